@@ -1497,4 +1497,444 @@ TEST(SourceRules, TheOpenProposalPassesNothingBetweenParts) {
   EXPECT_TRUE(Found.empty()) << describe(Found).toStdString();
 }
 
+// ---- member names ------------------------------------------------------------------------------
+
+// A class's data members are named snake_case_, so a member reads apart from a local or a
+// parameter (PascalCase here) and from a member function wherever it is used; a record's fields
+// keep their PascalCase names. A struct is a record: its public fields are the record's, named as
+// the record's description names them, even when it has functions of its own; what it keeps in
+// a private or protected section is a class's and named so. Checked: every data member a class
+// body declares, whatever its access (public widget pointers and callback hooks too), static
+// ones included, and every private or protected one of a struct. Skipped: a struct's public
+// fields, member functions, static constants in UPPER_SNAKE, using, typedef and friend
+// declarations, enums, nested types (each is checked as a class or a record of its own) and
+// everything inside function bodies, initialisers and Qt's macros.
+
+// The folder whose members are still to be renamed; the rule does not read it yet.
+const QString MEMBER_NAMES_NOT_YET_CHECKED_IN = QStringLiteral("screens/proposal_maker/");
+
+// Public members that keep the names the behaviour's description gives them, by which other
+// parts and the tests reach them: the class, why, and the members.
+struct NamedMembers {
+  const char* Class;
+  const char* Why;
+  const char* Members;  // separated by spaces
+};
+
+const std::vector<NamedMembers>& member_name_exceptions() {
+  static const char* const WIDGETS = "the widgets and results its description names as public members";
+  static const char* const FIELDS = "the fields its description names as public members";
+  static const char* const HOOKS = "the callbacks its description names, which its owner sets";
+  static const char* const KIND = "the kind constant its description names";
+  static const char* const FORM = "the form's objects by their object names, and the screens, as its description names them";
+  static const std::vector<NamedMembers> Names = {
+      {"AnswerRepository", FIELDS, "DbPath"},
+      {"BudgetRepository", FIELDS, "DbPath"},
+      {"GrantCallRepository", FIELDS, "DbPath"},
+      {"NGOProfileRepository", FIELDS, "DbPath"},
+      {"ProposalRepository", FIELDS, "DbPath"},
+      {"UserRepository", FIELDS, "DbPath"},
+      {"ResetTab", FIELDS, "reset_email"},
+      {"BudgetTemplatesScreen", WIDGETS,
+       "template_list new_button duplicate_button rename_button delete_button editor_title_label category_table "
+       "total_label add_category_button remove_category_button save_button empty_label"},
+      {"Card", WIDGETS, "action_button"},
+      {"CompletenessCard", WIDGETS, "ring"},
+      {"OrganizationTile", WIDGETS, "organization_id is_selected name_label"},
+      {"DashboardScreen", WIDGETS,
+       "refresh_button tile_strip hero_card completeness_card compliance_card recent_proposals_card"},
+      {"StartFreshDialog", WIDGETS, "ConfirmInput CancelButton DeleteButton"},
+      {"GrantCallForm", WIDGETS,
+       "currency_banner import_file_button paste_button reextract_button import_status_label title_input title_error "
+       "donor_combo donor_error title_donor_row focus_areas_chip_field max_funding_input max_funding_label "
+       "deadline_date_edit funding_deadline_row required_documents_chip_field sdg_status_label sdg_resuggest_button "
+       "sdg_picker sdg_group_label description_text_edit key_points_text_edit checklist_hint_label "
+       "checklist_filter_buttons checklist_summary_label checklist_empty_label checklist_card_grid cancel_button "
+       "save_draft_button save_and_use_button"},
+      {"RequirementCard", WIDGETS, "category_label status_label text_label reason_label confirm_checkbox sdg_tags"},
+      {"LazyTabPage", FIELDS, "Record Form"},
+      {"GrantCallIntakeScreen", WIDGETS, "tab_widget new_call_button"},
+      {"BaseCardDialog", WIDGETS, "form_layout cancel_button save_button"},
+      {"BannedTermRowWidget", WIDGETS, "phrase_input replacement_input"},
+      {"GlossaryRowWidget", WIDGETS, "acronym_input expansion_input"},
+      {"ProgrammeRowWidget", WIDGETS, "name_input description_input"},
+      {"ProofPointRowWidget", WIDGETS, "claim_input figure_input"},
+      {"AIPreferencesDialog", WIDGETS,
+       "rail stack token_meter_label cancel_button save_button reader_choice tone_choice claim_strength_choice "
+       "narrative_voice_choice sentence_length_choice jargon_choice voice_effect_label language_input "
+       "english_variant_choice spelling_choice number_format_choice date_format_choice currency_style_choice "
+       "min_words_spin target_words_spin min_paragraphs_spin max_paragraphs_spin min_sentences_spin "
+       "max_sentences_spin list_marker_choice heading_echo_checkbox section_rule_matrix preferred_terms_chip_field "
+       "banned_terms_table add_banned_term_button glossary_table add_glossary_button programmes_table "
+       "add_programme_button proof_points_table add_proof_point_button approved_figures_chip_field "
+       "nameable_partners_chip_field do_not_mention_chip_field extra_facts_edit style_exemplar_edit dignity_checkbox "
+       "child_health_checkbox creativity_choice on_failure_choice token_budget_spin lock_seed_checkbox seed_spin "
+       "preview_tabs system_prompt_preview preview_section_combo user_prompt_preview request_json_preview "
+       "trim_report_label"},
+      {"FocusSdgsDialog", WIDGETS, "focus_chip_field sdg_picker"},
+      {"CertificateRowWidget", WIDGETS,
+       "type_input type_label number_input permanent_checkbox expiry_date_edit FilePath file_button status_label"},
+      {"LegalComplianceDialog", WIDGETS, "add_registration_button"},
+      {"ContactIdentityDialog", WIDGETS,
+       "ngo_name_input established_year_input tagline_input address_input email_input phone_input website_input "
+       "LogoPath logo_button registration_number_input registration_date_edit registration_type_combo"},
+      {"GeographyDialog", WIDGETS,
+       "country_input state_combo district_combo add_district_button districts_chip_field villages_chip_field "
+       "paste_villages_button aspirational_checkbox"},
+      {"TeamMemberRowWidget", WIDGETS, "name_input role_input type_combo bio_input photo_button PhotoPath"},
+      {"TeamDialog", WIDGETS, "rows_table add_member_button"},
+      {"AuditReportRowWidget", WIDGETS, "fy_input FilePath file_button"},
+      {"FundingHistoryRowWidget", WIDGETS, "year_input donor_input amount_input theme_input"},
+      {"FinancialsDialog", WIDGETS,
+       "budget_input bank_account_input bank_ifsc_input fcra_account_input audit_rows_table funding_rows_table "
+       "add_audit_button add_funding_button"},
+      {"ImpactMetricRowWidget", WIDGETS, "value_input label_input"},
+      {"SuccessStoryRowWidget", WIDGETS,
+       "title_input PhotoPath photo_button polish_button story_text_edit word_count_label"},
+      {"ImpactStoriesDialog", WIDGETS, "metrics_table stories_table add_metric_button add_story_button"},
+      {"GalleryPhotoRowWidget", WIDGETS, "FilePath thumbnail_label caption_input project_tag_input eligible_checkbox"},
+      {"GalleryDialog", WIDGETS, "photos_table add_photos_button"},
+      {"CoverPageDialog", WIDGETS,
+       "profile layout_combo element_checkboxes CoverPhotoPath cover_photo_button from_gallery_combo preview_button "
+       "preview_frame preview_photo_label preview_name_label preview_tagline_label preview_meta_label"},
+      {"MilestoneRowWidget", WIDGETS, "year_input achievement_input"},
+      {"HistoryApproachDialog", WIDGETS, "founding_story_edit approach_edit milestones_table add_milestone_button"},
+      {"RecognitionDialog", WIDGETS,
+       "darpan_id_input accreditations_chip_field awards_chip_field partnerships_chip_field"},
+      {"NGOProfileScreen", WIDGETS, "collapse_all_button unfilled_only_button expand_unfilled_button card_count_label"},
+      {"ProfileCard", WIDGETS, "collapse_button title_label gain_label badge_label footer_label"},
+      {"SdgReasonChip", WIDGETS, "code_label info_button"},
+      {"FundCallCache", FIELDS, "Directory"},
+      {"FundFeedCache", FIELDS, "Directory MaxAge"},
+      {"ListingReader", FIELDS, "LinkEnds"},
+      {"FundPageError", FIELDS, "Reason"},
+      {"PageReader", FIELDS, "Links"},
+      {"ProposalImporter", FIELDS, "FilePath"},
+      {"SectionBrief", FIELDS, "Section Purpose Facts FailedChecks AlreadySaid WasTrimmed"},
+      {"ImportSectionWriter", FIELDS,
+       "CompleteFn OrgName Allowed ForeignNames SourceHashes Preferences GrantCallTerms SkillText Meaning Feedback "
+       "RetryBudget"},
+      {"EmbeddingMeaningChecker", FIELDS, "IsAvailable"},
+      {"VisualBuilder", FIELDS, "VisualCount SampleVisualCount"},
+      {"CoverArtRenderer", KIND, "Kind"},
+      {"BandArtRenderer", KIND, "Kind"},
+      {"KpiRenderer", KIND, "Kind"},
+      {"BarRenderer", KIND, "Kind"},
+      {"FundingRenderer", KIND, "Kind"},
+      {"LineRenderer", KIND, "Kind"},
+      {"DonutRenderer", KIND, "Kind"},
+      {"GanttRenderer", KIND, "Kind"},
+      {"ResultsChainRenderer", KIND, "Kind"},
+      {"ProcessRenderer", KIND, "Kind"},
+      {"PictogramRenderer", KIND, "Kind"},
+      {"RiskRenderer", KIND, "Kind"},
+      {"MilestonesRenderer", KIND, "Kind"},
+      {"PhotoRenderer", KIND, "Kind"},
+      {"VisualRenderer", KIND, "Kind"},
+      {"MainWindow", FORM,
+       "viewmodel centralwidget verticalLayout_2 widgetTopSearchPanel layoutWidget lineEdit toolButtonMenuBread "
+       "verticalLayout_16 label_4 label_5 widgetMainOutPutArea dockWidgetIcon dockWidgetContents horizontalLayout "
+       "widgetLeftSideIcons widgetLeftSideIconsText verticalLayout_3 verticalLayout_4 verticalLayout_5 "
+       "verticalLayout_7 verticalLayout_14 verticalLayout_15 horizontalLayout_3 label label_2 label_3 pushButton "
+       "pushButton_8 pushButton_9 toolButton toolButton_5 toolButton_4 toolButton_3 toolButton_2 toolButton_6 "
+       "toolButton_7 main_output_stack dashboard_screen ngo_profile_screen grant_call_intake_screen "
+       "proposal_maker_screen budget_templates_screen settings_screen funder_finder_screen nav_buttons "
+       "pushButtonNgoProfile pushButtonFunderFinder pushButtonCallIntake pushButtonZozozuviVazaz "
+       "pushButtonBudgetTemplates toolButtonFunders connectivity_indicator help_menu"},
+      {"FieldPairRow", WIDGETS, "left_column right_column"},
+      {"ToolbarGroup", WIDGETS, "separator"},
+      {"AboutDialog", WIDGETS, "version_label"},
+      {"ContactDialog", WIDGETS, "email_label copy_button write_button"},
+      {"AnswerLibraryDialog", WIDGETS,
+       "inserted_snippet search_field section_filter tag_filter count_label snippet_list new_button title_label "
+       "label_field section_field tags_field stamp_label body_edit edit_button duplicate_button delete_button "
+       "save_button cancel_edit_button button_box insert_button"},
+      {"SnippetRow", WIDGETS, "label_label preview_label insert_button edit_button count_label"},
+      {"AnswerPanel", WIDGETS, "search_field scroll_area list_container list_layout manage_button"},
+      {"BudgetEditorDialog", WIDGETS,
+       "template_combo total_input splitter tabs chart remaining_label footer_label hint_label add_category_button "
+       "add_subcategory_button remove_row_button add_tab_button save_button"},
+      {"BudgetPanel", WIDGETS, "template_list hint_label total_input insert_button"},
+      {"HeaderFooterDialog", WIDGETS, "header_input footer_input page_numbers_checkbox"},
+      {"PreviewDialog", WIDGETS, "viewer"},
+      {"VisualEditorDialog", WIDGETS, "result_spec title_field series_field table picture_status"},
+      {"ProposalEditor", HOOKS, "header_footer_source context_menu_extender"},
+      {"InsertPositionDialog", WIDGETS, "at_cursor_radio before_section_radio end_of_document_radio section_combo"},
+      {"GenerationQueueController", HOOKS,
+       "get_sections on_section_inserted decide_page_break_before get_section_hint build_section_extras"},
+      {"SectionRowWidget", FIELDS, "Name drag_handle_label checkbox_label name_label badge_label"},
+      {"SectionsPanel", WIDGETS,
+       "progress_bar count_label list_widget generation_progress_bar generation_status_label generate_button "
+       "pause_button cancel_button add_custom_section_button"},
+      {"DonorReqsPanel", WIDGETS, "list_widget"},
+      {"TemplatePickerDialog", WIDGETS,
+       "selected_action selected_template_id search_field category_filter funder_only_check count_label "
+       "template_list empty_label new_button use_button apply_summary_label name_label meta_label verify_banner "
+       "tip_label structure_label source_label"},
+      {"CompareDialog", WIDGETS, "left_pane right_pane"},
+      {"VersionHistoryDialog", WIDGETS,
+       "list_container compare_button open_button restore_button rename_button pin_button delete_button"},
+  };
+  return Names;
+}
+
+bool is_named_member(const QString& Class, const QString& Member) {
+  for (const NamedMembers& N : member_name_exceptions()) {
+    if (Class == QLatin1String(N.Class) &&
+        QString::fromLatin1(N.Members).split(QLatin1Char(' ')).contains(Member))
+      return true;
+  }
+  return false;
+}
+
+// Code with the preprocessor's lines and Qt's class macros blanked, Q_SIGNALS and Q_SLOTS read as
+// the labels they stand for; offsets and line breaks kept.
+QString without_macros(const QString& Code) {
+  QString Out = Code;
+  const auto blank = [&](const QRegularExpression& Pattern) {
+    for (auto It = Pattern.globalMatch(Out); It.hasNext();) {
+      const QRegularExpressionMatch M = It.next();
+      for (qsizetype I = M.capturedStart(); I < M.capturedEnd(); ++I)
+        if (Out[I] != QLatin1Char('\n')) Out[I] = QLatin1Char(' ');
+    }
+  };
+  blank(QRegularExpression(QStringLiteral(R"(^[ \t]*#(?:[^\n]*\\\n)*[^\n]*)"), QRegularExpression::MultilineOption));
+  Out.replace(QRegularExpression(QStringLiteral(R"(\bQ_SIGNALS\b)")), QStringLiteral("signals  "));
+  Out.replace(QRegularExpression(QStringLiteral(R"(\bQ_SLOTS\b)")), QStringLiteral("slots  "));
+  blank(QRegularExpression(QStringLiteral(R"(\bQ_[A-Z0-9_]+\b(?:\s*\((?:[^()]|\((?:[^()]|\([^()]*\))*\))*\))?)")));
+  return Out;
+}
+
+// Text with its template argument lists taken out, so the commas, parentheses and equals signs
+// left are the declaration's own.
+QString without_template_arguments(QString Text) {
+  static const QRegularExpression Arguments(QStringLiteral(R"(<[^<>{};]*>)"));
+  for (qsizetype Before = -1; Before != Text.size();) {
+    Before = Text.size();
+    Text.remove(Arguments);
+  }
+  return Text;
+}
+
+// Text cut at each comma or, with Equals, equals sign outside parentheses and braces.
+QStringList top_level_split(const QString& Text, QChar At) {
+  QStringList Out(QString{});
+  int Depth = 0;
+  for (const QChar C : Text) {
+    if (C == QLatin1Char('(') || C == QLatin1Char('{') || C == QLatin1Char('[')) ++Depth;
+    if (C == QLatin1Char(')') || C == QLatin1Char('}') || C == QLatin1Char(']')) --Depth;
+    if (C == At && Depth == 0) {
+      Out.append(QString{});
+    } else {
+      Out.last() += C;
+    }
+  }
+  return Out;
+}
+
+// Whether a declaration read up to a brace is a function (its body follows): a parenthesis comes
+// before any equals sign, or it is an operator. Otherwise the brace opens an initialiser.
+bool is_function_head(const QString& Head) {
+  static const QRegularExpression Operator(QStringLiteral(R"(\boperator\b)"));
+  // A comma first: the rest of a constructor's initialiser list, after a member set in braces.
+  if (Head.contains(Operator) || Head.trimmed().startsWith(QLatin1Char(','))) return true;
+  const QString Plain = without_template_arguments(Head);
+  const qsizetype Paren = Plain.indexOf(QLatin1Char('('));
+  const qsizetype Equals = top_level_split(Plain, QLatin1Char('=')).first().size();
+  return Paren >= 0 && Paren < Equals;
+}
+
+struct MemberStatement {
+  QString Text;  // with each braced block as "{}"
+  qsizetype Start = 0;
+  qsizetype End = 0;
+  bool IsPublic = false;
+};
+
+// The statements a class body declares at its own level, each with its access (a class's
+// members start private, a struct's public).
+std::vector<MemberStatement> member_statements(const QString& Code, qsizetype Open, qsizetype Close, bool IsStruct) {
+  static const QRegularExpression Label(
+      QStringLiteral(R"(^\s*(?:(public|private|protected)\s*(?:signals|slots)?|signals|slots)\s*$)"));
+  std::vector<MemberStatement> Out;
+  bool IsPublic = IsStruct;
+  MemberStatement Current{QString{}, Open + 1, Open + 1, IsPublic};
+  int Paren = 0;
+  for (qsizetype I = Open + 1; I < Close; ++I) {
+    const QChar C = Code[I];
+    if (C == QLatin1Char('(')) ++Paren;
+    if (C == QLatin1Char(')')) --Paren;
+    if (C == QLatin1Char('{')) {
+      const qsizetype End = block_end(Code, I);
+      if (Current.Text.trimmed().isEmpty() || (Paren == 0 && is_function_head(Current.Text))) {
+        Current = {QString{}, End + 1, End + 1, IsPublic};
+      } else {
+        Current.Text += QStringLiteral("{}");
+      }
+      I = End;
+      continue;
+    }
+    if (C == QLatin1Char(';') && Paren == 0) {
+      Current.End = I;
+      Out.push_back(Current);
+      Current = {QString{}, I + 1, I + 1, IsPublic};
+      continue;
+    }
+    const bool Scope = (I + 1 < Close && Code[I + 1] == QLatin1Char(':')) || Code[I - 1] == QLatin1Char(':');
+    if (C == QLatin1Char(':') && Paren == 0 && !Scope) {
+      const QRegularExpressionMatch M = Label.match(Current.Text);
+      if (M.hasMatch()) {
+        // Signals and slots are functions; their label keeps the access before it.
+        if (!M.captured(1).isEmpty()) IsPublic = M.captured(1) == QLatin1String("public");
+        Current = {QString{}, I + 1, I + 1, IsPublic};
+        continue;
+      }
+    }
+    Current.Text += C;
+  }
+  return Out;
+}
+
+// The data members one statement of a class body declares, by name; none for a function, a type,
+// a using, typedef or friend declaration, or a static constant in UPPER_SNAKE.
+QStringList data_member_names(const QString& Statement) {
+  static const QRegularExpression Skipped(QStringLiteral(
+      R"(^\s*(?:\[\[[^\]]*\]\]\s*)*(?:using|typedef|friend|static_assert|template|enum|class|struct|union|namespace)\b)"));
+  static const QRegularExpression Static(QStringLiteral(R"(^\s*(?:\w+\s+)*static\b)"));
+  static const QRegularExpression Constant(QStringLiteral(R"(\b(?:const|constexpr)\b)"));
+  static const QRegularExpression UpperSnake(QStringLiteral(R"(^[A-Z][A-Z0-9]*(?:_[A-Z0-9]+)*$)"));
+  static const QRegularExpression Trailer(QStringLiteral(R"((?:\[[^\]]*\]|\{\}|:\s*\d+|\s)+$)"));
+  static const QRegularExpression Name(QStringLiteral(R"((\w+)$)"));
+  QStringList Out;
+  if (Statement.trimmed().isEmpty() || Statement.contains(Skipped)) return Out;
+  const QStringList Declarators = top_level_split(without_template_arguments(Statement), QLatin1Char(','));
+  const QString First = top_level_split(Declarators.first(), QLatin1Char('=')).first();
+  // A pointer to a function is data: R (*name)(arguments).
+  static const QRegularExpression FunctionPointer(QStringLiteral(R"(\(\s*\*\s*(\w+)\s*\)\s*\()"));
+  const QRegularExpressionMatch Pointer = FunctionPointer.match(First);
+  if (Pointer.hasMatch()) return {Pointer.captured(1)};
+  if (First.contains(QLatin1Char('(')) || First.contains(QRegularExpression(QStringLiteral(R"(\boperator\b)")))) return Out;
+  const bool IsStaticConstant = First.contains(Static) && First.contains(Constant);
+  for (const QString& Declarator : Declarators) {
+    QString Head = top_level_split(Declarator, QLatin1Char('=')).first();
+    Head.remove(Trailer);
+    const QString Member = Name.match(Head).captured(1);
+    if (Member.isEmpty() || (IsStaticConstant && UpperSnake.match(Member).hasMatch())) continue;
+    Out << Member;
+  }
+  return Out;
+}
+
+// With Everyone, the members of the allow-list are findings too.
+std::vector<Finding> member_name_findings(const QString& Path, const QString& Text, bool Everyone = false) {
+  static const QRegularExpression Head(
+      QStringLiteral(R"(\b(class|struct)\s+(\w+)\s*(?:final\s*)?(?::(?!:)[^;{}]*)?\{)"));
+  static const QRegularExpression AfterEnum(QStringLiteral(R"(\benum\s*$)"));
+  static const QRegularExpression Wanted(QStringLiteral(R"(^[a-z][a-z0-9]*(?:_[a-z0-9]+)*_$)"));
+  std::vector<Finding> Out;
+  const QString Code = without_macros(code_only(Text));
+  for (auto It = Head.globalMatch(Code); It.hasNext();) {
+    const QRegularExpressionMatch M = It.next();
+    if (Code.left(M.capturedStart()).right(16).contains(AfterEnum)) continue;
+    const QString Class = M.captured(2);
+    const qsizetype Open = M.capturedEnd() - 1;
+    const bool IsStruct = M.captured(1) == QLatin1String("struct");
+    for (const MemberStatement& S : member_statements(Code, Open, block_end(Code, Open), IsStruct)) {
+      // A struct's public fields are a record's.
+      if (IsStruct && S.IsPublic) continue;
+      for (const QString& Member : data_member_names(S.Text)) {
+        if (Wanted.match(Member).hasMatch()) continue;
+        const QString Qualified = Class + QStringLiteral("::") + Member;
+        if (!Everyone && is_named_member(Class, Member)) continue;
+        const QRegularExpression At(QStringLiteral(R"(\b)") + Member + QStringLiteral(R"(\b)"));
+        const qsizetype Where = Code.mid(S.Start, S.End - S.Start).indexOf(At);
+        Out.push_back({Path, line_at(Code, S.Start + std::max<qsizetype>(Where, 0)), QStringLiteral("member names"),
+                       Qualified + QStringLiteral(": a class's data member is named snake_case_")});
+      }
+    }
+  }
+  return Out;
+}
+
+TEST(SourceRulesSelfTest, MemberNameRuleFlagsEveryClassDataMemberNotNamedWithATrailingUnderscore) {
+  const auto Check = [](const QString& Text) { return member_name_findings(QStringLiteral("widgets/example.h"), Text); };
+  expect_cases(
+      {
+          // A private member without the underscore, and one in PascalCase.
+          {"class A {\n  int count_ = 0;\n  int count = 0;\n};", 3},
+          {"class A : public QWidget {\n  Q_OBJECT\n private:\n  bool IsBusy = false;\n};", 4},
+          // Public widget pointers and callback hooks are members too; so are protected ones.
+          {"class A {\n public:\n  QLabel* notice_label = nullptr;\n};", 3},
+          {"class A {\n public:\n  std::function<QStringList(const QString&, int)> get_sections;\n};", 3},
+          {"class A {\n protected:\n  QList<Call> Threads;\n};", 3},
+          // What a struct keeps privately is a class's.
+          {"struct A {\n  void f();\n private:\n  int Depth;\n};", 4},
+          {"struct A {\n  QString Path;\n protected:\n  int depth;\n public:\n  int Line;\n};", 4},
+          // The second of two declarators, a member initialised in braces, a static that is not
+          // a constant, a constant that is not static, a member of a class local to a function.
+          {"class A {\n  int a_ = 1, b = 2;\n};", 2},
+          {"class A {\n  QTimer timer{this};\n};", 2},
+          {"class A {\n  static inline int calls = 0;\n};", 2},
+          {"class A {\n  const int LIMIT = 3;\n};", 2},
+          {"class A {\n  void* (*GetClass)(const char*) = nullptr;\n};", 2},
+          {"void f() {\n  class Local {\n    int n;\n  };\n}", 3},
+          // After a constructor whose initialiser list has braces, an inline body, an operator,
+          // Qt's macros and a preprocessor line.
+          {"class A {\n public:\n  A() : a_{1}, b_(2) { run(); }\n  A& operator=(const A& O) { return *this; }\n"
+           "  Q_PROPERTY(int value READ value)\n#if defined(X)\n  int value() const { return a_; }\n#endif\n"
+           "  int a_;\n  int b;\n};",
+           10},
+          {"template <typename T>\nclass Box final : public Base<T, 2> {\n  T Value;\n};", 3},
+          // The clean ones: records keep PascalCase fields (with functions of their own too),
+          // static constants, functions, nested records and types, using, friend and comments.
+          {"struct Finding {\n  QString Path;\n  int Line = 0;\n  bool operator==(const Finding&) const = default;\n};", 0},
+          {"struct AppConfig {\n  QString db_path;\n  void save();\n private:\n  std::optional<Json> synced_;\n"
+           " public:\n  bool use_slm = true;\n};", 0},
+          {"class A : public QObject {\n  Q_OBJECT\n  Q_PROPERTY(qreal progress READ progress WRITE set_progress)\n"
+           " public:\n  static constexpr int MAX_ROWS = 4;\n  static const QString DEFAULT_NAME;\n"
+           "  explicit A(QObject* Parent = nullptr);\n  ~A() override = default;\n  virtual void f() = 0;\n"
+           "  int g(int X) const { int Local = X; return Local; }\n  struct Row {\n    QString Title;\n  };\n"
+           "  enum class Kind { First, Second };\n  using Rows = QList<Row>;\n  friend class B;\n"
+           " Q_SIGNALS:\n  void Changed(int Value);\n public Q_SLOTS:\n  void refresh();\n"
+           " private:\n  // int Commented;\n  QString text_ = QStringLiteral(\"int Quoted;\");\n"
+           "  std::function<void()> hook_ = [this] { int Inner = 0; use(Inner); };\n"
+           "  QMap<QString, std::pair<int, int>> spans_, starts_;\n  int bits_ : 3;\n  char name_[8] = {};\n};",
+           0},
+          {"enum class Side { Left, Right };\nclass Forward;\ntemplate <class T> T make();\nstruct Plain { int Count; };", 0},
+      },
+      Check);
+  // The allow-list passes its members and only them.
+  const QString Named = QStringLiteral("class MainWindow {\n public:\n  QWidget* centralwidget = nullptr;\n  QMenu* menu;\n};");
+  expect_cases({{"class MainWindow {\n public:\n  QWidget* centralwidget = nullptr;\n  QMenu* menu;\n};", 4},
+                {"class Elsewhere {\n public:\n  QWidget* centralwidget = nullptr;\n};", 3}},
+               Check);
+  EXPECT_EQ(member_name_findings(QStringLiteral("views/main_window.h"), Named, true).size(), 2u);
+}
+
+TEST(SourceRules, ClassDataMembersAreNamedWithATrailingUnderscore) {
+  // Guards against a parser that quietly reads none of a real header's members.
+  const QString Login = read_file(QDir(src_dir()).filePath(QStringLiteral("screens/auth/login_screen.h")));
+  ASSERT_TRUE(Login.contains(QStringLiteral("AuthService& service_;")));
+  QString Broken = Login;
+  Broken.replace(QStringLiteral("AuthService& service_;"), QStringLiteral("AuthService& Service;"));
+  EXPECT_EQ(member_name_findings(QStringLiteral("screens/auth/login_screen.h"), Broken).size(),
+            member_name_findings(QStringLiteral("screens/auth/login_screen.h"), Login).size() + 1);
+  const std::vector<Finding> Found = findings_in_tree(
+      [](const QString& Path, const QString& Text) { return member_name_findings(Path, Text); },
+      [](const QString& File) { return !File.startsWith(MEMBER_NAMES_NOT_YET_CHECKED_IN); });
+  EXPECT_TRUE(Found.empty()) << Found.size() << " members\n" << describe(Found).toStdString();
+  // Each name of the allow-list is still a member of its class, so the list shrinks with the code.
+  QSet<QString> Declared;
+  for (const Finding& F : findings_in_tree([](const QString& Path, const QString& Text) {
+         return member_name_findings(Path, Text, true);
+       }))
+    Declared.insert(F.What.section(QLatin1Char(':'), 0, 2));
+  for (const NamedMembers& N : member_name_exceptions()) {
+    EXPECT_FALSE(QString::fromLatin1(N.Why).isEmpty()) << N.Class;
+    for (const QString& Member : QString::fromLatin1(N.Members).split(QLatin1Char(' ')))
+      EXPECT_TRUE(Declared.contains(QLatin1String(N.Class) + QStringLiteral("::") + Member))
+          << N.Class << "::" << Member.toStdString() << " is no longer declared; take it off the allow-list";
+  }
+}
+
 }  // namespace

@@ -137,7 +137,7 @@ void AiModelManager::shutdown() noexcept {
     }
     if (ai_model_manager::is_server_responding()) unload_model();
     std::lock_guard Lock(server_mutex_);
-    if (Server) Server->stop();
+    if (server_) server_->stop();
   } catch (const std::bad_alloc&) {
     ai_model_manager::log_ai_error(QStringLiteral("shutdown_error:out_of_memory"));
   } catch (...) {
@@ -147,9 +147,9 @@ void AiModelManager::shutdown() noexcept {
 }
 
 AiModelManager::AiModelManager(const QString& ModelTag)
-    : ModelTag(ModelTag.isEmpty() ? ai_model_manager::MODEL_TAG() : ModelTag),
-      Diagnosis(std::make_shared<const AiDiagnosis>()) {
-  Server = std::make_unique<OllamaServerProcess>(ai_model_manager::SERVER_PID_FILE(),
+    : model_tag_(ModelTag.isEmpty() ? ai_model_manager::MODEL_TAG() : ModelTag),
+      diagnosis_(std::make_shared<const AiDiagnosis>()) {
+  server_ = std::make_unique<OllamaServerProcess>(ai_model_manager::SERVER_PID_FILE(),
                                                  [](const QString& Code) { ai_model_manager::log_ai_error(Code); });
 }
 
@@ -165,24 +165,24 @@ AiModelManager::~AiModelManager() {
 
 QString AiModelManager::model_tag() const {
   std::lock_guard Lock(data_mutex_);
-  return ModelTag;
+  return model_tag_;
 }
 
 ai_model_manager::ModelProfile AiModelManager::profile() const { return ai_model_manager::model_profile(model_tag()); }
 
 AiDiagnosis AiModelManager::diagnosis() const {
   std::lock_guard Lock(data_mutex_);
-  return *Diagnosis;
+  return *diagnosis_;
 }
 
 void AiModelManager::set_diagnosis(AiDiagnosis NewDiagnosis) {
   auto Stored = std::make_shared<const AiDiagnosis>(std::move(NewDiagnosis));
   std::lock_guard Lock(data_mutex_);
-  Diagnosis = std::move(Stored);
+  diagnosis_ = std::move(Stored);
 }
 
 void AiModelManager::set_state(AiModelState NewState) {
-  State.store(NewState);
+  state_.store(NewState);
   Q_EMIT StateChanged(ai_model_manager::state_value(NewState));
 }
 
@@ -195,9 +195,9 @@ void AiModelManager::set_model_tag(const QString& Tag) {
   const auto& Profiles = ai_model_manager::MODEL_PROFILES();
   const bool IsKnown = std::any_of(Profiles.begin(), Profiles.end(), [&Tag](const auto& P) { return P.Tag == Tag; });
   std::lock_guard Lock(data_mutex_);
-  if (!IsKnown || Tag == ModelTag) return;
-  ModelTag = Tag;
-  State.store(AiModelState::NOT_CHECKED);
+  if (!IsKnown || Tag == model_tag_) return;
+  model_tag_ = Tag;
+  state_.store(AiModelState::NOT_CHECKED);
 }
 
 bool AiModelManager::is_ram_still_sufficient() const {
@@ -215,7 +215,7 @@ int AiModelManager::parallel_slots() const {
 
 void AiModelManager::adopt_orphaned_server_once() {
   if (has_checked_orphan_.exchange(true)) return;
-  Server->adopt_orphan();
+  server_->adopt_orphan();
 }
 
 bool AiModelManager::spawn_server() {
@@ -227,7 +227,7 @@ bool AiModelManager::spawn_server() {
   Env[QStringLiteral("OLLAMA_MODELS")] = QDir::toNativeSeparators(Folder);
   Env[QStringLiteral("OLLAMA_MAX_LOADED_MODELS")] = QStringLiteral("1");
   Env[QStringLiteral("OLLAMA_NUM_PARALLEL")] = QString::number(parallel_slots());
-  return Server->spawn(Env);
+  return server_->spawn(Env);
 }
 
 bool AiModelManager::wait_for_server() const {
@@ -291,40 +291,40 @@ std::optional<QString> AiModelManager::installed_fallback_tag() const {
 AiModelState AiModelManager::ensure_ready() noexcept {
   using namespace ai_model_manager;
   try {
-    if (is_shut_down_.load()) return State.load();
+    if (is_shut_down_.load()) return state_.load();
     set_diagnosis({});
     if (QStandardPaths::findExecutable(QStringLiteral("ollama")).isEmpty()) {
       fail(AiModelState::OLLAMA_NOT_INSTALLED, ollama_not_installed_diagnosis());
-      return State.load();
+      return state_.load();
     }
     {
       std::lock_guard Lock(server_mutex_);
-      if (is_shut_down_.load()) return State.load();
+      if (is_shut_down_.load()) return state_.load();
       adopt_orphaned_server_once();
       if (!is_server_responding()) {
         if (!spawn_server() || !wait_for_server()) {
           log_ai_error(QStringLiteral("server_unreachable"));
           fail(AiModelState::UNAVAILABLE, server_unreachable_diagnosis());
-          return State.load();
+          return state_.load();
         }
       }
     }
     if (!is_ram_still_sufficient()) {
       fail(AiModelState::LOW_MEMORY, low_memory_diagnosis(available_ram_mb()));
-      return State.load();
+      return state_.load();
     }
     if (model_present()) {
       set_state(AiModelState::READY);
-      return State.load();
+      return state_.load();
     }
     if (const auto Fallback = installed_fallback_tag()) {
       log_ai_error(QStringLiteral("model_fallback:") + *Fallback);
       {
         std::lock_guard Lock(data_mutex_);
-        ModelTag = *Fallback;
+        model_tag_ = *Fallback;
       }
       set_state(AiModelState::READY);
-      return State.load();
+      return state_.load();
     }
     const auto [Reachable, Reason] = probe_host(check_hosts().Registry);
     std::optional<AiDiagnosis> Connectivity;
@@ -332,13 +332,13 @@ AiModelState AiModelManager::ensure_ready() noexcept {
       Connectivity = connectivity_diagnosis(Reason);
       if (!CERTIFICATE_DIAGNOSIS_CODES().contains(Connectivity->Code)) {
         fail(AiModelState::NEEDS_INTERNET_FOR_FIRST_DOWNLOAD, *Connectivity);
-        return State.load();
+        return state_.load();
       }
     }
     const auto FreeMb = free_disk_mb();
     if (!has_sufficient_disk()) {
       fail(AiModelState::INSUFFICIENT_DISK, insufficient_disk_diagnosis(FreeMb));
-      return State.load();
+      return state_.load();
     }
     fail(AiModelState::DOWNLOAD_AVAILABLE, Connectivity.value_or(AiDiagnosis{}));
   } catch (...) {
@@ -346,7 +346,7 @@ AiModelState AiModelManager::ensure_ready() noexcept {
     // Every step reports its own failures as values; anything else still ends in a state.
     fail(AiModelState::UNAVAILABLE, ai_model_manager::server_unreachable_diagnosis());
   }
-  return State.load();
+  return state_.load();
 }
 
 bool AiModelManager::try_restart_server() noexcept {

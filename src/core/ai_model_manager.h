@@ -261,7 +261,7 @@ class ModelDownloadWorker : public QThread {
   void run() override;
 
  private:
-  QString ModelTag;
+  QString model_tag_;
   QString base_url_;
   std::atomic<bool> is_cancelled_{false};
   std::map<QString, std::pair<qint64, qint64>> layers_;  // digest -> (completed, total) bytes
@@ -286,7 +286,7 @@ class AiModelManager : public QObject {
   void shutdown() noexcept;
   bool is_shut_down() const { return is_shut_down_.load(); }
 
-  AiModelState state() const { return State.load(); }
+  AiModelState state() const { return state_.load(); }
   QString model_tag() const;
   ai_model_manager::ModelProfile profile() const;
   // Why the last check or download did not reach READY; empty when nothing is in the way.
@@ -349,19 +349,19 @@ class AiModelManager : public QObject {
   void delete_model_blobs();
 
   std::atomic<bool> is_shut_down_{false};
-  std::atomic<AiModelState> State{AiModelState::NOT_CHECKED};
+  std::atomic<AiModelState> state_{AiModelState::NOT_CHECKED};
   std::atomic<bool> restart_attempted_{false};
   std::atomic<bool> has_checked_orphan_{false};
   // Serialises every step that starts, adopts, removes or stops: two checks on two threads
   // must never start two servers.
   std::mutex server_mutex_;
-  std::unique_ptr<OllamaServerProcess> Server;
+  std::unique_ptr<OllamaServerProcess> server_;
   // The current or last worker. One still running at quit is left, never destroyed under it.
   ModelDownloadWorker* download_worker_ = nullptr;
   // Guards the tag and the diagnosis, which is replaced whole, never edited in place.
   mutable std::mutex data_mutex_;
-  QString ModelTag;
-  std::shared_ptr<const AiDiagnosis> Diagnosis;
+  QString model_tag_;
+  std::shared_ptr<const AiDiagnosis> diagnosis_;
 };
 
 }  // namespace qz

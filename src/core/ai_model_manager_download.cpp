@@ -79,7 +79,7 @@ qint64 as_bytes(const QVariant& Value) {
 }  // namespace
 
 ModelDownloadWorker::ModelDownloadWorker(const QString& ModelTag, const QString& BaseUrl, QObject* Parent)
-    : QThread(Parent), ModelTag(ModelTag), base_url_(BaseUrl) {}
+    : QThread(Parent), model_tag_(ModelTag), base_url_(BaseUrl) {}
 
 void ModelDownloadWorker::emit_progress(const QVariantMap& Chunk) {
   const QString Status = ai_model_manager::hide_vendor_names(text::strip(Chunk.value(QStringLiteral("status")).toString()));
@@ -134,7 +134,7 @@ void ModelDownloadWorker::run() {
       return;
     }
     // Members in this order: "name", then "stream".
-    const QByteArray Payload = QByteArray("{\"name\":") + json_string(ModelTag) + ",\"stream\":true}";
+    const QByteArray Payload = QByteArray("{\"name\":") + json_string(model_tag_) + ",\"stream\":true}";
     const QByteArray Url = (base_url_ + QStringLiteral("/api/pull")).toUtf8();
     PullTransfer T{this, {}, false};
     H.HeaderList = curl_slist_append(nullptr, "Content-Type: application/json");

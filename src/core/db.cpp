@@ -30,7 +30,7 @@ int system_errno_of(sqlite3* Db) { return Db != nullptr ? sqlite3_system_errno(D
 }  // namespace
 
 Connection::Connection(const QString& DbPath, const OpenOptions& Options)
-    : Path(DbPath), is_wal_requested_(Options.Wal) {
+    : path_(DbPath), is_wal_requested_(Options.Wal) {
   int Flags = SQLITE_OPEN_FULLMUTEX;
   if (Options.ReadOnly) {
     Flags |= SQLITE_OPEN_READONLY;
@@ -69,7 +69,7 @@ Connection::~Connection() {
 }
 
 Connection::Connection(Connection&& Other) noexcept
-    : db_(Other.db_), Path(std::move(Other.Path)), is_wal_requested_(Other.is_wal_requested_) {
+    : db_(Other.db_), path_(std::move(Other.path_)), is_wal_requested_(Other.is_wal_requested_) {
   Other.db_ = nullptr;
 }
 
@@ -77,7 +77,7 @@ Connection& Connection::operator=(Connection&& Other) noexcept {
   if (this != &Other) {
     if (db_ != nullptr) sqlite3_close_v2(db_);
     db_ = Other.db_;
-    Path = std::move(Other.Path);
+    path_ = std::move(Other.path_);
     is_wal_requested_ = Other.is_wal_requested_;
     Other.db_ = nullptr;
   }
@@ -90,7 +90,7 @@ void Connection::exec(const QString& Sql) {
   if (Code != SQLITE_OK) {
     const QString Message = Err != nullptr ? QString::fromUtf8(Err) : message_of(db_, Code);
     sqlite3_free(Err);
-    throw DbError(Message, Code, Path, system_errno_of(db_));
+    throw DbError(Message, Code, path_, system_errno_of(db_));
   }
 }
 
@@ -126,7 +126,7 @@ Statement::Statement(Connection& C, const QString& Text) : conn_(&C), sql_(Text)
   const int Code = sqlite3_prepare_v2(C.handle(), Utf8.constData(), static_cast<int>(Utf8.size()), &stmt_, nullptr);
   if (Code != SQLITE_OK) fail(Code);
   const int N = sqlite3_column_count(stmt_);
-  for (int I = 0; I < N; ++I) Columns.emplace(sqlite3_column_name(stmt_, I), I);
+  for (int I = 0; I < N; ++I) columns_.emplace(sqlite3_column_name(stmt_, I), I);
 }
 
 Statement::~Statement() {
@@ -134,7 +134,7 @@ Statement::~Statement() {
 }
 
 Statement::Statement(Statement&& Other) noexcept
-    : stmt_(Other.stmt_), conn_(Other.conn_), sql_(std::move(Other.sql_)), Columns(std::move(Other.Columns)) {
+    : stmt_(Other.stmt_), conn_(Other.conn_), sql_(std::move(Other.sql_)), columns_(std::move(Other.columns_)) {
   Other.stmt_ = nullptr;
 }
 
@@ -209,12 +209,12 @@ void Statement::reset() {
 }
 
 int Statement::index_of(const QString& Name) const {
-  const auto It = Columns.find(Name.toStdString());
-  if (It == Columns.end()) throw DbError(QStringLiteral("no such column in result: ") + Name, SQLITE_ERROR);
+  const auto It = columns_.find(Name.toStdString());
+  if (It == columns_.end()) throw DbError(QStringLiteral("no such column in result: ") + Name, SQLITE_ERROR);
   return It->second;
 }
 
-bool Statement::has_column(const QString& Name) const { return Columns.count(Name.toStdString()) != 0; }
+bool Statement::has_column(const QString& Name) const { return columns_.count(Name.toStdString()) != 0; }
 
 bool Statement::is_null(const QString& Name) const { return sqlite3_column_type(stmt_, index_of(Name)) == SQLITE_NULL; }
 
@@ -290,7 +290,7 @@ Transaction::Transaction(Connection& C, Mode M) : conn_(C) {
 }
 
 Transaction::~Transaction() {
-  if (!Done && conn_.in_transaction()) {
+  if (!done_ && conn_.in_transaction()) {
     try {
       conn_.exec(QStringLiteral("ROLLBACK"));
     } catch (...) {
@@ -302,7 +302,7 @@ Transaction::~Transaction() {
 
 void Transaction::commit() {
   conn_.exec(QStringLiteral("COMMIT"));
-  Done = true;
+  done_ = true;
 }
 
 BusyTimeoutLimit::BusyTimeoutLimit(int MaxMs) : previous_(BusyTimeoutCap) {

@@ -83,13 +83,13 @@ class Connection {
   bool in_transaction() const;
 
   sqlite3* handle() const { return db_; }
-  const QString& path() const { return Path; }
+  const QString& path() const { return path_; }
   // False for a connection opened with OpenOptions::Wal off.
   bool is_wal_requested() const { return is_wal_requested_; }
 
  private:
   sqlite3* db_ = nullptr;
-  QString Path;
+  QString path_;
   bool is_wal_requested_ = true;
 };
 
@@ -136,7 +136,7 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
   Connection* conn_ = nullptr;
   QString sql_;
-  mutable std::unordered_map<std::string, int> Columns;
+  mutable std::unordered_map<std::string, int> columns_;
 };
 
 // BEGIN on construction, ROLLBACK on destruction unless commit() ran. The default mode
@@ -153,7 +153,7 @@ class Transaction {
 
  private:
   Connection& conn_;
-  bool Done = false;
+  bool done_ = false;
 };
 
 // While one lives, every connection its thread opens waits at most MaxMs for another

@@ -109,13 +109,13 @@ namespace qz {
 
 using namespace ollama_server_process;
 
-OllamaServerProcess::OllamaServerProcess(QString PidFile, Logger Log) : PidFile(std::move(PidFile)), Log(std::move(Log)) {}
+OllamaServerProcess::OllamaServerProcess(QString PidFile, Logger Log) : pid_file_(std::move(PidFile)), log_(std::move(Log)) {}
 
 OllamaServerProcess::~OllamaServerProcess() = default;
 
 void OllamaServerProcess::log(const QString& Code) const {
   try {
-    if (Log) Log(Code);
+    if (log_) log_(Code);
   } catch (...) {
     // A logger that fails loses its line; the operation goes on.
     log_current_exception(QStringLiteral("OllamaServerProcess::log"));
@@ -189,11 +189,11 @@ bool OllamaServerProcess::spawn(const Environment& Env) noexcept {
 }
 
 void OllamaServerProcess::write_pid_file(qint64 Pid) {
-  if (!QDir().mkpath(QFileInfo(PidFile).absolutePath())) {
+  if (!QDir().mkpath(QFileInfo(pid_file_).absolutePath())) {
     log(QStringLiteral("pid_file_write_failed:") + error_kind(errno));
     return;
   }
-  QFile File(PidFile);
+  QFile File(pid_file_);
   if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate) || File.write(QByteArray::number(Pid)) < 0) {
     log(QStringLiteral("pid_file_write_failed:") +
         (File.error() == QFileDevice::PermissionsError ? QStringLiteral("permission_denied") : QStringLiteral("os_error")));
@@ -203,9 +203,9 @@ void OllamaServerProcess::write_pid_file(qint64 Pid) {
 bool OllamaServerProcess::adopt_orphan() noexcept {
   try {
     if (IsOwned()) return is_owned_alive();
-    const auto Pid = read_pid_file(PidFile);
+    const auto Pid = read_pid_file(pid_file_);
     if (!Pid || !is_ollama_process(*Pid)) {
-      remove_pid_file(PidFile);
+      remove_pid_file(pid_file_);
       return false;
     }
     owned_pid_ = *Pid;
@@ -300,7 +300,7 @@ void OllamaServerProcess::stop() noexcept {
   has_child_ = false;
   child_exited_ = false;
   owned_pid_.reset();
-  remove_pid_file(PidFile);
+  remove_pid_file(pid_file_);
 }
 
 }  // namespace qz

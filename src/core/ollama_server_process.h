@@ -78,8 +78,8 @@ class OllamaServerProcess {
   void write_pid_file(qint64 Pid);
   void log(const QString& Code) const;
 
-  QString PidFile;
-  Logger Log;
+  QString pid_file_;
+  Logger log_;
   bool has_child_ = false;     // the owned pid is a child started in this run
   bool child_exited_ = false;  // that child has been reaped: its pid may already be reused
   std::optional<qint64> owned_pid_;

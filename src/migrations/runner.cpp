@@ -145,7 +145,7 @@ void MigrationRun::configure_online(db::Connection& Live) {
 
 void MigrationRun::run_migrations() {
   if (!configured_) throw MigrationError(QStringLiteral("The migration run was not configured before it started."));
-  if (Offline) {
+  if (offline_) {
     run_offline();
   } else {
     run_online();
@@ -215,7 +215,7 @@ void MigrationRun::run_offline() {
 MigrationRunner::MigrationRunner(RunnerConfig Cfg)
     : MigrationRunner(std::move(Cfg), migration_versions::all_revisions()) {}
 
-MigrationRunner::MigrationRunner(RunnerConfig Cfg, std::vector<Revision> Revisions) : Config(std::move(Cfg)) {
+MigrationRunner::MigrationRunner(RunnerConfig Cfg, std::vector<Revision> Revisions) : config_(std::move(Cfg)) {
   // Walk from the root along the parent links; anything but one unbroken line is refused.
   std::set<QString> Ids;
   for (const Revision& R : Revisions) {
@@ -252,17 +252,17 @@ int MigrationRunner::index_of_target(const QString& Target) const {
 }
 
 void MigrationRunner::upgrade(const QString& Target) {
-  MigrationRun Run(Config, chain_, MigrationRun::Direction::Upgrade, index_of_target(Target), false);
+  MigrationRun Run(config_, chain_, MigrationRun::Direction::Upgrade, index_of_target(Target), false);
   env::load(Run);
 }
 
 void MigrationRunner::downgrade(const QString& Target) {
-  MigrationRun Run(Config, chain_, MigrationRun::Direction::Downgrade, index_of_target(Target), false);
+  MigrationRun Run(config_, chain_, MigrationRun::Direction::Downgrade, index_of_target(Target), false);
   env::load(Run);
 }
 
 QString MigrationRunner::upgrade_sql(const QString& Target) {
-  MigrationRun Run(Config, chain_, MigrationRun::Direction::Upgrade, index_of_target(Target), true);
+  MigrationRun Run(config_, chain_, MigrationRun::Direction::Upgrade, index_of_target(Target), true);
   env::load(Run);
   return Run.script_;
 }

@@ -93,8 +93,8 @@ class MigrationRun {
  public:
   enum class Direction { Upgrade, Downgrade };
 
-  RunnerConfig& config() { return Config; }
-  bool is_offline_mode() const { return Offline; }
+  RunnerConfig& config() { return config_; }
+  bool is_offline_mode() const { return offline_; }
   // Offline: statements go to the script; no database is opened.
   void configure_offline(const QString& Url);
   // Online: statements run on this connection, which the caller keeps open for the run.
@@ -106,15 +106,15 @@ class MigrationRun {
  private:
   friend class MigrationRunner;
   MigrationRun(RunnerConfig& Cfg, const std::vector<Revision>& Revisions, Direction D, int Target, bool IsOffline)
-      : Config(Cfg), chain_(Revisions), dir_(D), target_index_(Target), Offline(IsOffline) {}
+      : config_(Cfg), chain_(Revisions), dir_(D), target_index_(Target), offline_(IsOffline) {}
   void run_online();
   void run_offline();
 
-  RunnerConfig& Config;
+  RunnerConfig& config_;
   const std::vector<Revision>& chain_;
   Direction dir_;
   int target_index_;  // -1 is the base, before the root
-  bool Offline;
+  bool offline_;
   db::Connection* conn_ = nullptr;
   QString offline_url_;
   QString script_;
@@ -131,7 +131,7 @@ class MigrationRunner {
   // Root first.
   const std::vector<Revision>& chain() const { return chain_; }
   QString head() const;
-  RunnerConfig& config() { return Config; }
+  RunnerConfig& config() { return config_; }
 
   // Brings the configured database to Target ("head" or a revision id).
   void upgrade(const QString& Target = QString::fromLatin1(runner::HEAD));
@@ -143,7 +143,7 @@ class MigrationRunner {
  private:
   int index_of_target(const QString& Target) const;
 
-  RunnerConfig Config;
+  RunnerConfig config_;
   std::vector<Revision> chain_;
 };
 

@@ -125,21 +125,21 @@ TemplateCatalogueError::TemplateCatalogueError(const QString& CataloguePath, con
       cause_(Cause) {}
 
 ProposalTemplateRepository::ProposalTemplateRepository(std::optional<QString> CataloguePath)
-    : path(CataloguePath ? *CataloguePath : proposal_template_repository::CATALOGUE_PATH()) {}
+    : path_(CataloguePath ? *CataloguePath : proposal_template_repository::CATALOGUE_PATH()) {}
 
 std::shared_ptr<const Json> ProposalTemplateRepository::raw() const {
   auto& Cache = document_cache();
-  if (const auto It = Cache.constFind(path); It != Cache.constEnd()) return It.value();
+  if (const auto It = Cache.constFind(path_); It != Cache.constEnd()) return It.value();
   // A failed read caches nothing, so the next operation tries the file again.
-  QFile File(path);
-  if (!File.open(QIODevice::ReadOnly)) throw TemplateCatalogueError(path, File.errorString());
+  QFile File(path_);
+  if (!File.open(QIODevice::ReadOnly)) throw TemplateCatalogueError(path_, File.errorString());
   const QByteArray Bytes = File.readAll();
-  if (File.error() != QFileDevice::NoError) throw TemplateCatalogueError(path, File.errorString());
+  if (File.error() != QFileDevice::NoError) throw TemplateCatalogueError(path_, File.errorString());
   QString Reason;
   std::optional<Json> Document = json_text::loads(Bytes, &Reason);
-  if (!Document) throw TemplateCatalogueError(path, Reason);
+  if (!Document) throw TemplateCatalogueError(path_, Reason);
   auto Shared = std::make_shared<const Json>(std::move(*Document));
-  Cache.insert(path, Shared);
+  Cache.insert(path_, Shared);
   return Shared;
 }
 

@@ -65,7 +65,7 @@ class ProposalTemplateRepository {
   std::shared_ptr<const nlohmann::ordered_json> raw() const;
   static ProposalTemplate to_template(const nlohmann::ordered_json& Entry, const QString& Where);
 
-  QString path;
+  QString path_;
 };
 
 }  // namespace qz

@@ -18,9 +18,9 @@ db::Value optional_text_value(const std::optional<QString>& Text) {
 }  // namespace
 
 UserRepository::UserRepository(const std::optional<QString>& DbPath_, AccountClock Now_)
-    : DbPath(store_access::prepare_store(DbPath_, &schema_sql::create_user_store_schema)), Now(std::move(Now_)) {}
+    : DbPath(store_access::prepare_store(DbPath_, &schema_sql::create_user_store_schema)), now_(std::move(Now_)) {}
 
-QString UserRepository::now_text() const { return dates::iso_utc_micro(account_now(Now)); }
+QString UserRepository::now_text() const { return dates::iso_utc_micro(account_now(now_)); }
 
 UserAccount UserRepository::row_to_model(const db::Statement& Row) {
   UserAccount User;

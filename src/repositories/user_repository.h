@@ -48,7 +48,7 @@ class UserRepository final : public AccountStore {
   static UserAccount row_to_model(const db::Statement& Row);
   QString now_text() const;
 
-  AccountClock Now;
+  AccountClock now_;
 };
 
 // The opener the account service is given: the accounts table of that database.

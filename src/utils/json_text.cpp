@@ -177,12 +177,12 @@ class Writer {
 
   void write(const Json& Value, int Level) {
     switch (Value.type()) {
-      case Json::value_t::null: Out += "null"; return;
-      case Json::value_t::boolean: Out += Value.get<bool>() ? "true" : "false"; return;
-      case Json::value_t::number_integer: Out += std::to_string(Value.get<std::int64_t>()); return;
-      case Json::value_t::number_unsigned: Out += std::to_string(Value.get<std::uint64_t>()); return;
-      case Json::value_t::number_float: Out += float_text(Value.get<double>()); return;
-      case Json::value_t::string: write_string(Out, Value.get_ref<const std::string&>(), options_.EnsureAscii); return;
+      case Json::value_t::null: out_ += "null"; return;
+      case Json::value_t::boolean: out_ += Value.get<bool>() ? "true" : "false"; return;
+      case Json::value_t::number_integer: out_ += std::to_string(Value.get<std::int64_t>()); return;
+      case Json::value_t::number_unsigned: out_ += std::to_string(Value.get<std::uint64_t>()); return;
+      case Json::value_t::number_float: out_ += float_text(Value.get<double>()); return;
+      case Json::value_t::string: write_string(out_, Value.get_ref<const std::string&>(), options_.EnsureAscii); return;
       case Json::value_t::array: write_array(Value, Level); return;
       case Json::value_t::object: write_object(Value, Level); return;
       case Json::value_t::binary:
@@ -191,30 +191,30 @@ class Writer {
     throw std::invalid_argument("json_text::dumps: binary and discarded values have no JSON text");
   }
 
-  std::string Out;
+  std::string out_;
 
  private:
   void open_item(bool First, int Level) {
-    if (!First) Out += item_separator_;
+    if (!First) out_ += item_separator_;
     if (options_.Indent >= 0) {
-      Out += '\n';
-      Out.append(static_cast<size_t>(options_.Indent) * static_cast<size_t>(Level), ' ');
+      out_ += '\n';
+      out_.append(static_cast<size_t>(options_.Indent) * static_cast<size_t>(Level), ' ');
     }
   }
   void close_container(int Level, char Closer) {
     if (options_.Indent >= 0) {
-      Out += '\n';
-      Out.append(static_cast<size_t>(options_.Indent) * static_cast<size_t>(Level), ' ');
+      out_ += '\n';
+      out_.append(static_cast<size_t>(options_.Indent) * static_cast<size_t>(Level), ' ');
     }
-    Out += Closer;
+    out_ += Closer;
   }
 
   void write_array(const Json& Value, int Level) {
     if (Value.empty()) {
-      Out += "[]";
+      out_ += "[]";
       return;
     }
-    Out += '[';
+    out_ += '[';
     bool First = true;
     for (const Json& Item : Value) {
       open_item(First, Level + 1);
@@ -234,7 +234,7 @@ class Writer {
  public:
   void write_members(std::vector<std::pair<const std::string*, const Json*>> Members, int Level) {
     if (Members.empty()) {
-      Out += "{}";
+      out_ += "{}";
       return;
     }
     if (options_.SortKeys) {
@@ -242,13 +242,13 @@ class Writer {
       std::stable_sort(Members.begin(), Members.end(),
                        [](const auto& A, const auto& B) { return A.first->compare(*B.first) < 0; });
     }
-    Out += '{';
+    out_ += '{';
     bool First = true;
     for (const auto& [Key, Item] : Members) {
       open_item(First, Level + 1);
       First = false;
-      write_string(Out, *Key, options_.EnsureAscii);
-      Out += options_.KeySeparator;
+      write_string(out_, *Key, options_.EnsureAscii);
+      out_ += options_.KeySeparator;
       write(*Item, Level + 1);
     }
     close_container(Level, '}');
@@ -540,7 +540,7 @@ QString position_text(std::string_view Text, size_t BytePos) {
 std::string dumps(const Json& Value, const Layout& Options) {
   Writer W(Options);
   W.write(Value, 0);
-  return std::move(W.Out);
+  return std::move(W.out_);
 }
 
 QString dumps_q(const Json& Value, const Layout& Options) { return QString::fromStdString(dumps(Value, Options)); }
@@ -551,7 +551,7 @@ std::string dumps_object(const std::vector<std::pair<std::string, const Json*>>&
   for (const auto& [Key, Value] : Members) Pointers.emplace_back(&Key, Value);
   Writer W(Options);
   W.write_members(std::move(Pointers), 0);
-  return std::move(W.Out);
+  return std::move(W.out_);
 }
 
 std::optional<Json> loads(std::string_view Utf8, QString* Error) {

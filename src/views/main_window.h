@@ -313,9 +313,9 @@ class MainWindow : public QMainWindow {
 
   // The top panel's connectivity globe and the hidden update banner below the panel.
   QWidget* connectivity_indicator = nullptr;
-  UpdateBanner* update_banner = nullptr;
+  UpdateBanner* update_banner_ = nullptr;
   // Built by the first show_startup_warnings.
-  Banner* startup_warning_banner = nullptr;
+  Banner* startup_warning_banner_ = nullptr;
   QMenu* help_menu = nullptr;
 
  protected:

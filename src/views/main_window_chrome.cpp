@@ -19,18 +19,18 @@ void MainWindow::setup_connectivity_indicator() {
       main_window_network::setup_connectivity_indicator(widgetTopSearchPanel, layoutWidget, lineEdit, connectivity_monitor_);
 }
 
-void MainWindow::setup_update_banner() { update_banner = main_window_network::setup_update_banner(verticalLayout_2); }
+void MainWindow::setup_update_banner() { update_banner_ = main_window_network::setup_update_banner(verticalLayout_2); }
 
 void MainWindow::show_startup_warnings(const QStringList& Warnings) {
   if (Warnings.isEmpty()) return;
-  if (startup_warning_banner == nullptr) {
-    startup_warning_banner = new Banner(centralwidget, QString(), QStringLiteral("warning"));
-    startup_warning_banner->setAccessibleDescription(QStringLiteral("Start-up warning"));
+  if (startup_warning_banner_ == nullptr) {
+    startup_warning_banner_ = new Banner(centralwidget, QString(), QStringLiteral("warning"));
+    startup_warning_banner_->setAccessibleDescription(QStringLiteral("Start-up warning"));
     // Right below the top panel, above the update banner.
-    verticalLayout_2->insertWidget(1, startup_warning_banner);
+    verticalLayout_2->insertWidget(1, startup_warning_banner_);
   }
-  startup_warning_banner->set_message(Warnings.join(QLatin1Char('\n')));
-  startup_warning_banner->show();
+  startup_warning_banner_->set_message(Warnings.join(QLatin1Char('\n')));
+  startup_warning_banner_->show();
 }
 
 // Its timers stop, and a probe still in flight is waited for (bounded), so no thread outlives the program.

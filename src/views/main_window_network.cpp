@@ -93,12 +93,12 @@ UpdateBanner::UpdateBanner(QWidget* Parent) : QWidget(Parent) {
   Layout->setContentsMargins(16, 8, 16, 8);
   Layout->setSpacing(8);
 
-  Label = new QLabel(this);
+  label_ = new QLabel(this);
   // The version is the server's own text: as markup it could show a link no one vetted, which
   // the banner keeps to its download button.
-  Label->setTextFormat(Qt::PlainText);
-  Label->setWordWrap(true);
-  Layout->addWidget(Label, 1);
+  label_->setTextFormat(Qt::PlainText);
+  label_->setWordWrap(true);
+  Layout->addWidget(label_, 1);
 
   download_button_ = new QPushButton(QStringLiteral("Download\u2026"), this);
   download_button_->setCursor(Qt::PointingHandCursor);
@@ -125,7 +125,7 @@ void UpdateBanner::on_update_check_result(const UpdateAnswer& Answer) {
 
   const QString Offered = text_of(*Answer, "download_url");
   download_url_ = is_openable_download_url(Offered) ? Offered : QString();
-  Label->setText(QString::fromUtf8(constants::APP_DISPLAY_NAME) + QLatin1Char(' ') + text_of(*Answer, "latest_version") +
+  label_->setText(QString::fromUtf8(constants::APP_DISPLAY_NAME) + QLatin1Char(' ') + text_of(*Answer, "latest_version") +
                  QStringLiteral(" is available."));
   download_button_->setEnabled(!download_url_.isEmpty());
   show();

@@ -66,7 +66,7 @@ class UpdateBanner : public QWidget {
 
   explicit UpdateBanner(QWidget* Parent = nullptr);
 
-  QLabel* label() const { return Label; }
+  QLabel* label() const { return label_; }
   QPushButton* download_button() const { return download_button_; }
   QPushButton* dismiss_button() const { return dismiss_button_; }
   // The accepted download address; "" until an answer names one.
@@ -81,7 +81,7 @@ class UpdateBanner : public QWidget {
   void on_update_download_clicked();
 
  private:
-  QLabel* Label = nullptr;
+  QLabel* label_ = nullptr;
   QPushButton* download_button_ = nullptr;
   QPushButton* dismiss_button_ = nullptr;
   QString download_url_;

@@ -163,10 +163,10 @@ StartupSplashScreen::StartupSplashScreen() : QSplashScreen(splash::splash_pixmap
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
   // The logo's rounded corners are transparent; where the desktop composites windows they stay so.
   setAttribute(Qt::WA_TranslucentBackground, true);
-  Thread = new QThread();
+  thread_ = new QThread();
   worker_ = new StartupPipelineWorker();
-  worker_->moveToThread(Thread);
-  qz::connect(Thread, &QThread::started, worker_, &StartupPipelineWorker::run);
+  worker_->moveToThread(thread_);
+  qz::connect(thread_, &QThread::started, worker_, &StartupPipelineWorker::run);
   qz::connect(worker_, &StartupPipelineWorker::StepStarted, this, &StartupSplashScreen::show_step);
   qz::connect(worker_, &StartupPipelineWorker::Finished, this, &StartupSplashScreen::on_finished);
   qz::connect(worker_, &StartupPipelineWorker::Failed, this, &StartupSplashScreen::on_failed);
@@ -174,29 +174,29 @@ StartupSplashScreen::StartupSplashScreen() : QSplashScreen(splash::splash_pixmap
     qz::connect(App, &QCoreApplication::aboutToQuit, this, &StartupSplashScreen::stop_thread_at_exit);
   }
   // main's last join covers a splash that is never destroyed.
-  background::track(Thread);
+  background::track(thread_);
   show_step(QStringLiteral("Starting\u2026"));
 }
 
 StartupSplashScreen::~StartupSplashScreen() {
   stop_thread_at_exit();
   delete worker_;
-  delete Thread;
+  delete thread_;
 }
 
-void StartupSplashScreen::start() { Thread->start(); }
+void StartupSplashScreen::start() { thread_->start(); }
 
-bool StartupSplashScreen::is_pipeline_running() const { return Thread->isRunning(); }
+bool StartupSplashScreen::is_pipeline_running() const { return thread_->isRunning(); }
 
 void StartupSplashScreen::show_step(const QString& StepText) {
-  Status = splash::status_text(StepText);
+  status_ = splash::status_text(StepText);
   update();
-  Q_EMIT StatusChanged(Status);
+  Q_EMIT StatusChanged(status_);
 }
 
 void StartupSplashScreen::drawContents(QPainter* Painter) {
   Painter->setPen(QColor(splash::STATUS_TEXT_COLOR()));
-  Painter->drawText(rect().adjusted(5, 5, -5, -5), Qt::AlignBottom | Qt::AlignHCenter, Status);
+  Painter->drawText(rect().adjusted(5, 5, -5, -5), Qt::AlignBottom | Qt::AlignHCenter, status_);
 }
 
 void StartupSplashScreen::on_finished(const QStringList& Warnings) {
@@ -210,14 +210,14 @@ void StartupSplashScreen::on_failed(const QString& ErrorMessage, const QString& 
 }
 
 void StartupSplashScreen::stop_thread() {
-  Thread->quit();
-  Thread->wait();
+  thread_->quit();
+  thread_->wait();
 }
 
 void StartupSplashScreen::stop_thread_at_exit() {
   // The region look-up is cancelled; a database step still busy runs to its end, which is
   // waited for: a running thread is never destroyed, and none outlives main.
-  background::cancel_and_join(Thread);
+  background::cancel_and_join(thread_);
 }
 
 }  // namespace qz

@@ -99,7 +99,7 @@ class StartupSplashScreen : public QSplashScreen {
   void start();
   bool is_pipeline_running() const;
   // The status text drawn at the bottom ("<APP_NAME> v<APP_VERSION>\n<step>").
-  QString status() const { return Status; }
+  QString status() const { return status_; }
 
  Q_SIGNALS:
   // The status text changed to Status.
@@ -125,9 +125,9 @@ class StartupSplashScreen : public QSplashScreen {
   void stop_thread_at_exit();
 
   // Parentless and owned here: the thread must never be destroyed while it runs.
-  QThread* Thread = nullptr;
+  QThread* thread_ = nullptr;
   StartupPipelineWorker* worker_ = nullptr;
-  QString Status;
+  QString status_;
 };
 
 }  // namespace qz

@@ -204,21 +204,21 @@ void ItemViewNamePolicy::apply(QWidget* Widget) const {
 }
 
 AccessibilityPolicyFactory::AccessibilityPolicyFactory(std::vector<std::shared_ptr<AccessibilityPolicy>> Policies)
-    : policies(std::move(Policies)) {
-  if (policies.empty())
-    policies = {std::make_shared<ComboNamePolicy>(), std::make_shared<ButtonNamePolicy>(),
+    : policies_(std::move(Policies)) {
+  if (policies_.empty())
+    policies_ = {std::make_shared<ComboNamePolicy>(), std::make_shared<ButtonNamePolicy>(),
                 std::make_shared<FieldNamePolicy>(), std::make_shared<ItemViewNamePolicy>()};
 }
 
 AccessibilityPolicy* AccessibilityPolicyFactory::policy_for(QWidget* Widget) const {
-  for (const auto& Policy : policies) {
+  for (const auto& Policy : policies_) {
     if (Policy->matches(Widget)) return Policy.get();
   }
   return nullptr;
 }
 
 AccessibilityFilter::AccessibilityFilter(QObject* Parent, std::shared_ptr<AccessibilityPolicyFactory> Factory)
-    : QObject(Parent), factory(Factory ? std::move(Factory) : std::make_shared<AccessibilityPolicyFactory>()) {}
+    : QObject(Parent), factory_(Factory ? std::move(Factory) : std::make_shared<AccessibilityPolicyFactory>()) {}
 
 bool AccessibilityFilter::eventFilter(QObject* Watched, QEvent* Event) {
   if (std::find(WATCHED_EVENT_TYPES.begin(), WATCHED_EVENT_TYPES.end(), Event->type()) == WATCHED_EVENT_TYPES.end()) return false;
@@ -226,7 +226,7 @@ bool AccessibilityFilter::eventFilter(QObject* Watched, QEvent* Event) {
   auto* Widget = static_cast<QWidget*>(Watched);
   // A naming rule that fails leaves the widget unnamed, and is logged; it never disturbs the event.
   guarded(QStringLiteral("accessible names"), [&] {
-    if (AccessibilityPolicy* Policy = factory->policy_for(Widget)) Policy->apply(Widget);
+    if (AccessibilityPolicy* Policy = factory_->policy_for(Widget)) Policy->apply(Widget);
   });
   return false;
 }

@@ -111,7 +111,7 @@ class AccessibilityPolicyFactory {
   AccessibilityPolicy* policy_for(QWidget* Widget) const;
 
  private:
-  std::vector<std::shared_ptr<AccessibilityPolicy>> policies;
+  std::vector<std::shared_ptr<AccessibilityPolicy>> policies_;
 };
 
 // Applies the naming policy of each widget at its Polish and Show events; never consumes one.
@@ -125,7 +125,7 @@ class AccessibilityFilter : public QObject {
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
-  std::shared_ptr<AccessibilityPolicyFactory> factory;
+  std::shared_ptr<AccessibilityPolicyFactory> factory_;
 };
 
 namespace accessibility {

@@ -16,19 +16,19 @@ QString token(const char* Name) { return theme::COLORS().at(QLatin1String(Name))
 }  // namespace
 
 ChipField::ChipField(const QString& PlaceholderText, QWidget* parent) : QWidget(parent) {
-  flow_layout = new plain_flow::FlowLayout(this, 0, 6);
-  input = new QLineEdit();
-  input->setPlaceholderText(PlaceholderText);
-  input->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid ") + token("border") +
+  flow_layout_ = new plain_flow::FlowLayout(this, 0, 6);
+  input_ = new QLineEdit();
+  input_->setPlaceholderText(PlaceholderText);
+  input_->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid ") + token("border") +
                        QStringLiteral("; border-radius:8px; padding:4px 8px;}"));
-  qz::connect(input, &QLineEdit::returnPressed, this, &ChipField::on_enter_pressed);
-  flow_layout->addWidget(input);
+  qz::connect(input_, &QLineEdit::returnPressed, this, &ChipField::on_enter_pressed);
+  flow_layout_->addWidget(input_);
 }
 
 void ChipField::on_enter_pressed() {
-  const QString Text = text::strip(input->text());
+  const QString Text = text::strip(input_->text());
   if (!Text.isEmpty()) add_chip(Text);
-  input->clear();
+  input_->clear();
 }
 
 void ChipField::add_chip(const QString& Text) {
@@ -43,32 +43,32 @@ void ChipField::add_chip(const QString& Text) {
                       token("accent") + QStringLiteral(";}"));
   qz::connect(Chip, &QPushButton::clicked, this, [this, Chip] { remove_chip_widget(Chip); });
   // The line edit stays the last item: take it out, append the chip, put it back.
-  QLayoutItem* InputItem = flow_layout->takeAt(flow_layout->count() - 1);
-  flow_layout->addWidget(Chip);
-  if (InputItem != nullptr) flow_layout->addItem(InputItem);
-  flow_layout->update();
+  QLayoutItem* InputItem = flow_layout_->takeAt(flow_layout_->count() - 1);
+  flow_layout_->addWidget(Chip);
+  if (InputItem != nullptr) flow_layout_->addItem(InputItem);
+  flow_layout_->update();
   emit_values_changed();
 }
 
 QStringList ChipField::values() const {
   QStringList Out;
-  for (int I = 0; I < flow_layout->count(); ++I) {
-    auto* Chip = qobject_cast<QPushButton*>(flow_layout->itemAt(I)->widget());
+  for (int I = 0; I < flow_layout_->count(); ++I) {
+    auto* Chip = qobject_cast<QPushButton*>(flow_layout_->itemAt(I)->widget());
     if (Chip != nullptr) Out << Chip->property(chip_field::CHIP_TEXT_PROPERTY).toString();
   }
   return Out;
 }
 
 void ChipField::remove_chip_widget(QPushButton* ChipButton) {
-  for (int I = 0; I < flow_layout->count(); ++I) {
-    if (flow_layout->itemAt(I)->widget() == ChipButton) {
-      delete flow_layout->takeAt(I);
+  for (int I = 0; I < flow_layout_->count(); ++I) {
+    if (flow_layout_->itemAt(I)->widget() == ChipButton) {
+      delete flow_layout_->takeAt(I);
       break;
     }
   }
   // Deferred: a click removal runs inside the button's own clicked notification.
   ChipButton->deleteLater();
-  flow_layout->update();
+  flow_layout_->update();
   emit_values_changed();
 }
 
@@ -85,7 +85,7 @@ void ChipField::set_values(const QStringList& Values) {
   {
     BulkScope Scope(is_bulk_updating_);
     QList<QWidget*> Widgets;
-    for (int I = 0; I < flow_layout->count(); ++I) Widgets << flow_layout->itemAt(I)->widget();
+    for (int I = 0; I < flow_layout_->count(); ++I) Widgets << flow_layout_->itemAt(I)->widget();
     for (QWidget* W : Widgets) {
       if (auto* Chip = qobject_cast<QPushButton*>(W)) remove_chip_widget(Chip);
     }

@@ -46,8 +46,8 @@ class ChipField : public QWidget {
   void emit_values_changed();
 
   bool is_bulk_updating_ = false;
-  plain_flow::FlowLayout* flow_layout = nullptr;
-  QLineEdit* input = nullptr;
+  plain_flow::FlowLayout* flow_layout_ = nullptr;
+  QLineEdit* input_ = nullptr;
 };
 
 }  // namespace qz

@@ -102,50 +102,50 @@ using choice_field::HORIZONTAL_CHAR_BUDGET;
 
 ChoiceField::ChoiceField(const QStringList& Options, const QString& Current, QWidget* parent,
                          const QHash<QString, QString>& Labels, const QString& InheritLabel, bool ForceDropdown)
-    : QWidget(parent), labels(Labels) {
-  if (!InheritLabel.isEmpty()) values << QString();
-  values << Options;
-  if (!InheritLabel.isEmpty()) labels.insert(QString(), InheritLabel);
+    : QWidget(parent), labels_(Labels) {
+  if (!InheritLabel.isEmpty()) values_ << QString();
+  values_ << Options;
+  if (!InheritLabel.isEmpty()) labels_.insert(QString(), InheritLabel);
 
   auto* Layout = new QVBoxLayout(this);
   Layout->setContentsMargins(0, 0, 0, 0);
-  const bool UseCapsule = values.size() <= CAPSULE_MAX_OPTIONS && !ForceDropdown;
-  if (UseCapsule && !values.isEmpty()) {
+  const bool UseCapsule = values_.size() <= CAPSULE_MAX_OPTIONS && !ForceDropdown;
+  if (UseCapsule && !values_.isEmpty()) {
     build_capsule(Layout, Current);
   } else {
     build_dropdown(Layout, Current);
   }
 }
 
-QString ChoiceField::label_for(const QString& Value) const { return labels.value(Value, Value); }
+QString ChoiceField::label_for(const QString& Value) const { return labels_.value(Value, Value); }
 
 QRadioButton* ChoiceField::segment_for(const QString& Value) const {
-  for (const auto& [V, Button] : segments) {
+  for (const auto& [V, Button] : segments_) {
     if (V == Value) return Button;
   }
   return nullptr;
 }
 
 void ChoiceField::build_dropdown(QVBoxLayout* Layout, const QString& Current) {
-  combo = new QComboBox();
-  for (const QString& Value : values) combo->addItem(label_for(Value), Value);
-  const int Index = Current.isEmpty() ? 0 : combo->findData(Current);
-  combo->setCurrentIndex(std::max(Index, 0));
+  combo_ = new QComboBox();
+  for (const QString& Value : values_) combo_->addItem(label_for(Value), Value);
+  const int Index = Current.isEmpty() ? 0 : combo_->findData(Current);
+  combo_->setCurrentIndex(std::max(Index, 0));
   // Connected only now, so building the field never announces a change.
-  qz::connect(combo, &QComboBox::currentIndexChanged, this, [this](int) { Q_EMIT Changed(); });
-  Layout->addWidget(combo);
+  qz::connect(combo_, &QComboBox::currentIndexChanged, this, [this](int) { Q_EMIT Changed(); });
+  Layout->addWidget(combo_);
 }
 
 void ChoiceField::build_capsule(QVBoxLayout* Layout, const QString& Current) {
   qsizetype Characters = 0;
-  for (const QString& Value : values) Characters += text::code_point_length(label_for(Value));
-  IsVertical = Characters > HORIZONTAL_CHAR_BUDGET;
+  for (const QString& Value : values_) Characters += text::code_point_length(label_for(Value));
+  is_vertical_ = Characters > HORIZONTAL_CHAR_BUDGET;
 
   auto* Track = new QWidget();
   Track->setObjectName(QLatin1String(choice_field::TRACK_OBJECT_NAME));
   Track->setStyleSheet(choice_field::capsule_stylesheet());
 
-  QBoxLayout* SegmentLayout = IsVertical ? static_cast<QBoxLayout*>(new QVBoxLayout(Track))
+  QBoxLayout* SegmentLayout = is_vertical_ ? static_cast<QBoxLayout*>(new QVBoxLayout(Track))
                                          : static_cast<QBoxLayout*>(new QHBoxLayout(Track));
   const int Pad = choice_field::TRACK_PADDING;
   SegmentLayout->setContentsMargins(Pad, Pad, Pad, Pad);
@@ -156,27 +156,27 @@ void ChoiceField::build_capsule(QVBoxLayout* Layout, const QString& Current) {
   button_group_ = new QButtonGroup(this);
   button_group_->setExclusive(true);
 
-  const int Total = int(values.size());
+  const int Total = int(values_.size());
   for (int Index = 0; Index < Total; ++Index) {
-    const QString& Value = values[Index];
+    const QString& Value = values_[Index];
     auto* Button = new QRadioButton(label_for(Value));
     Button->setCursor(Qt::PointingHandCursor);
-    Button->setProperty(choice_field::SEGMENT_PROPERTY, choice_field::segment_position(Index, Total, IsVertical));
+    Button->setProperty(choice_field::SEGMENT_PROPERTY, choice_field::segment_position(Index, Total, is_vertical_));
     button_group_->addButton(Button, Index);
     bool IsRepeated = false;
-    for (auto& Entry : segments) {
+    for (auto& Entry : segments_) {
       if (Entry.first == Value) {
         Entry.second = Button;
         IsRepeated = true;
       }
     }
-    if (!IsRepeated) segments.emplace_back(Value, Button);
+    if (!IsRepeated) segments_.emplace_back(Value, Button);
     SegmentLayout->addWidget(Button);
   }
-  if (!IsVertical) SegmentLayout->addStretch(1);
+  if (!is_vertical_) SegmentLayout->addStretch(1);
 
   QRadioButton* Selected = segment_for(Current);
-  if (Selected == nullptr) Selected = segment_for(values.first());
+  if (Selected == nullptr) Selected = segment_for(values_.first());
   Selected->setChecked(true);
 
   qz::connect(button_group_, &QButtonGroup::idToggled, this, &ChoiceField::on_toggled);
@@ -189,49 +189,49 @@ void ChoiceField::on_toggled(int, bool IsChecked) {
 }
 
 QString ChoiceField::currentText() const {
-  if (combo != nullptr) {
-    const QVariant Data = combo->currentData();
-    return Data.isNull() ? combo->currentText() : Data.toString();
+  if (combo_ != nullptr) {
+    const QVariant Data = combo_->currentData();
+    return Data.isNull() ? combo_->currentText() : Data.toString();
   }
   const int Id = button_group_->checkedId();
-  return Id >= 0 && Id < values.size() ? values[Id] : QString();
+  return Id >= 0 && Id < values_.size() ? values_[Id] : QString();
 }
 
 int ChoiceField::currentIndex() const {
-  return int(values.indexOf(currentText()));
+  return int(values_.indexOf(currentText()));
 }
 
 void ChoiceField::setCurrentText(const QString& Text) {
-  if (combo != nullptr) {
-    const int Index = combo->findData(Text);
-    if (Index >= 0) combo->setCurrentIndex(Index);
+  if (combo_ != nullptr) {
+    const int Index = combo_->findData(Text);
+    if (Index >= 0) combo_->setCurrentIndex(Index);
     return;
   }
   if (QRadioButton* Button = segment_for(Text)) Button->setChecked(true);
 }
 
 void ChoiceField::setCurrentIndex(int Index) {
-  if (Index >= 0 && Index < count()) setCurrentText(values[Index]);
+  if (Index >= 0 && Index < count()) setCurrentText(values_[Index]);
 }
 
-int ChoiceField::count() const { return int(values.size()); }
+int ChoiceField::count() const { return int(values_.size()); }
 
 QString ChoiceField::itemText(int Index) const {
   if (Index < 0 || Index >= count()) throw std::out_of_range("choice field index out of range");
-  return label_for(values[Index]);
+  return label_for(values_[Index]);
 }
 
 QString ChoiceField::itemData(int Index) const {
   if (Index < 0 || Index >= count()) throw std::out_of_range("choice field index out of range");
-  return values[Index];
+  return values_[Index];
 }
 
 void ChoiceField::setItemText(int Index, const QString& Text) {
   if (Index < 0 || Index >= count()) return;
-  const QString& Value = values[Index];
-  labels.insert(Value, Text);
-  if (combo != nullptr) {
-    combo->setItemText(Index, Text);
+  const QString& Value = values_[Index];
+  labels_.insert(Value, Text);
+  if (combo_ != nullptr) {
+    combo_->setItemText(Index, Text);
   } else if (QRadioButton* Button = segment_for(Value)) {
     Button->setText(Text);
   }
@@ -239,7 +239,7 @@ void ChoiceField::setItemText(int Index, const QString& Text) {
 
 QList<QRadioButton*> ChoiceField::buttons() const {
   QList<QRadioButton*> Out;
-  for (const auto& Entry : segments) Out << Entry.second;
+  for (const auto& Entry : segments_) Out << Entry.second;
   return Out;
 }
 

@@ -62,11 +62,11 @@ class ChoiceField : public QWidget {
   void setItemText(int Index, const QString& Text);
 
   bool is_capsule() const { return button_group_ != nullptr; }
-  bool is_vertical() const { return IsVertical; }
+  bool is_vertical() const { return is_vertical_; }
   // The capsule's segments in entry order; empty for a dropdown.
   QList<QRadioButton*> buttons() const;
   // The dropdown's combo box; null for a capsule.
-  QComboBox* combo_box() const { return combo; }
+  QComboBox* combo_box() const { return combo_; }
 
  Q_SIGNALS:
   // Once per change of the selected entry, after the new entry is reported as current.
@@ -79,13 +79,13 @@ class ChoiceField : public QWidget {
   void on_toggled(int Id, bool IsChecked);
   QRadioButton* segment_for(const QString& Value) const;
 
-  QHash<QString, QString> labels;
-  QStringList values;
-  QComboBox* combo = nullptr;
+  QHash<QString, QString> labels_;
+  QStringList values_;
+  QComboBox* combo_ = nullptr;
   QButtonGroup* button_group_ = nullptr;
   // Value to segment, in entry order; a repeated value keeps its later segment.
-  std::vector<std::pair<QString, QRadioButton*>> segments;
-  bool IsVertical = false;
+  std::vector<std::pair<QString, QRadioButton*>> segments_;
+  bool is_vertical_ = false;
 };
 
 namespace choice_field {

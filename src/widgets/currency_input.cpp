@@ -12,23 +12,23 @@
 namespace qz {
 
 CurrencyInput::CurrencyInput(QWidget* Parent, double SampleAmount)
-    : QLineEdit(Parent), locale(LocaleService::instance()), sample_amount_(SampleAmount) {
+    : QLineEdit(Parent), locale_(LocaleService::instance()), sample_amount_(SampleAmount) {
   setClearButtonEnabled(true);
   font_manager::apply_tabular_figures(this);
   apply_placeholder();
   qz::connect(this, &QLineEdit::editingFinished, this, &CurrencyInput::on_editing_finished);
   // The service outlives every field; with the field as context the connection ends with it.
-  qz::connect(&locale, &LocaleService::CurrencyChanged, this, &CurrencyInput::on_currency_changed);
+  qz::connect(&locale_, &LocaleService::CurrencyChanged, this, &CurrencyInput::on_currency_changed);
 }
 
-QString CurrencyInput::currency_code() const { return locale.currency_code(); }
+QString CurrencyInput::currency_code() const { return locale_.currency_code(); }
 
 QString CurrencyInput::display_text() const {
-  return Amount ? locale.format_currency(*Amount) : unparsed_text_;
+  return amount_ ? locale_.format_currency(*amount_) : unparsed_text_;
 }
 
 void CurrencyInput::set_amount(std::optional<double> Value) {
-  Amount = Value;
+  amount_ = Value;
   unparsed_text_.clear();
   render();
 }
@@ -39,23 +39,23 @@ void CurrencyInput::set_text_value(const QString& Text) {
     clear_value();
     return;
   }
-  Amount = locale.parse_currency(Trimmed);
-  unparsed_text_ = Amount ? QString() : Trimmed;
+  amount_ = locale_.parse_currency(Trimmed);
+  unparsed_text_ = amount_ ? QString() : Trimmed;
   render();
 }
 
 void CurrencyInput::clear_value() {
-  Amount.reset();
+  amount_.reset();
   unparsed_text_.clear();
   render();
 }
 
-void CurrencyInput::apply_placeholder() { setPlaceholderText(locale.sample_amount_hint(sample_amount_)); }
+void CurrencyInput::apply_placeholder() { setPlaceholderText(locale_.sample_amount_hint(sample_amount_)); }
 
 void CurrencyInput::render() {
   QString Shown;
-  if (Amount) {
-    Shown = is_editing_ ? locale.format_amount_for_editing(*Amount) : locale.format_currency(*Amount);
+  if (amount_) {
+    Shown = is_editing_ ? locale_.format_amount_for_editing(*amount_) : locale_.format_currency(*amount_);
   } else {
     Shown = unparsed_text_;
   }
@@ -65,15 +65,15 @@ void CurrencyInput::render() {
 
 void CurrencyInput::commit() {
   const QString Text = text::strip(text());
-  const std::optional<double> Previous = Amount;
+  const std::optional<double> Previous = amount_;
   if (Text.isEmpty()) {
-    Amount.reset();
+    amount_.reset();
     unparsed_text_.clear();
   } else {
-    Amount = locale.parse_currency(Text);
-    unparsed_text_ = Amount ? QString() : Text;
+    amount_ = locale_.parse_currency(Text);
+    unparsed_text_ = amount_ ? QString() : Text;
   }
-  if (Amount != Previous) Q_EMIT AmountChanged();
+  if (amount_ != Previous) Q_EMIT AmountChanged();
 }
 
 void CurrencyInput::on_editing_finished() {

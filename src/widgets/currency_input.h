@@ -30,7 +30,7 @@ class CurrencyInput : public QLineEdit {
                          double SampleAmount = currency_input::PLACEHOLDER_SAMPLE_AMOUNT);
 
   // The committed number; none when the field is empty or holds text without a number.
-  std::optional<double> amount() const { return Amount; }
+  std::optional<double> amount() const { return amount_; }
   // The configured currency, in which the amount is expressed; callers store it beside it.
   QString currency_code() const;
   // The formatted amount whatever the focus, else the committed free text (possibly empty).
@@ -58,9 +58,9 @@ class CurrencyInput : public QLineEdit {
   void on_editing_finished();
   void on_currency_changed();
 
-  LocaleService& locale;
+  LocaleService& locale_;
   double sample_amount_;
-  std::optional<double> Amount;
+  std::optional<double> amount_;
   QString unparsed_text_;
   bool is_editing_ = false;
 };

@@ -278,10 +278,10 @@ Toast::Toast(QWidget* Parent, const QString& Message, const QString& Kind, const
   }
   message_label_->setMinimumWidth(std::max(0, std::min(LongestLine, TOAST_MAX_WIDTH_PX - Chrome)));
 
-  timer = new QTimer(this);
-  timer->setSingleShot(true);
-  qz::connect(timer, &QTimer::timeout, this, &Toast::dismiss);
-  if (DurationMs > 0) timer->start(DurationMs);
+  timer_ = new QTimer(this);
+  timer_->setSingleShot(true);
+  qz::connect(timer_, &QTimer::timeout, this, &Toast::dismiss);
+  if (DurationMs > 0) timer_->start(DurationMs);
 
   Parent->installEventFilter(this);
   is_dismissing_ = false;
@@ -296,7 +296,7 @@ Toast::Toast(QWidget* Parent, const QString& Message, const QString& Kind, const
 void Toast::dismiss() {
   if (is_dismissing_) return;
   is_dismissing_ = true;
-  timer->stop();
+  timer_->stop();
   if (QWidget* Parent = parentWidget()) Parent->removeEventFilter(this);
   Q_EMIT Dismissed();
   MotionFactory::fade_out(this, [Self = QPointer<Toast>(this)] {
@@ -402,7 +402,7 @@ void Banner::on_dismiss() {
 
 // ---- FieldError ----------------------------------------------------------------------------
 
-FieldError::FieldError(QWidget* Field, QWidget* Parent) : QLabel(QString(), Parent), field(Field) {
+FieldError::FieldError(QWidget* Field, QWidget* Parent) : QLabel(QString(), Parent), field_(Field) {
   setTextFormat(Qt::PlainText);
   setWordWrap(true);
   setFont(FontManagerSafe::small());
@@ -415,23 +415,23 @@ void FieldError::show_for(const QString& Message, bool MoveFocus) {
   setText(kind_style(QStringLiteral("error")).Glyph + QStringLiteral(" ") + Message);
   setAccessibleName(Message);
   show();
-  if (!field) return;
+  if (!field_) return;
   // Remembered only on the first marking: a second show_for would otherwise remember the
   // marking sheet itself.
-  if (!field_own_style_sheet_) field_own_style_sheet_ = field->styleSheet();
-  mark_field_invalid(field, true, {});
-  field->setAccessibleDescription(Message);
-  if (MoveFocus) field->setFocus(Qt::OtherFocusReason);
+  if (!field_own_style_sheet_) field_own_style_sheet_ = field_->styleSheet();
+  mark_field_invalid(field_, true, {});
+  field_->setAccessibleDescription(Message);
+  if (MoveFocus) field_->setFocus(Qt::OtherFocusReason);
 }
 
 void FieldError::clear_error() {
   setText(QString());
   hide();
-  if (!field) return;
+  if (!field_) return;
   // A field that was never marked keeps whatever sheet it has.
-  mark_field_invalid(field, false, field_own_style_sheet_.value_or(field->styleSheet()));
+  mark_field_invalid(field_, false, field_own_style_sheet_.value_or(field_->styleSheet()));
   field_own_style_sheet_.reset();
-  field->setAccessibleDescription(QString());
+  field_->setAccessibleDescription(QString());
 }
 
 }  // namespace qz

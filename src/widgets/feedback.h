@@ -79,7 +79,7 @@ class Toast : public QFrame {
   static void lay_out_toasts(QWidget* Parent);
 
   QLabel* message_label_ = nullptr;
-  QTimer* timer = nullptr;
+  QTimer* timer_ = nullptr;
   bool is_dismissing_ = false;
   // Faded out and waiting for its deletion: it no longer takes a place.
   bool is_gone_ = false;
@@ -121,7 +121,7 @@ class FieldError : public QLabel {
 
  private:
   // Not owned; a field destroyed meanwhile counts as none.
-  QPointer<QWidget> field;
+  QPointer<QWidget> field_;
   // The field's own style sheet from before it was marked, given back when it is cleared.
   std::optional<QString> field_own_style_sheet_;
 };

@@ -9,7 +9,7 @@
 namespace qz {
 
 HoverIconSwap::HoverIconSwap(QWidget* Source, QAbstractButton* Target, const QIcon& RestIcon, const QIcon& HoverIcon)
-    : QObject(Source), source(Source), target_(Target), rest_icon_(RestIcon), hover_icon_(HoverIcon) {
+    : QObject(Source), source_(Source), target_(Target), rest_icon_(RestIcon), hover_icon_(HoverIcon) {
   if (target_) target_->setIcon(rest_icon_);
   Source->installEventFilter(this);
 }
@@ -18,7 +18,7 @@ bool HoverIconSwap::eventFilter(QObject* /*Watched*/, QEvent* Event) {
   guarded(QStringLiteral("hover icon"), [&] {
     switch (Event->type()) {
       case QEvent::Enter:
-        show(source->isEnabled());
+        show(source_->isEnabled());
         break;
       case QEvent::Leave:
       case QEvent::Hide:
@@ -26,7 +26,7 @@ bool HoverIconSwap::eventFilter(QObject* /*Watched*/, QEvent* Event) {
         break;
       case QEvent::EnabledChange:
         // Enabled again under the pointer: the next Enter shows the hover icon.
-        if (!source->isEnabled()) show(false);
+        if (!source_->isEnabled()) show(false);
         break;
       default:
         break;

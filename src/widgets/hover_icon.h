@@ -22,7 +22,7 @@ class HoverIconSwap : public QObject {
  private:
   void show(bool IsHover);
 
-  QWidget* source;
+  QWidget* source_;
   // Not owned; a Target destroyed before its Source is left alone.
   QPointer<QAbstractButton> target_;
   QIcon rest_icon_;

@@ -133,7 +133,7 @@ BoldRowListView::BoldRowListView(QWidget* Parent) : QListView(Parent), bold_row_
 
 QAbstractItemDelegate* BoldRowListView::itemDelegateForIndex(const QModelIndex& /*Index*/) const { return bold_row_delegate_; }
 
-BoldHoverMenu::BoldHoverMenu(QMenu* Menu) : QObject(Menu), menu(Menu) {
+BoldHoverMenu::BoldHoverMenu(QMenu* Menu) : QObject(Menu), menu_(Menu) {
   qz::connect(Menu, &QMenu::hovered, this, &BoldHoverMenu::on_action_hovered);
   qz::connect(Menu, &QMenu::aboutToShow, this, &BoldHoverMenu::reserve_bold_width);
   qz::connect(Menu, &QMenu::aboutToHide, this, &BoldHoverMenu::clear_bold);
@@ -141,7 +141,7 @@ BoldHoverMenu::BoldHoverMenu(QMenu* Menu) : QObject(Menu), menu(Menu) {
 }
 
 bool BoldHoverMenu::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Watched == menu && Event->type() == QEvent::Leave) guarded(QStringLiteral("menu hover"), [this] { clear_bold(); });
+  if (Watched == menu_ && Event->type() == QEvent::Leave) guarded(QStringLiteral("menu hover"), [this] { clear_bold(); });
   return false;
 }
 
@@ -150,21 +150,21 @@ bool BoldHoverMenu::eventFilter(QObject* Watched, QEvent* Event) {
 void BoldHoverMenu::reserve_bold_width() {
   int Extra = 0;
   bool HasLabel = false;
-  for (QAction* Action : menu->actions()) {
+  for (QAction* Action : menu_->actions()) {
     if (Action->isSeparator() || Action->text().isEmpty()) continue;
     HasLabel = true;
-    Extra = std::max(Extra, bold_width_delta(visible_action_text(Action->text()), menu->font()));
+    Extra = std::max(Extra, bold_width_delta(visible_action_text(Action->text()), menu_->font()));
   }
   if (!HasLabel || Extra <= 0) return;
-  menu->setMinimumWidth(menu->sizeHint().width() + Extra);
+  menu_->setMinimumWidth(menu_->sizeHint().width() + Extra);
 }
 
 void BoldHoverMenu::on_action_hovered(QAction* HoveredAction) {
-  for (QAction* Action : menu->actions()) set_action_bold(Action, Action == HoveredAction && Action->isEnabled());
+  for (QAction* Action : menu_->actions()) set_action_bold(Action, Action == HoveredAction && Action->isEnabled());
 }
 
 void BoldHoverMenu::clear_bold() {
-  for (QAction* Action : menu->actions()) set_action_bold(Action, false);
+  for (QAction* Action : menu_->actions()) set_action_bold(Action, false);
 }
 
 void BoldHoverMenu::set_action_bold(QAction* Action, bool IsBold) {
@@ -265,22 +265,22 @@ bool CustomClickableCursorPolicy::matches(QWidget* Widget) const { return declar
 void CustomClickableCursorPolicy::apply(QWidget* Widget) const { apply_click_cursor(Widget); }
 
 InteractionPolicyFactory::InteractionPolicyFactory(std::vector<std::shared_ptr<WidgetInteractionPolicy>> Policies)
-    : policies(std::move(Policies)) {
-  if (policies.empty())
-    policies = {std::make_shared<DropdownInteractionPolicy>(), std::make_shared<MenuInteractionPolicy>(),
+    : policies_(std::move(Policies)) {
+  if (policies_.empty())
+    policies_ = {std::make_shared<DropdownInteractionPolicy>(), std::make_shared<MenuInteractionPolicy>(),
                 std::make_shared<TabBarInteractionPolicy>(),   std::make_shared<ItemViewInteractionPolicy>(),
                 std::make_shared<ClickableCursorPolicy>(),     std::make_shared<CustomClickableCursorPolicy>()};
 }
 
 WidgetInteractionPolicy* InteractionPolicyFactory::policy_for(QWidget* Widget) const {
-  for (const auto& Policy : policies) {
+  for (const auto& Policy : policies_) {
     if (Policy->matches(Widget)) return Policy.get();
   }
   return nullptr;
 }
 
 InteractionPolishFilter::InteractionPolishFilter(QObject* Parent, std::shared_ptr<InteractionPolicyFactory> Factory)
-    : QObject(Parent), factory(Factory ? std::move(Factory) : std::make_shared<InteractionPolicyFactory>()) {}
+    : QObject(Parent), factory_(Factory ? std::move(Factory) : std::make_shared<InteractionPolicyFactory>()) {}
 
 bool InteractionPolishFilter::eventFilter(QObject* Watched, QEvent* Event) {
   if (std::find(WATCHED_EVENT_TYPES.begin(), WATCHED_EVENT_TYPES.end(), Event->type()) == WATCHED_EVENT_TYPES.end()) return false;
@@ -288,7 +288,7 @@ bool InteractionPolishFilter::eventFilter(QObject* Watched, QEvent* Event) {
   auto* Widget = static_cast<QWidget*>(Watched);
   // A failed policy leaves the widget as it was, and is logged; it never disturbs the event.
   guarded(QStringLiteral("interaction polish"), [&] {
-    if (WidgetInteractionPolicy* Policy = factory->policy_for(Widget)) Policy->apply(Widget);
+    if (WidgetInteractionPolicy* Policy = factory_->policy_for(Widget)) Policy->apply(Widget);
   });
   return false;
 }

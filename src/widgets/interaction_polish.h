@@ -98,7 +98,7 @@ class BoldHoverMenu : public QObject {
   void clear_bold();
   static void set_action_bold(QAction* Action, bool IsBold);
 
-  QMenu* menu;
+  QMenu* menu_;
 };
 
 // One rule about how one kind of widget reacts to the mouse.
@@ -163,7 +163,7 @@ class InteractionPolicyFactory {
   WidgetInteractionPolicy* policy_for(QWidget* Widget) const;
 
  private:
-  std::vector<std::shared_ptr<WidgetInteractionPolicy>> policies;
+  std::vector<std::shared_ptr<WidgetInteractionPolicy>> policies_;
 };
 
 // Applies each widget's interaction policy at its Polish, Show and EnabledChange events; never
@@ -178,7 +178,7 @@ class InteractionPolishFilter : public QObject {
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
-  std::shared_ptr<InteractionPolicyFactory> factory;
+  std::shared_ptr<InteractionPolicyFactory> factory_;
 };
 
 namespace interaction_polish {

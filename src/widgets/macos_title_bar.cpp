@@ -30,29 +30,29 @@ TitleLabels::TitleLabels(Release Fn) : release_(std::move(Fn)), guard_(std::make
 TitleLabels::~TitleLabels() = default;
 
 void* TitleLabels::find(const QObject* Window) const {
-  for (const Entry& E : Entries)
+  for (const Entry& E : entries_)
     if (E.Key == Window) return E.Label;
   return nullptr;
 }
 
 void TitleLabels::store(QObject* Window, void* Label) {
   remove(Window);
-  Entries.push_back(Entry{Window, Label});
+  entries_.push_back(Entry{Window, Label});
   const void* Key = Window;
   qz::connect(Window, &QObject::destroyed, guard_.get(), [this, Key] { remove(Key); });
 }
 
 void TitleLabels::remove(const void* Key) {
-  for (auto It = Entries.begin(); It != Entries.end(); ++It) {
+  for (auto It = entries_.begin(); It != entries_.end(); ++It) {
     if (It->Key != Key) continue;
     void* Label = It->Label;
-    Entries.erase(It);
+    entries_.erase(It);
     if (release_) release_(Label);
     return;
   }
 }
 
-std::size_t TitleLabels::size() const { return Entries.size(); }
+std::size_t TitleLabels::size() const { return entries_.size(); }
 
 }  // namespace detail
 
@@ -75,16 +75,16 @@ class ObjcBridge {
  public:
   static const ObjcBridge* get() {
     static const ObjcBridge Bridge;
-    return Bridge.IsLoaded ? &Bridge : nullptr;
+    return Bridge.is_loaded_ ? &Bridge : nullptr;
   }
 
-  void* cls(const char* Name) const { return GetClass(Name); }
-  void* sel(const char* Name) const { return RegisterName(Name); }
+  void* cls(const char* Name) const { return get_class_(Name); }
+  void* sel(const char* Name) const { return register_name_(Name); }
 
   template <class R, class... A>
   R send(void* Receiver, const char* Selector, A... Args) const {
     using Fn = R (*)(void*, void*, A...);
-    return reinterpret_cast<Fn>(MsgSend)(Receiver, sel(Selector), Args...);
+    return reinterpret_cast<Fn>(msg_send_)(Receiver, sel(Selector), Args...);
   }
   bool responds(void* Receiver, const char* Selector) const {
     return Receiver != nullptr && send<signed char>(Receiver, "respondsToSelector:", sel(Selector)) != 0;
@@ -96,10 +96,10 @@ class ObjcBridge {
     } Answer{};
 #if defined(__x86_64__)
     using Fn = void (*)(NsRect*, void*, void*);
-    reinterpret_cast<Fn>(MsgSendStret)(&Answer, Receiver, sel(Selector));
+    reinterpret_cast<Fn>(msg_send_stret_)(&Answer, Receiver, sel(Selector));
 #else
     using Fn = NsRect (*)(void*, void*);
-    Answer = reinterpret_cast<Fn>(MsgSend)(Receiver, sel(Selector));
+    Answer = reinterpret_cast<Fn>(msg_send_)(Receiver, sel(Selector));
 #endif
     return Rect{Answer.X, Answer.Y, Answer.W, Answer.H};
   }
@@ -115,26 +115,26 @@ class ObjcBridge {
 
  private:
   ObjcBridge() {
-    Handle = ::dlopen("/usr/lib/libobjc.A.dylib", RTLD_LAZY | RTLD_LOCAL);
-    if (Handle == nullptr) return;
-    GetClass = reinterpret_cast<void* (*)(const char*)>(::dlsym(Handle, "objc_getClass"));
-    RegisterName = reinterpret_cast<void* (*)(const char*)>(::dlsym(Handle, "sel_registerName"));
-    MsgSend = ::dlsym(Handle, "objc_msgSend");
+    handle_ = ::dlopen("/usr/lib/libobjc.A.dylib", RTLD_LAZY | RTLD_LOCAL);
+    if (handle_ == nullptr) return;
+    get_class_ = reinterpret_cast<void* (*)(const char*)>(::dlsym(handle_, "objc_getClass"));
+    register_name_ = reinterpret_cast<void* (*)(const char*)>(::dlsym(handle_, "sel_registerName"));
+    msg_send_ = ::dlsym(handle_, "objc_msgSend");
 #if defined(__x86_64__)
-    MsgSendStret = ::dlsym(Handle, "objc_msgSend_stret");
-    IsLoaded = MsgSendStret != nullptr;
+    msg_send_stret_ = ::dlsym(handle_, "objc_msgSend_stret");
+    is_loaded_ = msg_send_stret_ != nullptr;
 #else
-    IsLoaded = true;
+    is_loaded_ = true;
 #endif
-    IsLoaded = IsLoaded && GetClass != nullptr && RegisterName != nullptr && MsgSend != nullptr;
+    is_loaded_ = is_loaded_ && get_class_ != nullptr && register_name_ != nullptr && msg_send_ != nullptr;
   }
 
-  void* Handle = nullptr;
-  void* (*GetClass)(const char*) = nullptr;
-  void* (*RegisterName)(const char*) = nullptr;
-  void* MsgSend = nullptr;
-  void* MsgSendStret = nullptr;
-  bool IsLoaded = false;
+  void* handle_ = nullptr;
+  void* (*get_class_)(const char*) = nullptr;
+  void* (*register_name_)(const char*) = nullptr;
+  void* msg_send_ = nullptr;
+  void* msg_send_stret_ = nullptr;
+  bool is_loaded_ = false;
 };
 
 detail::TitleLabels& title_labels() {

@@ -80,7 +80,7 @@ class TitleLabels {
     void* Label;
   };
   Release release_;
-  std::vector<Entry> Entries;
+  std::vector<Entry> entries_;
   // The receiver of the windows' destroyed signals: they stop reaching this registry with it.
   std::unique_ptr<QObject> guard_;
 };

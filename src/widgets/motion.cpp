@@ -33,17 +33,17 @@ constexpr const char* CROSS_FADE_OBJECT_NAME = "MotionCrossFade";
 
 }  // namespace
 
-std::optional<bool> MotionFactory::IsReducedMotion;
+std::optional<bool> MotionFactory::is_reduced_motion_;
 
 bool MotionFactory::is_unit_test_process() { return qEnvironmentVariableIsSet(motion::UNIT_TEST_PROCESS_VARIABLE); }
 
 bool MotionFactory::is_enabled() {
   if (is_unit_test_process()) return false;
-  if (!IsReducedMotion.has_value()) IsReducedMotion = read_os_reduce_motion();
-  return !*IsReducedMotion;
+  if (!is_reduced_motion_.has_value()) is_reduced_motion_ = read_os_reduce_motion();
+  return !*is_reduced_motion_;
 }
 
-void MotionFactory::set_reduced_motion(std::optional<bool> IsReduced) { IsReducedMotion = IsReduced; }
+void MotionFactory::set_reduced_motion(std::optional<bool> IsReduced) { is_reduced_motion_ = IsReduced; }
 
 int MotionFactory::clamp(int DurationMs) { return std::max(0, std::min(DurationMs, motion::MAX_DURATION_MS)); }
 

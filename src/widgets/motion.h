@@ -69,7 +69,7 @@ class MotionFactory {
   static bool read_os_reduce_motion();
   static bool is_unit_test_process();
 
-  static std::optional<bool> IsReducedMotion;
+  static std::optional<bool> is_reduced_motion_;
 };
 
 // A page stack whose page switches cross-fade from a picture of the page being left. Its two

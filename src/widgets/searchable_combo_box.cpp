@@ -257,28 +257,28 @@ void SearchableComboBox::showPopup() {
 }
 
 void SearchableComboBox::ensure_popup_built() {
-  if (popup != nullptr) return;
-  popup = new QFrame(this, Qt::Popup);
-  popup->setFrameShape(QFrame::StyledPanel);
-  popup->setAttribute(Qt::WA_WindowPropagation);
+  if (popup_ != nullptr) return;
+  popup_ = new QFrame(this, Qt::Popup);
+  popup_->setFrameShape(QFrame::StyledPanel);
+  popup_->setAttribute(Qt::WA_WindowPropagation);
 
-  auto* Layout = new QVBoxLayout(popup);
+  auto* Layout = new QVBoxLayout(popup_);
   Layout->setContentsMargins(4, 4, 4, 4);
   Layout->setSpacing(4);
 
-  search_edit_ = new QLineEdit(popup);
+  search_edit_ = new QLineEdit(popup_);
   search_edit_->setPlaceholderText(QStringLiteral("Type to search\u2026"));
   qz::connect(search_edit_, &QLineEdit::textChanged, this, &SearchableComboBox::on_search_text_changed);
   search_edit_->installEventFilter(this);
   Layout->addWidget(search_edit_);
 
-  proxy_model_ = new FilterProxyModel(popup);
+  proxy_model_ = new FilterProxyModel(popup_);
   proxy_model_->setSourceModel(source_model_);
-  delegate = new RowDelegate(popup);
+  delegate_ = new RowDelegate(popup_);
 
-  list_view_ = new QListView(popup);
+  list_view_ = new QListView(popup_);
   list_view_->setModel(proxy_model_);
-  list_view_->setItemDelegate(delegate);
+  list_view_->setItemDelegate(delegate_);
   list_view_->setUniformItemSizes(true);
   list_view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list_view_->setMouseTracking(true);
@@ -292,7 +292,7 @@ void SearchableComboBox::ensure_popup_built() {
 }
 
 void SearchableComboBox::on_search_text_changed(const QString& Text) {
-  delegate->HighlightText = Text;
+  delegate_->HighlightText = Text;
   proxy_model_->set_filter_text(Text);
   int Matches = 0;
   for (int Row = 0; Row < proxy_model_->rowCount(); ++Row) {
@@ -315,16 +315,16 @@ void SearchableComboBox::sync_list_selection_to_current() {
 }
 
 void SearchableComboBox::position_and_show_popup() {
-  popup->ensurePolished();
+  popup_->ensurePolished();
   const int Width = std::max(width(), POPUP_MIN_WIDTH_PX);
   const int Height =
       std::min(POPUP_MAX_HEIGHT_PX, POPUP_CHROME_HEIGHT_PX + POPUP_VISIBLE_ROWS * list_view_->sizeHintForRow(0));
-  popup->setFixedSize(Width, Height);
+  popup_->setFixedSize(Width, Height);
 
   // Below the box; above it when there is no room below; always inside the screen's work area.
   // Positions are those of the window frame, which popups rarely have but some platforms draw.
-  (void)popup->winId();  // the native window, so its frame margins are known
-  const QMargins Frame = popup->windowHandle() != nullptr ? popup->windowHandle()->frameMargins() : QMargins();
+  (void)popup_->winId();  // the native window, so its frame margins are known
+  const QMargins Frame = popup_->windowHandle() != nullptr ? popup_->windowHandle()->frameMargins() : QMargins();
   const int OuterWidth = Width + Frame.left() + Frame.right();
   const int OuterHeight = Height + Frame.top() + Frame.bottom();
   QPoint Pos = mapToGlobal(QPoint(0, height()));
@@ -338,8 +338,8 @@ void SearchableComboBox::position_and_show_popup() {
     Pos.setY(std::clamp(Pos.y(), Area.top(), std::max(Area.top(), Area.bottom() + 1 - OuterHeight)));
   }
   // setGeometry places the client area, unlike move(), whose frame handling varies by platform.
-  popup->setGeometry(QRect(Pos + QPoint(Frame.left(), Frame.top()), QSize(Width, Height)));
-  popup->show();
+  popup_->setGeometry(QRect(Pos + QPoint(Frame.left(), Frame.top()), QSize(Width, Height)));
+  popup_->show();
 }
 
 void SearchableComboBox::on_row_activated(const QModelIndex& ProxyIndex) { commit_proxy_index(ProxyIndex); }
@@ -353,11 +353,11 @@ void SearchableComboBox::commit_proxy_index(const QModelIndex& ProxyIndex) {
 }
 
 void SearchableComboBox::close_popup() {
-  if (popup != nullptr) popup->hide();
+  if (popup_ != nullptr) popup_->hide();
 }
 
 bool SearchableComboBox::eventFilter(QObject* Watched, QEvent* Event) {
-  const bool IsOurs = popup != nullptr && (Watched == search_edit_ || Watched == list_view_);
+  const bool IsOurs = popup_ != nullptr && (Watched == search_edit_ || Watched == list_view_);
   if (!IsOurs || Event->type() != QEvent::KeyPress) return QComboBox::eventFilter(Watched, Event);
   const auto HandleKey = [&] {
     switch (static_cast<QKeyEvent*>(Event)->key()) {

@@ -70,10 +70,10 @@ class SearchableComboBox : public QComboBox {
 
   QString no_match_template_;
   QStandardItemModel* source_model_ = nullptr;
-  QFrame* popup = nullptr;
+  QFrame* popup_ = nullptr;
   QLineEdit* search_edit_ = nullptr;
   FilterProxyModel* proxy_model_ = nullptr;
-  RowDelegate* delegate = nullptr;
+  RowDelegate* delegate_ = nullptr;
   QListView* list_view_ = nullptr;
   // Owned by the box; in the model only while a search matches nothing (and after that close).
   QStandardItem* no_match_item_ = nullptr;

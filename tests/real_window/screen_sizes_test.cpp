@@ -307,7 +307,7 @@ TEST_F(ScreenSizesTest, ReviewPictures) {
     Reset.show();
     settle(50);
     Reset.online_tab()->on_send_clicked();
-    test::poll_until([&Reset] { return Reset.online_tab()->send_button->isEnabled(); });
+    test::poll_until([&Reset] { return Reset.online_tab()->send_button_->isEnabled(); });
     settle(100);
     save_dialog(Reset, u8("reset_offline"), Size);
   }

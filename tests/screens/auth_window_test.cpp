@@ -47,13 +47,13 @@ TEST_F(AuthWindowTest, OpensOnTheGatesPageAndSwitchesWithResets) {
   service().sign_out();
   AuthWindow Window;
   ASSERT_EQ(Window.stack()->currentWidget(), Window.login_screen());
-  EXPECT_EQ(Window.login_screen()->email_input->text(), QStringLiteral("ana@example.org"));
-  Window.login_screen()->password_input->setText(QStringLiteral("typed"));
-  Window.login_screen()->create_account_link->click();
+  EXPECT_EQ(Window.login_screen()->email_input_->text(), QStringLiteral("ana@example.org"));
+  Window.login_screen()->password_input_->setText(QStringLiteral("typed"));
+  Window.login_screen()->create_account_link_->click();
   EXPECT_EQ(Window.stack()->currentWidget(), Window.signup_screen());
-  Window.signup_screen()->sign_in_link->click();
+  Window.signup_screen()->sign_in_link_->click();
   EXPECT_EQ(Window.stack()->currentWidget(), Window.login_screen());
-  EXPECT_TRUE(Window.login_screen()->password_input->text().isEmpty());
+  EXPECT_TRUE(Window.login_screen()->password_input_->text().isEmpty());
 }
 
 TEST_F(AuthWindowTest, EscapeAsksWithThePagesConsequence) {
@@ -61,10 +61,10 @@ TEST_F(AuthWindowTest, EscapeAsksWithThePagesConsequence) {
   Window.show();
   escape(Window);  // the box's escape button: Cancel
   escape(Window);
-  Window.signup_screen()->full_name_input->setText(QStringLiteral("A"));
+  Window.signup_screen()->full_name_input_->setText(QStringLiteral("A"));
   Prompts->Answers = {1};  // Cancel
   escape(Window);
-  Window.signup_screen()->sign_in_link->click();
+  Window.signup_screen()->sign_in_link_->click();
   Prompts->Answers = {0};  // Quit
   escape(Window);
   ASSERT_EQ(Prompts->Asked.size(), 4u);
@@ -84,8 +84,8 @@ TEST_F(AuthWindowTest, SignInAcceptsWithTheSession) {
   service().sign_out();
   AuthWindow Window;
   Window.show();
-  Window.login_screen()->password_input->setText(QString::fromLatin1(PASSWORD));
-  Window.login_screen()->sign_in_button->click();
+  Window.login_screen()->password_input_->setText(QString::fromLatin1(PASSWORD));
+  Window.login_screen()->sign_in_button_->click();
   ASSERT_TRUE(wait_until([&] { return Window.result() == QDialog::Accepted; }));
   EXPECT_EQ(Window.current_session().value(QStringLiteral("email")).toString(), QStringLiteral("ana@example.org"));
   EXPECT_EQ(Window.current_session().value(QStringLiteral("role")).toString(), QStringLiteral("Owner"));

@@ -125,7 +125,7 @@ class FakeIntake : public GrantCallIntakeScreen {
   void drop_grant_calls(const QList<int>& Ids) override { note(QStringLiteral("intake.drop:") + QString::number(Ids.size())); }
   void set_organization(const QString& Id) override {
     note(QStringLiteral("intake.organization:") + Id);
-    OrganizationId = Id;
+    organization_id_ = Id;
   }
   QStringList save_pending_changes() override {
     note(QStringLiteral("intake.save"));
@@ -823,16 +823,16 @@ TEST_F(MainWindowTest, SignOutSavesAsksOnceEndsTheSessionAndCloses) {
 TEST_F(MainWindowTest, StartupWarningsShowInADismissibleBannerBelowTheTopPanel) {
   auto W = make_window();
   W->show_startup_warnings({});
-  EXPECT_EQ(W->startup_warning_banner, nullptr);
+  EXPECT_EQ(W->startup_warning_banner_, nullptr);
 
   const QString Backup = QStringLiteral("Today's backup could not be written to ~/Quillora_Data/backups: File exists.");
   const QString Check = QStringLiteral("Today's backup of ~/Quillora_Data/proposals.db did not match the database.");
   W->show_startup_warnings({Backup, Check});
   W->show();
-  Banner* Shown = W->startup_warning_banner;
+  Banner* Shown = W->startup_warning_banner_;
   ASSERT_NE(Shown, nullptr);
   EXPECT_EQ(W->verticalLayout_2->indexOf(Shown), 1);
-  EXPECT_EQ(W->verticalLayout_2->indexOf(W->update_banner), 2);
+  EXPECT_EQ(W->verticalLayout_2->indexOf(W->update_banner_), 2);
   EXPECT_TRUE(Shown->isVisible());
   QStringList Texts;
   for (const QLabel* Label : Shown->findChildren<QLabel*>()) Texts << Label->text();
@@ -846,7 +846,7 @@ TEST_F(MainWindowTest, StartupWarningsShowInADismissibleBannerBelowTheTopPanel) 
   Dismiss->click();
   EXPECT_FALSE(Shown->isVisible());
   W->show_startup_warnings({Backup});
-  EXPECT_EQ(W->startup_warning_banner, Shown) << "one banner, shown again";
+  EXPECT_EQ(W->startup_warning_banner_, Shown) << "one banner, shown again";
   EXPECT_TRUE(Shown->isVisible());
 }
 

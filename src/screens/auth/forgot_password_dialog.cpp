@@ -59,27 +59,27 @@ QVBoxLayout* tab_layout(QWidget* Owner, const QString& Intro) {
 
 ResetTab::ResetTab(const QString& Email, AuthService& Service, std::function<void()> OnDone, QWidget* Parent)
     : QWidget(Parent), service_(Service), on_done_(std::move(OnDone)) {
-  email_input = make_line_edit(QStringLiteral("Email"), QString::fromLatin1(EMAIL_PLACEHOLDER));
-  email_input->setText(Email);
-  email_error = new FieldError(email_input);
-  new_password_input = make_line_edit(QStringLiteral("New password"), QString(), true);
-  new_password_error = new FieldError(new_password_input);
-  status_label = make_status_label();
-  form_error = new FieldError(nullptr);
+  email_input_ = make_line_edit(QStringLiteral("Email"), QString::fromLatin1(EMAIL_PLACEHOLDER));
+  email_input_->setText(Email);
+  email_error_ = new FieldError(email_input_);
+  new_password_input_ = make_line_edit(QStringLiteral("New password"), QString(), true);
+  new_password_error_ = new FieldError(new_password_input_);
+  status_label_ = make_status_label();
+  form_error_ = new FieldError(nullptr);
 }
 
 QWidget* ResetTab::password_field() {
-  return labelled_field(QStringLiteral("New password"), new_password_input,
-                        {make_muted_label(QString::fromLatin1(PASSWORD_HINT)), new_password_error});
+  return labelled_field(QStringLiteral("New password"), new_password_input_,
+                        {make_muted_label(QString::fromLatin1(PASSWORD_HINT)), new_password_error_});
 }
 
 void ResetTab::add_footer(QVBoxLayout* Layout, const QString& ButtonText) {
-  Layout->addWidget(status_label);
-  Layout->addWidget(form_error);
-  reset_button = make_primary(ButtonText);
-  qz::connect(reset_button, &QPushButton::clicked, this, [this] { on_reset_clicked(); },
+  Layout->addWidget(status_label_);
+  Layout->addWidget(form_error_);
+  reset_button_ = make_primary(ButtonText);
+  qz::connect(reset_button_, &QPushButton::clicked, this, [this] { on_reset_clicked(); },
               QStringLiteral("reset_tab_reset"));
-  Layout->addWidget(reset_button);
+  Layout->addWidget(reset_button_);
   Layout->addStretch(1);
 }
 
@@ -87,36 +87,36 @@ void ResetTab::wire_clearing(const QList<std::pair<QLineEdit*, FieldError*>>& Pa
   for (const auto& [Field, Error] : Pairs) {
     qz::connect(Field, &QLineEdit::textEdited, this, [this, Error = Error] {
           Error->clear_error();
-          form_error->clear_error();
+          form_error_->clear_error();
         },
         QStringLiteral("reset_tab_clear"));
   }
 }
 
 void ResetTab::set_status(const QString& Message) {
-  status_label->setText(Message);
-  status_label->setAccessibleName(Message);
-  status_label->setVisible(!Message.isEmpty());
+  status_label_->setText(Message);
+  status_label_->setAccessibleName(Message);
+  status_label_->setVisible(!Message.isEmpty());
 }
 
-QList<FieldError*> ResetTab::errors() const { return {email_error, new_password_error}; }
+QList<FieldError*> ResetTab::errors() const { return {email_error_, new_password_error_}; }
 
 void ResetTab::clear_all_errors() {
   for (FieldError* Error : errors()) Error->clear_error();
-  form_error->clear_error();
+  form_error_->clear_error();
 }
 
 std::optional<QString> ResetTab::checked_email() {
-  const QString Email = text::strip(email_input->text()).toLower();
+  const QString Email = text::strip(email_input_->text()).toLower();
   if (is_valid_email(Email)) return Email;
-  email_error->show_for(QString::fromUtf8(MESSAGE_EMAIL));
+  email_error_->show_for(QString::fromUtf8(MESSAGE_EMAIL));
   return std::nullopt;
 }
 
 std::optional<QString> ResetTab::checked_password() {
-  const QString Password = new_password_input->text();
+  const QString Password = new_password_input_->text();
   if (password_strength(Password) > 0) return Password;
-  new_password_error->show_for(QString::fromUtf8(MESSAGE_PASSWORD));
+  new_password_error_->show_for(QString::fromUtf8(MESSAGE_PASSWORD));
   return std::nullopt;
 }
 
@@ -131,33 +131,33 @@ OnlineResetTab::OnlineResetTab(const QString& Email, AuthService& Service, std::
                                QWidget* Parent)
     : ResetTab(Email, Service, std::move(OnDone), Parent) {
   QVBoxLayout* Layout = tab_layout(this, QStringLiteral("We'll email you a verification code. This needs the internet."));
-  send_button = widgets_common::make_button(QStringLiteral("Send code"), QStringLiteral("secondary"));
-  send_button->setMinimumHeight(FIELD_MIN_HEIGHT_PX);
+  send_button_ = widgets_common::make_button(QStringLiteral("Send code"), QStringLiteral("secondary"));
+  send_button_->setMinimumHeight(FIELD_MIN_HEIGHT_PX);
   // Return belongs to the primary button of the tab on screen, even after a click here.
-  send_button->setAutoDefault(false);
-  send_button->setAccessibleName(QStringLiteral("Send code to this email"));
-  qz::connect(send_button, &QPushButton::clicked, this, [this] { on_send_clicked(); }, QStringLiteral("online_send"));
-  Layout->addWidget(labelled_field(QStringLiteral("Email"), field_with_trailing(email_input, send_button), {email_error}));
-  code_input = make_line_edit(QStringLiteral("Verification code"), QStringLiteral("123456"));
-  code_error = new FieldError(code_input);
-  Layout->addWidget(labelled_field(QStringLiteral("Verification code"), code_input, {code_error}));
+  send_button_->setAutoDefault(false);
+  send_button_->setAccessibleName(QStringLiteral("Send code to this email"));
+  qz::connect(send_button_, &QPushButton::clicked, this, [this] { on_send_clicked(); }, QStringLiteral("online_send"));
+  Layout->addWidget(labelled_field(QStringLiteral("Email"), field_with_trailing(email_input_, send_button_), {email_error_}));
+  code_input_ = make_line_edit(QStringLiteral("Verification code"), QStringLiteral("123456"));
+  code_error_ = new FieldError(code_input_);
+  Layout->addWidget(labelled_field(QStringLiteral("Verification code"), code_input_, {code_error_}));
   Layout->addWidget(password_field());
   add_footer(Layout);
-  wire_clearing({{email_input, email_error}, {code_input, code_error}, {new_password_input, new_password_error}});
-  setTabOrder(email_input, send_button);
-  setTabOrder(send_button, code_input);
-  setTabOrder(code_input, new_password_input);
-  setTabOrder(new_password_input, reset_button);
+  wire_clearing({{email_input_, email_error_}, {code_input_, code_error_}, {new_password_input_, new_password_error_}});
+  setTabOrder(email_input_, send_button_);
+  setTabOrder(send_button_, code_input_);
+  setTabOrder(code_input_, new_password_input_);
+  setTabOrder(new_password_input_, reset_button_);
 }
 
-QList<FieldError*> OnlineResetTab::errors() const { return {email_error, code_error, new_password_error}; }
+QList<FieldError*> OnlineResetTab::errors() const { return {email_error_, code_error_, new_password_error_}; }
 
 void OnlineResetTab::on_send_clicked() {
   clear_all_errors();
   const std::optional<QString> Email = checked_email();
   if (!Email) return;
   sending_to_ = *Email;
-  send_button->setEnabled(false);
+  send_button_->setEnabled(false);
   set_status(QStringLiteral("Sending a code\u2026"));
   AuthService* Account = &service_;
   threads_ << run_in_background<std::optional<AuthService::Json>>(
@@ -168,10 +168,10 @@ void OnlineResetTab::on_send_clicked() {
 }
 
 void OnlineResetTab::on_send_response(const std::optional<AuthService::Json>& Response) {
-  send_button->setEnabled(true);
+  send_button_->setEnabled(true);
   set_status(QString());
   if (!Response) {
-    form_error->show_for(QString::fromUtf8(MESSAGE_SEND_OFFLINE), false);
+    form_error_->show_for(QString::fromUtf8(MESSAGE_SEND_OFFLINE), false);
     return;
   }
   QString Status;
@@ -180,34 +180,34 @@ void OnlineResetTab::on_send_response(const std::optional<AuthService::Json>& Re
     if (It != Response->end() && It->is_string()) Status = QString::fromStdString(It->get<std::string>());
   }
   if (Status == QLatin1String("sent")) {
-    send_button->setText(QStringLiteral("Send new code"));
+    send_button_->setText(QStringLiteral("Send new code"));
     set_status(code_sent_message(sending_to_));
-    code_input->setFocus();
+    code_input_->setFocus();
   } else if (Status == QLatin1String("not_found")) {
-    email_error->show_for(QString::fromUtf8(MESSAGE_NOT_FOUND));
+    email_error_->show_for(QString::fromUtf8(MESSAGE_NOT_FOUND));
   } else if (Status == QLatin1String("rate_limited")) {
-    form_error->show_for(QString::fromUtf8(MESSAGE_RATE_LIMITED), false);
+    form_error_->show_for(QString::fromUtf8(MESSAGE_RATE_LIMITED), false);
   } else if (Status == QLatin1String("unavailable")) {
-    form_error->show_for(QString::fromUtf8(MESSAGE_UNAVAILABLE), false);
+    form_error_->show_for(QString::fromUtf8(MESSAGE_UNAVAILABLE), false);
   } else {
-    email_error->show_for(QString::fromUtf8(MESSAGE_SEND_FAILED));
+    email_error_->show_for(QString::fromUtf8(MESSAGE_SEND_FAILED));
   }
 }
 
 void OnlineResetTab::on_reset_clicked() {
-  if (!reset_button->isEnabled()) return;
+  if (!reset_button_->isEnabled()) return;
   clear_all_errors();
   const std::optional<QString> Email = checked_email();
   if (!Email) return;
-  const QString Code = text::strip(code_input->text());
+  const QString Code = text::strip(code_input_->text());
   if (Code.isEmpty()) {
-    code_error->show_for(QString::fromUtf8(MESSAGE_CODE));
+    code_error_->show_for(QString::fromUtf8(MESSAGE_CODE));
     return;
   }
   const std::optional<QString> Password = checked_password();
   if (!Password) return;
   resetting_email_ = *Email;
-  reset_button->setEnabled(false);
+  reset_button_->setEnabled(false);
   set_status(QStringLiteral("Checking the code\u2026"));
   AuthService* Account = &service_;
   threads_ << run_in_background<AuthService::OtpResetResult>(
@@ -219,7 +219,7 @@ void OnlineResetTab::on_reset_clicked() {
 }
 
 void OnlineResetTab::on_reset_response(const std::optional<AuthService::OtpResetResult>& Result) {
-  reset_button->setEnabled(true);
+  reset_button_->setEnabled(true);
   set_status(QString());
   const AuthService::OtpResetResult Answer = Result.value_or(AuthService::OtpResetResult{false, QStringLiteral("offline"), 0});
   if (Answer.Reset) {
@@ -227,15 +227,15 @@ void OnlineResetTab::on_reset_response(const std::optional<AuthService::OtpReset
     return;
   }
   if (Answer.Status == QLatin1String("offline")) {
-    form_error->show_for(QString::fromUtf8(MESSAGE_RESET_OFFLINE), false);
+    form_error_->show_for(QString::fromUtf8(MESSAGE_RESET_OFFLINE), false);
     return;
   }
-  code_input->selectAll();
+  code_input_->selectAll();
   QString Message = QString::fromUtf8(MESSAGE_RESET_FAILED);
   if (Answer.Status == QLatin1String("wrong_code")) Message = wrong_code_message(Answer.AttemptsLeft);
   else if (Answer.Status == QLatin1String("expired")) Message = QString::fromUtf8(MESSAGE_EXPIRED);
   else if (Answer.Status == QLatin1String("too_many_attempts")) Message = QString::fromUtf8(MESSAGE_TOO_MANY_ATTEMPTS);
-  code_error->show_for(Message);
+  code_error_->show_for(Message);
 }
 
 // ---- by recovery code ----
@@ -245,20 +245,20 @@ RecoveryCodeResetTab::RecoveryCodeResetTab(const QString& Email, AuthService& Se
     : ResetTab(Email, Service, std::move(OnDone), Parent) {
   QVBoxLayout* Layout = tab_layout(
       this, QStringLiteral("Use the recovery code you saved when you created your account. No internet needed."));
-  Layout->addWidget(labelled_field(QStringLiteral("Email"), email_input, {email_error}));
-  recovery_code_input =
+  Layout->addWidget(labelled_field(QStringLiteral("Email"), email_input_, {email_error_}));
+  recovery_code_input_ =
       make_line_edit(QStringLiteral("Recovery code"), QString::fromLatin1(RECOVERY_CODE_PLACEHOLDER));
-  recovery_code_error = new FieldError(recovery_code_input);
-  Layout->addWidget(labelled_field(QStringLiteral("Recovery code"), recovery_code_input, {recovery_code_error}));
+  recovery_code_error_ = new FieldError(recovery_code_input_);
+  Layout->addWidget(labelled_field(QStringLiteral("Recovery code"), recovery_code_input_, {recovery_code_error_}));
   Layout->addWidget(password_field());
   add_footer(Layout);
-  reset_button->setAccessibleName(QStringLiteral("Reset password with the recovery code"));
-  wire_clearing({{email_input, email_error},
-                 {recovery_code_input, recovery_code_error},
-                 {new_password_input, new_password_error}});
-  setTabOrder(email_input, recovery_code_input);
-  setTabOrder(recovery_code_input, new_password_input);
-  setTabOrder(new_password_input, reset_button);
+  reset_button_->setAccessibleName(QStringLiteral("Reset password with the recovery code"));
+  wire_clearing({{email_input_, email_error_},
+                 {recovery_code_input_, recovery_code_error_},
+                 {new_password_input_, new_password_error_}});
+  setTabOrder(email_input_, recovery_code_input_);
+  setTabOrder(recovery_code_input_, new_password_input_);
+  setTabOrder(new_password_input_, reset_button_);
 }
 
 // A tab that goes while its call runs gets no result: the wait cursor goes with it.
@@ -267,7 +267,7 @@ RecoveryCodeResetTab::~RecoveryCodeResetTab() {
 }
 
 QList<FieldError*> RecoveryCodeResetTab::errors() const {
-  return {email_error, recovery_code_error, new_password_error};
+  return {email_error_, recovery_code_error_, new_password_error_};
 }
 
 void RecoveryCodeResetTab::on_reset_clicked() {
@@ -275,16 +275,16 @@ void RecoveryCodeResetTab::on_reset_clicked() {
   clear_all_errors();
   const std::optional<QString> Email = checked_email();
   if (!Email) return;
-  const QString Code = text::strip(recovery_code_input->text());
+  const QString Code = text::strip(recovery_code_input_->text());
   if (Code.isEmpty()) {
-    recovery_code_error->show_for(QString::fromUtf8(MESSAGE_RECOVERY_CODE));
+    recovery_code_error_->show_for(QString::fromUtf8(MESSAGE_RECOVERY_CODE));
     return;
   }
   const std::optional<QString> Password = checked_password();
   if (!Password) return;
   // Two bcrypt hashes: off the GUI thread, under the wait cursor, one at a time.
   is_busy_ = true;
-  reset_button->setEnabled(false);
+  reset_button_->setEnabled(false);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   AuthService* Account = &service_;
   threads_ << run_in_background<bool>(
@@ -300,7 +300,7 @@ void RecoveryCodeResetTab::on_reset_clicked() {
       [this, Email = *Email](std::optional<bool> IsReset) {
         QApplication::restoreOverrideCursor();
         is_busy_ = false;
-        reset_button->setEnabled(true);
+        reset_button_->setEnabled(true);
         if (!IsReset) {
           report_unexpected_error(QStringLiteral("Resetting a password with the recovery code"),
                                   QStringLiteral("The new password could not be stored on this computer."));
@@ -310,7 +310,7 @@ void RecoveryCodeResetTab::on_reset_clicked() {
           finish(Email);
           return;
         }
-        recovery_code_error->show_for(QString::fromUtf8(MESSAGE_RECOVERY_MISMATCH));
+        recovery_code_error_->show_for(QString::fromUtf8(MESSAGE_RECOVERY_MISMATCH));
       });
 }
 
@@ -367,8 +367,8 @@ void ForgotPasswordDialog::on_tab_changed(int Index) {
   for (int I = 0; I < tabs_->count(); ++I) {
     auto* Tab = static_cast<ResetTab*>(tabs_->widget(I));
     const bool IsCurrent = I == Index;
-    Tab->reset_button->setDefault(IsCurrent);
-    Tab->reset_button->setAutoDefault(IsCurrent);
+    Tab->reset_button_->setDefault(IsCurrent);
+    Tab->reset_button_->setAutoDefault(IsCurrent);
   }
 }
 

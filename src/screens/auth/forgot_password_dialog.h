@@ -57,13 +57,13 @@ class ResetTab : public QWidget {
 
   QString reset_email;
 
-  QLineEdit* email_input = nullptr;
-  FieldError* email_error = nullptr;
-  QLineEdit* new_password_input = nullptr;
-  FieldError* new_password_error = nullptr;
-  QLabel* status_label = nullptr;
-  FieldError* form_error = nullptr;
-  QPushButton* reset_button = nullptr;
+  QLineEdit* email_input_ = nullptr;
+  FieldError* email_error_ = nullptr;
+  QLineEdit* new_password_input_ = nullptr;
+  FieldError* new_password_error_ = nullptr;
+  QLabel* status_label_ = nullptr;
+  FieldError* form_error_ = nullptr;
+  QPushButton* reset_button_ = nullptr;
 
   virtual void on_reset_clicked() = 0;
 
@@ -89,9 +89,9 @@ class OnlineResetTab : public ResetTab {
  public:
   OnlineResetTab(const QString& Email, AuthService& Service, std::function<void()> OnDone, QWidget* Parent = nullptr);
 
-  QPushButton* send_button = nullptr;
-  QLineEdit* code_input = nullptr;
-  FieldError* code_error = nullptr;
+  QPushButton* send_button_ = nullptr;
+  QLineEdit* code_input_ = nullptr;
+  FieldError* code_error_ = nullptr;
 
   void on_send_clicked();
   void on_reset_clicked() override;
@@ -115,8 +115,8 @@ class RecoveryCodeResetTab : public ResetTab {
                        QWidget* Parent = nullptr);
   ~RecoveryCodeResetTab() override;
 
-  QLineEdit* recovery_code_input = nullptr;
-  FieldError* recovery_code_error = nullptr;
+  QLineEdit* recovery_code_input_ = nullptr;
+  FieldError* recovery_code_error_ = nullptr;
 
   void on_reset_clicked() override;
   bool is_busy() const { return is_busy_; }

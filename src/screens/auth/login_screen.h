@@ -41,22 +41,22 @@ class LoginScreen : public QWidget {
 
   void reset();
   void on_sign_in_clicked();
-  bool is_busy() const { return IsBusy; }
+  bool is_busy() const { return is_busy_; }
   int lockout_seconds_left() const { return lockout_seconds_left_; }
   void on_lockout_tick();
 
-  QLabel* notice_label = nullptr;
-  QLineEdit* email_input = nullptr;
-  FieldError* email_error = nullptr;
-  QLineEdit* password_input = nullptr;
-  QPushButton* password_toggle_button = nullptr;
-  FieldError* password_error = nullptr;
-  QPushButton* forgot_password_link = nullptr;
-  QCheckBox* keep_signed_in_checkbox = nullptr;
-  FieldError* form_error = nullptr;
-  QPushButton* sign_in_button = nullptr;
-  QPushButton* create_account_link = nullptr;
-  QTimer* lockout_timer = nullptr;
+  QLabel* notice_label_ = nullptr;
+  QLineEdit* email_input_ = nullptr;
+  FieldError* email_error_ = nullptr;
+  QLineEdit* password_input_ = nullptr;
+  QPushButton* password_toggle_button_ = nullptr;
+  FieldError* password_error_ = nullptr;
+  QPushButton* forgot_password_link_ = nullptr;
+  QCheckBox* keep_signed_in_checkbox_ = nullptr;
+  FieldError* form_error_ = nullptr;
+  QPushButton* sign_in_button_ = nullptr;
+  QPushButton* create_account_link_ = nullptr;
+  QTimer* lockout_timer_ = nullptr;
 
  Q_SIGNALS:
   void SignedIn();
@@ -73,8 +73,8 @@ class LoginScreen : public QWidget {
 
   AuthService& service_;
   int lockout_seconds_left_ = 0;
-  bool IsBusy = false;
-  QList<auth_widgets::BackgroundCall> Threads;
+  bool is_busy_ = false;
+  QList<auth_widgets::BackgroundCall> threads_;
 };
 
 }  // namespace qz

@@ -63,7 +63,7 @@ namespace qz {
 using namespace recovery_code_dialog;
 
 RecoveryCodeDialog::RecoveryCodeDialog(const QString& Code, QWidget* Parent)
-    : QDialog(Parent), RecoveryCode(Code), display_code_(group_recovery_code(Code)) {
+    : QDialog(Parent), recovery_code_(Code), display_code_(group_recovery_code(Code)) {
   setWindowTitle(QStringLiteral("Save your recovery code"));
   setMinimumWidth(420);
   setModal(true);

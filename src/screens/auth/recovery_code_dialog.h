@@ -55,7 +55,7 @@ class RecoveryCodeDialog : public QDialog {
   void show_result(const QString& Message);
   bool is_leaving_without_saving_confirmed();
 
-  QString RecoveryCode;
+  QString recovery_code_;
   QString display_code_;
   bool is_code_kept_ = false;
   QPushButton* copy_button_ = nullptr;

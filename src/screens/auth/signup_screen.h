@@ -65,27 +65,27 @@ class SignUpScreen : public QWidget {
   bool is_busy() const { return is_busy_; }
   static void validate_on_leave(QLineEdit* Edit, FieldError* Error, const std::function<QString()>& Check);
 
-  QLineEdit* full_name_input = nullptr;
-  FieldError* full_name_error = nullptr;
-  QLineEdit* email_input = nullptr;
-  FieldError* email_error = nullptr;
-  QLineEdit* organization_input = nullptr;
-  FieldError* organization_error = nullptr;
-  SearchableComboBox* country_combo = nullptr;
-  FieldError* country_error = nullptr;
-  SearchableComboBox* dial_code_combo = nullptr;
-  QLineEdit* phone_number_input = nullptr;
-  FieldError* phone_error = nullptr;
-  QLineEdit* password_input = nullptr;
-  QPushButton* password_toggle_button = nullptr;
-  QProgressBar* strength_bar = nullptr;
-  QLabel* password_hint = nullptr;
-  FieldError* password_error = nullptr;
-  QLineEdit* confirm_password_input = nullptr;
-  FieldError* confirm_error = nullptr;
-  FieldError* form_error = nullptr;
-  QPushButton* submit_button = nullptr;
-  QPushButton* sign_in_link = nullptr;
+  QLineEdit* full_name_input_ = nullptr;
+  FieldError* full_name_error_ = nullptr;
+  QLineEdit* email_input_ = nullptr;
+  FieldError* email_error_ = nullptr;
+  QLineEdit* organization_input_ = nullptr;
+  FieldError* organization_error_ = nullptr;
+  SearchableComboBox* country_combo_ = nullptr;
+  FieldError* country_error_ = nullptr;
+  SearchableComboBox* dial_code_combo_ = nullptr;
+  QLineEdit* phone_number_input_ = nullptr;
+  FieldError* phone_error_ = nullptr;
+  QLineEdit* password_input_ = nullptr;
+  QPushButton* password_toggle_button_ = nullptr;
+  QProgressBar* strength_bar_ = nullptr;
+  QLabel* password_hint_ = nullptr;
+  FieldError* password_error_ = nullptr;
+  QLineEdit* confirm_password_input_ = nullptr;
+  FieldError* confirm_error_ = nullptr;
+  FieldError* form_error_ = nullptr;
+  QPushButton* submit_button_ = nullptr;
+  QPushButton* sign_in_link_ = nullptr;
 
  Q_SIGNALS:
   void SignedUp(const QString& Email);

@@ -313,7 +313,7 @@ QWidget* BudgetTemplatesScreen::build_editor_pane() {
   Header->setMinimumSectionSize(COLUMN_MIN_WIDTH);
   Header->setCursor(Qt::SplitHCursor);
   is_fitting_columns_ = false;
-  column_fractions.reset();
+  column_fractions_.reset();
   qz::connect(Header, &QHeaderView::sectionResized, this,
               [this](int Index, int Old, int New) { on_category_column_resized(Index, Old, New); });
   category_table->viewport()->installEventFilter(this);
@@ -490,12 +490,12 @@ std::pair<int, int> BudgetTemplatesScreen::column_widths_for(int Available) cons
   const int Room = std::max(2 * COLUMN_MIN_WIDTH, Available - LOCK_COLUMN_DEFAULT_WIDTH);
   int Category = 0;
   int Percent = 0;
-  if (!column_fractions) {
+  if (!column_fractions_) {
     Percent = std::min(PERCENT_COLUMN_DEFAULT_WIDTH, std::max(COLUMN_MIN_WIDTH, Room / 3));
     Category = Room - Percent;
   } else {
-    Category = int(numbers::round_to_int(double(Available) * column_fractions->first));
-    Percent = int(numbers::round_to_int(double(Available) * column_fractions->second));
+    Category = int(numbers::round_to_int(double(Available) * column_fractions_->first));
+    Percent = int(numbers::round_to_int(double(Available) * column_fractions_->second));
     const int Overflow = Category + Percent - Room;
     if (Overflow > 0) {
       const int Cut = std::min(Overflow, std::max(0, Category - COLUMN_MIN_WIDTH));
@@ -533,12 +533,12 @@ void BudgetTemplatesScreen::on_category_column_resized(int LogicalIndex, int /*O
   }
   const int Available = category_table->viewport()->width();
   if (Available > 0)
-    column_fractions = std::make_pair(double(category_table->columnWidth(COLUMN_CATEGORY)) / Available,
+    column_fractions_ = std::make_pair(double(category_table->columnWidth(COLUMN_CATEGORY)) / Available,
                                       double(category_table->columnWidth(COLUMN_PERCENT)) / Available);
 }
 
 void BudgetTemplatesScreen::reset_category_column_widths() {
-  column_fractions.reset();
+  column_fractions_.reset();
   apply_column_layout();
 }
 

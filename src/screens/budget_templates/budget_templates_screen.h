@@ -78,7 +78,7 @@ class BudgetTemplatesScreen : public QWidget, public SavesPendingWork {
   double total_percent() const;
   double percent_at(int Row) const;
   const std::optional<BudgetTemplate>& open_template() const { return template_; }
-  std::optional<std::pair<double, double>> column_fractions;
+  std::optional<std::pair<double, double>> column_fractions_;
 
   void on_new_template();
   void on_duplicate_template();

@@ -106,12 +106,12 @@ void clear_layout(QLayout* Layout) {
 }
 
 void PressableFrame::mousePressEvent(QMouseEvent* Event) {
-  if (!OnPress) {
+  if (!on_press_) {
     QFrame::mousePressEvent(Event);
     return;
   }
   Event->accept();
-  guarded(QStringLiteral("dashboard row press"), [&] { OnPress(); });
+  guarded(QStringLiteral("dashboard row press"), [&] { on_press_(); });
 }
 
 CompletenessRing::CompletenessRing(QWidget* Parent) : QWidget(Parent) { setFixedSize(RING_DIAMETER, RING_DIAMETER); }
@@ -342,7 +342,7 @@ QFrame* HeroCard::deadline_row(const DeadlineRow& Row) {
   Layout->addWidget(accent_chip(Row.DeadlineText));
   if (Row.CallId) {
     const int Id = int(*Row.CallId);
-    Frame->OnPress = [this, Id] { Q_EMIT RowActivated(QStringLiteral("call"), Id); };
+    Frame->on_press_ = [this, Id] { Q_EMIT RowActivated(QStringLiteral("call"), Id); };
   }
   QString Name = Row.DonorName + QStringLiteral(", ") + Row.Title + QStringLiteral(", ") + Row.DeadlineText;
   if (!Row.DeadlineDateText.isEmpty()) Name += QStringLiteral(", closes ") + Row.DeadlineDateText;
@@ -358,7 +358,7 @@ QFrame* HeroCard::proposal_row(const ProposalRow& Row) {
   Layout->addWidget(accent_chip(text::strip(dc::kind_glyph(Row.StatusKind) + QLatin1Char(' ') + Row.StatusLabel)));
   if (Row.ProposalId) {
     const int Id = int(*Row.ProposalId);
-    Frame->OnPress = [this, Id] { Q_EMIT RowActivated(QStringLiteral("proposal"), Id); };
+    Frame->on_press_ = [this, Id] { Q_EMIT RowActivated(QStringLiteral("proposal"), Id); };
   }
   Frame->setAccessibleName(Row.Title + QStringLiteral(", ") + Row.DonorName + QStringLiteral(", ") + Row.StatusLabel);
   return Frame;
@@ -438,16 +438,16 @@ namespace {
 // A line of the recent-proposals card: pressable only with a proposal id.
 class ProposalLine : public QWidget {
  public:
-  std::function<void()> OnPress;
+  std::function<void()> on_press_;
 
  protected:
   void mousePressEvent(QMouseEvent* Event) override {
-    if (!OnPress) {
+    if (!on_press_) {
       QWidget::mousePressEvent(Event);
       return;
     }
     Event->accept();
-    guarded(QStringLiteral("recent proposal press"), [&] { OnPress(); });
+    guarded(QStringLiteral("recent proposal press"), [&] { on_press_(); });
   }
 };
 
@@ -522,7 +522,7 @@ QWidget* RecentProposalsCard::proposal_row(const ProposalRow& Row) {
   Layout->addWidget(Status, COLUMNS[4].Stretch);
   if (Row.ProposalId) {
     const int Id = int(*Row.ProposalId);
-    Host->OnPress = [this, Id] { Q_EMIT ProposalActivated(Id); };
+    Host->on_press_ = [this, Id] { Q_EMIT ProposalActivated(Id); };
   }
   Host->setAccessibleName(Row.Title + QStringLiteral(", ") + Row.DonorName + QStringLiteral(", updated ") +
                           Row.UpdatedText + QStringLiteral(", ") + Row.StatusLabel);

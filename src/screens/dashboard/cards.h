@@ -54,7 +54,7 @@ void clear_layout(QLayout* Layout);
 class PressableFrame : public QFrame {
  public:
   explicit PressableFrame(QWidget* Parent = nullptr) : QFrame(Parent) {}
-  std::function<void()> OnPress;
+  std::function<void()> on_press_;
 
  protected:
   void mousePressEvent(QMouseEvent* Event) override;

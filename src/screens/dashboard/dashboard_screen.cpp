@@ -61,11 +61,11 @@ void DashboardScreen::build_ui() {
   content_layout_->setContentsMargins(CONTENT_MARGIN, CONTENT_MARGIN, CONTENT_MARGIN, CONTENT_MARGIN);
   content_layout_->setSpacing(CONTENT_SPACING);
   content_layout_->addLayout(build_header());
-  store_error_label = dc::make_label(QString(), QStringLiteral("small"), false, QStringLiteral("danger"));
-  store_error_label->setObjectName(QStringLiteral("DashboardStoreError"));
-  store_error_label->setWordWrap(true);
-  store_error_label->hide();
-  content_layout_->addWidget(store_error_label);
+  store_error_label_ = dc::make_label(QString(), QStringLiteral("small"), false, QStringLiteral("danger"));
+  store_error_label_->setObjectName(QStringLiteral("DashboardStoreError"));
+  store_error_label_->setWordWrap(true);
+  store_error_label_->hide();
+  content_layout_->addWidget(store_error_label_);
   content_layout_->addWidget(build_tile_strip());
   content_layout_->addLayout(build_hero_and_strip());
 
@@ -167,12 +167,12 @@ void DashboardScreen::refresh() {
   if (const std::optional<QString> Notice = unwritable_folder_notice()) {
     if (*Notice != logged_notice_) log_exception(QStringLiteral("the dashboard's refresh"), *Notice + QLatin1Char('\n'));
     logged_notice_ = *Notice;
-    store_error_label->setText(*Notice);
-    store_error_label->show();
+    store_error_label_->setText(*Notice);
+    store_error_label_->show();
     return;
   }
   logged_notice_.clear();
-  store_error_label->hide();
+  store_error_label_->hide();
 }
 
 std::optional<QString> DashboardScreen::unwritable_folder_notice() const {
@@ -192,12 +192,12 @@ void DashboardScreen::show_unreadable_store() {
     render(DashboardMetrics{});
     subtitle_label_->clear();
   }
-  store_error_label->setText(
+  store_error_label_->setText(
       QStringLiteral("Quillora could not read its database (%1), so the dashboard cannot show your proposals and "
                      "calls. Nothing was changed. Check that the data folder exists and can be read, then press "
                      "Refresh.")
           .arg(shown_path(db_location::store_path(db_path_))));
-  store_error_label->show();
+  store_error_label_->show();
 }
 
 void DashboardScreen::gather_and_render() {

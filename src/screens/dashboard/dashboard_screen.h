@@ -58,7 +58,7 @@ class DashboardScreen : public QWidget {
   RecentProposalsCard* recent_proposals_card = nullptr;
   // Says that the database could not be read, or that its folder takes no change; hidden while
   // neither holds.
-  QLabel* store_error_label = nullptr;
+  QLabel* store_error_label_ = nullptr;
 
  Q_SIGNALS:
   void OpenGrantCallRequested(int GrantCallId);

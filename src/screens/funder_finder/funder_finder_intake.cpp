@@ -9,7 +9,7 @@ namespace qz {
 using funder_finder_screen::fill;
 
 FundIntake* FunderFinderScreen::row_for(const QString& FundId) {
-  for (FundIntake& Row : rows) {
+  for (FundIntake& Row : rows_) {
     if (Row.Fund.Id() == FundId) return &Row;
   }
   return nullptr;
@@ -23,7 +23,7 @@ void FunderFinderScreen::add_to_call_intake(const QString& FundId) {
     return;
   }
   if (reading_threads_.count(FundId) > 0) return;
-  const json_text::Json Saved = cache.load(FundId).value_or(json_text::Json::object());
+  const json_text::Json Saved = cache_.load(FundId).value_or(json_text::Json::object());
   const auto Kind = Saved.find("source_kind");
   if (Kind != Saved.end() && Kind->is_string() && !Kind->get<std::string>().empty()) {
     Row->Record = funder_match::merged_record(Row->Fund, Saved);
@@ -48,7 +48,7 @@ void FunderFinderScreen::on_page_read(int Generation, const PageReadResults& Res
       Row->Record = funder_match::merged_record(Row->Fund, *Result.Scraped);
       Row->FailedReason.clear();
       try {
-        cache.save(Result.FundId, Row->Record);
+        cache_.save(Result.FundId, Row->Record);
       } catch (const OsError&) {
         // No saved copy: the next add reads the page again.
       }
@@ -64,7 +64,7 @@ void FunderFinderScreen::create_and_open(FundIntake& Row) {
   std::vector<FundIntake> Made;
   try {
     Made = funder_match::ensure_fund_calls({Row.Fund}, std::map<QString, json_text::Json>{{Row.Fund.Id(), Row.Record}},
-                                           organization_id_, &calls, true, false);
+                                           organization_id_, &calls_, true, false);
   } catch (...) {
     log_current_exception(QStringLiteral("FunderFinderScreen::create_and_open"));
     read_note_ = tr("Couldn't add this call to Call Intake. Try again.");

@@ -64,7 +64,7 @@ void FunderFinderScreen::start_detection() {
   is_detecting_ = true;
   const int Generation = ++detect_generation_;
   background::run<std::optional<QString>>(
-      this, QStringLiteral("Funders: region lookup"), [Detect = detect_territory] { return detect_territory_code(Detect); },
+      this, QStringLiteral("Funders: region lookup"), [Detect = detect_territory_] { return detect_territory_code(Detect); },
       [this, Generation](std::optional<QString> Code) { on_territory_detected(Generation, Code); });
 }
 
@@ -72,7 +72,7 @@ void FunderFinderScreen::start_page_read(const FundCall& Fund) {
   const int Generation = read_generation_;
   reading_threads_[Fund.Id()] = background::run<PageReadResults>(
       this, QStringLiteral("Funders: page read"),
-      [Fund, FetchPage = fetch_page] { return read_page(Fund, FetchPage); },
+      [Fund, FetchPage = fetch_page_] { return read_page(Fund, FetchPage); },
       [this, Generation](PageReadResults Results) { on_page_read(Generation, Results); });
 }
 
@@ -86,7 +86,7 @@ void FunderFinderScreen::on_territory_detected(int Generation, const std::option
 
 void FunderFinderScreen::maybe_start_feed() {
   if (is_loading_feed_ || has_tried_feed_) return;
-  if (feed_sources_.empty() || !fetch_page) return;
+  if (feed_sources_.empty() || !fetch_page_) return;
   if (!is_feed_forced_ && !feed_cache_.is_stale()) return;
   has_tried_feed_ = true;
   is_feed_forced_ = false;
@@ -94,7 +94,7 @@ void FunderFinderScreen::maybe_start_feed() {
   const int Generation = ++feed_generation_;
   feed_thread_ = background::run<FeedResult>(
       this, QStringLiteral("Funders: listings read"),
-      [Sources = feed_sources_, FetchPage = fetch_page] { return read_feeds(Sources, FetchPage); },
+      [Sources = feed_sources_, FetchPage = fetch_page_] { return read_feeds(Sources, FetchPage); },
       [this, Generation](FeedResult Result) { on_feed_finished(Generation, Result); });
 }
 

@@ -31,16 +31,16 @@ void FunderFinderScreen::refresh_body() {
   const std::optional<QString> Detected =
       has_finished_detection_ ? std::optional<QString>(detected_territory_) : std::nullopt;
   const ResolvedCountry Resolved = funder_match::resolve_country(ProfileCountry, TerritoryCode, RegionSource, Detected);
-  resolved = Resolved;
+  resolved_ = Resolved;
   if (Resolved.TerritoryCode().isEmpty()) {
-    rows.clear();
+    rows_.clear();
     show_message(unknown_country_text(Resolved), true);
     return;
   }
   maybe_start_feed();
   const std::vector<FundCall> Funds = funder_match::funds_for_country(Resolved.TerritoryCode(), all_funds());
   if (Funds.empty()) {
-    rows.clear();
+    rows_.clear();
     const std::vector<std::pair<QString, QString>> Country{{QStringLiteral("{country}"), Resolved.CountryName()}};
     QString Text = is_loading_feed_ ? fill(tr("Looking for open funds for {country} online…"), Country)
                                  : fill(tr("No open funds are listed for {country} right now."), Country);
@@ -50,31 +50,31 @@ void FunderFinderScreen::refresh_body() {
   }
   std::map<QString, json_text::Json> Records;
   for (const FundCall& Fund : Funds) Records.emplace(Fund.Id(), funder_match::merged_record(Fund, saved_page(Fund.Id())));
-  rows = funder_match::ensure_fund_calls(Funds, Records, organization_id_, &calls, false);
-  for (FundIntake& Row : rows) Row.IsReading = reading_threads_.count(Row.Fund.Id()) > 0;
+  rows_ = funder_match::ensure_fund_calls(Funds, Records, organization_id_, &calls_, false);
+  for (FundIntake& Row : rows_) Row.IsReading = reading_threads_.count(Row.Fund.Id()) > 0;
   render();
 }
 
 std::vector<FundCall> FunderFinderScreen::all_funds() const {
-  const std::vector<FundCall>& Shipped = catalog ? *catalog : fund_catalog::catalog();
+  const std::vector<FundCall>& Shipped = catalog_ ? *catalog_ : fund_catalog::catalog();
   return funder_match::merge_fund_lists(Shipped, feed_cache_.load().first);
 }
 
 std::optional<json_text::Json> FunderFinderScreen::saved_page(const QString& FundId) {
-  const std::filesystem::path File = cache.path(FundId);
+  const std::filesystem::path File = cache_.path(FundId);
   std::error_code Error;
   const auto Time = std::filesystem::last_write_time(File, Error);
   const std::uintmax_t Size = Error ? 0 : std::filesystem::file_size(File, Error);
   if (Error) {
     // No file (or none that can be looked at): the cache says what that means.
     saved_pages_.erase(FundId);
-    return cache.load(FundId);
+    return cache_.load(FundId);
   }
   if (const auto Found = saved_pages_.find(FundId);
       Found != saved_pages_.end() && Found->second.Time == Time && Found->second.Size == Size) {
     return Found->second.Record;
   }
-  std::optional<json_text::Json> Record = cache.load(FundId);
+  std::optional<json_text::Json> Record = cache_.load(FundId);
   saved_pages_.insert_or_assign(FundId, SavedPage{Time, Size, Record});
   return Record;
 }

@@ -73,24 +73,24 @@ void retire(QWidget* Widget) {
 void FunderFinderScreen::render_rows(bool IsArriving) {
   // Every redraw reuses the cards it has; a fresh list (IsArriving) first drops those whose row
   // no longer reads the same, so each card still pictures its row as it is now.
-  if (rows.empty()) {
+  if (rows_.empty()) {
     clear_rows();
   } else {
     take_rows_out();
     if (IsArriving) drop_changed_cards();
   }
-  if (rows.empty()) return;
+  if (rows_.empty()) return;
   const QString Query = text::casefold(text::strip(filter_input_->text()));
-  const std::vector<FundIntake> Ordered = funder_match::sort_funds(rows, sort_->currentData().toString());
+  const std::vector<FundIntake> Ordered = funder_match::sort_funds(rows_, sort_->currentData().toString());
   std::vector<const FundIntake*> Visible;
   for (const FundIntake& Row : Ordered) {
     if (passes(Row, Query)) Visible.push_back(&Row);
   }
-  const QString Total = QString::number(rows.size());
+  const QString Total = QString::number(rows_.size());
   if (!Query.isEmpty()) {
     count_label_->setText(fill(tr("{shown} of {total} funds"),
                               {{QStringLiteral("{shown}"), QString::number(Visible.size())}, {QStringLiteral("{total}"), Total}}));
-  } else if (rows.size() == 1) {
+  } else if (rows_.size() == 1) {
     count_label_->setText(tr("1 fund"));
   } else {
     count_label_->setText(fill(tr("{count} funds"), {{QStringLiteral("{count}"), Total}}));
@@ -170,7 +170,7 @@ QString FunderFinderScreen::card_signature(const FundIntake& Row) const {
 
 void FunderFinderScreen::drop_changed_cards() {
   std::map<QString, QString> Signatures;
-  for (const FundIntake& Row : rows) Signatures.try_emplace(Row.Fund.Id(), card_signature(Row));
+  for (const FundIntake& Row : rows_) Signatures.try_emplace(Row.Fund.Id(), card_signature(Row));
   for (auto It = row_cards_.begin(); It != row_cards_.end();) {
     const auto Now = Signatures.find(It->first);
     QFrame* Card = It->second.data();

@@ -39,21 +39,21 @@ std::shared_ptr<const Reset> default_reset(const std::optional<QString>& DbPath,
 
 FunderFinderScreen::FunderFinderScreen(QWidget* Parent, FunderFinderOptions Options)
     : QWidget(Parent),
-      profiles(Options.DbPath),
-      calls(Options.DbPath),
+      profiles_(Options.DbPath),
+      calls_(Options.DbPath),
       organization_id_(Options.OrganizationId && !Options.OrganizationId->isEmpty() ? *Options.OrganizationId
                                                                                     : default_organization()),
       settings_reader_(Options.SettingsReader ? *Options.SettingsReader : &FunderFinderScreen::read_live_settings),
       open_url_(Options.OpenUrl ? *Options.OpenUrl : &funder_finder_screen::default_open_url),
-      catalog(Options.Catalog),
-      detect_territory(Options.DetectTerritory ? *Options.DetectTerritory
+      catalog_(Options.Catalog),
+      detect_territory_(Options.DetectTerritory ? *Options.DetectTerritory
                                                : [] { return region_detect::detect_territory(); }),
-      fetch_page(Options.FetchPage ? *Options.FetchPage
+      fetch_page_(Options.FetchPage ? *Options.FetchPage
                                    : Fetch([](const QString& Url) -> FetchResult { return fund_scrape::fetch_page(Url); })),
       feed_sources_(Options.FeedSources ? *Options.FeedSources : fund_feed::default_feed_sources()),
-      cache(cache_folder(Options)),
+      cache_(cache_folder(Options)),
       feed_cache_(cache_folder(Options)),
-      reset(Options.Reset && *Options.Reset ? *Options.Reset : default_reset(Options.DbPath, calls, cache)),
+      reset_(Options.Reset && *Options.Reset ? *Options.Reset : default_reset(Options.DbPath, calls_, cache_)),
       confirm_reset_(Options.ConfirmReset ? *Options.ConfirmReset
                                          : std::function<bool(const ResetPlan&)>(
                                                [this](const ResetPlan& Plan) { return ask_to_reset(Plan); })),
@@ -76,7 +76,7 @@ std::pair<QString, QString> FunderFinderScreen::read_live_settings() {
 }
 
 QString FunderFinderScreen::profile_country() const {
-  const auto Profile = profiles.get_by_organization(organization_id_);
+  const auto Profile = profiles_.get_by_organization(organization_id_);
   if (!Profile || Profile->Country.isEmpty()) return {};
   return text::strip(Profile->Country);
 }

@@ -164,24 +164,24 @@ class FunderFinderScreen : public QWidget {
   bool ask_to_reset(const ResetPlan& Plan);
 
   // Collaborators.
-  NGOProfileRepository profiles;
-  GrantCallRepository calls;
+  NGOProfileRepository profiles_;
+  GrantCallRepository calls_;
   QString organization_id_;
   std::function<std::pair<QString, QString>()> settings_reader_;
   std::function<void(const QString&)> open_url_;
-  std::optional<std::vector<FundCall>> catalog;
-  std::function<std::optional<QString>()> detect_territory;
-  Fetch fetch_page;
+  std::optional<std::vector<FundCall>> catalog_;
+  std::function<std::optional<QString>()> detect_territory_;
+  Fetch fetch_page_;
   std::vector<FeedSource> feed_sources_;
-  FundCallCache cache;
+  FundCallCache cache_;
   FundFeedCache feed_cache_;
-  std::shared_ptr<const Reset> reset;
+  std::shared_ptr<const Reset> reset_;
   std::function<bool(const ResetPlan&)> confirm_reset_;
   ResetPreflight reset_preflight_;
 
   // State.
-  std::optional<ResolvedCountry> resolved;
-  std::vector<FundIntake> rows;
+  std::optional<ResolvedCountry> resolved_;
+  std::vector<FundIntake> rows_;
   // The cards drawn for the rows, by fund id, shown or not: a redraw shows, hides and reorders
   // them instead of building them again, and a fresh list (render) first drops every card whose
   // row reads differently now. Emptied with the list.

@@ -29,7 +29,7 @@ std::optional<ResetResult> FunderFinderScreen::start_fresh() {
   }
   ResetPlan Plan;
   try {
-    Plan = reset->plan(organization_id_, fund_names());
+    Plan = reset_->plan(organization_id_, fund_names());
   } catch (...) {
     log_current_exception(QStringLiteral("FunderFinderScreen::start_fresh"));
     prompter::current().warning(this, Title, tr("Couldn't read what to delete. Nothing was deleted."));
@@ -42,7 +42,7 @@ std::optional<ResetResult> FunderFinderScreen::start_fresh() {
   if (!confirm_reset_(Plan)) return std::nullopt;
   ResetResult Result;
   try {
-    Result = reset->run(Plan);
+    Result = reset_->run(Plan);
   } catch (const ResetBackupError&) {
     prompter::current().warning(
         this, Title, tr("Couldn't back up the database, so nothing was deleted. Check free disk space and try again."));

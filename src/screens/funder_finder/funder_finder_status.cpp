@@ -12,8 +12,8 @@ namespace qz {
 using funder_finder_screen::fill;
 
 void FunderFinderScreen::render() {
-  const ResolvedCountry Resolved = resolved.value_or(ResolvedCountry());
-  if (rows.empty()) {
+  const ResolvedCountry Resolved = resolved_.value_or(ResolvedCountry());
+  if (rows_.empty()) {
     show_message(unknown_country_text(Resolved), Resolved.TerritoryCode().isEmpty());
     return;
   }
@@ -27,7 +27,7 @@ void FunderFinderScreen::render() {
 }
 
 void FunderFinderScreen::show_message(const QString& Text, bool IsProfileAction, bool IsBusy) {
-  rows.clear();
+  rows_.clear();
   status_label_->setText(Text);
   open_profile_button_->setVisible(IsProfileAction);
   open_settings_button_->setVisible(IsProfileAction);
@@ -57,10 +57,10 @@ QString FunderFinderScreen::status_sentence(const ResolvedCountry& Resolved) con
   if (Resolved.Source() == funder_match::SOURCE_PROFILE) Where = tr("from your organisation profile");
   if (Resolved.Source() == funder_match::SOURCE_NETWORK) Where = tr("from this computer's location");
   QStringList Parts;
-  const std::vector<std::pair<QString, QString>> Lead{{QStringLiteral("{count}"), QString::number(rows.size())},
+  const std::vector<std::pair<QString, QString>> Lead{{QStringLiteral("{count}"), QString::number(rows_.size())},
                                                       {QStringLiteral("{country}"), Resolved.CountryName()},
                                                       {QStringLiteral("{where}"), Where}};
-  Parts << (rows.size() == 1 ? fill(tr("1 open fund for {country}, {where}."), Lead)
+  Parts << (rows_.size() == 1 ? fill(tr("1 open fund for {country}, {where}."), Lead)
                              : fill(tr("{count} open funds for {country}, {where}."), Lead));
   if (Resolved.IsNetworkUnavailable()) Parts << tr("This computer's location could not be read, so the region in Settings was used.");
   if (is_loading_feed_) {

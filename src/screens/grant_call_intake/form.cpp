@@ -276,12 +276,12 @@ QFrame* GrantCallForm::build_details_form() {
   deadline_date_edit->setSpecialValueText(QString::fromUtf16(NO_DEADLINE_TEXT));
   deadline_date_edit->setDate(NO_DEADLINE_DATE());
   Deadline->open_calendar_on_today_when_empty();
-  deadline_clear_button = widgets_common::make_button(QStringLiteral("Clear"), QStringLiteral("ghost"));
-  deadline_clear_button->setToolTip(QStringLiteral("Remove the deadline: the call is open until further notice"));
-  deadline_clear_button->setAccessibleName(QStringLiteral("Clear the deadline"));
+  deadline_clear_button_ = widgets_common::make_button(QStringLiteral("Clear"), QStringLiteral("ghost"));
+  deadline_clear_button_->setToolTip(QStringLiteral("Remove the deadline: the call is open until further notice"));
+  deadline_clear_button_->setAccessibleName(QStringLiteral("Clear the deadline"));
   funding_deadline_row = new FieldPairRow(FieldColumn{max_funding_label, max_funding_input, {}},
                                           FieldColumn{make_field_label(QStringLiteral("Deadline")), deadline_date_edit,
-                                                      {deadline_clear_button}});
+                                                      {deadline_clear_button_}});
   Form->addRow(funding_deadline_row);
 
   required_documents_chip_field = new ChipField(QStringLiteral("Add required document\u2026"));
@@ -486,7 +486,7 @@ void GrantCallForm::connect_signals() {
   qz::connect(max_funding_input, &CurrencyInput::AmountChanged, this, [this] { recompute_dirty(); });
   qz::connect(deadline_date_edit, &QDateEdit::dateChanged, this, [this] { recompute_dirty(); });
   qz::connect(deadline_date_edit, &QDateEdit::dateChanged, this, [this] { schedule_checklist_refresh(); });
-  qz::connect(deadline_clear_button, &QPushButton::clicked, this, [this] { set_deadline(std::nullopt); });
+  qz::connect(deadline_clear_button_, &QPushButton::clicked, this, [this] { set_deadline(std::nullopt); });
   qz::connect(&locale_, &LocaleService::CurrencyChanged, this, [this] { on_currency_changed(); });
 }
 
@@ -512,7 +512,7 @@ QString GrantCallForm::tab_title() const {
 
 bool GrantCallForm::has_unsaved_changes() {
   recompute_dirty();
-  return IsDirty;
+  return is_dirty_;
 }
 
 void GrantCallForm::on_title_text_changed(const QString& Text) {
@@ -550,8 +550,8 @@ void GrantCallForm::recompute_dirty() {
 }
 
 void GrantCallForm::set_dirty(bool Dirty) {
-  if (Dirty == IsDirty) return;
-  IsDirty = Dirty;
+  if (Dirty == is_dirty_) return;
+  is_dirty_ = Dirty;
   Q_EMIT DirtyChanged(Dirty);
 }
 

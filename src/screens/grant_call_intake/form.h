@@ -124,9 +124,9 @@ class GrantCallForm : public QWidget {
 
   std::optional<std::int64_t> grant_call_id() const { return current_grant_call_id_; }
   QString tab_title() const;
-  bool is_dirty() const { return IsDirty; }
+  bool is_dirty() const { return is_dirty_; }
   bool has_unsaved_changes();
-  bool is_empty() const { return !current_grant_call_id_ && !IsDirty; }
+  bool is_empty() const { return !current_grant_call_id_ && !is_dirty_; }
   QString organization_id() const { return organization_id_; }
   void load(const GrantCall& GrantCallModel);
   // False when validation stopped it; a store failure propagates.
@@ -177,7 +177,7 @@ class GrantCallForm : public QWidget {
   CurrencyInput* max_funding_input = nullptr;
   QLabel* max_funding_label = nullptr;
   QDateEdit* deadline_date_edit = nullptr;
-  QPushButton* deadline_clear_button = nullptr;
+  QPushButton* deadline_clear_button_ = nullptr;
   FieldPairRow* funding_deadline_row = nullptr;
   ChipField* required_documents_chip_field = nullptr;
   QLabel* sdg_status_label = nullptr;
@@ -288,7 +288,7 @@ class GrantCallForm : public QWidget {
   QString active_filter_category_ = QStringLiteral("All");
   bool is_sdg_selection_manual_ = false;
   bool is_applying_sdg_suggestion_ = false;
-  bool IsDirty = false;
+  bool is_dirty_ = false;
   bool is_loading_ = false;
   bool is_destroyed_ = false;
   std::optional<grant_call_form::Snapshot> baseline_snapshot_;

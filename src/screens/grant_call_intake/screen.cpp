@@ -74,7 +74,7 @@ void LazyTabPage::install_form(GrantCallForm* NewForm) {
 GrantCallIntakeScreen::GrantCallIntakeScreen(QWidget* Parent, const QString& OrganizationId_,
                                              std::shared_ptr<GrantCallRepository> Repository)
     : QWidget(Parent),
-      OrganizationId(OrganizationId_.isEmpty() ? QString::fromLatin1(organization::DEFAULT_ORGANIZATION_ID) : OrganizationId_),
+      organization_id_(OrganizationId_.isEmpty() ? QString::fromLatin1(organization::DEFAULT_ORGANIZATION_ID) : OrganizationId_),
       repository_(Repository ? std::move(Repository) : std::make_shared<GrantCallRepository>()) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   auto* Layout = new QVBoxLayout(this);
@@ -110,7 +110,7 @@ GrantCallIntakeScreen::GrantCallIntakeScreen(QWidget* Parent, const QString& Org
   reload();
 }
 
-QString GrantCallIntakeScreen::organization_id() const { return OrganizationId; }
+QString GrantCallIntakeScreen::organization_id() const { return organization_id_; }
 
 int GrantCallIntakeScreen::page_index(LazyTabPage* Page) const { return Page ? tab_widget->indexOf(Page) : -1; }
 
@@ -122,7 +122,7 @@ void GrantCallIntakeScreen::reload() {
     Page->deleteLater();
   }
   pages_.clear();
-  const std::vector<GrantCall> Calls = repository_->list_by_organization(OrganizationId);
+  const std::vector<GrantCall> Calls = repository_->list_by_organization(organization_id_);
   for (const GrantCall& Call : Calls) add_tab(Call);
   if (Calls.empty()) {
     add_blank_call();
@@ -154,7 +154,7 @@ QStringList GrantCallIntakeScreen::store_unsaved_tabs() {
 
 void GrantCallIntakeScreen::set_organization(const QString& NewOrganizationId) {
   const QString Id = NewOrganizationId.isEmpty() ? QString::fromLatin1(organization::DEFAULT_ORGANIZATION_ID) : NewOrganizationId;
-  if (Id == OrganizationId) return;
+  if (Id == organization_id_) return;
   // Switching rebuilds the strip; edits are stored first rather than dropped.
   const QStringList NotSaved = store_unsaved_tabs();
   if (!NotSaved.isEmpty()) {
@@ -164,7 +164,7 @@ void GrantCallIntakeScreen::set_organization(const QString& NewOrganizationId) {
                                     QStringLiteral("). Fix them or close them, then try again."));
     return;
   }
-  OrganizationId = Id;
+  organization_id_ = Id;
   reload();
 }
 
@@ -195,7 +195,7 @@ LazyTabPage* GrantCallIntakeScreen::add_blank_call() {
 GrantCallForm* GrantCallIntakeScreen::ensure_form(LazyTabPage* Page) {
   if (!Page || !pages_.contains(QPointer<LazyTabPage>(Page))) return nullptr;
   if (Page->Form) return Page->Form;
-  auto* Form = new GrantCallForm(repository_, OrganizationId, Page);
+  auto* Form = new GrantCallForm(repository_, organization_id_, Page);
   QPointer<LazyTabPage> Guard(Page);
   qz::connect(Form, &GrantCallForm::TitleChanged, this, [this, Guard](const QString& Title) {
     if (Guard) on_form_title_changed(Guard, Title);

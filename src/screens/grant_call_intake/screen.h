@@ -94,7 +94,7 @@ class GrantCallIntakeScreen : public QWidget, public SavesPendingWork {
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
-  QString OrganizationId;
+  QString organization_id_;
 
  private:
   LazyTabPage* add_tab(const std::optional<GrantCall>& Record);

@@ -47,12 +47,12 @@ class FocusSdgsDialog : public BaseCardDialog {
   json_text::Json get_values() const override;
 
   ChipField* focus_chip_field = nullptr;
-  QWidget* suggestion_host = nullptr;
-  widgets::FlowLayout* suggestion_layout = nullptr;
-  QLabel* suggestion_hint = nullptr;
+  QWidget* suggestion_host_ = nullptr;
+  widgets::FlowLayout* suggestion_layout_ = nullptr;
+  QLabel* suggestion_hint_ = nullptr;
   SdgPickerWidget* sdg_picker = nullptr;
-  QSet<QString> offered;
-  QSet<QString> dismissed;
+  QSet<QString> offered_;
+  QSet<QString> dismissed_;
 
  private:
   void apply_sdg_suggestions();
@@ -91,8 +91,8 @@ class CertificateRowWidget : public WrappingRowWidget {
   QString CertType() const;
   LegalCertificate to_model() const;
 
-  bool is_fixed_type = true;
-  QString cert_type;
+  bool is_fixed_type_ = true;
+  QString cert_type_;
   QLineEdit* type_input = nullptr;
   QWidget* type_label = nullptr;
   QLineEdit* number_input = nullptr;
@@ -103,13 +103,13 @@ class CertificateRowWidget : public WrappingRowWidget {
   QLabel* status_label = nullptr;
   // Whether the row holds a date: the stored one, or one the user edited or picked. A date left
   // alone on a certificate that had none is not saved.
-  bool has_expiry_date = false;
+  bool has_expiry_date_ = false;
   // Wrapped, Permanent, the expiry date and the file button stand on a second line, under the
   // number. One line needs the number box readable.
   int one_line_width() const override;
   QSize minimumSizeHint() const override;
   // Told whenever the row wraps or unwraps.
-  std::function<void(bool IsWrapped)> on_wrapped_changed;
+  std::function<void(bool IsWrapped)> on_wrapped_changed_;
 
  protected:
   void rearrange(bool IsWrapped) override;
@@ -127,11 +127,11 @@ class LegalComplianceDialog : public BaseCardDialog {
   explicit LegalComplianceDialog(const NGOProfile& Profile, QWidget* Parent = nullptr);
   json_text::Json get_values() const override;
 
-  QList<CertificateRowWidget*> rows;
-  bool is_fixed_set = false;
+  QList<CertificateRowWidget*> rows_;
+  bool is_fixed_set_ = false;
   QPushButton* add_registration_button = nullptr;
   // Stored certificates without a row of the preset, kept after the preset rows as stored.
-  QList<LegalCertificate> kept_certificates;
+  QList<LegalCertificate> kept_certificates_;
 
  private:
   void add_row(const LegalCertificate& Certificate);
@@ -162,7 +162,7 @@ class ContactIdentityDialog : public BaseCardDialog {
   QDateEdit* registration_date_edit = nullptr;
   ChoiceField* registration_type_combo = nullptr;
   // Whether the registration date is the stored one or one the user edited or picked.
-  bool has_registration_date = false;
+  bool has_registration_date_ = false;
 
  private:
   QString logo_button_text() const;

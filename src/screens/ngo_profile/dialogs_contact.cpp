@@ -61,9 +61,9 @@ ContactIdentityDialog::ContactIdentityDialog(const NGOProfile& Profile, QWidget*
   widgets::apply_flow_size_policy(Registration);
   registration_number_input = line_edit(Profile.RegistrationNumber, QStringLiteral("Reg. No."));
   registration_number_input->setMinimumWidth(160);
-  has_registration_date = Profile.RegistrationDate && Profile.RegistrationDate->isValid();
+  has_registration_date_ = Profile.RegistrationDate && Profile.RegistrationDate->isValid();
   registration_date_edit = make_date_edit(date_to_qdate(Profile.RegistrationDate));
-  on_date_touched(registration_date_edit, this, [this] { has_registration_date = true; });
+  on_date_touched(registration_date_edit, this, [this] { has_registration_date_ = true; });
   registration_type_combo = choice(ngo_profile::REGISTRATION_TYPES(), Profile.RegistrationType);
   Flow->addWidget(registration_number_input);
   Flow->addWidget(registration_date_edit);
@@ -119,7 +119,7 @@ json_text::Json ContactIdentityDialog::get_values() const {
   put("RegistrationNumber", strip(registration_number_input->text()));
   // A date the user never set stays unset rather than becoming the day the dialog opened.
   const std::optional<QDate> Date =
-      has_registration_date ? std::optional<QDate>(qdate_to_date(registration_date_edit->date())) : std::nullopt;
+      has_registration_date_ ? std::optional<QDate>(qdate_to_date(registration_date_edit->date())) : std::nullopt;
   Values["RegistrationDate"] = record_json::to_json_safe(Date);
   put("RegistrationType", registration_type_combo->currentText());
   return Values;

@@ -31,16 +31,16 @@ FocusSdgsDialog::FocusSdgsDialog(const NGOProfile& Profile, QWidget* Parent)
   auto* SuggestionBoxLayout = new QVBoxLayout(SuggestionBox);
   SuggestionBoxLayout->setContentsMargins(0, 0, 0, 0);
   SuggestionBoxLayout->setSpacing(4);
-  suggestion_host = new QWidget();
-  suggestion_layout = new widgets::FlowLayout(suggestion_host, QMargins(0, 0, 0, 0), 4, 4);
-  widgets::apply_flow_size_policy(suggestion_host);
-  suggestion_hint = new QLabel();
-  suggestion_hint->setWordWrap(true);
-  suggestion_hint->setTextFormat(Qt::PlainText);
-  suggestion_hint->setStyleSheet(QStringLiteral("color:") + palette_colour("muted") + QStringLiteral("; font-size:") +
+  suggestion_host_ = new QWidget();
+  suggestion_layout_ = new widgets::FlowLayout(suggestion_host_, QMargins(0, 0, 0, 0), 4, 4);
+  widgets::apply_flow_size_policy(suggestion_host_);
+  suggestion_hint_ = new QLabel();
+  suggestion_hint_->setWordWrap(true);
+  suggestion_hint_->setTextFormat(Qt::PlainText);
+  suggestion_hint_->setStyleSheet(QStringLiteral("color:") + palette_colour("muted") + QStringLiteral("; font-size:") +
                                  small_px() + QStringLiteral("px;"));
-  SuggestionBoxLayout->addWidget(suggestion_host);
-  SuggestionBoxLayout->addWidget(suggestion_hint);
+  SuggestionBoxLayout->addWidget(suggestion_host_);
+  SuggestionBoxLayout->addWidget(suggestion_hint_);
   form_layout->addWidget(
       labeled(QStringLiteral("SDGs suggested from your focus areas — click (i) to see why"), SuggestionBox));
 
@@ -48,7 +48,7 @@ FocusSdgsDialog::FocusSdgsDialog(const NGOProfile& Profile, QWidget* Parent)
   sdg_picker->set_values(Profile.Sdgs);
   form_layout->addWidget(labeled(QStringLiteral("SDGs (pick from all 17)"), sdg_picker));
 
-  for (const QString& Label : Profile.Sdgs) offered.insert(Label);
+  for (const QString& Label : Profile.Sdgs) offered_.insert(Label);
   qz::connect(focus_chip_field, &ChipField::ValuesChanged, this, [this] { apply_sdg_suggestions(); },
               QStringLiteral("FocusSdgsDialog.focus_changed"));
   qz::connect(sdg_picker, &SdgPickerWidget::ValuesChanged, this, [this] { on_sdgs_changed(); },
@@ -68,11 +68,11 @@ void FocusSdgsDialog::apply_sdg_suggestions() {
   const QStringList Selected = sdg_picker->values();
   QStringList ToAdd;
   for (const SdgReason& Reason : Reasons) {
-    if (!Selected.contains(Reason.Label) && !dismissed.contains(Reason.Label) && !offered.contains(Reason.Label)) {
+    if (!Selected.contains(Reason.Label) && !dismissed_.contains(Reason.Label) && !offered_.contains(Reason.Label)) {
       ToAdd << Reason.Label;
     }
   }
-  for (const SdgReason& Reason : Reasons) offered.insert(Reason.Label);
+  for (const SdgReason& Reason : Reasons) offered_.insert(Reason.Label);
   if (!ToAdd.isEmpty()) sdg_picker->set_values(Selected + ToAdd);
   render_sdg_suggestions(Reasons);
 }
@@ -80,16 +80,16 @@ void FocusSdgsDialog::apply_sdg_suggestions() {
 void FocusSdgsDialog::on_sdgs_changed() {
   const QStringList Ticked = sdg_picker->values();
   const QSet<QString> Selected(Ticked.begin(), Ticked.end());
-  for (const QString& Label : offered) {
-    if (!Selected.contains(Label)) dismissed.insert(Label);
+  for (const QString& Label : offered_) {
+    if (!Selected.contains(Label)) dismissed_.insert(Label);
   }
-  for (const QString& Label : Selected) dismissed.remove(Label);
+  for (const QString& Label : Selected) dismissed_.remove(Label);
   render_sdg_suggestions(sdg_mapping::explain_sdgs(focus_chip_field->values()));
 }
 
 void FocusSdgsDialog::render_sdg_suggestions(const QList<SdgReason>& Reasons) {
-  while (suggestion_layout->count() > 0) {
-    QLayoutItem* Item = suggestion_layout->takeAt(0);
+  while (suggestion_layout_->count() > 0) {
+    QLayoutItem* Item = suggestion_layout_->takeAt(0);
     if (QWidget* Chip = Item->widget()) {
       Chip->hide();
       widgets_common::release_widget(Chip);
@@ -106,7 +106,7 @@ void FocusSdgsDialog::render_sdg_suggestions(const QList<SdgReason>& Reasons) {
   for (const SdgReason& Reason : Reasons) (Selected.contains(Reason.Label) ? ChipLabels : Unticked) << Reason.Label;
   std::stable_sort(ChipLabels.begin(), ChipLabels.end(), ByGoal);
   for (const QString& Label : ChipLabels) {
-    suggestion_layout->addWidget(new SdgReasonChip(Label, sdg_mapping::sdg_reason_text(Label, Reasons)));
+    suggestion_layout_->addWidget(new SdgReasonChip(Label, sdg_mapping::sdg_reason_text(Label, Reasons)));
   }
   QString Hint;
   if (Reasons.isEmpty()) {
@@ -117,8 +117,8 @@ void FocusSdgsDialog::render_sdg_suggestions(const QList<SdgReason>& Reasons) {
     for (const QString& Label : Unticked) Codes << QStringLiteral("SDG ") + Label.section(u' ', 0, 0);
     Hint = QStringLiteral("Also matched, but unticked by you: ") + Codes.join(QStringLiteral(", ")) + u'.';
   }
-  suggestion_hint->setText(Hint);
-  suggestion_hint->setVisible(!Hint.isEmpty());
+  suggestion_hint_->setText(Hint);
+  suggestion_hint_->setVisible(!Hint.isEmpty());
 }
 
 }  // namespace qz

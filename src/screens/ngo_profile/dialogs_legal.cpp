@@ -40,9 +40,9 @@ QLabel* caption_label(const QString& Text) {
 }  // namespace
 
 CertificateRowWidget::CertificateRowWidget(const LegalCertificate& Certificate, QWidget* Parent, bool IsFixedType)
-    : WrappingRowWidget(Parent), is_fixed_type(IsFixedType), cert_type(Certificate.CertType), FilePath(Certificate.FilePath) {
+    : WrappingRowWidget(Parent), is_fixed_type_(IsFixedType), cert_type_(Certificate.CertType), FilePath(Certificate.FilePath) {
   QHBoxLayout* Layout = first_line_;
-  if (is_fixed_type) {
+  if (is_fixed_type_) {
     auto* Label = new QLabel(Certificate.CertType);
     Label->setTextFormat(Qt::PlainText);
     Label->setFixedWidth(60);
@@ -59,7 +59,7 @@ CertificateRowWidget::CertificateRowWidget(const LegalCertificate& Certificate, 
   permanent_checkbox = new QCheckBox(QStringLiteral("Permanent"));
   permanent_checkbox->setChecked(Certificate.IsPermanent);
   Layout->addWidget(permanent_checkbox);
-  has_expiry_date = Certificate.ExpiryDate && Certificate.ExpiryDate->isValid();
+  has_expiry_date_ = Certificate.ExpiryDate && Certificate.ExpiryDate->isValid();
   expiry_date_edit = make_date_edit(date_to_qdate(Certificate.ExpiryDate));
   expiry_date_edit->setEnabled(!Certificate.IsPermanent);
   Layout->addWidget(expiry_date_edit);
@@ -81,7 +81,7 @@ CertificateRowWidget::CertificateRowWidget(const LegalCertificate& Certificate, 
   qz::connect(file_button, &QPushButton::clicked, this, [this] { on_pick_file(); },
               QStringLiteral("CertificateRow.pick_file"));
   on_date_touched(expiry_date_edit, this, [this] {
-    has_expiry_date = true;
+    has_expiry_date_ = true;
     refresh_status();
   });
   qz::connect(number_input, &QLineEdit::textChanged, this, [this] { refresh_status(); },
@@ -118,7 +118,7 @@ QSize CertificateRowWidget::minimumSizeHint() const {
 }
 
 void CertificateRowWidget::rearrange(bool IsWrapped) {
-  if (on_wrapped_changed) on_wrapped_changed(IsWrapped);
+  if (on_wrapped_changed_) on_wrapped_changed_(IsWrapped);
   QWidget* const Moved[] = {permanent_checkbox, expiry_date_edit, file_button};
   for (QWidget* Each : Moved) (IsWrapped ? first_line_ : second_line_)->removeWidget(Each);
   if (IsWrapped) {
@@ -136,14 +136,14 @@ void CertificateRowWidget::rearrange(bool IsWrapped) {
   }
 }
 
-QString CertificateRowWidget::CertType() const { return is_fixed_type ? cert_type : strip(type_input->text()); }
+QString CertificateRowWidget::CertType() const { return is_fixed_type_ ? cert_type_ : strip(type_input->text()); }
 
 LegalCertificate CertificateRowWidget::to_model() const {
   LegalCertificate Certificate{.CertType = CertType(),
                                .Number = strip(number_input->text()),
                                .IsPermanent = permanent_checkbox->isChecked(),
                                .FilePath = FilePath};
-  if (!Certificate.IsPermanent && has_expiry_date) Certificate.ExpiryDate = qdate_to_date(expiry_date_edit->date());
+  if (!Certificate.IsPermanent && has_expiry_date_) Certificate.ExpiryDate = qdate_to_date(expiry_date_edit->date());
   return Certificate;
 }
 
@@ -168,7 +168,7 @@ void CertificateRowWidget::refresh_status() {
   if (strip(number_input->text()).isEmpty()) {
     Text = QStringLiteral("✖ not added");
     Colour = palette_colour("danger");
-  } else if (permanent_checkbox->isChecked() || !has_expiry_date) {
+  } else if (permanent_checkbox->isChecked() || !has_expiry_date_) {
     // A certificate without an expiry date is in order, as the profile's own expiry check says.
     Text = QStringLiteral("✔ ok");
     Colour = palette_colour("ok");
@@ -214,8 +214,8 @@ LegalComplianceDialog::LegalComplianceDialog(const NGOProfile& Profile, QWidget*
   form_layout->addWidget(header_row_);
 
   const QStringList Types = LocaleService::instance().region().CertificateTypes;
-  is_fixed_set = !Types.isEmpty();
-  if (is_fixed_set) {
+  is_fixed_set_ = !Types.isEmpty();
+  if (is_fixed_set_) {
     for (const QString& Type : Types) {
       const auto Found = ByType.find(Type);
       add_row(Found != ByType.end() ? *Found->second
@@ -225,7 +225,7 @@ LegalComplianceDialog::LegalComplianceDialog(const NGOProfile& Profile, QWidget*
     // kept as stored, after the preset rows.
     for (const LegalCertificate& Certificate : Profile.LegalCertificates) {
       if (!Types.contains(Certificate.CertType) || ByType.at(Certificate.CertType) != &Certificate) {
-        kept_certificates << Certificate;
+        kept_certificates_ << Certificate;
       }
     }
   } else {
@@ -244,22 +244,22 @@ LegalComplianceDialog::LegalComplianceDialog(const NGOProfile& Profile, QWidget*
 }
 
 void LegalComplianceDialog::add_row(const LegalCertificate& Certificate) {
-  auto* Row = new CertificateRowWidget(Certificate, nullptr, is_fixed_set);
+  auto* Row = new CertificateRowWidget(Certificate, nullptr, is_fixed_set_);
   // Over wrapped rows the captions of the second line's controls would stand over other ones.
-  Row->on_wrapped_changed = [this](bool IsWrapped) {
+  Row->on_wrapped_changed_ = [this](bool IsWrapped) {
     for (QWidget* Caption : second_line_captions_) Caption->setVisible(!IsWrapped);
   };
-  QWidget* Above = rows.isEmpty() ? header_row_ : rows.back();
-  rows << Row;
+  QWidget* Above = rows_.isEmpty() ? header_row_ : rows_.back();
+  rows_ << Row;
   form_layout->insertWidget(form_layout->indexOf(Above) + 1, Row);
 }
 
 json_text::Json LegalComplianceDialog::get_values() const {
   QList<LegalCertificate> Certificates;
-  for (const CertificateRowWidget* Row : rows) {
+  for (const CertificateRowWidget* Row : rows_) {
     if (!strip(Row->CertType()).isEmpty()) Certificates << Row->to_model();
   }
-  Certificates << kept_certificates;
+  Certificates << kept_certificates_;
   json_text::Json Values = json_text::Json::object();
   Values["LegalCertificates"] = record_json::to_json_safe(Certificates);
   return Values;

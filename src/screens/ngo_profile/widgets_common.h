@@ -94,7 +94,7 @@ class ProfileCard : public QFrame {
   explicit ProfileCard(const QString& Title, QWidget* Parent = nullptr);
 
   QString key() const { return key_; }
-  bool is_collapsed() const { return IsCollapsed; }
+  bool is_collapsed() const { return is_collapsed_; }
   bool is_filled() const { return is_complete_ || is_badge_complete_; }
 
   // A card being edited in place never folds: a request to fold it is a request to unfold it.
@@ -141,12 +141,12 @@ class ProfileCard : public QFrame {
   bool is_complete_ = false;
   bool is_badge_complete_ = false;
   bool has_highlight_border_ = false;
-  bool IsCollapsed = false;
+  bool is_collapsed_ = false;
 
   QVBoxLayout* root_layout_ = nullptr;
   QFrame* header_frame_ = nullptr;
   QHBoxLayout* header_action_layout_ = nullptr;
-  QWidget* content = nullptr;
+  QWidget* content_ = nullptr;
   QVBoxLayout* body_container_ = nullptr;
 
 };
@@ -201,8 +201,8 @@ class SdgPickerWidget : public QWidget {
   void ValuesChanged();
 
  private:
-  qz::plain_flow::FlowLayout* flow_layout = nullptr;
-  QList<QPushButton*> buttons;
+  qz::plain_flow::FlowLayout* flow_layout_ = nullptr;
+  QList<QPushButton*> buttons_;
 };
 
 // A vertical list of caller-made row widgets, each with a "✕" remove button at its right. The

@@ -129,22 +129,22 @@ ProfileCard::ProfileCard(const QString& Title, QWidget* Parent) : QFrame(Parent)
   HeaderRow->addStretch(1);
   HeaderRow->addLayout(header_action_layout_);
 
-  content = new QWidget(this);
-  auto* ContentLayout = new QVBoxLayout(content);
+  content_ = new QWidget(this);
+  auto* ContentLayout = new QVBoxLayout(content_);
   ContentLayout->setContentsMargins(0, 0, 0, 0);
   ContentLayout->setSpacing(6);
   body_container_ = new QVBoxLayout();
   body_container_->setContentsMargins(12, 0, 12, 0);
   body_container_->setSpacing(4);
   ContentLayout->addLayout(body_container_);
-  footer_label = new QLabel(content);
+  footer_label = new QLabel(content_);
   footer_label->setContentsMargins(12, 0, 12, 0);
   footer_label->setWordWrap(true);
   footer_label->hide();
   ContentLayout->addWidget(footer_label);
 
   root_layout_->addWidget(header_frame_);
-  root_layout_->addWidget(content);
+  root_layout_->addWidget(content_);
   root_layout_->addStretch(1);
 
   apply_border();
@@ -153,9 +153,9 @@ ProfileCard::ProfileCard(const QString& Title, QWidget* Parent) : QFrame(Parent)
 
 void ProfileCard::set_collapsed(bool Requested) {
   const bool State = Requested && !is_editing_;
-  if (State == IsCollapsed) return;
-  IsCollapsed = State;
-  content->setVisible(!State);
+  if (State == is_collapsed_) return;
+  is_collapsed_ = State;
+  content_->setVisible(!State);
   root_layout_->setContentsMargins(0, 0, 0, State ? 0 : CARD_BOTTOM_PADDING_PX);
   setSizePolicy(QSizePolicy::Expanding, State ? QSizePolicy::Maximum : QSizePolicy::Preferred);
   sync_collapse_button();
@@ -163,7 +163,7 @@ void ProfileCard::set_collapsed(bool Requested) {
   Q_EMIT CollapsedChanged(key_, State);
 }
 
-void ProfileCard::toggle_collapsed() { set_collapsed(!IsCollapsed); }
+void ProfileCard::toggle_collapsed() { set_collapsed(!is_collapsed_); }
 
 void ProfileCard::set_editing_style(bool IsEditing) {
   is_editing_ = IsEditing;
@@ -266,8 +266,8 @@ void ProfileCard::apply_border() {
 }
 
 void ProfileCard::sync_collapse_button() {
-  const QString Action = IsCollapsed ? QStringLiteral("Expand") : QStringLiteral("Collapse");
-  collapse_button->setText(IsCollapsed ? QStringLiteral("▸") : QStringLiteral("▾"));
+  const QString Action = is_collapsed_ ? QStringLiteral("Expand") : QStringLiteral("Collapse");
+  collapse_button->setText(is_collapsed_ ? QStringLiteral("▸") : QStringLiteral("▾"));
   collapse_button->setToolTip(Action + QStringLiteral(" this card"));
   collapse_button->setAccessibleName(Action + u' ' + key_);
 }

@@ -22,8 +22,8 @@ int small_px() { return font_manager::FONTS().at(QStringLiteral("small")); }
 
 SdgPickerWidget::SdgPickerWidget(QWidget* Parent) : QWidget(Parent) {
   using namespace widgets_common;
-  flow_layout = new plain_flow::FlowLayout(this, 0, 6);
-  setLayout(flow_layout);
+  flow_layout_ = new plain_flow::FlowLayout(this, 0, 6);
+  setLayout(flow_layout_);
   const QString Sheet =
       QStringLiteral("QPushButton{background-color:%1; color:%2; border:1px solid %3; border-radius:%4px; "
                      "padding:3px %5px; font-size:%6px;}"
@@ -49,14 +49,14 @@ SdgPickerWidget::SdgPickerWidget(QWidget* Parent) : QWidget(Parent) {
     Chip->setMinimumWidth(BoldMetrics.horizontalAdvance(Label) + 2 * SDG_CHIP_PADDING_H_PX + 2 +
                           SDG_CHIP_BOLD_SLACK_PX);
     qz::connect(Chip, &QPushButton::toggled, this, [this] { Q_EMIT ValuesChanged(); });
-    buttons << Chip;
-    flow_layout->addWidget(Chip);
+    buttons_ << Chip;
+    flow_layout_->addWidget(Chip);
   }
 }
 
 QStringList SdgPickerWidget::values() const {
   QStringList Values;
-  for (const QPushButton* Chip : buttons) {
+  for (const QPushButton* Chip : buttons_) {
     if (Chip->isChecked()) Values << Chip->property("SdgLabel").toString();
   }
   return Values;
@@ -64,7 +64,7 @@ QStringList SdgPickerWidget::values() const {
 
 void SdgPickerWidget::set_values(const QStringList& Values) {
   const QSet<QString> Wanted(Values.begin(), Values.end());
-  for (QPushButton* Chip : buttons) {
+  for (QPushButton* Chip : buttons_) {
     const bool WasBlocked = Chip->blockSignals(true);
     Chip->setChecked(Wanted.contains(Chip->property("SdgLabel").toString()));
     Chip->blockSignals(WasBlocked);

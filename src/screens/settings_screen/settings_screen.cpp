@@ -95,7 +95,7 @@ SettingsScreen::SettingsScreen(QWidget* Parent)
     : QWidget(Parent),
       ai_manager_(settings_screen::seams().Manager ? settings_screen::seams().Manager : AiModelManager::instance()),
       locale_service_(&LocaleService::instance()),
-      Config(AppConfig::load()) {
+      config_(AppConfig::load()) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   // Both signals come from whichever thread does the work; the screen as context brings them to
   // the interface thread, and ends them with the screen.
@@ -163,8 +163,8 @@ void SettingsScreen::showEvent(QShowEvent* Event) {
 // Saves this screen's record (only the fields it changed, so nothing saved elsewhere is undone)
 // and hands it to the locale service, which keeps a copy of its own.
 void SettingsScreen::save_config() {
-  Config.save();
-  locale_service_->reload(Config);
+  config_.save();
+  locale_service_->reload(config_);
 }
 
 // ---- About and data, About us ----

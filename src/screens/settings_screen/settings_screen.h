@@ -89,7 +89,7 @@ class SettingsScreen : public QWidget {
 
   // The parts a caller may look at (tests); widget pointers are valid until their card's next
   // rebuild.
-  const AppConfig& config() const { return Config; }
+  const AppConfig& config() const { return config_; }
   QList<Card*> cards() const { return {ai_card_, font_card_, region_card_, about_card_, about_us_card_}; }
   QWidget* cards_container() const { return cards_container_; }
   QCheckBox* ai_enable_checkbox() const { return ai_enable_checkbox_; }
@@ -170,7 +170,7 @@ class SettingsScreen : public QWidget {
 
   AiModelManager* ai_manager_ = nullptr;
   LocaleService* locale_service_ = nullptr;
-  AppConfig Config;
+  AppConfig config_;
   // The readiness check belongs to the screen; the removal, which must not be cut short, to the
   // application. Both run through background::run.
   QPointer<QThread> ai_readiness_thread_;

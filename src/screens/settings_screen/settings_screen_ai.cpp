@@ -84,7 +84,7 @@ void SettingsScreen::refresh_ai_card() {
 
   ai_enable_checkbox_ = new QCheckBox(qs("Enable AI-assisted writing (") + public_model_name(ai_manager_->model_tag()) +
                                       qs(", runs on this computer)"));
-  ai_enable_checkbox_->setChecked(Config.use_slm);
+  ai_enable_checkbox_->setChecked(config_.use_slm);
   qz::connect(ai_enable_checkbox_.data(), &QCheckBox::toggled, this, [this](bool IsChecked) { on_enable_ai_toggled(IsChecked); },
               qs("settings_enable_ai"));
   Layout->addWidget(ai_enable_checkbox_);
@@ -202,7 +202,7 @@ void SettingsScreen::on_ai_retry_clicked() {
 }
 
 void SettingsScreen::on_enable_ai_toggled(bool IsChecked) {
-  Config.use_slm = IsChecked;
+  config_.use_slm = IsChecked;
   save_config();
 }
 
@@ -241,7 +241,7 @@ QWidget* SettingsScreen::build_model_choice_row() {
   Layout->setSpacing(4);
   Layout->addWidget(new QLabel(qs("Writing model")));
   const std::optional<qint64> TotalMb = total_ram_mb();
-  const QString Stored = Config.ai_model_choice;
+  const QString Stored = config_.ai_model_choice;
   QString Tag = resolve_model_tag(Stored, TotalMb);
   // On "auto" the manager moves to the installed smaller model when the larger one is missing
   // (removed here, say); the row shows the model in use, which the status above names too.
@@ -273,10 +273,10 @@ QWidget* SettingsScreen::build_model_choice_row() {
 void SettingsScreen::on_model_choice_changed() {
   if (!model_choice_field_) return;
   const QString Value = model_choice_field_->currentData();
-  if (Value.isEmpty() || Value == Config.ai_model_choice) return;
+  if (Value.isEmpty() || Value == config_.ai_model_choice) return;
   const QString NewTag = resolve_model_tag(Value, total_ram_mb());
   if (NewTag == ai_manager_->model_tag()) {
-    Config.ai_model_choice = Value;
+    config_.ai_model_choice = Value;
     save_config();
     return;
   }
@@ -290,7 +290,7 @@ void SettingsScreen::on_model_choice_changed() {
     refresh_ai_card();
     return;
   }
-  Config.ai_model_choice = Value;
+  config_.ai_model_choice = Value;
   save_config();
   ai_manager_->set_model_tag(NewTag);
   on_ai_retry_clicked();

@@ -188,8 +188,8 @@ class OfflineTextProvider : public AiTextProvider {
 // provider may serve several threads at once.
 class QwenTextProvider : public AiTextProvider {
  public:
-  explicit QwenTextProvider(const QString& ModelTag) : ModelTag(ModelTag) {}
-  const QString& model_tag() const { return ModelTag; }
+  explicit QwenTextProvider(const QString& ModelTag) : model_tag_(ModelTag) {}
+  const QString& model_tag() const { return model_tag_; }
 
   // The model's draft, cleaned, checked, extended to the section's minimum, formatted and put
   // through the house rules; the offline draft (or the empty text when the writer chose to leave
@@ -274,9 +274,9 @@ class QwenTextProvider : public AiTextProvider {
   QString extend_to_minimum(const QString& Text, const QString& SectionName, const NGOProfile& NgoProfile,
                             const QString& SystemPrompt) const;
 
-  QString ModelTag;
+  QString model_tag_;
   // Made here and never changed, so the provider stays safe to share between threads.
-  mutable OfflineTextProvider Fallback;
+  mutable OfflineTextProvider fallback_;
   mutable std::atomic<int> offline_stand_ins_{0};
 };
 

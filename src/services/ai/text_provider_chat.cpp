@@ -195,7 +195,7 @@ RequestResult<std::optional<QString>> QwenTextProvider::send_chat_request(
   if (const std::optional<qint64> Seed = resolve_seed(Preferences, IsRegenerate)) Options["seed"] = *Seed;
 
   json_text::Json Body = json_text::Json::object();
-  Body["model"] = ModelTag;
+  Body["model"] = model_tag_;
   Body["stream"] = false;
   Body["messages"] = json_text::Json::array();
   Body["messages"].push_back(chat_message("system", SystemPrompt));

@@ -77,7 +77,7 @@ std::optional<std::vector<Embedding>> QwenTextProvider::embed(const QStringList&
   if (Texts.isEmpty()) return std::vector<Embedding>{};
   try {
     json_text::Json Batch = json_text::Json::object();
-    Batch["model"] = ModelTag;
+    Batch["model"] = model_tag_;
     Batch["input"] = json_text::Json::array();
     for (const QString& Text : Texts) Batch["input"].push_back(Text);
     Batch["keep_alive"] = CHAT_KEEP_ALIVE;
@@ -103,7 +103,7 @@ std::optional<std::vector<Embedding>> QwenTextProvider::embed(const QStringList&
     Vectors.reserve(static_cast<std::size_t>(Texts.size()));
     for (const QString& Text : Texts) {
       json_text::Json Single = json_text::Json::object();
-      Single["model"] = ModelTag;
+      Single["model"] = model_tag_;
       Single["prompt"] = Text;
       const RequestResult<json_text::Json> One = post_json(legacy_embed_url(), Single);
       if (const RequestError* Failure = std::get_if<RequestError>(&One)) {

@@ -77,7 +77,7 @@ QString QwenTextProvider::postprocess_rewrite(const QString& RawText) {
 QString QwenTextProvider::rewrite(const QString& Text, const QString& Mode,
                                   const std::optional<AIWritingPreferences>& Preferences) {
   const QString Source = text::strip(Text);
-  const auto offline = [&] { return Fallback.rewrite(Source, Mode, Preferences); };
+  const auto offline = [&] { return fallback_.rewrite(Source, Mode, Preferences); };
   const qsizetype SourceChars = text::code_point_length(Source);
   if (SourceChars < MIN_REWRITE_INPUT_CHARS || SourceChars > MAX_REWRITE_INPUT_CHARS) return offline();
   if (!ai_content_guard::check_text(Source).IsSafe) {

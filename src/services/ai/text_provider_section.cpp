@@ -69,7 +69,7 @@ QString QwenTextProvider::on_failure(const QString& SectionName, const NGOProfil
                                      const QStringList& Earlier) const {
   if (NgoProfile.AIPreferences.OnFailure.startsWith(QLatin1String(ON_FAILURE_LEAVE_PREFIX))) return QString();
   ++offline_stand_ins_;
-  return Fallback.generate_section(SectionName, NgoProfile, LinkedGrantCall, IsRegenerate, QString(), Earlier);
+  return fallback_.generate_section(SectionName, NgoProfile, LinkedGrantCall, IsRegenerate, QString(), Earlier);
 }
 
 QString QwenTextProvider::generate_section_text(const QString& SectionName, const NGOProfile& NgoProfile,

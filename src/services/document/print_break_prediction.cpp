@@ -21,26 +21,26 @@ namespace qz::print_layout::detail {
 
 PagePrediction::PagePrediction(const QTextDocument& Document, const std::vector<RootItem>& Items, const PageBand& Band,
                                RehearsedTables& Kept)
-    : Layout_(*Document.documentLayout()), Items_(Items), Shapes_(Items.size()), Tables_(Items.size()), Kept_(Kept),
-      Band_(Band) {
+    : layout_(*Document.documentLayout()), items_(Items), shapes_(Items.size()), tables_(Items.size()), kept_(Kept),
+      band_(Band) {
   // As the picture rule bounds how far a page's bottom moves with the page's number, and a
   // pixel more.
-  PictureSlack_ = picture_slack(Document, Band) + 1.0;
-  const QPaintDevice* Device = Layout_.paintDevice();
-  Scale_ = Device != nullptr ? Device->logicalDpiY() / LAYOUT_DPI : 1.0;
-  PageHeight_ = to_layout_units(Band.Height);
+  picture_slack_ = picture_slack(Document, Band) + 1.0;
+  const QPaintDevice* Device = layout_.paintDevice();
+  scale_ = Device != nullptr ? Device->logicalDpiY() / LAYOUT_DPI : 1.0;
+  page_height_ = to_layout_units(Band.Height);
   // The layout places the root frame's margins at whole pixels.
-  TopMargin_ = to_layout_units(std::round(Band.Top));
-  BottomMargin_ = to_layout_units(std::round(Band.Bottom));
+  top_margin_ = to_layout_units(std::round(Band.Top));
+  bottom_margin_ = to_layout_units(std::round(Band.Bottom));
 }
 
 BlockPlace PagePrediction::laid_out(std::size_t Item) const {
-  if (const auto* Table = qobject_cast<const QTextTable*>(Items_[Item].Frame)) {
-    const LayoutUnits Top = to_layout_units(Layout_.frameBoundingRect(Items_[Item].Frame).top());
-    return {Top, to_layout_units(kept_table_end(*Table->document(), *Table, Band_.Height, text_height()))};
+  if (const auto* Table = qobject_cast<const QTextTable*>(items_[Item].Frame)) {
+    const LayoutUnits Top = to_layout_units(layout_.frameBoundingRect(items_[Item].Frame).top());
+    return {Top, to_layout_units(kept_table_end(*Table->document(), *Table, band_.Height, text_height()))};
   }
-  const QTextBlock& Block = Items_[Item].Block;
-  const LayoutUnits Top = to_layout_units(Layout_.blockBoundingRect(Block).top());
+  const QTextBlock& Block = items_[Item].Block;
+  const LayoutUnits Top = to_layout_units(layout_.blockBoundingRect(Block).top());
   const QTextLayout* Lines = Block.layout();
   return {Top, Lines->lineCount() > 0 ? Top + to_layout_units(Lines->lineAt(0).y()) : Top};
 }
@@ -49,11 +49,11 @@ std::optional<std::vector<BlockPlace>> PagePrediction::place(std::size_t First, 
                                                              const std::vector<std::size_t>& Breaks,
                                                              std::optional<LayoutUnits> PageInFront,
                                                              std::vector<LayoutUnits>* LastLinePages) {
-  if (First == 0 || Last >= Items_.size() || PageHeight_ <= 0) return std::nullopt;
+  if (First == 0 || Last >= items_.size() || page_height_ <= 0) return std::nullopt;
   const Shape* Before = shape(First - 1);
   if (Before == nullptr) return std::nullopt;
   const BlockPlace Previous = laid_out(First - 1);
-  const QTextLayout* PreviousLines = Items_[First - 1].Block.layout();
+  const QTextLayout* PreviousLines = items_[First - 1].Block.layout();
   const LayoutUnits LastLine = Previous.Top + to_layout_units(PreviousLines->lineAt(PreviousLines->lineCount() - 1).y());
   LayoutUnits Y = LastLine + Before->Lines.back().second;
   const bool IsBrokenFirst = !Breaks.empty() && Breaks.front() == First;
@@ -68,7 +68,7 @@ std::optional<std::vector<BlockPlace>> PagePrediction::place(std::size_t First, 
   auto NextBreak = Breaks.begin();
   for (std::size_t Item = First; Item <= Last; ++Item) {
     const bool IsBroken = NextBreak != Breaks.end() && *NextBreak == Item;
-    if (Items_[Item].Frame != nullptr) {
+    if (items_[Item].Frame != nullptr) {
       // Y is where the paragraph in front ends.
       const std::optional<TablePlace> Table = IsBroken ? std::nullopt : place_table(Item, Y);
       if (!Table) break;
@@ -83,7 +83,7 @@ std::optional<std::vector<BlockPlace>> PagePrediction::place(std::size_t First, 
     if (IsBroken) {
       ++NextBreak;
       ++Page;
-      Y = Page * PageHeight_ + TopMargin_;
+      Y = Page * page_height_ + top_margin_;
     } else if (AfterTable) {
       Y = *AfterTable;
       Page = page_at(Y);
@@ -91,15 +91,15 @@ std::optional<std::vector<BlockPlace>> PagePrediction::place(std::size_t First, 
     // A page opened by a break has the margin on top too.
     if (IsBroken || !AfterTable) {
       const double Margin = std::max(Here->TopMargin, BottomMargin);
-      if (Margin > 0) Y += cut_to_layout_units(Margin * Scale_);
+      if (Margin > 0) Y += cut_to_layout_units(Margin * scale_);
     }
     AfterTable.reset();
     BlockPlace Place{Y, Y};
     bool IsFirst = true;
     for (const auto& [Fits, Advances] : Here->Lines) {
-      while (Y + Fits > (Page + 1) * PageHeight_ - BottomMargin_ && PageHeight_ - TopMargin_ - BottomMargin_ >= Fits) {
+      while (Y + Fits > (Page + 1) * page_height_ - bottom_margin_ && page_height_ - top_margin_ - bottom_margin_ >= Fits) {
         ++Page;
-        Y = Page * PageHeight_ + TopMargin_;
+        Y = Page * page_height_ + top_margin_;
       }
       if (std::exchange(IsFirst, false)) Place.FirstLine = Y;
       Y += Advances;
@@ -137,12 +137,12 @@ std::optional<TablePlace> PagePrediction::place_table(std::size_t Item, LayoutUn
   const LayoutUnits Top = Y + Table->GapBefore;
   const LayoutUnits Moved = Top - Table->Asked;
   const LayoutUnits Page = page_at(Top);
-  if (Moved % PageHeight_ == 0) return TablePlace{Table->Top + Moved, Table->KeptEnd, Table->NextOffset, Table->Height};
+  if (Moved % page_height_ == 0) return TablePlace{Table->Top + Moved, Table->KeptEnd, Table->NextOffset, Table->Height};
   // Whole on one page, and a pixel clear of its text's bottom, as the layout rounds margins.
-  if (!Table->IsCrossing && Top >= Page * PageHeight_ + TopMargin_ &&
-      Top + Table->Height <= (Page + 1) * PageHeight_ - BottomMargin_ - 64)
+  if (!Table->IsCrossing && Top >= Page * page_height_ + top_margin_ &&
+      Top + Table->Height <= (Page + 1) * page_height_ - bottom_margin_ - 64)
     return TablePlace{Top, Table->KeptEnd, Table->NextOffset, Table->Height};
-  const LayoutUnits OnPage = Top - Page * PageHeight_;
+  const LayoutUnits OnPage = Top - Page * page_height_;
   const std::optional<TablePlace> Alone = rehearsed(Item, OnPage);
   if (!Alone) return std::nullopt;
   // The layout may have moved the box on to the next page: where its rows do not fit under it.
@@ -158,7 +158,7 @@ std::optional<TablePlace> PagePrediction::rehearsed(std::size_t Item, LayoutUnit
     // it does there: on that page, or sent on to the next as the layout sent it.
     const TableShape* Table = table_shape(Item);
     if (Table == nullptr) return std::nullopt;
-    const LayoutUnits AskedOnPage = Table->Asked - page_at(Table->Asked) * PageHeight_;
+    const LayoutUnits AskedOnPage = Table->Asked - page_at(Table->Asked) * page_height_;
     const std::optional<TablePlace> Now = rehearse(*Alone, AskedOnPage);
     Alone->Trusted = Now && Now->Top - AskedOnPage == Table->Top - Table->Asked && Now->KeptEnd == Table->KeptEnd &&
                      Now->NextOffset == Table->NextOffset;
@@ -169,14 +169,14 @@ std::optional<TablePlace> PagePrediction::rehearsed(std::size_t Item, LayoutUnit
 }
 
 Rehearsal* PagePrediction::rehearsal(std::size_t Item) {
-  auto* Table = qobject_cast<QTextTable*>(Items_[Item].Frame);
+  auto* Table = qobject_cast<QTextTable*>(items_[Item].Frame);
   if (Table == nullptr) return nullptr;
   const int FromEnd = Table->document()->characterCount() - Table->firstPosition();
-  auto Found = Kept_.ByFromEnd.find(FromEnd);
-  if (Found != Kept_.ByFromEnd.end()) return Found->second.Document ? &Found->second : nullptr;
-  Rehearsal& Made = Kept_.ByFromEnd[FromEnd];
+  auto Found = kept_.ByFromEnd.find(FromEnd);
+  if (Found != kept_.ByFromEnd.end()) return Found->second.Document ? &Found->second : nullptr;
+  Rehearsal& Made = kept_.ByFromEnd[FromEnd];
   // The spacer's fixed height is whole layout units only at the layout's own resolution.
-  if (Table == nullptr || Scale_ != 1.0 || Item + 1 >= Items_.size() || !Items_[Item + 1].Block.isValid()) return nullptr;
+  if (Table == nullptr || scale_ != 1.0 || Item + 1 >= items_.size() || !items_[Item + 1].Block.isValid()) return nullptr;
   const QTextDocument& Source = *Table->document();
   auto Scratch = std::make_unique<QTextDocument>();
   Scratch->setDefaultFont(Source.defaultFont());
@@ -185,7 +185,7 @@ Rehearsal* PagePrediction::rehearsal(std::size_t Item) {
   Scratch->setUseDesignMetrics(Source.useDesignMetrics());
   Scratch->setDocumentMargin(Source.documentMargin());
   Scratch->rootFrame()->setFrameFormat(Source.rootFrame()->frameFormat());
-  Scratch->documentLayout()->setPaintDevice(Layout_.paintDevice());
+  Scratch->documentLayout()->setPaintDevice(layout_.paintDevice());
   Scratch->setPageSize(Source.pageSize());
   QTextCursor Copy(const_cast<QTextDocument*>(&Source));
   Copy.setPosition(Table->firstPosition() - 1);
@@ -201,11 +201,11 @@ Rehearsal* PagePrediction::rehearsal(std::size_t Item) {
     At.insertFragment(QTextDocumentFragment(Copy));
     At.movePosition(QTextCursor::End);
     // Without a break: one before it is placed as a break, not read from here.
-    QTextBlockFormat After = Items_[Item + 1].Block.blockFormat();
+    QTextBlockFormat After = items_[Item + 1].Block.blockFormat();
     After.clearProperty(QTextFormat::PageBreakPolicy);
     After.clearProperty(COMPUTED_PAGE_BREAK_PROPERTY);
     At.setBlockFormat(After);
-    At.setBlockCharFormat(Items_[Item + 1].Block.charFormat());
+    At.setBlockCharFormat(items_[Item + 1].Block.charFormat());
   }
   const QTextTable* Laid = scratch_table(*Scratch);
   if (Laid == nullptr) return nullptr;
@@ -225,7 +225,7 @@ QTextTable* PagePrediction::scratch_table(QTextDocument& Scratch) {
 }
 
 std::optional<LayoutUnits> PagePrediction::spacer_height(const Rehearsal& Alone, LayoutUnits OnPage) const {
-  if (OnPage < TopMargin_ || OnPage >= PageHeight_) return std::nullopt;
+  if (OnPage < top_margin_ || OnPage >= page_height_) return std::nullopt;
   const QTextDocument& Scratch = *Alone.Document;
   const LayoutUnits SpacerTop = to_layout_units(Scratch.documentLayout()->blockBoundingRect(Scratch.begin()).top());
   const LayoutUnits Height = OnPage - Alone.Gap - SpacerTop;
@@ -248,12 +248,12 @@ std::optional<TablePlace> PagePrediction::rehearse(Rehearsal& Alone, LayoutUnits
   const LayoutUnits Top = to_layout_units(Box.top());
   // Where its first rows do not fit in the rest of the page, the layout starts the table on
   // the next one; anywhere else the spacer did not place it as asked.
-  if (Top != OnPage && (page_at(Top) != page_at(OnPage) + 1 || OnPage - Alone.Gap > PageHeight_ - BottomMargin_))
+  if (Top != OnPage && (page_at(Top) != page_at(OnPage) + 1 || OnPage - Alone.Gap > page_height_ - bottom_margin_))
     return std::nullopt;
   TablePlace Result;
   Result.Top = Top;
   Result.Height = to_layout_units(Box.height());
-  Result.KeptEnd = to_layout_units(kept_table_end(Scratch, *Laid, Band_.Height, text_height())) - Top;
+  Result.KeptEnd = to_layout_units(kept_table_end(Scratch, *Laid, band_.Height, text_height())) - Top;
   const LayoutUnits Next = to_layout_units(Layout.blockBoundingRect(Scratch.lastBlock()).top());
   if (page_at(Top + to_layout_units(Box.height()) - 1) != page_at(Top) || page_at(Next) == page_at(Top))
     Result.NextOffset = Next - Top;
@@ -261,19 +261,19 @@ std::optional<TablePlace> PagePrediction::rehearse(Rehearsal& Alone, LayoutUnits
 }
 
 const PagePrediction::TableShape* PagePrediction::table_shape(std::size_t Item) {
-  Tables_[Item] = table_shape_of(Item);
-  return Tables_[Item] ? &*Tables_[Item] : nullptr;
+  tables_[Item] = table_shape_of(Item);
+  return tables_[Item] ? &*tables_[Item] : nullptr;
 }
 
 std::optional<PagePrediction::TableShape> PagePrediction::table_shape_of(std::size_t Item) {
-  const auto* Table = qobject_cast<const QTextTable*>(Items_[Item].Frame);
-  if (Table == nullptr || Item == 0 || Items_[Item - 1].Frame != nullptr) return std::nullopt;
+  const auto* Table = qobject_cast<const QTextTable*>(items_[Item].Frame);
+  if (Table == nullptr || Item == 0 || items_[Item - 1].Frame != nullptr) return std::nullopt;
   const Shape* Before = shape(Item - 1);
   if (Before == nullptr || Before->Lines.empty()) return std::nullopt;
-  const QTextLayout* BeforeLines = Items_[Item - 1].Block.layout();
+  const QTextLayout* BeforeLines = items_[Item - 1].Block.layout();
   const LayoutUnits LastLine =
       laid_out(Item - 1).Top + to_layout_units(BeforeLines->lineAt(BeforeLines->lineCount() - 1).y());
-  const QRectF Box = Layout_.frameBoundingRect(Items_[Item].Frame);
+  const QRectF Box = layout_.frameBoundingRect(items_[Item].Frame);
   TableShape Result;
   Result.Top = to_layout_units(Box.top());
   Result.Height = to_layout_units(Box.height());
@@ -284,7 +284,7 @@ std::optional<PagePrediction::TableShape> PagePrediction::table_shape_of(std::si
   Result.GapBefore = Result.Top - End;
   if (Result.GapBefore < 0) return std::nullopt;
   if (page_at(LastLine) == page_at(Result.Top)) {
-    if (!gap_of(Kind)) Gaps_.emplace_back(Kind, Result.GapBefore);
+    if (!gap_of(Kind)) gaps_.emplace_back(Kind, Result.GapBefore);
   } else {
     // Moved on to the next page by the layout: the distance is that of a table like it after a
     // paragraph like the one in front, measured where the two stand on one page.
@@ -296,8 +296,8 @@ std::optional<PagePrediction::TableShape> PagePrediction::table_shape_of(std::si
   Result.Asked = End + Result.GapBefore;
   Result.KeptEnd = laid_out(Item).FirstLine - Result.Top;
   Result.IsCrossing = page_at(Result.Top) != page_at(Result.Top + Result.Height - 1);
-  if (Item + 1 < Items_.size() && Items_[Item + 1].Frame == nullptr && Items_[Item + 1].Block.isValid()) {
-    const LayoutUnits Next = to_layout_units(Layout_.blockBoundingRect(Items_[Item + 1].Block).top());
+  if (Item + 1 < items_.size() && items_[Item + 1].Frame == nullptr && items_[Item + 1].Block.isValid()) {
+    const LayoutUnits Next = to_layout_units(layout_.blockBoundingRect(items_[Item + 1].Block).top());
     if (Result.IsCrossing || page_at(Next) == page_at(Result.Top))
       Result.NextOffset = Next - Result.Top;
   }
@@ -306,10 +306,10 @@ std::optional<PagePrediction::TableShape> PagePrediction::table_shape_of(std::si
 
 PagePrediction::GapKind PagePrediction::gap_kind(std::size_t Item,
                                                  std::pair<LayoutUnits, LayoutUnits> LastLine) const {
-  QTextFormat Table = Items_[Item].Frame->frameFormat();
+  QTextFormat Table = items_[Item].Frame->frameFormat();
   Table.clearProperty(QTextFormat::TableHeaderRowCount);
   Table.clearProperty(COMPUTED_HEADER_ROWS_PROPERTY);
-  QTextFormat Paragraph = Items_[Item - 1].Block.blockFormat();
+  QTextFormat Paragraph = items_[Item - 1].Block.blockFormat();
   Paragraph.clearProperty(QTextFormat::PageBreakPolicy);
   Paragraph.clearProperty(COMPUTED_PAGE_BREAK_PROPERTY);
   return {Paragraph, Table, LastLine};
@@ -317,32 +317,32 @@ PagePrediction::GapKind PagePrediction::gap_kind(std::size_t Item,
 
 std::optional<LayoutUnits> PagePrediction::gap_of(const GapKind& Kind) const {
   const auto Found =
-      std::find_if(Gaps_.begin(), Gaps_.end(), [&Kind](const auto& Known) { return Known.first == Kind; });
-  return Found != Gaps_.end() ? std::optional(Found->second) : std::nullopt;
+      std::find_if(gaps_.begin(), gaps_.end(), [&Kind](const auto& Known) { return Known.first == Kind; });
+  return Found != gaps_.end() ? std::optional(Found->second) : std::nullopt;
 }
 
 std::optional<LayoutUnits> PagePrediction::borrowed_gap(const GapKind& Kind, std::size_t Item) {
   if (const std::optional<LayoutUnits> Known = gap_of(Kind)) return Known;
-  if (std::exchange(IsEveryGapMeasured_, true)) return std::nullopt;
-  for (std::size_t Other = 0; Other < Items_.size(); ++Other)
-    if (Other != Item && Items_[Other].Frame != nullptr) table_shape_of(Other);
+  if (std::exchange(is_every_gap_measured_, true)) return std::nullopt;
+  for (std::size_t Other = 0; Other < items_.size(); ++Other)
+    if (Other != Item && items_[Other].Frame != nullptr) table_shape_of(Other);
   return gap_of(Kind);
 }
 
 bool PagePrediction::keeps_its_size(const BlockPlace& Place) const {
   if (page_at(Place.FirstLine) == page_at(Place.Top)) return true;
   if (page_at(Place.FirstLine) != page_at(Place.Top) + 1) return false;
-  return too_little_room_for_picture(double(Place.Top) / 64.0, Band_, PictureSlack_);
+  return too_little_room_for_picture(double(Place.Top) / 64.0, band_, picture_slack_);
 }
 
 const PagePrediction::Shape* PagePrediction::shape(std::size_t Item) {
-  std::optional<Shape>& Known = Shapes_[Item].second;
-  if (!Shapes_[Item].first) {
-    Shapes_[Item].first = true;
+  std::optional<Shape>& Known = shapes_[Item].second;
+  if (!shapes_[Item].first) {
+    shapes_[Item].first = true;
     bool HasPictures = false;
-    Known = shape_of(Items_[Item], Item > 0 && Items_[Item - 1].Frame != nullptr, HasPictures);
+    Known = shape_of(items_[Item], Item > 0 && items_[Item - 1].Frame != nullptr, HasPictures);
     // A picture's line changes height with the size the pass gives the picture: looked at anew.
-    Shapes_[Item].first = !HasPictures;
+    shapes_[Item].first = !HasPictures;
   }
   return Known ? &*Known : nullptr;
 }
@@ -380,7 +380,7 @@ std::optional<PagePrediction::Shape> PagePrediction::shape_of(const RootItem& It
     const double Leading = HasPictures ? std::max(Line.leading(), 0.0) : Line.leading();
     const double Raw = std::ceil(Line.ascent() + Line.descent() + Leading);
     // The empty line the layout keeps after a table keeps its height whatever its line height says.
-    const double Advances = IsAfterTable && Item.Block.length() <= 1 ? Line.height() : Format.lineHeight(Raw, Scale_);
+    const double Advances = IsAfterTable && Item.Block.length() <= 1 ? Line.height() : Format.lineHeight(Raw, scale_);
     Result.Lines.emplace_back(cut_to_layout_units(Line.height()), cut_to_layout_units(Advances));
   }
   return Result;

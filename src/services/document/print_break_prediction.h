@@ -131,7 +131,7 @@ class PagePrediction {
     bool IsCrossing = false;
   };
 
-  double text_height() const { return Band_.Height - Band_.Top - Band_.Bottom; }
+  double text_height() const { return band_.Height - band_.Top - band_.Bottom; }
 
   // Where the table Items[Item] stands when the paragraph in front ends at Y. Moved by whole pages,
   // or within a page it fits on whole as it does now, it stands as now; otherwise its rows cross
@@ -197,7 +197,7 @@ class PagePrediction {
   bool keeps_its_size(const BlockPlace& Place) const;
 
   LayoutUnits page_at(LayoutUnits Y) const {
-    return Y >= 0 ? Y / PageHeight_ : -((-Y + PageHeight_ - 1) / PageHeight_);
+    return Y >= 0 ? Y / page_height_ : -((-Y + page_height_ - 1) / page_height_);
   }
 
   const Shape* shape(std::size_t Item);
@@ -206,19 +206,19 @@ class PagePrediction {
 
   std::optional<Shape> shape_of(const RootItem& Item, bool IsAfterTable, bool& HasPictures) const;
 
-  const QAbstractTextDocumentLayout& Layout_;
-  const std::vector<RootItem>& Items_;
-  std::vector<std::pair<bool, std::optional<Shape>>> Shapes_;
-  std::vector<std::optional<TableShape>> Tables_;
-  std::vector<std::pair<GapKind, LayoutUnits>> Gaps_;
-  bool IsEveryGapMeasured_ = false;
-  RehearsedTables& Kept_;
-  PageBand Band_;
-  double PictureSlack_ = 0;
-  double Scale_ = 1.0;
-  LayoutUnits PageHeight_ = 0;
-  LayoutUnits TopMargin_ = 0;
-  LayoutUnits BottomMargin_ = 0;
+  const QAbstractTextDocumentLayout& layout_;
+  const std::vector<RootItem>& items_;
+  std::vector<std::pair<bool, std::optional<Shape>>> shapes_;
+  std::vector<std::optional<TableShape>> tables_;
+  std::vector<std::pair<GapKind, LayoutUnits>> gaps_;
+  bool is_every_gap_measured_ = false;
+  RehearsedTables& kept_;
+  PageBand band_;
+  double picture_slack_ = 0;
+  double scale_ = 1.0;
+  LayoutUnits page_height_ = 0;
+  LayoutUnits top_margin_ = 0;
+  LayoutUnits bottom_margin_ = 0;
 };
 
 }  // namespace detail

@@ -480,32 +480,32 @@ class WordAutomaton {
   static constexpr std::uint32_t MAY_LOWER_TO_LETTER = 2;
   static constexpr std::uint32_t FLAGS = ENDS_WORD | MAY_LOWER_TO_LETTER;
 
-  explicit WordAutomaton(const std::vector<QByteArray>& Words) : WordCount(Words.size()) {
+  explicit WordAutomaton(const std::vector<QByteArray>& Words) : word_count_(Words.size()) {
     std::vector<std::vector<int>> Child(1, std::vector<int>(LETTERS, 0));
-    Ends.emplace_back();
+    ends_.emplace_back();
     for (std::size_t W = 0; W < Words.size(); ++W) {
       int At = 0;
       for (const char Byte : Words[W]) {
         const int Letter = Byte - 'a';
         if (Child[At][Letter] == 0) {
-          Child[At][Letter] = static_cast<int>(Ends.size());
+          Child[At][Letter] = static_cast<int>(ends_.size());
           Child.emplace_back(LETTERS, 0);
-          Ends.emplace_back();
+          ends_.emplace_back();
         }
         At = Child[At][Letter];
       }
-      Ends[At].push_back(W);
+      ends_[At].push_back(W);
     }
     // Breadth first: each state's fallback is the longest proper suffix that is also a prefix, and
     // its missing moves are those of its fallback, so the search never steps back in the text.
-    std::vector<int> Fail(Ends.size(), 0);
+    std::vector<int> Fail(ends_.size(), 0);
     std::vector<int> Queue;
     for (int Letter = 0; Letter < LETTERS; ++Letter) {
       if (const int First = Child[0][Letter]; First != 0) Queue.push_back(First);
     }
     for (std::size_t Head = 0; Head < Queue.size(); ++Head) {
       const int At = Queue[Head];
-      Ends[At].insert(Ends[At].end(), Ends[Fail[At]].begin(), Ends[Fail[At]].end());
+      ends_[At].insert(ends_[At].end(), ends_[Fail[At]].begin(), ends_[Fail[At]].end());
       for (int Letter = 0; Letter < LETTERS; ++Letter) {
         int& Move = Child[At][Letter];
         if (Move == 0) {
@@ -519,37 +519,37 @@ class WordAutomaton {
     // A move holds the row of the state it leads to, with the flags the search stops for in its
     // low bits: the state ends a word, or the byte may begin one of the two characters above.
     // Every other move leads back to the start.
-    Next.assign(Ends.size() * COLUMNS, 0);
-    MovesInto.resize(Ends.size());
-    for (std::size_t At = 0; At < Ends.size(); ++At) {
+    next_.assign(ends_.size() * COLUMNS, 0);
+    moves_into_.resize(ends_.size());
+    for (std::size_t At = 0; At < ends_.size(); ++At) {
       for (int Letter = 0; Letter < LETTERS; ++Letter) {
         const auto To = static_cast<std::uint32_t>(Child[At][Letter]);
         const auto Index = static_cast<std::uint32_t>(At * COLUMNS + Letter);
-        Next[Index] = To * COLUMNS | (Ends[To].empty() ? 0 : ENDS_WORD);
-        if (!Ends[To].empty()) MovesInto[To].push_back(Index);
+        next_[Index] = To * COLUMNS | (ends_[To].empty() ? 0 : ENDS_WORD);
+        if (!ends_[To].empty()) moves_into_[To].push_back(Index);
       }
-      Next[At * COLUMNS + SPECIAL] = MAY_LOWER_TO_LETTER;
+      next_[At * COLUMNS + SPECIAL] = MAY_LOWER_TO_LETTER;
     }
-    StatesEnding.resize(WordCount);
-    for (std::size_t At = 0; At < Ends.size(); ++At) {
-      for (const std::size_t W : Ends[At]) StatesEnding[W].push_back(static_cast<std::uint32_t>(At));
+    states_ending_.resize(word_count_);
+    for (std::size_t At = 0; At < ends_.size(); ++At) {
+      for (const std::size_t W : ends_[At]) states_ending_[W].push_back(static_cast<std::uint32_t>(At));
     }
     for (unsigned Byte = 0; Byte < 0x100; ++Byte) {
-      ClassOf[Byte] = static_cast<std::uint8_t>(Byte - 'a' < unsigned(LETTERS)   ? Byte - 'a'
+      class_of_[Byte] = static_cast<std::uint8_t>(Byte - 'a' < unsigned(LETTERS)   ? Byte - 'a'
                                                 : Byte - 'A' < unsigned(LETTERS) ? Byte - 'A'
                                                 : Byte == 0xC4 || Byte == 0xE2   ? SPECIAL
                                                                                  : OTHER);
     }
   }
 
-  std::size_t WordCount;
-  std::vector<std::uint32_t> Next;
-  std::array<std::uint8_t, 0x100> ClassOf{};
+  std::size_t word_count_;
+  std::vector<std::uint32_t> next_;
+  std::array<std::uint8_t, 0x100> class_of_{};
   // Per state: the words it ends (its own and its fallbacks'), and where in Next the moves into it are.
-  std::vector<std::vector<std::size_t>> Ends;
-  std::vector<std::vector<std::uint32_t>> MovesInto;
+  std::vector<std::vector<std::size_t>> ends_;
+  std::vector<std::vector<std::uint32_t>> moves_into_;
   // Per word: the states that end it.
-  std::vector<std::vector<std::uint32_t>> StatesEnding;
+  std::vector<std::vector<std::uint32_t>> states_ending_;
 };
 
 // One text's search over a shared automaton. Once every word a state ends is found, the moves into
@@ -559,9 +559,9 @@ class WordFinder {
 
  public:
   explicit WordFinder(const WordAutomaton& Of)
-      : automaton_(Of), moves_(Of.Next), found_(Of.WordCount, false), missing_(Of.WordCount) {
-    pending_.reserve(Of.Ends.size());
-    for (const auto& Words : Of.Ends) pending_.push_back(static_cast<std::uint32_t>(Words.size()));
+      : automaton_(Of), moves_(Of.next_), found_(Of.word_count_, false), missing_(Of.word_count_) {
+    pending_.reserve(Of.ends_.size());
+    for (const auto& Words : Of.ends_) pending_.push_back(static_cast<std::uint32_t>(Words.size()));
   }
 
   // Searches Text on from where the last call left off: a character must not be split between
@@ -570,7 +570,7 @@ class WordFinder {
     const auto* At = reinterpret_cast<const unsigned char*>(Text.data());
     const auto* const End = At + Text.size();
     const std::uint32_t* const Table = moves_.data();
-    const std::uint8_t* const Classes = automaton_.ClassOf.data();
+    const std::uint8_t* const Classes = automaton_.class_of_.data();
     std::uint32_t Row = row_;
     for (; At < End && missing_ != 0; ++At) {
       // The common case alone in the loop: a move that neither ends a word nor needs a look ahead.
@@ -612,13 +612,13 @@ class WordFinder {
   }
 
   void mark(std::uint32_t State) {
-    for (const std::size_t W : automaton_.Ends[State]) {
+    for (const std::size_t W : automaton_.ends_[State]) {
       if (found_[W]) continue;
       found_[W] = true;
       --missing_;
-      for (const std::uint32_t Ending : automaton_.StatesEnding[W]) {
+      for (const std::uint32_t Ending : automaton_.states_ending_[W]) {
         if (--pending_[Ending] != 0) continue;
-        for (const std::uint32_t Index : automaton_.MovesInto[Ending]) moves_[Index] &= ~A::ENDS_WORD;
+        for (const std::uint32_t Index : automaton_.moves_into_[Ending]) moves_[Index] &= ~A::ENDS_WORD;
       }
     }
   }

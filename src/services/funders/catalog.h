@@ -45,32 +45,32 @@ class FundCall {
     bool operator==(const Fields&) const = default;
   };
 
-  explicit FundCall(Fields Values) : F(std::move(Values)) {}
+  explicit FundCall(Fields Values) : f_(std::move(Values)) {}
 
-  const QString& Id() const { return F.Id; }
-  const QString& FundName() const { return F.FundName; }
-  const QString& FunderName() const { return F.FunderName; }
-  const QString& DetailUrl() const { return F.DetailUrl; }
-  const QStringList& EligibleCountries() const { return F.EligibleCountries; }
-  const QString& Kind() const { return F.Kind; }
-  const QString& Summary() const { return F.Summary; }
-  const QString& OpenedOn() const { return F.OpenedOn; }
-  const QString& Deadline() const { return F.Deadline; }
-  const QString& Duration() const { return F.Duration; }
-  const std::optional<long long>& DurationDays() const { return F.DurationDays; }
-  const QString& SourceName() const { return F.SourceName; }
-  const QString& ListedOn() const { return F.ListedOn; }
-  const Fields& fields() const { return F; }
+  const QString& Id() const { return f_.Id; }
+  const QString& FundName() const { return f_.FundName; }
+  const QString& FunderName() const { return f_.FunderName; }
+  const QString& DetailUrl() const { return f_.DetailUrl; }
+  const QStringList& EligibleCountries() const { return f_.EligibleCountries; }
+  const QString& Kind() const { return f_.Kind; }
+  const QString& Summary() const { return f_.Summary; }
+  const QString& OpenedOn() const { return f_.OpenedOn; }
+  const QString& Deadline() const { return f_.Deadline; }
+  const QString& Duration() const { return f_.Duration; }
+  const std::optional<long long>& DurationDays() const { return f_.DurationDays; }
+  const QString& SourceName() const { return f_.SourceName; }
+  const QString& ListedOn() const { return f_.ListedOn; }
+  const Fields& fields() const { return f_; }
 
   // Read from a listing (its source has a name).
-  bool IsFromFeed() const { return !F.SourceName.isEmpty(); }
+  bool IsFromFeed() const { return !f_.SourceName.isEmpty(); }
   // Open worldwide.
-  bool IsGlobal() const { return F.EligibleCountries.contains(fund_catalog::GLOBAL_COUNTRY); }
+  bool IsGlobal() const { return f_.EligibleCountries.contains(fund_catalog::GLOBAL_COUNTRY); }
 
-  bool operator==(const FundCall& Other) const { return F == Other.F; }
+  bool operator==(const FundCall& Other) const { return f_ == Other.f_; }
 
  private:
-  Fields F;
+  Fields f_;
 };
 
 size_t qHash(const FundCall& Fund, size_t Seed = 0);

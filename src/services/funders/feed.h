@@ -38,15 +38,15 @@ class FeedSource {
     QStringList Countries{};
     bool operator==(const Fields&) const = default;
   };
-  explicit FeedSource(Fields Values) : F(std::move(Values)) {}
-  const QString& Name() const { return F.Name; }
-  const QStringList& Urls() const { return F.Urls; }
-  const QString& Kind() const { return F.Kind; }
-  const QStringList& Countries() const { return F.Countries; }
-  bool operator==(const FeedSource& Other) const { return F == Other.F; }
+  explicit FeedSource(Fields Values) : f_(std::move(Values)) {}
+  const QString& Name() const { return f_.Name; }
+  const QStringList& Urls() const { return f_.Urls; }
+  const QString& Kind() const { return f_.Kind; }
+  const QStringList& Countries() const { return f_.Countries; }
+  bool operator==(const FeedSource& Other) const { return f_ == Other.f_; }
 
  private:
-  Fields F;
+  Fields f_;
 };
 
 size_t qHash(const FeedSource& Source, size_t Seed = 0);

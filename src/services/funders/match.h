@@ -27,17 +27,17 @@ class ResolvedCountry {
     bool operator==(const Fields&) const = default;
   };
   ResolvedCountry() = default;
-  explicit ResolvedCountry(Fields Values) : F(std::move(Values)) {}
+  explicit ResolvedCountry(Fields Values) : f_(std::move(Values)) {}
 
-  const QString& CountryName() const { return F.CountryName; }
-  const QString& TerritoryCode() const { return F.TerritoryCode; }
-  const QString& Source() const { return F.Source; }
-  bool IsNetworkUnavailable() const { return F.IsNetworkUnavailable; }
-  bool IsKnown() const { return !F.TerritoryCode.isEmpty(); }
-  bool operator==(const ResolvedCountry& Other) const { return F == Other.F; }
+  const QString& CountryName() const { return f_.CountryName; }
+  const QString& TerritoryCode() const { return f_.TerritoryCode; }
+  const QString& Source() const { return f_.Source; }
+  bool IsNetworkUnavailable() const { return f_.IsNetworkUnavailable; }
+  bool IsKnown() const { return !f_.TerritoryCode.isEmpty(); }
+  bool operator==(const ResolvedCountry& Other) const { return f_ == Other.f_; }
 
  private:
-  Fields F;
+  Fields f_;
 };
 
 size_t qHash(const ResolvedCountry& Value, size_t Seed = 0);

@@ -33,27 +33,27 @@ QString folded_title(const QString& Text) { return text::casefold(text::strip(Te
 
 WorkspaceReset::WorkspaceReset(ProposalRepository Proposals, GrantCallRepository Calls, BudgetRepository Budgets,
                                FundCallCache Cache, Backup MakeBackup)
-    : Proposals(std::move(Proposals)),
-      Calls(std::move(Calls)),
-      Budgets(std::move(Budgets)),
-      Cache(std::move(Cache)),
+    : proposals_(std::move(Proposals)),
+      calls_(std::move(Calls)),
+      budgets_(std::move(Budgets)),
+      cache_(std::move(Cache)),
       make_backup_(MakeBackup ? std::move(MakeBackup) : Backup(&backup::create_backup)) {}
 
 ResetPlan WorkspaceReset::plan(const QString& OrganizationId, const QStringList& FundNames) const {
   ResetPlan Plan{OrganizationId.isEmpty() ? QString::fromLatin1(organization::DEFAULT_ORGANIZATION_ID) : OrganizationId};
-  for (const GrantCall& Call : Calls.list_unedited_drafts(Plan.OrganizationId)) {
+  for (const GrantCall& Call : calls_.list_unedited_drafts(Plan.OrganizationId)) {
     if (!Call.Id || !workspace_reset::is_finder_draft(Call, FundNames)) continue;
     Plan.DraftCallIds.push_back(*Call.Id);
     Plan.DraftCallTitles.append(Call.Title);
   }
-  Plan.ProposalCount = int(Proposals.count_for_organization(Plan.OrganizationId));
-  Plan.SavedFileCount = Cache.count();
+  Plan.ProposalCount = int(proposals_.count_for_organization(Plan.OrganizationId));
+  Plan.SavedFileCount = cache_.count();
   return Plan;
 }
 
 ResetResult WorkspaceReset::run(const ResetPlan& Plan) const {
   ResetResult Result;
-  const QString DbPath = Proposals.DbPath;
+  const QString DbPath = proposals_.DbPath;
   if (QFileInfo::exists(DbPath)) {
     std::optional<QString> Copy;
     try {
@@ -64,11 +64,11 @@ ResetResult WorkspaceReset::run(const ResetPlan& Plan) const {
     if (!Copy) throw ResetBackupError(DbPath);
     Result.BackupPath = *Copy;
   }
-  Result.DeletedProposalIds = Proposals.delete_for_organization(Plan.OrganizationId);
-  for (const std::int64_t Id : Result.DeletedProposalIds) Budgets.delete_budget_for_proposal(Id);
+  Result.DeletedProposalIds = proposals_.delete_for_organization(Plan.OrganizationId);
+  for (const std::int64_t Id : Result.DeletedProposalIds) budgets_.delete_budget_for_proposal(Id);
   // Only the planned drafts still unsaved go: one the user saved after the plan keeps its edits.
-  Result.DeletedCallIds = Calls.delete_unedited_drafts(Plan.DraftCallIds, Plan.OrganizationId);
-  Result.DeletedFileCount = Cache.clear();
+  Result.DeletedCallIds = calls_.delete_unedited_drafts(Plan.DraftCallIds, Plan.OrganizationId);
+  Result.DeletedFileCount = cache_.clear();
   return Result;
 }
 

@@ -70,10 +70,10 @@ class WorkspaceReset : public Reset {
   ResetResult run(const ResetPlan& Plan) const override;
 
  private:
-  ProposalRepository Proposals;
-  GrantCallRepository Calls;
-  BudgetRepository Budgets;
-  FundCallCache Cache;
+  ProposalRepository proposals_;
+  GrantCallRepository calls_;
+  BudgetRepository budgets_;
+  FundCallCache cache_;
   Backup make_backup_;
 };
 

@@ -85,7 +85,7 @@ SecureStorage::SecureStorage()
     : data_dir_(app_paths::data_dir()),
       secure_file_(QDir(data_dir_).filePath(QStringLiteral("secure_data.enc"))),
       key_file_(QDir(data_dir_).filePath(QStringLiteral("storage.key"))),
-      Key(get_or_create_key()) {}
+      key_(get_or_create_key()) {}
 
 QByteArray SecureStorage::get_or_create_key() const {
   // An existing key is taken as it is and never replaced: a wrong guess would lose every value.
@@ -124,7 +124,7 @@ SecureStorage::Stored SecureStorage::read_stored() const {
   const QByteArray Token = File.readAll();
   if (File.error() != QFileDevice::NoError) return Result;
 
-  const fernet::DecryptResult Opened = fernet::decrypt(Key, Token);
+  const fernet::DecryptResult Opened = fernet::decrypt(key_, Token);
   if (!Opened.Plain) return Result;
   const auto Json = nlohmann::ordered_json::parse(Opened.Plain->cbegin(), Opened.Plain->cend(), nullptr, false);
   if (Json.is_discarded() || !Json.is_object()) return Result;
@@ -148,7 +148,7 @@ QByteArray SecureStorage::seal(const QMap<QString, QString>& Data) const {
   } catch (const nlohmann::json::exception&) {
     throw Error(QStringLiteral("The sensitive values could not be encoded as JSON."));
   }
-  return fernet::encrypt(Key, QByteArray::fromStdString(Text));
+  return fernet::encrypt(key_, QByteArray::fromStdString(Text));
 }
 
 void SecureStorage::write_token(const QByteArray& Token) const {

@@ -49,7 +49,7 @@ class SecureStorage {
   QString data_dir_;
   QString secure_file_;
   QString key_file_;
-  QByteArray Key;
+  QByteArray key_;
 };
 
 }  // namespace qz

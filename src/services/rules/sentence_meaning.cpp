@@ -141,7 +141,7 @@ std::pair<QString, QStringList> MeaningChecker::drop_repeats(const QString& Text
   return {Lines.join(u'\n'), Removed};
 }
 
-EmbeddingMeaningChecker::EmbeddingMeaningChecker(EmbedFn EmbedOperation) : Embed(std::move(EmbedOperation)) {}
+EmbeddingMeaningChecker::EmbeddingMeaningChecker(EmbedFn EmbedOperation) : embed_(std::move(EmbedOperation)) {}
 
 void EmbeddingMeaningChecker::prepare(const QStringList& Sentences) {
   if (!IsAvailable.load()) return;
@@ -150,7 +150,7 @@ void EmbeddingMeaningChecker::prepare(const QStringList& Sentences) {
     const std::lock_guard<std::mutex> Guard(lock_);
     QSet<QString> Taken;
     for (const QString& Sentence : Sentences) {
-      if (Taken.contains(Sentence) || !detail::is_checkable(Sentence) || Cache.contains(detail::key(Sentence)))
+      if (Taken.contains(Sentence) || !detail::is_checkable(Sentence) || cache_.contains(detail::key(Sentence)))
         continue;
       Taken.insert(Sentence);
       Missing << Sentence;
@@ -160,7 +160,7 @@ void EmbeddingMeaningChecker::prepare(const QStringList& Sentences) {
 
   std::optional<std::vector<Vector>> Reply;
   try {
-    if (Embed) Reply = Embed(Missing);
+    if (embed_) Reply = embed_(Missing);
   } catch (...) {
     log_current_exception(QStringLiteral("EmbeddingMeaningChecker::prepare"));
     // A failing model leaves the lexical rule in charge; the failure itself is the provider's
@@ -176,9 +176,9 @@ void EmbeddingMeaningChecker::prepare(const QStringList& Sentences) {
   for (const Vector& Values : *Reply) Unit.push_back(detail::normalise(Values));
 
   const std::lock_guard<std::mutex> Guard(lock_);
-  if (Cache.size() + Missing.size() > MAX_CACHE) Cache.clear();
+  if (cache_.size() + Missing.size() > MAX_CACHE) cache_.clear();
   for (qsizetype I = 0; I < Missing.size(); ++I)
-    if (!Unit[std::size_t(I)].empty()) Cache.insert(detail::key(Missing[I]), Unit[std::size_t(I)]);
+    if (!Unit[std::size_t(I)].empty()) cache_.insert(detail::key(Missing[I]), Unit[std::size_t(I)]);
   update_baseline(Unit);
 }
 
@@ -203,8 +203,8 @@ bool EmbeddingMeaningChecker::is_same_by_model(const QString& Sentence, const QS
   Vector B;
   {
     const std::lock_guard<std::mutex> Guard(lock_);
-    A = Cache.value(detail::key(Sentence));
-    B = Cache.value(detail::key(Other));
+    A = cache_.value(detail::key(Sentence));
+    B = cache_.value(detail::key(Other));
   }
   if (A.empty() || B.empty()) return false;
   const double Cosine = detail::dot(A, B);

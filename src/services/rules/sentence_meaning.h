@@ -107,9 +107,9 @@ class EmbeddingMeaningChecker : public MeaningChecker {
   // Called with the lock held.
   void update_baseline(const std::vector<sentence_meaning::Vector>& Vectors);
 
-  sentence_meaning::EmbedFn Embed;
+  sentence_meaning::EmbedFn embed_;
   mutable std::mutex lock_;
-  QHash<QString, sentence_meaning::Vector> Cache;
+  QHash<QString, sentence_meaning::Vector> cache_;
   double baseline_sum_ = 0.0;
   long long baseline_count_ = 0;
 };

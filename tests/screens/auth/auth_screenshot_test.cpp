@@ -35,14 +35,14 @@ TEST_F(AuthScreenshotTest, DISABLED_Screens) {
     AuthWindow Window;
     save(Window, "signup_empty.png");
     SignUpScreen* Page = Window.signup_screen();
-    Page->full_name_input->setText(QStringLiteral("A"));
-    Page->email_input->setText(QStringLiteral("ana@example"));
-    Page->password_input->setText(QStringLiteral("abcD1234"));
-    Page->confirm_password_input->setText(QStringLiteral("abcd"));
+    Page->full_name_input_->setText(QStringLiteral("A"));
+    Page->email_input_->setText(QStringLiteral("ana@example"));
+    Page->password_input_->setText(QStringLiteral("abcD1234"));
+    Page->confirm_password_input_->setText(QStringLiteral("abcd"));
     Page->on_submit_clicked();
     save(Window, "signup_errors.png");
     Page->reset();
-    Page->password_input->setText(QStringLiteral("abcD1234efgh"));
+    Page->password_input_->setText(QStringLiteral("abcD1234efgh"));
     save(Window, "signup_strength.png");
   }
   {
@@ -57,12 +57,12 @@ TEST_F(AuthScreenshotTest, DISABLED_Screens) {
   {
     AuthWindow Window;
     LoginScreen* Page = Window.login_screen();
-    Page->password_input->setText(QStringLiteral("wrong one 1"));
+    Page->password_input_->setText(QStringLiteral("wrong one 1"));
     Page->on_sign_in_clicked();
     wait_until([&] { return !Page->is_busy(); });
     save(Window, "login_wrong_password.png");
     for (int I = 0; I < 4; ++I) {
-      Page->password_input->setText(QStringLiteral("wrong one 1"));
+      Page->password_input_->setText(QStringLiteral("wrong one 1"));
       Page->on_sign_in_clicked();
       wait_until([&] { return !Page->is_busy(); });
     }
@@ -72,17 +72,17 @@ TEST_F(AuthScreenshotTest, DISABLED_Screens) {
     AuthWindow Window;
     LoginScreen* Page = Window.login_screen();
     OnModal = [](QDialog&) { return int(QDialog::Accepted); };
-    Page->forgot_password_link->click();
+    Page->forgot_password_link_->click();
     save(Window, "login_reset_notice.png");
   }
   {
     ForgotPasswordDialog Dialog(QStringLiteral("ana@example.org"));
     Dialog.online_tab()->on_send_clicked();
-    wait_until([&] { return Dialog.online_tab()->send_button->isEnabled(); });
+    wait_until([&] { return Dialog.online_tab()->send_button_->isEnabled(); });
     save(Dialog, "reset_email_tab.png");
     Dialog.tabs()->setCurrentIndex(1);
-    Dialog.recovery_tab()->recovery_code_input->setText(QStringLiteral("WRONG-CODE"));
-    Dialog.recovery_tab()->new_password_input->setText(QStringLiteral("abcd1234"));
+    Dialog.recovery_tab()->recovery_code_input_->setText(QStringLiteral("WRONG-CODE"));
+    Dialog.recovery_tab()->new_password_input_->setText(QStringLiteral("abcd1234"));
     Dialog.recovery_tab()->on_reset_clicked();
     wait_until([&] { return !Dialog.recovery_tab()->is_busy(); });
     save(Dialog, "reset_recovery_tab.png");

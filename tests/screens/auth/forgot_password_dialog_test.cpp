@@ -42,14 +42,14 @@ class ForgotPasswordTest : public test::AuthScreensTest {
 
 TEST_F(ForgotPasswordTest, DefaultButtonFollowsTheVisibleTab) {
   ForgotPasswordDialog Dialog(QStringLiteral(" Ana@Example.org"));
-  EXPECT_EQ(Dialog.online_tab()->email_input->text(), QStringLiteral(" Ana@Example.org"));
-  EXPECT_EQ(Dialog.recovery_tab()->email_input->text(), QStringLiteral(" Ana@Example.org"));
+  EXPECT_EQ(Dialog.online_tab()->email_input_->text(), QStringLiteral(" Ana@Example.org"));
+  EXPECT_EQ(Dialog.recovery_tab()->email_input_->text(), QStringLiteral(" Ana@Example.org"));
   for (const int Index : {0, 1, 0}) {
     Dialog.tabs()->setCurrentIndex(Index);
-    EXPECT_EQ(Dialog.online_tab()->reset_button->isDefault(), Index == 0);
-    EXPECT_EQ(Dialog.online_tab()->reset_button->autoDefault(), Index == 0);
-    EXPECT_EQ(Dialog.recovery_tab()->reset_button->isDefault(), Index == 1);
-    EXPECT_EQ(Dialog.recovery_tab()->reset_button->autoDefault(), Index == 1);
+    EXPECT_EQ(Dialog.online_tab()->reset_button_->isDefault(), Index == 0);
+    EXPECT_EQ(Dialog.online_tab()->reset_button_->autoDefault(), Index == 0);
+    EXPECT_EQ(Dialog.recovery_tab()->reset_button_->isDefault(), Index == 1);
+    EXPECT_EQ(Dialog.recovery_tab()->reset_button_->autoDefault(), Index == 1);
   }
   Dialog.reject();
   EXPECT_EQ(Dialog.reset_email(), QString());
@@ -65,11 +65,11 @@ TEST_F(ForgotPasswordTest, RecoveryCodeInAnyWrittenFormResets) {
     ForgotPasswordDialog Dialog(QStringLiteral(" ANA@example.org "));
     Dialog.tabs()->setCurrentIndex(1);
     RecoveryCodeResetTab* Tab = Dialog.recovery_tab();
-    Tab->recovery_code_input->setText(Typed);
-    Tab->new_password_input->setText(NEW_PASSWORD);
-    Tab->reset_button->click();
-    EXPECT_FALSE(Tab->reset_button->isEnabled());  // busy while it hashes
-    Tab->reset_button->click();                    // ignored
+    Tab->recovery_code_input_->setText(Typed);
+    Tab->new_password_input_->setText(NEW_PASSWORD);
+    Tab->reset_button_->click();
+    EXPECT_FALSE(Tab->reset_button_->isEnabled());  // busy while it hashes
+    Tab->reset_button_->click();                    // ignored
     ASSERT_TRUE(wait_until([&] { return Dialog.result() == QDialog::Accepted; })) << Typed.toStdString();
     EXPECT_EQ(Dialog.reset_email(), QStringLiteral("ana@example.org"));
   }
@@ -93,12 +93,12 @@ TEST_F(ForgotPasswordTest, RecoveryTabChecksOneFieldAtATime) {
   for (const auto& Case : Cases) {
     ForgotPasswordDialog Dialog;
     RecoveryCodeResetTab* Tab = Dialog.recovery_tab();
-    Tab->email_input->setText(QString::fromUtf8(Case.Email));
-    Tab->recovery_code_input->setText(QString::fromUtf8(Case.Code));
-    Tab->new_password_input->setText(QString::fromUtf8(Case.Password));
-    Tab->reset_button->click();
+    Tab->email_input_->setText(QString::fromUtf8(Case.Email));
+    Tab->recovery_code_input_->setText(QString::fromUtf8(Case.Code));
+    Tab->new_password_input_->setText(QString::fromUtf8(Case.Password));
+    Tab->reset_button_->click();
     settle();
-    const QString Shown[] = {shown(Tab->email_error), shown(Tab->recovery_code_error), shown(Tab->new_password_error)};
+    const QString Shown[] = {shown(Tab->email_error_), shown(Tab->recovery_code_error_), shown(Tab->new_password_error_)};
     for (int I = 0; I < 3; ++I)
       EXPECT_EQ(Shown[I].contains(text(Case.Message)), I == Case.ErrorField) << Case.Email << " " << Case.Code;
     EXPECT_NE(Dialog.result(), QDialog::Accepted);
@@ -108,26 +108,26 @@ TEST_F(ForgotPasswordTest, RecoveryTabChecksOneFieldAtATime) {
 TEST_F(ForgotPasswordTest, EmailedCodeResetsThroughTheAccountServer) {
   ForgotPasswordDialog Dialog(QStringLiteral("  ANA@example.org"));
   OnlineResetTab* Tab = Dialog.online_tab();
-  Tab->send_button->click();
-  EXPECT_FALSE(Tab->send_button->isEnabled());
-  EXPECT_EQ(Tab->status_label->text(), QStringLiteral("Sending a code\u2026"));
-  ASSERT_TRUE(wait_until([&] { return Tab->send_button->isEnabled(); }));
-  EXPECT_EQ(Tab->send_button->text(), QStringLiteral("Send new code"));
-  EXPECT_EQ(Tab->status_label->text(), code_sent_message(QStringLiteral("ana@example.org")));
+  Tab->send_button_->click();
+  EXPECT_FALSE(Tab->send_button_->isEnabled());
+  EXPECT_EQ(Tab->status_label_->text(), QStringLiteral("Sending a code\u2026"));
+  ASSERT_TRUE(wait_until([&] { return Tab->send_button_->isEnabled(); }));
+  EXPECT_EQ(Tab->send_button_->text(), QStringLiteral("Send new code"));
+  EXPECT_EQ(Tab->status_label_->text(), code_sent_message(QStringLiteral("ana@example.org")));
 
-  Tab->code_input->setText(QStringLiteral("000000"));
-  Tab->new_password_input->setText(NEW_PASSWORD);
-  Tab->reset_button->click();
-  ASSERT_TRUE(wait_until([&] { return Tab->reset_button->isEnabled(); }));
-  EXPECT_TRUE(shown(Tab->code_error).contains(wrong_code_message(2)));
-  EXPECT_EQ(Tab->code_input->selectedText(), QStringLiteral("000000"));
+  Tab->code_input_->setText(QStringLiteral("000000"));
+  Tab->new_password_input_->setText(NEW_PASSWORD);
+  Tab->reset_button_->click();
+  ASSERT_TRUE(wait_until([&] { return Tab->reset_button_->isEnabled(); }));
+  EXPECT_TRUE(shown(Tab->code_error_).contains(wrong_code_message(2)));
+  EXPECT_EQ(Tab->code_input_->selectedText(), QStringLiteral("000000"));
 
-  Tab->code_input->setText(QString::fromStdString(Server.sent_code("ana@example.org")));
+  Tab->code_input_->setText(QString::fromStdString(Server.sent_code("ana@example.org")));
   // Finished while the other tab is on screen: the dialog still names the account.
   Dialog.tabs()->setCurrentIndex(1);
   Tab->on_reset_clicked();
   ASSERT_TRUE(wait_until([&] { return Dialog.result() == QDialog::Accepted; }))
-      << shown(Tab->code_error).toStdString() << shown(Tab->form_error).toStdString();
+      << shown(Tab->code_error_).toStdString() << shown(Tab->form_error_).toStdString();
   EXPECT_EQ(Dialog.reset_email(), QStringLiteral("ana@example.org"));
   EXPECT_EQ(service().sign_in(QStringLiteral("ana@example.org"), NEW_PASSWORD).Status, QStringLiteral("ok"));
 }
@@ -148,14 +148,14 @@ TEST_F(ForgotPasswordTest, EachServerAnswerHasItsMessage) {
     ForgotPasswordDialog Dialog(QStringLiteral("ana@example.org"));
     OnlineResetTab* Tab = Dialog.online_tab();
     Tab->on_send_clicked();
-    ASSERT_TRUE(wait_until([&] { return Tab->send_button->isEnabled(); }));
-    EXPECT_EQ(shown(Case.IsFormLevel ? Tab->form_error : Tab->email_error).contains(text(Case.Message)), true)
+    ASSERT_TRUE(wait_until([&] { return Tab->send_button_->isEnabled(); }));
+    EXPECT_EQ(shown(Case.IsFormLevel ? Tab->form_error_ : Tab->email_error_).contains(text(Case.Message)), true)
         << Case.Status;
   }
   ForgotPasswordDialog Dialog(QStringLiteral("nobody@example.org"));
   Dialog.online_tab()->on_send_clicked();
-  ASSERT_TRUE(wait_until([&] { return Dialog.online_tab()->send_button->isEnabled(); }));
-  EXPECT_TRUE(shown(Dialog.online_tab()->email_error).contains(text(MESSAGE_NOT_FOUND)));
+  ASSERT_TRUE(wait_until([&] { return Dialog.online_tab()->send_button_->isEnabled(); }));
+  EXPECT_TRUE(shown(Dialog.online_tab()->email_error_).contains(text(MESSAGE_NOT_FOUND)));
   EXPECT_EQ(Server.count("/auth/otp/request"), 4u);  // nothing sent for an unknown address
 }
 
@@ -164,25 +164,25 @@ TEST_F(ForgotPasswordTest, OfflineAndFailedConfirmationMessages) {
   ForgotPasswordDialog Dialog(QStringLiteral("ana@example.org"));
   OnlineResetTab* Tab = Dialog.online_tab();
   Tab->on_send_clicked();
-  ASSERT_TRUE(wait_until([&] { return Tab->send_button->isEnabled(); }));
-  EXPECT_TRUE(shown(Tab->form_error).contains(text(MESSAGE_SEND_OFFLINE)));
-  Tab->code_input->setText(QStringLiteral("123456"));
-  Tab->new_password_input->setText(NEW_PASSWORD);
+  ASSERT_TRUE(wait_until([&] { return Tab->send_button_->isEnabled(); }));
+  EXPECT_TRUE(shown(Tab->form_error_).contains(text(MESSAGE_SEND_OFFLINE)));
+  Tab->code_input_->setText(QStringLiteral("123456"));
+  Tab->new_password_input_->setText(NEW_PASSWORD);
   Tab->on_reset_clicked();
-  ASSERT_TRUE(wait_until([&] { return Tab->reset_button->isEnabled(); }));
-  EXPECT_TRUE(shown(Tab->form_error).contains(text(MESSAGE_RESET_OFFLINE)));
-  EXPECT_EQ(Tab->code_input->selectedText(), QString());
+  ASSERT_TRUE(wait_until([&] { return Tab->reset_button_->isEnabled(); }));
+  EXPECT_TRUE(shown(Tab->form_error_).contains(text(MESSAGE_RESET_OFFLINE)));
+  EXPECT_EQ(Tab->code_input_->selectedText(), QString());
   test::grab_for_review(Dialog, QStringLiteral("forgot_password_"), QStringLiteral("offline"));
 
   // A "verified" without a valid receipt replaces nothing.
   Env.set("QUILLORA_ACCOUNT_API_BASE_URL", Server.base_url());
   Server.set_receipt_fault(test::AccountServerStandIn::ReceiptFault::BadSignature);
   Tab->on_send_clicked();
-  ASSERT_TRUE(wait_until([&] { return Tab->send_button->isEnabled(); }));
-  Tab->code_input->setText(QString::fromStdString(Server.sent_code("ana@example.org")));
+  ASSERT_TRUE(wait_until([&] { return Tab->send_button_->isEnabled(); }));
+  Tab->code_input_->setText(QString::fromStdString(Server.sent_code("ana@example.org")));
   Tab->on_reset_clicked();
-  ASSERT_TRUE(wait_until([&] { return Tab->reset_button->isEnabled(); }));
-  EXPECT_TRUE(shown(Tab->code_error).contains(text(MESSAGE_RESET_FAILED)));
+  ASSERT_TRUE(wait_until([&] { return Tab->reset_button_->isEnabled(); }));
+  EXPECT_TRUE(shown(Tab->code_error_).contains(text(MESSAGE_RESET_FAILED)));
   EXPECT_EQ(Dialog.result(), 0);
 }
 
@@ -217,12 +217,12 @@ TEST_F(ForgotPasswordTest, AMessageInTheShownDialogGrowsItWithNothingDrawnOverAn
   const int HeightBefore = Dialog.height();
   OnlineResetTab* Tab = Dialog.online_tab();
   Tab->on_send_clicked();
-  ASSERT_TRUE(wait_until([&] { return Tab->send_button->isEnabled(); }));
-  Tab->code_input->setText(QStringLiteral("123456"));
-  Tab->new_password_input->setText(NEW_PASSWORD);
+  ASSERT_TRUE(wait_until([&] { return Tab->send_button_->isEnabled(); }));
+  Tab->code_input_->setText(QStringLiteral("123456"));
+  Tab->new_password_input_->setText(NEW_PASSWORD);
   Tab->on_reset_clicked();
-  ASSERT_TRUE(wait_until([&] { return Tab->reset_button->isEnabled(); }));
-  ASSERT_TRUE(shown(Tab->form_error).contains(text(MESSAGE_RESET_OFFLINE)));
+  ASSERT_TRUE(wait_until([&] { return Tab->reset_button_->isEnabled(); }));
+  ASSERT_TRUE(shown(Tab->form_error_).contains(text(MESSAGE_RESET_OFFLINE)));
   for (int Round = 0; Round < 3; ++Round) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QCoreApplication::processEvents();

@@ -35,12 +35,12 @@ void type_and_leave(QLineEdit* Edit, const QString& Text) {
 class SignUpScreenTest : public test::AuthScreensTest {
  protected:
   void fill(SignUpScreen& Page) {
-    Page.full_name_input->setText(QStringLiteral(" Ana Lopez "));
-    Page.email_input->setText(QStringLiteral(" Ana@Example.ORG "));
-    Page.organization_input->setText(QStringLiteral("Helping Hands"));
-    Page.phone_number_input->setText(QStringLiteral("98765 43210"));
-    Page.password_input->setText(QStringLiteral(" pass word 1 "));
-    Page.confirm_password_input->setText(QStringLiteral(" pass word 1 "));
+    Page.full_name_input_->setText(QStringLiteral(" Ana Lopez "));
+    Page.email_input_->setText(QStringLiteral(" Ana@Example.ORG "));
+    Page.organization_input_->setText(QStringLiteral("Helping Hands"));
+    Page.phone_number_input_->setText(QStringLiteral("98765 43210"));
+    Page.password_input_->setText(QStringLiteral(" pass word 1 "));
+    Page.confirm_password_input_->setText(QStringLiteral(" pass word 1 "));
   }
 };
 
@@ -52,19 +52,19 @@ TEST_F(SignUpScreenTest, FieldRulesOnLeave) {
     const char* Text;
     const char* Message;  // "" when fine
   } Cases[] = {
-      {&SignUpScreen::full_name_input, &SignUpScreen::full_name_error, "   ", MESSAGE_FULL_NAME},
-      {&SignUpScreen::full_name_input, &SignUpScreen::full_name_error, " A ", MESSAGE_FULL_NAME},
-      {&SignUpScreen::full_name_input, &SignUpScreen::full_name_error, "Al", ""},
-      {&SignUpScreen::email_input, &SignUpScreen::email_error, " ANA@EXAMPLE.ORG ", ""},
-      {&SignUpScreen::email_input, &SignUpScreen::email_error, "ana@example", MESSAGE_EMAIL},
-      {&SignUpScreen::email_input, &SignUpScreen::email_error, "a b@example.org", MESSAGE_EMAIL},
-      {&SignUpScreen::email_input, &SignUpScreen::email_error, "a@b@example.org", MESSAGE_EMAIL},
-      {&SignUpScreen::organization_input, &SignUpScreen::organization_error, "  ", MESSAGE_ORGANIZATION},
-      {&SignUpScreen::phone_number_input, &SignUpScreen::phone_error, "(0) 98-76", ""},
-      {&SignUpScreen::phone_number_input, &SignUpScreen::phone_error, "\u00b2", ""},
-      {&SignUpScreen::phone_number_input, &SignUpScreen::phone_error, "\u00bd ext", MESSAGE_PHONE},
-      {&SignUpScreen::password_input, &SignUpScreen::password_error, "abc1234", MESSAGE_PASSWORD},
-      {&SignUpScreen::password_input, &SignUpScreen::password_error, "abcd1234", ""},
+      {&SignUpScreen::full_name_input_, &SignUpScreen::full_name_error_, "   ", MESSAGE_FULL_NAME},
+      {&SignUpScreen::full_name_input_, &SignUpScreen::full_name_error_, " A ", MESSAGE_FULL_NAME},
+      {&SignUpScreen::full_name_input_, &SignUpScreen::full_name_error_, "Al", ""},
+      {&SignUpScreen::email_input_, &SignUpScreen::email_error_, " ANA@EXAMPLE.ORG ", ""},
+      {&SignUpScreen::email_input_, &SignUpScreen::email_error_, "ana@example", MESSAGE_EMAIL},
+      {&SignUpScreen::email_input_, &SignUpScreen::email_error_, "a b@example.org", MESSAGE_EMAIL},
+      {&SignUpScreen::email_input_, &SignUpScreen::email_error_, "a@b@example.org", MESSAGE_EMAIL},
+      {&SignUpScreen::organization_input_, &SignUpScreen::organization_error_, "  ", MESSAGE_ORGANIZATION},
+      {&SignUpScreen::phone_number_input_, &SignUpScreen::phone_error_, "(0) 98-76", ""},
+      {&SignUpScreen::phone_number_input_, &SignUpScreen::phone_error_, "\u00b2", ""},
+      {&SignUpScreen::phone_number_input_, &SignUpScreen::phone_error_, "\u00bd ext", MESSAGE_PHONE},
+      {&SignUpScreen::password_input_, &SignUpScreen::password_error_, "abc1234", MESSAGE_PASSWORD},
+      {&SignUpScreen::password_input_, &SignUpScreen::password_error_, "abcd1234", ""},
   };
   for (const auto& Case : Cases) {
     type_and_leave(Page.*Case.Field, QString::fromUtf8(Case.Text));
@@ -75,16 +75,16 @@ TEST_F(SignUpScreenTest, FieldRulesOnLeave) {
     }
   }
   // The confirmation differs by one trailing blank; typing clears; leaving empty shows nothing.
-  type_and_leave(Page.confirm_password_input, QStringLiteral("abcd1234 "));
-  EXPECT_TRUE(shown(Page.confirm_error).contains(msg(MESSAGE_CONFIRM)));
-  Page.password_input->setText(QStringLiteral("abcd12345"));  // a change of the password clears it
-  EXPECT_TRUE(Page.confirm_error->isHidden());
-  type_and_leave(Page.full_name_input, QStringLiteral("A"));
-  Page.full_name_input->clear();
-  Q_EMIT Page.full_name_input->editingFinished();
-  EXPECT_FALSE(Page.full_name_error->isHidden());  // leaving an empty field leaves the message
-  Q_EMIT Page.full_name_input->textEdited(QString());
-  EXPECT_TRUE(Page.full_name_error->isHidden());
+  type_and_leave(Page.confirm_password_input_, QStringLiteral("abcd1234 "));
+  EXPECT_TRUE(shown(Page.confirm_error_).contains(msg(MESSAGE_CONFIRM)));
+  Page.password_input_->setText(QStringLiteral("abcd12345"));  // a change of the password clears it
+  EXPECT_TRUE(Page.confirm_error_->isHidden());
+  type_and_leave(Page.full_name_input_, QStringLiteral("A"));
+  Page.full_name_input_->clear();
+  Q_EMIT Page.full_name_input_->editingFinished();
+  EXPECT_FALSE(Page.full_name_error_->isHidden());  // leaving an empty field leaves the message
+  Q_EMIT Page.full_name_input_->textEdited(QString());
+  EXPECT_TRUE(Page.full_name_error_->isHidden());
 }
 
 TEST_F(SignUpScreenTest, SubmittingAnUntouchedPageShowsFiveMessages) {
@@ -92,40 +92,40 @@ TEST_F(SignUpScreenTest, SubmittingAnUntouchedPageShowsFiveMessages) {
   Page.show();
   Page.reset();
   Page.on_submit_clicked();
-  EXPECT_FALSE(Page.full_name_error->isHidden());
-  EXPECT_FALSE(Page.email_error->isHidden());
-  EXPECT_FALSE(Page.organization_error->isHidden());
-  EXPECT_TRUE(Page.country_error->isHidden());
-  EXPECT_FALSE(Page.phone_error->isHidden());
-  EXPECT_FALSE(Page.password_error->isHidden());
-  EXPECT_TRUE(Page.confirm_error->isHidden());
-  EXPECT_TRUE(Page.password_hint->isHidden());
-  EXPECT_TRUE(Page.form_error->isHidden());
-  EXPECT_EQ(Page.focusWidget(), Page.full_name_input);
+  EXPECT_FALSE(Page.full_name_error_->isHidden());
+  EXPECT_FALSE(Page.email_error_->isHidden());
+  EXPECT_FALSE(Page.organization_error_->isHidden());
+  EXPECT_TRUE(Page.country_error_->isHidden());
+  EXPECT_FALSE(Page.phone_error_->isHidden());
+  EXPECT_FALSE(Page.password_error_->isHidden());
+  EXPECT_TRUE(Page.confirm_error_->isHidden());
+  EXPECT_TRUE(Page.password_hint_->isHidden());
+  EXPECT_TRUE(Page.form_error_->isHidden());
+  EXPECT_EQ(Page.focusWidget(), Page.full_name_input_);
   EXPECT_FALSE(Page.is_busy());
 }
 
 TEST_F(SignUpScreenTest, DiallingCodeFollowsTheCountryUntilChosen) {
   SignUpScreen Page;
-  const auto Dial = [&] { return Page.dial_code_combo->current_value().toString(); };
-  EXPECT_EQ(Page.country_combo->current_value().toString(), QStringLiteral("India"));
+  const auto Dial = [&] { return Page.dial_code_combo_->current_value().toString(); };
+  EXPECT_EQ(Page.country_combo_->current_value().toString(), QStringLiteral("India"));
   EXPECT_EQ(Dial(), QStringLiteral("+91"));
-  EXPECT_EQ(Page.dial_code_combo->count(), 48);
+  EXPECT_EQ(Page.dial_code_combo_->count(), 48);
   const struct {
     const char* Country;
     const char* Dial;
   } Following[] = {{"Kenya", "+254"}, {"Other", "+254"}, {"Canada", "+1"}};
   for (const auto& Step : Following) {
-    Page.country_combo->set_current_value(QString::fromUtf8(Step.Country));
+    Page.country_combo_->set_current_value(QString::fromUtf8(Step.Country));
     EXPECT_EQ(Dial(), QString::fromUtf8(Step.Dial)) << Step.Country;
   }
-  EXPECT_EQ(Page.dial_code_combo->currentIndex(), 1);  // the first "+1", of United States
-  Page.country_combo->set_current_value(QStringLiteral("Other"));
+  EXPECT_EQ(Page.dial_code_combo_->currentIndex(), 1);  // the first "+1", of United States
+  Page.country_combo_->set_current_value(QStringLiteral("Other"));
   Page.reset();
   EXPECT_EQ(Dial(), QStringLiteral("+91"));  // "Other" stays, the code is the default
-  EXPECT_EQ(Page.country_combo->current_value().toString(), QStringLiteral("Other"));
-  Page.dial_code_combo->set_current_value(QStringLiteral("+44"));  // the user's own pick
-  Page.country_combo->set_current_value(QStringLiteral("Kenya"));
+  EXPECT_EQ(Page.country_combo_->current_value().toString(), QStringLiteral("Other"));
+  Page.dial_code_combo_->set_current_value(QStringLiteral("+44"));  // the user's own pick
+  Page.country_combo_->set_current_value(QStringLiteral("Kenya"));
   EXPECT_EQ(Dial(), QStringLiteral("+44"));
   Page.reset();
   EXPECT_EQ(Dial(), QStringLiteral("+254"));
@@ -134,19 +134,19 @@ TEST_F(SignUpScreenTest, DiallingCodeFollowsTheCountryUntilChosen) {
 TEST_F(SignUpScreenTest, StrengthBarAndHint) {
   SignUpScreen Page;
   Page.show();
-  EXPECT_TRUE(Page.strength_bar->isHidden());
-  EXPECT_EQ(Page.password_hint->text(), QString::fromLatin1(auth_widgets::PASSWORD_HINT));
+  EXPECT_TRUE(Page.strength_bar_->isHidden());
+  EXPECT_EQ(Page.password_hint_->text(), QString::fromLatin1(auth_widgets::PASSWORD_HINT));
   const struct {
     const char* Password;
     int Score;
   } Cases[] = {{"abc", 0}, {"abcd1234", 1}, {"abcD1234", 2}, {"abcD1234efgh", 3}};
   for (const auto& Case : Cases) {
-    Page.password_input->setText(QString::fromUtf8(Case.Password));
-    EXPECT_FALSE(Page.strength_bar->isHidden());
-    EXPECT_EQ(Page.strength_bar->value(), Case.Score);
-    EXPECT_EQ(Page.password_hint->text(), QStringLiteral("Strength: ") + strength_label(Case.Score) +
+    Page.password_input_->setText(QString::fromUtf8(Case.Password));
+    EXPECT_FALSE(Page.strength_bar_->isHidden());
+    EXPECT_EQ(Page.strength_bar_->value(), Case.Score);
+    EXPECT_EQ(Page.password_hint_->text(), QStringLiteral("Strength: ") + strength_label(Case.Score) +
                                               QStringLiteral(". ") + QString::fromLatin1(auth_widgets::PASSWORD_HINT));
-    EXPECT_TRUE(Page.strength_bar->styleSheet().contains(strength_color(Case.Score)));
+    EXPECT_TRUE(Page.strength_bar_->styleSheet().contains(strength_color(Case.Score)));
   }
 }
 
@@ -163,7 +163,7 @@ TEST_F(SignUpScreenTest, CreatesTheAccountShowsTheCodeOnceAndSignsIn) {
   fill(Page);
   EXPECT_TRUE(Page.has_typed_anything());
   Page.on_submit_clicked();
-  EXPECT_EQ(Page.submit_button->text(), QStringLiteral("Creating account\u2026"));
+  EXPECT_EQ(Page.submit_button_->text(), QStringLiteral("Creating account\u2026"));
   Page.on_submit_clicked();  // ignored while it runs
   ASSERT_TRUE(wait_until([&] { return !SignedUp.isEmpty(); }));
   settle();
@@ -185,30 +185,30 @@ TEST_F(SignUpScreenTest, ARefusalOrAFailureReturnsToTheForm) {
   fill(Page);
   Page.on_submit_clicked();
   ASSERT_TRUE(wait_until([&] { return !Page.is_busy(); }));
-  EXPECT_EQ(shown(Page.form_error).contains(QStringLiteral("An account with this email already exists.")), true);
-  EXPECT_EQ(Page.submit_button->text(), QStringLiteral("Create account"));
+  EXPECT_EQ(shown(Page.form_error_).contains(QStringLiteral("An account with this email already exists.")), true);
+  EXPECT_EQ(Page.submit_button_->text(), QStringLiteral("Create account"));
 
   // The account table is gone: the account call itself fails.
   sqlite3* Db = nullptr;
   ASSERT_EQ(sqlite3_open(db_path().toUtf8().constData(), &Db), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(Db, "DROP TABLE users", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(Db);
-  Page.email_input->setText(QStringLiteral("bo@example.org"));
+  Page.email_input_->setText(QStringLiteral("bo@example.org"));
   Page.on_submit_clicked();
   ASSERT_TRUE(wait_until([&] { return !Page.is_busy(); }));
-  EXPECT_TRUE(shown(Page.form_error).contains(msg(MESSAGE_CREATE_FAILED)));
-  EXPECT_TRUE(Page.submit_button->isEnabled());
-  EXPECT_EQ(Page.full_name_input->text(), QStringLiteral(" Ana Lopez "));
+  EXPECT_TRUE(shown(Page.form_error_).contains(msg(MESSAGE_CREATE_FAILED)));
+  EXPECT_TRUE(Page.submit_button_->isEnabled());
+  EXPECT_EQ(Page.full_name_input_->text(), QStringLiteral(" Ana Lopez "));
   EXPECT_EQ(ModalRuns, 0);
 }
 
 TEST_F(SignUpScreenTest, TypedAnythingIgnoresBlanksAndChoices) {
   SignUpScreen Page;
   EXPECT_FALSE(Page.has_typed_anything());
-  Page.country_combo->set_current_value(QStringLiteral("Kenya"));
-  Page.phone_number_input->setText(QStringLiteral("   "));
+  Page.country_combo_->set_current_value(QStringLiteral("Kenya"));
+  Page.phone_number_input_->setText(QStringLiteral("   "));
   EXPECT_FALSE(Page.has_typed_anything());
-  Page.confirm_password_input->setText(QStringLiteral(" x"));
+  Page.confirm_password_input_->setText(QStringLiteral(" x"));
   EXPECT_TRUE(Page.has_typed_anything());
 }
 

@@ -169,12 +169,12 @@ TEST_F(BudgetTemplatesScreenTest, ColumnWidthsFollowTheDefaultAndTheUsersShares)
       {600, 386, 150}, {514, 300, 150}, {513, 300, 149}, {300, 158, 78}, {200, 88, 48}, {160, 48, 48}, {100, 48, 48}};
   for (const auto& [Available, Category, Percent] : Default)
     EXPECT_EQ(S.column_widths_for(Available), std::make_pair(Category, Percent)) << Available;
-  S.column_fractions = std::make_pair(0.5, 0.25);
+  S.column_fractions_ = std::make_pair(0.5, 0.25);
   const std::vector<std::tuple<int, int, int>> User{{800, 400, 200}, {400, 200, 100}, {200, 86, 50}, {150, 58, 48}};
   for (const auto& [Available, Category, Percent] : User)
     EXPECT_EQ(S.column_widths_for(Available), std::make_pair(Category, Percent)) << Available;
   S.reset_category_column_widths();
-  EXPECT_FALSE(S.column_fractions);
+  EXPECT_FALSE(S.column_fractions_);
 }
 
 TEST_F(BudgetTemplatesScreenTest, ShowsTheDefaultOrganisationsTemplatesAndTheTotalsState) {

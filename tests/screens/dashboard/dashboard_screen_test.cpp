@@ -213,9 +213,9 @@ TEST_F(DashboardScreenTest, AnUnreadableDatabaseShowsTheEmptyCardsAndSaysWhy) {
 
   DashboardScreen Screen;
   EXPECT_EQ(Reported.size(), 1);
-  EXPECT_FALSE(Screen.store_error_label->isHidden());
-  EXPECT_TRUE(Screen.store_error_label->text().contains(shown_path(Garbage))) << Screen.store_error_label->text().toStdString();
-  EXPECT_TRUE(Screen.store_error_label->text().contains(QStringLiteral("press Refresh")));
+  EXPECT_FALSE(Screen.store_error_label_->isHidden());
+  EXPECT_TRUE(Screen.store_error_label_->text().contains(shown_path(Garbage))) << Screen.store_error_label_->text().toStdString();
+  EXPECT_TRUE(Screen.store_error_label_->text().contains(QStringLiteral("press Refresh")));
   EXPECT_EQ(Screen.hero_card->title()->text(), QStringLiteral("No open calls"));
   QStringList Texts;
   for (const QLabel* Label : Screen.recent_proposals_card->findChildren<QLabel*>()) Texts << Label->text();
@@ -225,7 +225,7 @@ TEST_F(DashboardScreenTest, AnUnreadableDatabaseShowsTheEmptyCardsAndSaysWhy) {
   write_file(QStringLiteral("garbage.db"), QByteArray());  // an empty file is a new, empty database
   Screen.refresh_button->click();
   EXPECT_EQ(Reported.size(), 1);
-  EXPECT_TRUE(Screen.store_error_label->isHidden());
+  EXPECT_TRUE(Screen.store_error_label_->isHidden());
   EXPECT_EQ(subtitle(Screen), QStringLiteral("Your organisation \u00B7 0 open calls"));
 }
 
@@ -237,7 +237,7 @@ TEST_F(DashboardScreenTest, AFolderThatTakesNoFileIsSaidOnceWhileTheCardsShowThe
   add_profile(QStringLiteral("default"), QStringLiteral("Asha Trust"));
   add_call(QStringLiteral("default"), QStringLiteral("Water"), 4);
   CountingDashboard Before(nullptr, Db);
-  EXPECT_TRUE(Before.store_error_label->isHidden());
+  EXPECT_TRUE(Before.store_error_label_->isHidden());
 
   test::LockedFolder Lock(path());
   if (!Lock.is_locked()) GTEST_SKIP() << "this machine cannot make a folder refuse new files";
@@ -250,8 +250,8 @@ TEST_F(DashboardScreenTest, AFolderThatTakesNoFileIsSaidOnceWhileTheCardsShowThe
     EXPECT_EQ(Each->Refreshes, 3);
     ASSERT_TRUE(Each->metrics().has_value());
     EXPECT_EQ(subtitle(*Each), QStringLiteral("Asha Trust \u00B7 1 open call"));
-    EXPECT_FALSE(Each->store_error_label->isHidden());
-    const QString Notice = Each->store_error_label->text();
+    EXPECT_FALSE(Each->store_error_label_->isHidden());
+    const QString Notice = Each->store_error_label_->text();
     EXPECT_TRUE(Notice.startsWith(QStringLiteral("Quillora cannot save changes in the folder ") + shown_path(path()) +
                                   QStringLiteral(": ")))
         << Notice.toStdString();
@@ -262,7 +262,7 @@ TEST_F(DashboardScreenTest, AFolderThatTakesNoFileIsSaidOnceWhileTheCardsShowThe
 
   Lock.unlock();
   Screen.refresh_button->click();
-  EXPECT_TRUE(Screen.store_error_label->isHidden());
+  EXPECT_TRUE(Screen.store_error_label_->isHidden());
 }
 
 TEST_F(DashboardScreenTest, ShowingAgainGathersAgain) {

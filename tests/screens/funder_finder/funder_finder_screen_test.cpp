@@ -45,8 +45,8 @@ namespace qz {
 // Reads and sets what the tests check of the screen's state.
 struct FunderFinderProbe {
   FunderFinderScreen& S;
-  std::vector<FundIntake>& rows() { return S.rows; }
-  std::optional<ResolvedCountry>& resolved() { return S.resolved; }
+  std::vector<FundIntake>& rows() { return S.rows_; }
+  std::optional<ResolvedCountry>& resolved() { return S.resolved_; }
   bool& IsLoadingFeed() { return S.is_loading_feed_; }
   QString& feed_note() { return S.feed_note_; }
   QString& read_note() { return S.read_note_; }

@@ -143,7 +143,7 @@ TEST_F(GrantCallFormTest, DirtyFollowsTheSnapshotNotTheEdits) {
   Form->description_text_edit->clear();
   Form->set_deadline(QDate(2026, 5, 1));
   EXPECT_TRUE(Form->is_dirty());
-  Form->deadline_clear_button->click();
+  Form->deadline_clear_button_->click();
   EXPECT_FALSE(Form->has_unsaved_changes());
 }
 

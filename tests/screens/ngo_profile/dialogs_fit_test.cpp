@@ -239,8 +239,8 @@ TEST_F(CardDialogFitTest, CertificateRowsWrapOnlyWhenOneLineDoesNotFit) {
     Dialog->resize(C.Width, 640);
     settle();
     auto& Legal = dynamic_cast<LegalComplianceDialog&>(*Dialog);
-    ASSERT_FALSE(Legal.rows.isEmpty());
-    for (CertificateRowWidget* Row : Legal.rows) {
+    ASSERT_FALSE(Legal.rows_.isEmpty());
+    for (CertificateRowWidget* Row : Legal.rows_) {
       EXPECT_EQ(Row->is_wrapped(), C.IsWrapped) << C.Territory << " " << C.Width;
       EXPECT_EQ(Row->expiry_date_edit->y() >= Row->number_input->geometry().bottom(), C.IsWrapped) << C.Territory << " " << C.Width;
       EXPECT_GE(Row->number_input->width(), 120) << C.Territory << " " << C.Width;

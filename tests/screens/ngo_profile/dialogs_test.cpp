@@ -400,25 +400,25 @@ TEST_F(CardDialogsTest, IndiaPresetRowsKeepDatesOnlyWhereGivenAndKeepOtherCertif
   store(Profile);
   edit<LegalComplianceDialog>("Legal & Compliance", [&](LegalComplianceDialog& Dialog) {
     QStringList Types, Statuses;
-    for (const CertificateRowWidget* Row : Dialog.rows) {
+    for (const CertificateRowWidget* Row : Dialog.rows_) {
       Types << Row->CertType();
       Statuses << Row->status_label->text();
     }
     EXPECT_EQ(Types, (QStringList{"PAN", "12A", "80G", "CSR-1", "FCRA"}));
     EXPECT_EQ(Statuses, (QStringList{"✖ not added", "✖ not added", "⚠ 22d left", "✖ not added", "✖ not added"}));
     EXPECT_EQ(Dialog.add_registration_button, nullptr);
-    EXPECT_TRUE(Dialog.rows[0]->permanent_checkbox->isChecked());
-    EXPECT_FALSE(Dialog.rows[0]->expiry_date_edit->isEnabled());
-    EXPECT_EQ(Dialog.rows[1]->expiry_date_edit->date(), TODAY);
+    EXPECT_TRUE(Dialog.rows_[0]->permanent_checkbox->isChecked());
+    EXPECT_FALSE(Dialog.rows_[0]->expiry_date_edit->isEnabled());
+    EXPECT_EQ(Dialog.rows_[1]->expiry_date_edit->date(), TODAY);
     // A date picked by the user is kept.
-    Dialog.rows[3]->number_input->setText(QStringLiteral(" C-9 "));
-    Dialog.rows[3]->expiry_date_edit->setDate(QDate(2027, 1, 1));
+    Dialog.rows_[3]->number_input->setText(QStringLiteral(" C-9 "));
+    Dialog.rows_[3]->expiry_date_edit->setDate(QDate(2027, 1, 1));
     Ask->Files = {QStringLiteral("/docs/csr.pdf")};
-    Dialog.rows[3]->file_button->click();
+    Dialog.rows_[3]->file_button->click();
     EXPECT_EQ(Ask->FileCaptions.back(), QStringLiteral("Upload CSR-1"));
     // Never the folder the program was started from.
     EXPECT_EQ(Ask->FileFolders.back(), QDir::homePath());
-    EXPECT_EQ(Dialog.rows[3]->file_button->text(), QStringLiteral("📎 replace"));
+    EXPECT_EQ(Dialog.rows_[3]->file_button->text(), QStringLiteral("📎 replace"));
     return save(Dialog);
   });
   const QList<LegalCertificate> Expected = {
@@ -436,17 +436,17 @@ TEST_F(CardDialogsTest, IndiaPresetRowsKeepDatesOnlyWhereGivenAndKeepOtherCertif
 TEST_F(CardDialogsTest, FreeModeRowsAreNamedByTheUserAndBlankTypesDropped) {
   store(NGOProfile{});
   edit<LegalComplianceDialog>("Legal & Compliance", [&](LegalComplianceDialog& Dialog) {
-    EXPECT_EQ(Dialog.rows.size(), 1);
+    EXPECT_EQ(Dialog.rows_.size(), 1);
     Dialog.add_registration_button->click();
     Dialog.add_registration_button->click();
-    EXPECT_EQ(Dialog.form_layout->indexOf(Dialog.rows[2]) + 1, Dialog.form_layout->indexOf(Dialog.add_registration_button));
-    Dialog.rows[0]->type_input->setText(QStringLiteral("  EIN "));
-    Dialog.rows[1]->type_input->setText(QStringLiteral("   "));
-    Dialog.rows[1]->number_input->setText(QStringLiteral("lost"));
-    Dialog.rows[2]->type_input->setText(QStringLiteral("State charity"));
+    EXPECT_EQ(Dialog.form_layout->indexOf(Dialog.rows_[2]) + 1, Dialog.form_layout->indexOf(Dialog.add_registration_button));
+    Dialog.rows_[0]->type_input->setText(QStringLiteral("  EIN "));
+    Dialog.rows_[1]->type_input->setText(QStringLiteral("   "));
+    Dialog.rows_[1]->number_input->setText(QStringLiteral("lost"));
+    Dialog.rows_[2]->type_input->setText(QStringLiteral("State charity"));
     Ask->Files = {QStringLiteral("/a.pdf"), QString()};
-    Dialog.rows[2]->file_button->click();
-    Dialog.rows[2]->file_button->click();  // cancelled: the first pick stays
+    Dialog.rows_[2]->file_button->click();
+    Dialog.rows_[2]->file_button->click();  // cancelled: the first pick stays
     return save(Dialog);
   });
   const QList<LegalCertificate> Expected = {{.CertType = "EIN"}, {.CertType = "State charity", .FilePath = "/a.pdf"}};
@@ -498,13 +498,13 @@ TEST_F(CardDialogsTest, GoalsSuggestedOnceExplainedByChipsAndDismissalsRemembere
   store(Profile);
   const auto chips = [](const FocusSdgsDialog& Dialog) {
     QStringList Codes;
-    for (int I = 0; I < Dialog.suggestion_layout->count(); ++I) {
-      Codes << static_cast<SdgReasonChip*>(Dialog.suggestion_layout->itemAt(I)->widget())->code_label->text();
+    for (int I = 0; I < Dialog.suggestion_layout_->count(); ++I) {
+      Codes << static_cast<SdgReasonChip*>(Dialog.suggestion_layout_->itemAt(I)->widget())->code_label->text();
     }
     return Codes;
   };
   const auto hint = [](const FocusSdgsDialog& Dialog) {
-    return Dialog.suggestion_hint->isHidden() ? QString() : Dialog.suggestion_hint->text();
+    return Dialog.suggestion_hint_->isHidden() ? QString() : Dialog.suggestion_hint_->text();
   };
   const QString Education = QStringLiteral("4 Quality Education");
   const QString Gender = QStringLiteral("5 Gender Equality");
@@ -515,7 +515,7 @@ TEST_F(CardDialogsTest, GoalsSuggestedOnceExplainedByChipsAndDismissalsRemembere
     EXPECT_EQ(Dialog.sdg_picker->values(), (QStringList{Education, Gender, Climate}));
     EXPECT_EQ(chips(Dialog), (QStringList{"SDG 4", "SDG 5"}));
     EXPECT_EQ(hint(Dialog), QString());
-    auto* Chip = static_cast<SdgReasonChip*>(Dialog.suggestion_layout->itemAt(0)->widget());
+    auto* Chip = static_cast<SdgReasonChip*>(Dialog.suggestion_layout_->itemAt(0)->widget());
     EXPECT_EQ(Chip->reason_text(), QStringLiteral("Suggested because your focus areas mention “Girls' education” "
                                                   "(education), which the UN lists under SDG 4: Quality Education."));
     // Unticked by the user: never ticked again by the dialog, named in the hint.
@@ -623,14 +623,14 @@ TEST_F(CardDialogsTest, GoalSuggestionsFollowTheirRulesStepByStep) {
     for (const Step& S : C.Steps) {
       S.Do(Dialog);
       QStringList Chips;
-      for (int I = 0; I < Dialog.suggestion_layout->count(); ++I) {
-        Chips << static_cast<SdgReasonChip*>(Dialog.suggestion_layout->itemAt(I)->widget())->code_label->text();
+      for (int I = 0; I < Dialog.suggestion_layout_->count(); ++I) {
+        Chips << static_cast<SdgReasonChip*>(Dialog.suggestion_layout_->itemAt(I)->widget())->code_label->text();
       }
       const std::string Where = std::string(C.Name) + ", step " + std::to_string(Index++);
       EXPECT_EQ(Dialog.sdg_picker->values(), S.Ticked) << Where;
       EXPECT_EQ(Chips, S.Chips) << Where;
-      EXPECT_EQ(Dialog.suggestion_hint->isHidden() ? QString() : Dialog.suggestion_hint->text(), S.Hint) << Where;
-      EXPECT_EQ(Dialog.suggestion_hint->isHidden(), S.Hint.isEmpty()) << Where;
+      EXPECT_EQ(Dialog.suggestion_hint_->isHidden() ? QString() : Dialog.suggestion_hint_->text(), S.Hint) << Where;
+      EXPECT_EQ(Dialog.suggestion_hint_->isHidden(), S.Hint.isEmpty()) << Where;
     }
   }
 }

@@ -448,59 +448,59 @@ void space_words(PdfLine& Line) {
 }
 
 std::shared_ptr<const PdfRunFace> RunPool::face(const QString& BaseFont, const QString& Color) {
-  if (!(Last && LastBaseFont == BaseFont && LastColor == Color)) {
-    std::shared_ptr<const PdfRunFace>& Slot = Faces[{BaseFont, Color}];
+  if (!(last_ && last_base_font_ == BaseFont && last_color_ == Color)) {
+    std::shared_ptr<const PdfRunFace>& Slot = faces_[{BaseFont, Color}];
     if (!Slot) {
       const auto [Family, IsBold, IsItalic] = font_family_and_style(BaseFont);
       Slot = std::make_shared<const PdfRunFace>(PdfRunFace{Family, BaseFont, IsBold, IsItalic, Color});
     }
-    Last = Slot, LastBaseFont = BaseFont, LastColor = Color;
+    last_ = Slot, last_base_font_ = BaseFont, last_color_ = Color;
   }
-  return Last;
+  return last_;
 }
 
 QString RunPool::shared(const QString& Text) {
   if (Text.size() > MAX_POOLED_TEXT) return Text;
-  if (const auto It = Texts.constFind(Text); It != Texts.cend()) return *It;
+  if (const auto It = texts_.constFind(Text); It != texts_.cend()) return *It;
   // A copy of its own: the text handed in may share a buffer larger than itself.
-  return *Texts.insert(QString(Text.constData(), Text.size()));
+  return *texts_.insert(QString(Text.constData(), Text.size()));
 }
 
-LineBuilder::LineBuilder(PdfPageLayout& Layout, RunPool& Pool) : Layout(Layout), Pool(Pool) {}
+LineBuilder::LineBuilder(PdfPageLayout& Layout, RunPool& Pool) : layout_(Layout), pool_(Pool) {}
 
 void LineBuilder::add(PdfRun&& Run) {
-  if (Current) {
-    const bool SameBaseline = std::abs(Run.Y - Current->Y) <= 1.0;
-    const bool MovesRight = Current->Runs.empty() || Run.X >= Current->Runs.back().X;
+  if (current_) {
+    const bool SameBaseline = std::abs(Run.Y - current_->Y) <= 1.0;
+    const bool MovesRight = current_->Runs.empty() || Run.X >= current_->Runs.back().X;
     if (!(SameBaseline && MovesRight)) close();
   }
-  PendingBreak = false;
-  if (!Current) Current = PdfLine{Layout.Index, {}, Run.Y};
-  if (is_blank(Run.Text) && !Current->Runs.empty()) {
-    Current->Runs.back().Text += Run.Text;
-    Current->Runs.back().EndX = std::max(Current->Runs.back().EndX, Run.EndX);
+  pending_break_ = false;
+  if (!current_) current_ = PdfLine{layout_.Index, {}, Run.Y};
+  if (is_blank(Run.Text) && !current_->Runs.empty()) {
+    current_->Runs.back().Text += Run.Text;
+    current_->Runs.back().EndX = std::max(current_->Runs.back().EndX, Run.EndX);
   } else {
-    Current->Runs.push_back(std::move(Run));
+    current_->Runs.push_back(std::move(Run));
   }
 }
 
 void LineBuilder::picture() {
-  if (!PendingBreak) return;
+  if (!pending_break_) return;
   close();
-  PendingBreak = false;
+  pending_break_ = false;
 }
 
 void LineBuilder::close() {
-  if (Current && !Current->IsBlank()) {
-    space_words(*Current);
+  if (current_ && !current_->IsBlank()) {
+    space_words(*current_);
     // A text changed here (a space put after a word's last glyph) is the line's own copy; a
     // short one is shared like the glyphs themselves.
-    for (PdfRun& R : Current->Runs)
-      if (R.Text.size() <= RunPool::MAX_POOLED_TEXT && R.Text.isDetached()) R.Text = Pool.shared(R.Text);
-    Current->Runs.shrink_to_fit();
-    Layout.Lines.push_back(std::move(*Current));
+    for (PdfRun& R : current_->Runs)
+      if (R.Text.size() <= RunPool::MAX_POOLED_TEXT && R.Text.isDetached()) R.Text = pool_.shared(R.Text);
+    current_->Runs.shrink_to_fit();
+    layout_.Lines.push_back(std::move(*current_));
   }
-  Current.reset();
+  current_.reset();
 }
 
 namespace {
@@ -508,113 +508,113 @@ namespace {
 // The two callbacks of one page, bound to its state.
 class PagePass : public PdfContentSink {
  public:
-  PagePass(PdfPageLayout& Layout, RunPool& Pool) : Layout(Layout), Pool(Pool), Lines(Layout, Pool) {}
+  PagePass(PdfPageLayout& Layout, RunPool& Pool) : layout_(Layout), pool_(Pool), lines_(Layout, Pool) {}
 
   bool on_operator(const QString& Name, const std::vector<PdfOperand>& Operands, const PdfMatrix& Cm) override {
-    if (++Count > MAX_PAGE_EVENTS) return false;
+    if (++count_ > MAX_PAGE_EVENTS) return false;
     static const QSet<QString> Fill{"g", "rg", "k", "sc", "scn"}, StrokeOps{"G", "RG", "K", "SC", "SCN"},
         Fills{"f", "F", "f*", "b", "b*", "B", "B*"};
     if (Fill.contains(Name)) {
-      Color = color_from_operands(Operands);
+      color_ = color_from_operands(Operands);
     } else if (Name == u"q") {
-      Stack.emplace_back(Stroke, LineWidth, Color);
+      stack_.emplace_back(stroke_, line_width_, color_);
     } else if (Name == u"Q") {
-      if (!Stack.empty()) {
-        std::tie(Stroke, LineWidth, Color) = Stack.back();
-        Stack.pop_back();
+      if (!stack_.empty()) {
+        std::tie(stroke_, line_width_, color_) = stack_.back();
+        stack_.pop_back();
       }
     } else if (StrokeOps.contains(Name)) {
-      Stroke = color_from_operands(Operands);
+      stroke_ = color_from_operands(Operands);
     } else if (Name == u"w") {
       if (!Operands.empty() && Operands[0].IsNumber)
-        LineWidth = std::abs(Operands[0].Number) * std::abs(Cm[3] == 0.0 ? 1.0 : Cm[3]);
+        line_width_ = std::abs(Operands[0].Number) * std::abs(Cm[3] == 0.0 ? 1.0 : Cm[3]);
     } else if (Name == u"Do") {
       if (!Operands.empty()) {
         QString Resource = Operands[0].Text;
         while (Resource.startsWith(u'/')) Resource.remove(0, 1);
         Resource = Resource.mid(Resource.lastIndexOf(u'/') + 1);
-        Lines.picture();
-        Placements.push_back(PdfPlacement{Resource, Cm});
+        lines_.picture();
+        placements_.push_back(PdfPlacement{Resource, Cm});
       }
     } else if (Name == u"m") {
       if (Operands.size() >= 2) {
-        Path.clear();
-        Path.push_back(point(Operands, Cm));
+        path_.clear();
+        path_.push_back(point(Operands, Cm));
       }
     } else if (Name == u"l") {
-      if (Operands.size() >= 2 && !Path.empty()) Path.push_back(point(Operands, Cm));
+      if (Operands.size() >= 2 && !path_.empty()) path_.push_back(point(Operands, Cm));
     } else if (Name == u"re") {
       if (Operands.size() >= 4 && std::all_of(Operands.begin(), Operands.begin() + 4, [](const PdfOperand& O) { return O.IsNumber; }))
-        PendingRects.push_back(rect_from_box(Operands[0].Number, Operands[1].Number, Operands[2].Number, Operands[3].Number, Cm));
+        pending_rects_.push_back(rect_from_box(Operands[0].Number, Operands[1].Number, Operands[2].Number, Operands[3].Number, Cm));
     } else if (Fills.contains(Name)) {
-      if (const auto Candidate = rect_from_path(Path)) PendingRects.push_back(*Candidate);
-      Path.clear();
+      if (const auto Candidate = rect_from_path(path_)) pending_rects_.push_back(*Candidate);
+      path_.clear();
       // Some producers paint a box of the page's colour behind every line of text: a box that
       // shows nothing against what lies beneath it is no cell shading. One whose outline is
       // drawn as well shows.
-      const QString Painted = Color.isEmpty() ? QStringLiteral("#000000") : Color;
+      const QString Painted = color_.isEmpty() ? QStringLiteral("#000000") : color_;
       const bool IsOutlined = Name.startsWith(u'b') || Name.startsWith(u'B');
-      for (const PdfRect& R : PendingRects) {
-        if (is_cell_sized(R, Layout)) {
-          if (IsOutlined || shows_on(R, Painted, Filled)) Layout.Rects.push_back(R);
-        } else if (is_rule_shaped(R, Layout)) {
+      for (const PdfRect& R : pending_rects_) {
+        if (is_cell_sized(R, layout_)) {
+          if (IsOutlined || shows_on(R, Painted, filled_)) layout_.Rects.push_back(R);
+        } else if (is_rule_shaped(R, layout_)) {
           PdfRule Rule;
-          Rule.PageIndex = Layout.Index;
+          Rule.PageIndex = layout_.Index;
           Rule.X0 = R.X0;
           Rule.X1 = R.X1;
           Rule.Y = (R.Y0 + R.Y1) / 2.0;
           Rule.Thickness = std::max(0.6, R.Height());
-          Rule.Color = Color.isEmpty() ? QStringLiteral("#000000") : Color;
-          Layout.Rules.push_back(Rule);
+          Rule.Color = color_.isEmpty() ? QStringLiteral("#000000") : color_;
+          layout_.Rules.push_back(Rule);
         }
       }
-      for (const PdfRect& R : PendingRects) Filled.push_back(PaintedBox{R, Painted});
-      PendingRects.clear();
+      for (const PdfRect& R : pending_rects_) filled_.push_back(PaintedBox{R, Painted});
+      pending_rects_.clear();
     } else if (Name == u"S" || Name == u"s") {
-      if (const auto Rule = stroked_rule(Path, LineWidth, Stroke, Color, Layout)) Layout.Rules.push_back(*Rule);
-      Path.clear();
-      PendingRects.clear();
+      if (const auto Rule = stroked_rule(path_, line_width_, stroke_, color_, layout_)) layout_.Rules.push_back(*Rule);
+      path_.clear();
+      pending_rects_.clear();
     } else if (Name == u"n") {
-      Path.clear();
-      PendingRects.clear();
+      path_.clear();
+      pending_rects_.clear();
     }
     return true;
   }
 
   bool on_text(const PdfShownText& Shown) override {
-    if (++Count > MAX_PAGE_EVENTS) return false;
+    if (++count_ > MAX_PAGE_EVENTS) return false;
     if (Shown.Text.isEmpty()) return true;
     QString Text;
     if (Shown.Text.contains(u'\n')) {
-      Lines.line_break();
+      lines_.line_break();
       Text = Shown.Text;
       Text.remove(u'\n');
       if (Text.isEmpty()) return true;
     }
     if (!std::isfinite(Shown.X) || !std::isfinite(Shown.Y) || !std::isfinite(Shown.PointSize)) return true;
     // A glyph drawn on its own is one of a few hundred texts: they share one copy each.
-    Text = Pool.shared(Text.isNull() ? Shown.Text : Text);
+    Text = pool_.shared(Text.isNull() ? Shown.Text : Text);
     // A document names few fonts and colours and shows many pieces: each font's name is parsed
     // once, and the pieces drawn alike share one face.
-    PdfRun Run{std::move(Text), Shown.X, Shown.Y, Sizes.of(Shown.PointSize), Pool.face(Shown.BaseFont, Color), Shown.EndX,
+    PdfRun Run{std::move(Text), Shown.X, Shown.Y, sizes_.of(Shown.PointSize), pool_.face(Shown.BaseFont, color_), Shown.EndX,
                Shown.SpaceWidth};
-    Lines.add(std::move(Run));
+    lines_.add(std::move(Run));
     return true;
   }
 
-  PdfPageLayout& Layout;
-  RunPool& Pool;
-  LineBuilder Lines;
-  std::vector<PdfPlacement> Placements;
-  QString Color, Stroke;
-  double LineWidth = 1.0;
-  std::vector<std::tuple<QString, double, QString>> Stack;
-  std::vector<std::pair<double, double>> Path;
-  std::vector<PdfRect> PendingRects;
+  PdfPageLayout& layout_;
+  RunPool& pool_;
+  LineBuilder lines_;
+  std::vector<PdfPlacement> placements_;
+  QString color_, stroke_;
+  double line_width_ = 1.0;
+  std::vector<std::tuple<QString, double, QString>> stack_;
+  std::vector<std::pair<double, double>> path_;
+  std::vector<PdfRect> pending_rects_;
   // Every box filled so far on the page, in drawing order.
-  std::vector<PaintedBox> Filled;
-  int Count = 0;
-  import_rounding::RoundedSize Sizes{2};
+  std::vector<PaintedBox> filled_;
+  int count_ = 0;
+  import_rounding::RoundedSize sizes_{2};
 };
 
 // What placing a picture takes from its reading: its data URI (empty when image_data_uri left
@@ -667,7 +667,7 @@ class DocumentPictures {
  public:
   DocumentPictures(const PdfDocument& Reader, std::vector<PdfPageLayout>& Pages, QStringList& Warnings,
                    qsizetype TotalImageBudget)
-      : Reader(Reader), Pages(Pages), Warnings(Warnings), Budget(TotalImageBudget) {}
+      : reader_(Reader), pages_(Pages), warnings_(Warnings), budget_(TotalImageBudget) {}
 
   // Page Index was walked (or its walk failed) with the placements given.
   void add(int Index, bool IsWalked, std::vector<PdfPlacement> Placements) {
@@ -675,39 +675,39 @@ class DocumentPictures {
     Added.Index = Index;
     Added.IsWalked = IsWalked;
     Added.Placements = std::move(Placements);
-    Waiting.push_back(std::move(Added));
-    if (IsReading) list(Waiting.back());
+    waiting_.push_back(std::move(Added));
+    if (is_reading_) list(waiting_.back());
   }
 
   // From now on the pictures are read: those of the pages added so far are listed and read ahead.
   void start_reading() {
-    if (IsReading) return;
-    IsReading = true;
-    for (Page& Each : Waiting) list(Each);
+    if (is_reading_) return;
+    is_reading_ = true;
+    for (Page& Each : waiting_) list(Each);
     read_ahead();
   }
-  bool is_reading() const { return IsReading; }
+  bool is_reading() const { return is_reading_; }
 
   // Begins what can be read ahead, then places the waiting pages whose pictures are all
   // written, in page order, without waiting for a worker: unless the budget holds the reading
   // ahead back, then the first page is placed all the same, to go on.
   void place_ready() {
-    if (!IsReading) return;
+    if (!is_reading_) return;
     read_ahead();
-    while (!Waiting.empty() && (is_written(Waiting.front()) || IsHeldBack)) place_first();
+    while (!waiting_.empty() && (is_written(waiting_.front()) || is_held_back_)) place_first();
   }
   // Places every waiting page, waiting for its pictures.
   void place_all() {
-    if (!IsReading) return;
+    if (!is_reading_) return;
     read_ahead();
-    while (!Waiting.empty()) place_first();
+    while (!waiting_.empty()) place_first();
   }
 
   // The pictures are never read: only the pages whose walk failed say so.
   void skip_all() {
-    for (const Page& Each : Waiting)
-      if (!Each.IsWalked) warn(Warnings, QString::fromLatin1(PAGE_SKIPPED_WARNING));
-    Waiting.clear();
+    for (const Page& Each : waiting_)
+      if (!Each.IsWalked) warn(warnings_, QString::fromLatin1(PAGE_SKIPPED_WARNING));
+    waiting_.clear();
   }
 
  private:
@@ -736,9 +736,9 @@ class DocumentPictures {
 
   void place_first() {
     background::throw_if_cancel_requested();
-    place(Waiting.front());
-    Waiting.pop_front();
-    Next = 0;
+    place(waiting_.front());
+    waiting_.pop_front();
+    next_ = 0;
     read_ahead();
   }
 
@@ -759,7 +759,7 @@ class DocumentPictures {
     for (const PdfPlacement& E : Each.Placements)
       if (is_kept_size(E)) Placed.insert(E.Resource);
     if (Placed.isEmpty()) return;
-    for (PdfPictureRef& Ref : Reader.page_picture_refs(Each.Index, &Placed)) {
+    for (PdfPictureRef& Ref : reader_.page_picture_refs(Each.Index, &Placed)) {
       const QString Key = Ref.Name.mid(Ref.Name.lastIndexOf(u'/') + 1);
       Each.Listed[Key].push_back(std::move(Ref));
     }
@@ -778,17 +778,17 @@ class DocumentPictures {
   // The reading of Ref: the one begun before for its object, else one begun now.
   ReadingPtr begin(const PdfPictureRef& Ref) {
     if (Ref.Number > 0)
-      if (const auto Known = ByObject.find(Ref.Number); Known != ByObject.end()) return Known->second;
+      if (const auto Known = by_object_.find(Ref.Number); Known != by_object_.end()) return Known->second;
     auto Made = std::make_shared<Reading>();
     Made->Ref = Ref;
     // What needs the document is done here; the rest, down to the data URI, on a worker.
-    Made->Pending = Workers.run([Work = Reader.begin_picture(Ref)]() mutable {
+    Made->Pending = workers_.run([Work = reader_.begin_picture(Ref)]() mutable {
       bool NeedsReader = false;
       ReadOutcome Ended = outcome_of(Work.finish(&NeedsReader));
       Ended.NeedsReader = NeedsReader;
       return Ended;
     });
-    if (Ref.Number > 0) ByObject.emplace(Ref.Number, Made);
+    if (Ref.Number > 0) by_object_.emplace(Ref.Number, Made);
     return Made;
   }
 
@@ -800,13 +800,13 @@ class DocumentPictures {
   // picture is given the next one to read. A picture its worker left to the reader is read here.
   const ReadOutcome& outcome(Reading& Of) {
     while (!is_over(Of)) {
-      const unsigned long long Finished = Workers.finished();
+      const unsigned long long Finished = workers_.finished();
       read_ahead();
-      if (!is_over(Of)) Workers.wait_past(Finished);
+      if (!is_over(Of)) workers_.wait_past(Finished);
     }
     if (!Of.Outcome) {
       ReadOutcome Got = Of.Pending.get();
-      if (Got.NeedsReader) Got = outcome_of(Reader.read_picture(Of.Ref));
+      if (Got.NeedsReader) Got = outcome_of(reader_.read_picture(Of.Ref));
       Of.Outcome = std::move(Got);
     }
     return *Of.Outcome;
@@ -847,24 +847,24 @@ class DocumentPictures {
   // used so far and those the pictures before are expected to be charged stay within the
   // budget, and while fewer than MAX_UNDER_WAY readings are under way.
   void read_ahead() {
-    IsHeldBack = false;
-    if (!IsReading) return;
-    UnderWay.erase(std::remove_if(UnderWay.begin(), UnderWay.end(), [](const ReadingPtr& R) { return is_over(*R); }),
-                   UnderWay.end());
-    qsizetype Expected = Used;
-    for (std::size_t P = 0; P < Waiting.size(); ++P) {
-      Page& On = Waiting[P];
-      for (std::size_t C = P == 0 ? Next : 0; C < On.Charges.size(); ++C) {
-        if (Expected >= Budget) {
-          IsHeldBack = true;
+    is_held_back_ = false;
+    if (!is_reading_) return;
+    under_way_.erase(std::remove_if(under_way_.begin(), under_way_.end(), [](const ReadingPtr& R) { return is_over(*R); }),
+                   under_way_.end());
+    qsizetype Expected = used_;
+    for (std::size_t P = 0; P < waiting_.size(); ++P) {
+      Page& On = waiting_[P];
+      for (std::size_t C = P == 0 ? next_ : 0; C < On.Charges.size(); ++C) {
+        if (Expected >= budget_) {
+          is_held_back_ = true;
           return;
         }
         const QString& Resource = On.Charges[C];
         if (On.Ahead.count(Resource) == 0) {
-          if (UnderWay.size() >= MAX_UNDER_WAY) return;
+          if (under_way_.size() >= MAX_UNDER_WAY) return;
           const ReadingPtr Begun = ahead(On, Resource);
-          if (!is_over(*Begun) && std::find(UnderWay.begin(), UnderWay.end(), Begun) == UnderWay.end())
-            UnderWay.push_back(Begun);
+          if (!is_over(*Begun) && std::find(under_way_.begin(), under_way_.end(), Begun) == under_way_.end())
+            under_way_.push_back(Begun);
         }
         Expected += expected(On, Resource);
       }
@@ -872,9 +872,9 @@ class DocumentPictures {
   }
 
   void place(Page& On) {
-    PdfPageLayout& Layout = Pages[std::size_t(On.Index)];
+    PdfPageLayout& Layout = pages_[std::size_t(On.Index)];
     if (!On.IsWalked) {
-      warn(Warnings, QString::fromLatin1(PAGE_SKIPPED_WARNING));
+      warn(warnings_, QString::fromLatin1(PAGE_SKIPPED_WARNING));
       return;
     }
     const QString BudgetWarning = QString::fromLatin1(PICTURE_BUDGET_WARNING);
@@ -883,9 +883,9 @@ class DocumentPictures {
     for (const PdfPlacement& E : On.Placements) {
       const PdfMatrix& M = E.Matrix;
       if (!is_kept_size(E) || On.Listed.count(E.Resource) == 0) continue;
-      if (Used >= Budget) {
+      if (used_ >= budget_) {
         // Only a picture that can be read is one left out; whether it can is asked once.
-        if (!Warnings.contains(BudgetWarning) && chosen(On, E.Resource) != nullptr) warn(Warnings, BudgetWarning);
+        if (!warnings_.contains(BudgetWarning) && chosen(On, E.Resource) != nullptr) warn(warnings_, BudgetWarning);
         continue;
       }
       QString Uri;
@@ -893,16 +893,16 @@ class DocumentPictures {
       if (const auto It = Seen.find(E.Resource); It != Seen.end()) {
         std::tie(Uri, StoredBytes) = It->second;
       } else {
-        if (Next < On.Charges.size() && On.Charges[Next] == E.Resource) ++Next;
+        if (next_ < On.Charges.size() && On.Charges[next_] == E.Resource) ++next_;
         Reading* Read = chosen(On, E.Resource);
         if (Read == nullptr) continue;
         const PictureUri& Made = Read->Outcome->Made;
-        for (const QString& Warning : Made.Warnings) warn(Warnings, Warning);
+        for (const QString& Warning : Made.Warnings) warn(warnings_, Warning);
         if (Made.Uri.isEmpty()) continue;
         Uri = Made.Uri;
         StoredBytes = Made.StoredBytes;
         Seen[E.Resource] = {Uri, StoredBytes};
-        Used += Made.Cost;
+        used_ += Made.Cost;
         read_ahead();
       }
       PdfImage Image;
@@ -919,23 +919,23 @@ class DocumentPictures {
     Layout.Images = drop_backing_images(Layout.Images);
   }
 
-  const PdfDocument& Reader;
-  std::vector<PdfPageLayout>& Pages;
-  QStringList& Warnings;
-  const qsizetype Budget;
-  qsizetype Used = 0;
-  bool IsReading = false;
-  std::deque<Page> Waiting;
+  const PdfDocument& reader_;
+  std::vector<PdfPageLayout>& pages_;
+  QStringList& warnings_;
+  const qsizetype budget_;
+  qsizetype used_ = 0;
+  bool is_reading_ = false;
+  std::deque<Page> waiting_;
   // The next of the first waiting page's charges that is not placed yet.
-  std::size_t Next = 0;
+  std::size_t next_ = 0;
   // Readings begun ahead whose workers have not finished: each holds a picture's pixels.
   static constexpr std::size_t MAX_UNDER_WAY = 6;
-  std::vector<ReadingPtr> UnderWay;
+  std::vector<ReadingPtr> under_way_;
   // Whether the budget stopped the last reading ahead.
-  bool IsHeldBack = false;
-  std::map<int, ReadingPtr> ByObject;
+  bool is_held_back_ = false;
+  std::map<int, ReadingPtr> by_object_;
   // Last, so that it ends first: its workers are done before the readings they fill go.
-  worker_pool::Pool Workers;
+  worker_pool::Pool workers_;
 };
 
 }  // namespace
@@ -976,11 +976,11 @@ LayoutResult read_pdf_layout(const QString& FilePath, qsizetype TotalImageBudget
     detail::PagePass Pass(Layout, Pool);
     const bool IsWalked = Reader->walk_page(PageIndex, Pass);
     // A page that could not be read keeps its boxes and rules but none of its text or pictures.
-    if (IsWalked) Pass.Lines.close();
+    if (IsWalked) Pass.lines_.close();
     else Layout.Lines.clear();
     const bool HasText = !Layout.Lines.empty();
     Result.Pages.push_back(std::move(Layout));
-    Pictures.add(PageIndex, IsWalked, IsWalked ? std::move(Pass.Placements) : std::vector<detail::PdfPlacement>{});
+    Pictures.add(PageIndex, IsWalked, IsWalked ? std::move(Pass.placements_) : std::vector<detail::PdfPlacement>{});
     // The first line of text decides that the document is kept, and so that its pictures count.
     if (HasText) Pictures.start_reading();
     // The pictures are written while the next pages are walked.

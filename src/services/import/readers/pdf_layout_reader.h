@@ -252,11 +252,11 @@ class RunPool {
   std::shared_ptr<const PdfRunFace> face(const QString& BaseFont, const QString& Color);
 
  private:
-  QSet<QString> Texts;
-  std::map<std::pair<QString, QString>, std::shared_ptr<const PdfRunFace>> Faces;
+  QSet<QString> texts_;
+  std::map<std::pair<QString, QString>, std::shared_ptr<const PdfRunFace>> faces_;
   // Pieces side by side are mostly drawn alike: the face given last is tried first.
-  std::shared_ptr<const PdfRunFace> Last;
-  QString LastBaseFont, LastColor;
+  std::shared_ptr<const PdfRunFace> last_;
+  QString last_base_font_, last_color_;
 };
 // Puts a space between the runs of Line that a word-sized gap separates, and none between the
 // letters of one word drawn piece by piece, even when the letters are spaced out evenly.
@@ -269,17 +269,17 @@ class LineBuilder {
   LineBuilder(PdfPageLayout& Layout, RunPool& Pool);
   void add(PdfRun&& Run);
   // A piece held a line feed.
-  void line_break() { PendingBreak = true; }
+  void line_break() { pending_break_ = true; }
   // A picture is drawn.
   void picture();
   // Closes the current line into the page's lines.
   void close();
 
  private:
-  PdfPageLayout& Layout;
-  RunPool& Pool;
-  std::optional<PdfLine> Current;
-  bool PendingBreak = false;
+  PdfPageLayout& layout_;
+  RunPool& pool_;
+  std::optional<PdfLine> current_;
+  bool pending_break_ = false;
 };
 // ---- rules and boxes
 std::pair<double, double> point(const std::vector<PdfOperand>& Operands, const PdfMatrix& Cm);

@@ -198,10 +198,10 @@ class DocProposalImporter : public ProposalImporter {
   using ProposalImporter::ProposalImporter;
   // Converters replaces the machine's conversion chain (tests hand in a converter of their own).
   DocProposalImporter(std::filesystem::path FilePath, DocConverterList Converters)
-      : ProposalImporter(std::move(FilePath)), Converters(std::move(Converters)) {}
+      : ProposalImporter(std::move(FilePath)), converters_(std::move(Converters)) {}
   ImportedProposal load() override;
 
-  std::optional<DocConverterList> Converters;
+  std::optional<DocConverterList> converters_;
 };
 
 // PDF files, rebuilt from the positioned layout of their pages: reading order, paragraphs,

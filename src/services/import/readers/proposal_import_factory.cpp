@@ -63,7 +63,7 @@ ImportedProposal DocProposalImporter::load() {
   const QString Source = to_text(FilePath);
   ConversionResult Conversion;
   try {
-    Conversion = convert_doc_to_docx(Source, Converters);
+    Conversion = convert_doc_to_docx(Source, converters_);
   } catch (const ImportFileError& E) {
     std::throw_with_nested(ProposalImportError(E.message()));
   }

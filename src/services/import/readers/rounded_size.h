@@ -10,20 +10,20 @@ namespace qz::import_rounding {
 // their size, so the rounding is done again only when the size given differs from the one before.
 class RoundedSize {
  public:
-  explicit RoundedSize(int Places) : Places(Places) {}
+  explicit RoundedSize(int Places) : places_(Places) {}
 
   double of(double Size) {
-    if (!(Size == Raw)) {
-      Raw = Size;
-      Rounded = numbers::round_half_even(Size, Places);
+    if (!(Size == raw_)) {
+      raw_ = Size;
+      rounded_ = numbers::round_half_even(Size, places_);
     }
-    return Rounded;
+    return rounded_;
   }
 
  private:
-  int Places;
-  double Raw = std::numeric_limits<double>::quiet_NaN();
-  double Rounded = 0.0;
+  int places_;
+  double raw_ = std::numeric_limits<double>::quiet_NaN();
+  double rounded_ = 0.0;
 };
 
 }  // namespace qz::import_rounding

@@ -155,35 +155,35 @@ QString SectionBrief::user_prompt() {
 
 Json PatternBrief::body() const {
   Json Data = Json::object();
-  Data["job"] = Options.Job.toStdString();
+  Data["job"] = options_.Job.toStdString();
   Json Write = Json::object();
-  if (Options.Format == u"list") {
+  if (options_.Format == u"list") {
     Write["format"] = "list";
-    Write["items"] = Options.Items;
-    Write["words_per_item"] = Options.WordsPerItem;
+    Write["items"] = options_.Items;
+    Write["words_per_item"] = options_.WordsPerItem;
     Write["rule"] = "one item per line, each line starting with '- ', no introduction";
   } else {
     Write["format"] = "one paragraph";
-    Write["sentences"] = Options.Sentences;
-    Write["words"] = Options.Words;
-    Write["order"] = texts(Options.Order);
+    Write["sentences"] = options_.Sentences;
+    Write["words"] = options_.Words;
+    Write["order"] = texts(options_.Order);
   }
   Data["write"] = Write;
-  Data["tone"] = Options.Tone.toStdString();
-  Data["reasoning_order"] = texts(Options.ReasoningOrder);
+  Data["tone"] = options_.Tone.toStdString();
+  Data["reasoning_order"] = texts(options_.ReasoningOrder);
   return Data;
 }
 
 Json RequirementBrief::body() const {
   Json Data = Json::object();
-  Data["question"] = Options.Question.toStdString();
-  Data["cover_in_order"] = texts(Options.Cover);
-  Data["format"] = Options.Format.toStdString();
-  if (!Options.Cover.isEmpty()) Data["cover_rule"] = "use the donor's own words for each point";
-  if (!Options.Limit.isEmpty())
-    Data["limit"] = QString(Options.Limit + u", never more").toStdString();
-  else if (Options.Words != 0)
-    Data["words"] = Options.Words;
+  Data["question"] = options_.Question.toStdString();
+  Data["cover_in_order"] = texts(options_.Cover);
+  Data["format"] = options_.Format.toStdString();
+  if (!options_.Cover.isEmpty()) Data["cover_rule"] = "use the donor's own words for each point";
+  if (!options_.Limit.isEmpty())
+    Data["limit"] = QString(options_.Limit + u", never more").toStdString();
+  else if (options_.Words != 0)
+    Data["words"] = options_.Words;
   return Data;
 }
 
@@ -191,11 +191,11 @@ Json BlueprintBrief::body() const {
   Json Data = Json::object();
   Json Write = Json::object();
   Write["format"] = "paragraphs separated by a blank line";
-  Write["paragraphs"] = Options.Paragraphs;
-  Write["words"] = Options.Words;
+  Write["paragraphs"] = options_.Paragraphs;
+  Write["words"] = options_.Words;
   Data["write"] = Write;
-  Data["cover_in_order"] = texts(Options.Cover);
-  Data["tone"] = Options.Tone.toStdString();
+  Data["cover_in_order"] = texts(options_.Cover);
+  Data["tone"] = options_.Tone.toStdString();
   return Data;
 }
 

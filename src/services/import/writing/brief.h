@@ -90,30 +90,30 @@ class PatternBrief : public SectionBrief {
  public:
   PatternBrief(const QString& Section, const QString& Purpose, const FactMap& Facts, const FactMap& Labels,
                const QStringList& FailedChecks, const QStringList& AlreadySaid, PatternOptions Options)
-      : SectionBrief(Section, Purpose, Facts, Labels, FailedChecks, AlreadySaid), Options(std::move(Options)) {}
+      : SectionBrief(Section, Purpose, Facts, Labels, FailedChecks, AlreadySaid), options_(std::move(Options)) {}
   QString mode() const override { return QString::fromLatin1(MODE_PATTERN); }
   json_text::Json body() const override;
-  PatternOptions Options;
+  PatternOptions options_;
 };
 
 class RequirementBrief : public SectionBrief {
  public:
   RequirementBrief(const QString& Section, const QString& Purpose, const FactMap& Facts, const FactMap& Labels,
                    const QStringList& FailedChecks, const QStringList& AlreadySaid, RequirementOptions Options)
-      : SectionBrief(Section, Purpose, Facts, Labels, FailedChecks, AlreadySaid), Options(std::move(Options)) {}
+      : SectionBrief(Section, Purpose, Facts, Labels, FailedChecks, AlreadySaid), options_(std::move(Options)) {}
   QString mode() const override { return QString::fromLatin1(MODE_REQUIREMENT); }
   json_text::Json body() const override;
-  RequirementOptions Options;
+  RequirementOptions options_;
 };
 
 class BlueprintBrief : public SectionBrief {
  public:
   BlueprintBrief(const QString& Section, const QString& Purpose, const FactMap& Facts, const FactMap& Labels,
                  const QStringList& FailedChecks, const QStringList& AlreadySaid, BlueprintOptions Options)
-      : SectionBrief(Section, Purpose, Facts, Labels, FailedChecks, AlreadySaid), Options(std::move(Options)) {}
+      : SectionBrief(Section, Purpose, Facts, Labels, FailedChecks, AlreadySaid), options_(std::move(Options)) {}
   QString mode() const override { return QString::fromLatin1(MODE_BLUEPRINT); }
   json_text::Json body() const override;
-  BlueprintOptions Options;
+  BlueprintOptions options_;
 };
 
 using BriefOptions = std::variant<PatternOptions, RequirementOptions, BlueprintOptions>;

@@ -118,7 +118,7 @@ TEST_F(ImporterFactoryTest, DocImportReadsTheConvertedFileUnderTheSourcesName) {
   auto Importer = ProposalImporterFactory::create(fs_path(Source));
   auto* Doc = dynamic_cast<DocProposalImporter*>(Importer.get());
   ASSERT_NE(Doc, nullptr);
-  Doc->Converters = fixture_chain(FIVE_WORDS);
+  Doc->converters_ = fixture_chain(FIVE_WORDS);
   const ImportedProposal R = Doc->load();
   EXPECT_EQ(R.Title, QStringLiteral("call for proposals"));
   EXPECT_EQ(R.SourceFileName, QStringLiteral("call for proposals.docx"));
