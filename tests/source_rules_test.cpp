@@ -1510,9 +1510,6 @@ TEST(SourceRules, TheOpenProposalPassesNothingBetweenParts) {
 // declarations, enums, nested types (each is checked as a class or a record of its own) and
 // everything inside function bodies, initialisers and Qt's macros.
 
-// The folder whose members are still to be renamed; the rule does not read it yet.
-const QString MEMBER_NAMES_NOT_YET_CHECKED_IN = QStringLiteral("screens/proposal_maker/");
-
 // Public members that keep the names the behaviour's description gives them, by which other
 // parts and the tests reach them: the class, why, and the members.
 struct NamedMembers {
@@ -1919,9 +1916,8 @@ TEST(SourceRules, ClassDataMembersAreNamedWithATrailingUnderscore) {
   Broken.replace(QStringLiteral("AuthService& service_;"), QStringLiteral("AuthService& Service;"));
   EXPECT_EQ(member_name_findings(QStringLiteral("screens/auth/login_screen.h"), Broken).size(),
             member_name_findings(QStringLiteral("screens/auth/login_screen.h"), Login).size() + 1);
-  const std::vector<Finding> Found = findings_in_tree(
-      [](const QString& Path, const QString& Text) { return member_name_findings(Path, Text); },
-      [](const QString& File) { return !File.startsWith(MEMBER_NAMES_NOT_YET_CHECKED_IN); });
+  const std::vector<Finding> Found =
+      findings_in_tree([](const QString& Path, const QString& Text) { return member_name_findings(Path, Text); });
   EXPECT_TRUE(Found.empty()) << Found.size() << " members\n" << describe(Found).toStdString();
   // Each name of the allow-list is still a member of its class, so the list shrinks with the code.
   QSet<QString> Declared;

@@ -313,7 +313,7 @@ TEST_F(ProposalEditorStrips, DoubleClicksAskForTheDialogOrTheVisualOrSelectAWord
   set_up_pages(*Editor);
   const int ImagePosition = 7;
   ASSERT_EQ(Editor->document()->characterAt(ImagePosition), QChar::ObjectReplacementCharacter);
-  Editor->visual_lookup = [&](const QTextDocument& Document, int Position) -> std::optional<document_visuals::VisualHit> {
+  Editor->visual_lookup_ = [&](const QTextDocument& Document, int Position) -> std::optional<document_visuals::VisualHit> {
     for (int Candidate : {Position, Position - 1}) {
       if (Candidate >= 0 && Document.characterAt(Candidate) == QChar::ObjectReplacementCharacter)
         return document_visuals::VisualHit{Candidate, u8("qzv-7"), 2};
@@ -331,7 +331,7 @@ TEST_F(ProposalEditorStrips, DoubleClicksAskForTheDialogOrTheVisualOrSelectAWord
   EXPECT_EQ(VisualRequests, (QList<std::pair<int, QString>>{{ImagePosition, u8("qzv-7")}, {ImagePosition, u8("qzv-7")}}));
 
   // Ordinary text: the word under the pointer is selected as usual.
-  Editor->visual_lookup = [](const QTextDocument&, int) { return std::optional<document_visuals::VisualHit>(); };
+  Editor->visual_lookup_ = [](const QTextDocument&, int) { return std::optional<document_visuals::VisualHit>(); };
   QTextCursor Word(Editor->document());
   Word.setPosition(20);
   const QRect At = Editor->cursorRect(Word);

@@ -77,17 +77,17 @@ TEST_F(AnswerPanelTest, RendersEachCombinationOfLists) {
 TEST_F(AnswerPanelTest, TheOtherAnswersOpenAndStayOpenAcrossRenders) {
   Panel.render_snippets({answer(1, "Fits")}, {answer(2, "X"), answer(3, "Y")}, "Budget");
   shoot(Panel, "matching");
-  Panel.other_toggle->click();
+  Panel.other_toggle_->click();
   EXPECT_EQ(content(Panel).mid(2), QStringList({QString::fromUtf8("\u25BE Other answers (2)"), "row:X", "row:Y", "<stretch>"}));
   shoot(Panel, "others_open");
   Panel.render_snippets({}, {}, "");  // no toggle shown: the open state stays
   Panel.render_snippets({}, {answer(4, "Z")}, "Timeline");
   EXPECT_EQ(content(Panel).mid(1), QStringList({answer_panel::NO_MATCH_BODY, QString::fromUtf8("\u25BE Other answers (1)"),
                                                 "row:Z", "<stretch>"}));
-  Panel.other_toggle->click();
+  Panel.other_toggle_->click();
   EXPECT_FALSE(Panel.is_other_expanded());
   Panel.set_section_label("");
-  Panel.other_toggle->click();
+  Panel.other_toggle_->click();
   EXPECT_EQ(content(Panel).mid(0, 2), QStringList({QString::fromUtf8("Matching this section \u2014 Any section"),
                                                    answer_panel::NO_MATCH_BODY}));
 }
@@ -145,7 +145,7 @@ TEST_F(AnswerPanelTest, ARenderAfterTheListIsGoneChangesNothing) {
   Panel.render_snippets({answer(1, "A")}, {}, "S");
   delete Panel.list_container.data();
   Panel.render_snippets({}, {answer(2, "B")}, "T");
-  EXPECT_TRUE(Panel.other_toggle.isNull());
+  EXPECT_TRUE(Panel.other_toggle_.isNull());
   EXPECT_FALSE(Panel.is_other_expanded());
 }
 

@@ -96,9 +96,9 @@ class BudgetDialogTest : public ::testing::Test {
     D.on_total_typed();
   }
   static void fire_rescale(BudgetEditorDialog& D) {
-    ASSERT_TRUE(D.total_rescale_timer->isActive());
-    D.total_rescale_timer->stop();
-    QMetaObject::invokeMethod(D.total_rescale_timer, "timeout");
+    ASSERT_TRUE(D.total_rescale_timer_->isActive());
+    D.total_rescale_timer_->stop();
+    QMetaObject::invokeMethod(D.total_rescale_timer_, "timeout");
   }
   std::shared_ptr<EditorPrompter> Ask;
 };
@@ -196,7 +196,7 @@ TEST_F(BudgetDialogTest, ARememberedGeometryIsFittedIntoTheScreenWithSaveInSight
   ASSERT_TRUE(Available.width() < 1382 + 269 || Available.height() < 777 + 151) << "needs a smaller screen";
   Dialog.layout()->activate();
   EXPECT_TRUE(Available.contains(Dialog.frameGeometry())) << Dialog.frameGeometry().width();
-  for (QPushButton* Button : {Dialog.save_button, Dialog.reset_button}) {
+  for (QPushButton* Button : {Dialog.save_button, Dialog.reset_button_}) {
     const QRect OnScreen(Button->mapToGlobal(QPoint(0, 0)), Button->size());
     EXPECT_TRUE(Available.contains(OnScreen)) << Button->text().toStdString();
     EXPECT_TRUE(Dialog.rect().contains(QRect(Button->mapTo(&Dialog, QPoint(0, 0)), Button->size())));
@@ -258,8 +258,8 @@ TEST_F(BudgetDialogTest, TheTypedTotalReallocatesFromWhereTheEditBegan) {
                                         row("C", 1666.66, 33.3, 3), row("Later", 0, 0, 4, 0, "Year 2")});
   BudgetEditorDialog Dialog(B, {}, 2);
   const BudgetLines Top = Dialog.budget().top_level_lines("Budget");
-  EXPECT_EQ(Dialog.total_rescale_timer->interval(), 250);
-  EXPECT_TRUE(Dialog.total_rescale_timer->isSingleShot());
+  EXPECT_EQ(Dialog.total_rescale_timer_->interval(), 250);
+  EXPECT_TRUE(Dialog.total_rescale_timer_->isSingleShot());
   type(Dialog, "5");
   EXPECT_TRUE(Dialog.is_total_edit_open());
   EXPECT_EQ(Dialog.budget().TotalAmount, money(5000)) << "nothing moves before the pause";
@@ -293,14 +293,14 @@ TEST_F(BudgetDialogTest, TheTypedTotalReallocatesFromWhereTheEditBegan) {
   // Pasted and committed at once, without waiting for the pause.
   type(Dialog, "25,000.50");
   Dialog.on_total_edited();
-  EXPECT_FALSE(Dialog.total_rescale_timer->isActive());
+  EXPECT_FALSE(Dialog.total_rescale_timer_->isActive());
   EXPECT_EQ(Dialog.budget().TotalAmount, money(25000.5));
   EXPECT_EQ(Dialog.footer_label->text(), "Allocated " + currency(25000.5) + " (100.0%)   Unallocated " + currency(0) + "   ✓");
 
   // A cancelled edit keeps the last live step and drops the pending one.
   type(Dialog, "100");
   Dialog.cancel_total_edit();
-  EXPECT_FALSE(Dialog.total_rescale_timer->isActive());
+  EXPECT_FALSE(Dialog.total_rescale_timer_->isActive());
   EXPECT_FALSE(Dialog.is_total_edit_open());
   EXPECT_EQ(Dialog.budget().TotalAmount, money(25000.5));
 }
@@ -472,7 +472,7 @@ TEST_F(BudgetDialogTest, SectionTabsAndReset) {
   // Reset: back to the template's rows in the one default tab, a pending total dropped.
   type(Dialog, "3000");
   Dialog.on_reset();
-  EXPECT_FALSE(Dialog.total_rescale_timer->isActive());
+  EXPECT_FALSE(Dialog.total_rescale_timer_->isActive());
   EXPECT_FALSE(Dialog.is_total_edit_open());
   ASSERT_EQ(Dialog.tabs->count(), 1);
   EXPECT_EQ(Dialog.tabs->tabText(0), "Budget");

@@ -41,7 +41,7 @@ class GenerationQueueServerTest : public ::testing::Test {
                                             [] { return std::optional<qint64>(50000); }});
     Queue = std::make_unique<GenerationQueueController>(&Editor, Profile, std::nullopt, QString());
     Queue->get_sections = [this] { return proposal_sections::detect_sections(*Editor.document()); };
-    Queue->provider_source = [] {
+    Queue->provider_source_ = [] {
       return std::make_shared<QwenTextProvider>(QString::fromLatin1(ai_model_manager::MODEL_TAG_SMALL));
     };
     bool IsFinished = false;

@@ -69,7 +69,7 @@ class GenerationQueueTest : public ::testing::Test {
     Queue = std::make_unique<GenerationQueueController>(Editor.get(), Profile, std::nullopt, SkillText);
     Queue->get_sections = [this] { return proposal_sections::detect_sections(*Editor->document()); };
     std::weak_ptr<test::FakeProvider> Weak = Provider;
-    Queue->provider_source = [Weak]() -> std::shared_ptr<AiTextProvider> { return Weak.lock(); };
+    Queue->provider_source_ = [Weak]() -> std::shared_ptr<AiTextProvider> { return Weak.lock(); };
     GenerationQueueController* Q = Queue.get();
     qz::connect(Q, &GenerationQueueController::ProgressChanged, Q, [this](int I, int N, const QString& Name) {
       Events << QString("progress %1/%2 %3").arg(I).arg(N).arg(Name);
@@ -155,7 +155,7 @@ TEST_F(GenerationQueueTest, TheVisualsAreDrawnOnAWorkerAndPlacedWithTheDraft) {
     if (!C.IsDrawnAfterTheDraft) Gate->set_value();
     auto DrawnOn = std::make_shared<std::atomic<QThread*>>(nullptr);
     const bool IsCurrent = C.IsCurrent, IsFailing = C.IsDrawingFailing;
-    Q.prepare_section_extras = [=](const QString& Name) -> std::optional<SectionExtrasJob> {
+    Q.prepare_section_extras_ = [=](const QString& Name) -> std::optional<SectionExtrasJob> {
       return SectionExtrasJob{[=]() -> SectionVisualsResult {
                                 DrawnOn->store(QThread::currentThread());
                                 (void)Open.wait_for(std::chrono::seconds(20));
@@ -400,7 +400,7 @@ TEST_F(GenerationQueueTest, AProviderThatCannotBeObtainedEndsTheBatchSoTheNextOn
   for (const bool IsThrowing : {false, true}) {
     Events.clear();
     auto& Q = make_queue();
-    Q.provider_source = [IsThrowing]() -> std::shared_ptr<AiTextProvider> {
+    Q.provider_source_ = [IsThrowing]() -> std::shared_ptr<AiTextProvider> {
       if (IsThrowing) throw std::runtime_error("model server probe failed");
       return nullptr;
     };
@@ -416,7 +416,7 @@ TEST_F(GenerationQueueTest, ADraftForAnotherProposalOrADestroyedEditorIsDropped)
   {
     std::int64_t OpenId = 1;
     auto& Q = make_queue();
-    Q.get_open_proposal_id = [&OpenId] { return std::optional<std::int64_t>(OpenId); };
+    Q.get_open_proposal_id_ = [&OpenId] { return std::optional<std::int64_t>(OpenId); };
     Provider->hold();
     Q.start({"Budget"});
     ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }, 3000));

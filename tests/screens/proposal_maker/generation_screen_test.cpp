@@ -291,7 +291,7 @@ TEST_F(GenerationScreenTest, ABatchKeepsTheRowsAndPlacesTheSameDocumentAsDrawing
     EXPECT_NE(Queue, nullptr);
     if (Queue == nullptr) return QString();
     // Set before the queue's first step, which the event loop runs.
-    if (!IsDrawnAhead) Queue->prepare_section_extras = {};
+    if (!IsDrawnAhead) Queue->prepare_section_extras_ = {};
     Queue->build_section_extras = [&BuiltHere, Build = Queue->build_section_extras](const QString& Name) {
       ++BuiltHere;
       return Build(Name);
@@ -364,7 +364,7 @@ TEST_F(GenerationScreenTest, PicturesDrawnAheadAreNotReadBackFromDisk) {
   GenerationQueueController* Queue = S.ai_writing().generation_queue();
   ASSERT_NE(Queue, nullptr);
   auto Drawn = std::make_shared<std::atomic<int>>(0);
-  Queue->prepare_section_extras = [Drawn, Prepare = Queue->prepare_section_extras](const QString& Name) {
+  Queue->prepare_section_extras_ = [Drawn, Prepare = Queue->prepare_section_extras_](const QString& Name) {
     std::optional<SectionExtrasJob> Job = Prepare(Name);
     if (Job)
       Job->Draw = [Drawn, Draw = Job->Draw] {

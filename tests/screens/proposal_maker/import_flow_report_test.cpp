@@ -73,7 +73,7 @@ TEST_F(ImportReportDialogTest, EveryItemIsOneRowOfReadingStatusAndWhatToDo) {
   auto D = make(sample_plan());
   EXPECT_EQ(D->windowTitle(), QStringLiteral("Import report"));
   EXPECT_FALSE(D->isModal());
-  ASSERT_EQ(D->table->rowCount(), 4);
+  ASSERT_EQ(D->table_->rowCount(), 4);
   const std::vector<QStringList> Expected = {
       {"✓ Problem", "Problem Statement", "Checked", ""},
       {"◐ (untitled)", "", "Partial", ""},
@@ -81,14 +81,14 @@ TEST_F(ImportReportDialogTest, EveryItemIsOneRowOfReadingStatusAndWhatToDo) {
       {" Budget", "", "KEPT", "Automatic check: ends mid-sentence · Keep the donor's table"},
   };
   for (int Row = 0; Row < 4; ++Row) {
-    EXPECT_EQ(row_texts(*D->table, Row), Expected[std::size_t(Row)]) << Row;
+    EXPECT_EQ(row_texts(*D->table_, Row), Expected[std::size_t(Row)]) << Row;
     for (int Column = 0; Column < 4; ++Column) {
-      const QTableWidgetItem* Cell = D->table->item(Row, Column);
+      const QTableWidgetItem* Cell = D->table_->item(Row, Column);
       EXPECT_EQ(Cell->data(Qt::UserRole).toString(), sample_plan()->Items[std::size_t(Row)].SourceId);
       EXPECT_EQ(Cell->toolTip(), tooltip_text::from_plain(Cell->text()));
     }
   }
-  EXPECT_EQ(make(std::make_shared<ImportPlan>())->table->rowCount(), 0);
+  EXPECT_EQ(make(std::make_shared<ImportPlan>())->table_->rowCount(), 0);
 }
 
 // A paragraph read as a heading wraps in a column of its own size instead of pushing the status
@@ -99,23 +99,23 @@ TEST_F(ImportReportDialogTest, ALongHeadingWrapsAndLeavesTheOtherColumnsInView) 
   auto D = make(Plan);
   D->resize(820, 520);
   D->show();
-  EXPECT_LE(D->table->columnWidth(0), 820 / 4);
-  EXPECT_GT(D->table->rowHeight(0), D->table->rowHeight(1));
-  const QRect Last = D->table->visualRect(D->table->model()->index(0, 3));
-  EXPECT_LT(Last.left(), D->table->viewport()->width());
+  EXPECT_LE(D->table_->columnWidth(0), 820 / 4);
+  EXPECT_GT(D->table_->rowHeight(0), D->table_->rowHeight(1));
+  const QRect Last = D->table_->visualRect(D->table_->model()->index(0, 3));
+  EXPECT_LT(Last.left(), D->table_->viewport()->width());
 }
 
 TEST_F(ImportReportDialogTest, TheSummaryEscapesImportedTextAndNotesArePlain) {
   auto Plan = sample_plan();
   const QString Score = QStringLiteral(u"Proposal strength 3.4 / 5 — raise it by: <i>Annex</i>: add a figure");
   auto D = make(Plan, Score);
-  EXPECT_EQ(D->summary_label->textFormat(), Qt::RichText);
-  EXPECT_EQ(D->summary_label->text(),
+  EXPECT_EQ(D->summary_label_->textFormat(), Qt::RichText);
+  EXPECT_EQ(D->summary_label_->text(),
             "<b>" + Plan->summary_text() + "</b><br>Proposal strength 3.4 / 5 — raise it by: &lt;i&gt;Annex&lt;/i&gt;: add a figure");
-  EXPECT_EQ(make(Plan)->summary_label->text(), "<b>" + Plan->summary_text() + "</b>");
+  EXPECT_EQ(make(Plan)->summary_label_->text(), "<b>" + Plan->summary_text() + "</b>");
   QStringList Notes;
   for (const QLabel* Label : D->findChildren<QLabel*>()) {
-    if (Label == D->summary_label) continue;
+    if (Label == D->summary_label_) continue;
     EXPECT_EQ(Label->textFormat(), Qt::PlainText);
     Notes << Label->text();
   }
@@ -125,7 +125,7 @@ TEST_F(ImportReportDialogTest, TheSummaryEscapesImportedTextAndNotesArePlain) {
 TEST_F(ImportReportDialogTest, ActionsPassTheSelectedRowAndNothingWithoutOne) {
   auto Plan = sample_plan();
   auto D = make(Plan);
-  QComboBox& Combo = *D->change_combo;
+  QComboBox& Combo = *D->change_combo_;
   ASSERT_EQ(Combo.count(), 23);
   EXPECT_EQ(Combo.itemText(0), QStringLiteral(u"Read this heading as…"));
   EXPECT_TRUE(Combo.itemData(0).toString().isEmpty());
@@ -133,32 +133,32 @@ TEST_F(ImportReportDialogTest, ActionsPassTheSelectedRowAndNothingWithoutOne) {
   const int Objectives = Combo.findData(QStringLiteral("objectives"));
   ASSERT_GT(Objectives, 0);
 
-  D->mark_button->click();
-  D->regenerate_button->click();
+  D->mark_button_->click();
+  D->regenerate_button_->click();
   Q_EMIT Combo.activated(Objectives);
   EXPECT_TRUE(Seen.isEmpty());
   EXPECT_EQ(Combo.currentIndex(), 0);
 
-  D->table->selectRow(1);
+  D->table_->selectRow(1);
   Q_EMIT Combo.activated(0);
   EXPECT_TRUE(Seen.isEmpty());
   Q_EMIT Combo.activated(Objectives);
   EXPECT_EQ(Combo.currentIndex(), 0);
-  EXPECT_TRUE(D->table->selectionModel()->selectedRows().isEmpty());
-  D->table->selectRow(2);
-  D->regenerate_button->click();
-  EXPECT_EQ(D->table->selectionModel()->selectedRows().size(), 1);
+  EXPECT_TRUE(D->table_->selectionModel()->selectedRows().isEmpty());
+  D->table_->selectRow(2);
+  D->regenerate_button_->click();
+  EXPECT_EQ(D->table_->selectionModel()->selectedRows().size(), 1);
   // The screen marks the item on the shared plan; the table shows it at once.
   Plan->Items[3].IsChecked = true;
-  D->table->selectRow(3);
-  D->mark_button->click();
-  EXPECT_EQ(row_texts(*D->table, 3).mid(0, 3), (QStringList{"✓ Budget", "", "Checked"}));
-  EXPECT_TRUE(D->table->selectionModel()->selectedRows().isEmpty());
-  Q_EMIT D->table->cellDoubleClicked(2, 3);
-  Q_EMIT D->table->cellDoubleClicked(9, 0);
+  D->table_->selectRow(3);
+  D->mark_button_->click();
+  EXPECT_EQ(row_texts(*D->table_, 3).mid(0, 3), (QStringList{"✓ Budget", "", "Checked"}));
+  EXPECT_TRUE(D->table_->selectionModel()->selectedRows().isEmpty());
+  Q_EMIT D->table_->cellDoubleClicked(2, 3);
+  Q_EMIT D->table_->cellDoubleClicked(9, 0);
   EXPECT_EQ(Seen, (QStringList{"change:b=objectives", "again:c", "mark:d", "jump:c"}));
   D->show();
-  D->close_button->click();
+  D->close_button_->click();
   EXPECT_FALSE(D->isVisible());
 }
 
@@ -203,7 +203,7 @@ TEST_F(ImportReportScreenTest, OneReportAtATimeAndNoneWithoutAPlan) {
   ASSERT_TRUE(First);
   EXPECT_EQ(First->parentWidget(), &S);
   EXPECT_EQ(First->plan(), S.import_workflow().import_plan());
-  EXPECT_TRUE(First->summary_label->text().endsWith("<br>Proposal strength 2.5 / 5"));
+  EXPECT_TRUE(First->summary_label_->text().endsWith("<br>Proposal strength 2.5 / 5"));
   S.import_workflow().open_import_report();
   EXPECT_NE(S.import_workflow().import_report_dialog(), First.data());
   EXPECT_EQ(shown_reports(), 1);
@@ -242,8 +242,8 @@ TEST_F(ImportReportScreenTest, AReportWhosePlanIsReplacedClosesAndReachesNoOther
   S.import_workflow().set_import_plan(Next);
   EXPECT_FALSE(Report->isVisible());
   // Its buttons still work until it goes, but they no longer reach the screen's plan.
-  Report->table->selectRow(0);
-  Report->mark_button->click();
+  Report->table_->selectRow(0);
+  Report->mark_button_->click();
   EXPECT_FALSE(S.import_workflow().import_plan()->item("a")->IsChecked);
   EXPECT_TRUE(Report->plan()->item("a") != nullptr && !Report->plan()->item("a")->IsChecked);
 }

@@ -188,7 +188,7 @@ void AnswerPanel::render_snippets(const std::vector<AnswerSnippet>& Matching, co
   others_ = std::move(NewOthers);
   section_name_ = SectionName;
   clear_rows();
-  other_toggle = nullptr;
+  other_toggle_ = nullptr;
   if (matching_.empty() && others_.empty()) {
     add_message(u8(answer_panel::EMPTY_TITLE), true);
     add_message(u8(answer_panel::EMPTY_BODY));
@@ -217,7 +217,7 @@ void AnswerPanel::render_snippets(const std::vector<AnswerSnippet>& Matching, co
                               QStringLiteral("Shows saved answers that do not belong to this section"));
   qz::connect(Toggle, &QPushButton::clicked, this, [this] { toggle_others(); });
   add(Toggle);
-  other_toggle = Toggle;
+  other_toggle_ = Toggle;
   if (other_expanded_) add_snippet_rows(others_);
 }
 

@@ -81,7 +81,7 @@ class AnswerPanel : public QWidget {
   QVBoxLayout* list_layout = nullptr;
   QPushButton* manage_button = nullptr;
   // The toggle of the other answers in the last render; null when it showed none.
-  QPointer<QPushButton> other_toggle;
+  QPointer<QPushButton> other_toggle_;
 
  Q_SIGNALS:
   void InsertRequested(int SnippetId);

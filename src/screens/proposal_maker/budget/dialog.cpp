@@ -76,10 +76,10 @@ BudgetEditorDialog::BudgetEditorDialog(ProposalBudget Budget, std::vector<Budget
       locale_(LocaleService::instance()) {
   setWindowTitle(QStringLiteral("Budget Editor"));
   setModal(true);
-  total_rescale_timer = new QTimer(this);
-  total_rescale_timer->setSingleShot(true);
-  total_rescale_timer->setInterval(TOTAL_LIVE_RESCALE_DELAY_MS);
-  qz::connect(total_rescale_timer, &QTimer::timeout, this, [this] { apply_typed_total(); });
+  total_rescale_timer_ = new QTimer(this);
+  total_rescale_timer_->setSingleShot(true);
+  total_rescale_timer_->setInterval(TOTAL_LIVE_RESCALE_DELAY_MS);
+  qz::connect(total_rescale_timer_, &QTimer::timeout, this, [this] { apply_typed_total(); });
   build_ui();
   restore_geometry();
   refresh_footer();
@@ -151,8 +151,8 @@ void BudgetEditorDialog::build_ui() {
   auto* Buttons =
       new QDialogButtonBox(QDialogButtonBox::Reset | QDialogButtonBox::Cancel | QDialogButtonBox::Save, this);
   save_button = Buttons->button(QDialogButtonBox::Save);
-  reset_button = Buttons->button(QDialogButtonBox::Reset);
-  qz::connect(reset_button, &QPushButton::clicked, this, [this] { on_reset(); });
+  reset_button_ = Buttons->button(QDialogButtonBox::Reset);
+  qz::connect(reset_button_, &QPushButton::clicked, this, [this] { on_reset(); });
   qz::connect(Buttons, &QDialogButtonBox::accepted, this, [this] { accept(); });
   qz::connect(Buttons, &QDialogButtonBox::rejected, this, [this] { reject(); });
   Layout->addWidget(Buttons);

@@ -264,8 +264,8 @@ class BudgetEditorDialog : public QDialog {
   QPushButton* remove_row_button = nullptr;
   QPushButton* add_tab_button = nullptr;
   QPushButton* save_button = nullptr;
-  QPushButton* reset_button = nullptr;
-  QTimer* total_rescale_timer = nullptr;
+  QPushButton* reset_button_ = nullptr;
+  QTimer* total_rescale_timer_ = nullptr;
 
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;

@@ -73,7 +73,7 @@ void BudgetEditorDialog::on_total_typed() {
     for (const BudgetLinePtr& Line : budget_.Lines) Anchor.AnchorLines.push_back({Line, Line->Amount, Line->Percent});
     total_edit_anchor_ = std::move(Anchor);
   }
-  total_rescale_timer->start();
+  total_rescale_timer_->start();
 }
 
 bool BudgetEditorDialog::restore_total_anchor() {
@@ -108,12 +108,12 @@ void BudgetEditorDialog::refresh_all_rows() {
 }
 
 void BudgetEditorDialog::cancel_total_edit() {
-  total_rescale_timer->stop();
+  total_rescale_timer_->stop();
   total_edit_anchor_.reset();
 }
 
 void BudgetEditorDialog::on_total_edited() {
-  total_rescale_timer->stop();
+  total_rescale_timer_->stop();
   // With no edit open the box holds the total the dialog wrote itself; reading it back by the
   // typing rule would take the decimals of a three-decimal currency ("1000.125") for grouping.
   if (total_edit_anchor_ && !apply_typed_total() && restore_total_anchor()) {

@@ -121,7 +121,7 @@ ProposalEditor::ProposalEditor(QWidget* Parent) : QTextEdit(Parent) {
                               u8("; font-style:italic; background:transparent;"));
   ghost_label_->hide();
 
-  visual_lookup = [](const QTextDocument& Document, int Position) {
+  visual_lookup_ = [](const QTextDocument& Document, int Position) {
     return document_visuals::visual_at(Document, Position);
   };
 

@@ -269,7 +269,7 @@ class ProposalEditor : public QTextEdit {
   HeaderFooterSource header_footer_source;
   ContextMenuExtender context_menu_extender;
   // Finds the visual under a double-click; the document-visuals lookup unless replaced.
-  VisualLookup visual_lookup;
+  VisualLookup visual_lookup_;
 
  Q_SIGNALS:
   void SelectionActionRequested(const QString& Key);

@@ -751,8 +751,8 @@ bool ProposalEditor::handle_double_click(QMouseEvent* Event) {
     Q_EMIT HeaderFooterEditRequested();
     return true;
   }
-  if (!visual_lookup) return false;
-  const std::optional<document_visuals::VisualHit> Hit = visual_lookup(*document(), cursorForPosition(Point).position());
+  if (!visual_lookup_) return false;
+  const std::optional<document_visuals::VisualHit> Hit = visual_lookup_(*document(), cursorForPosition(Point).position());
   if (!Hit) return false;
   Event->accept();
   Q_EMIT VisualEditRequested(Hit->Position, Hit->VisualId);

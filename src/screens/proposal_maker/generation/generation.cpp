@@ -111,7 +111,7 @@ void AiWriting::start_generation_queue(const QStringList& SectionNames) {
   // Parented to this object: its callbacks reach this object and never outlive it.
   auto* Queue =
       new GenerationQueueController(widgets_.editor, open_.profile(), open_.grant_call(), SkillText, this);
-  Queue->provider_source = provider_source_;
+  Queue->provider_source_ = provider_source_;
   Queue->get_sections = [this] { return open_.sections(); };
   Queue->get_section_hint = [this](const QString& Name) { return section_guidance(Name); };
   Queue->build_section_extras = [this](const QString& Name) { return open_.section_visuals_html(Name); };
@@ -128,7 +128,7 @@ void AiWriting::start_generation_queue(const QStringList& SectionNames) {
                                *Store->fixed_directory(),
                                open_.budget()};
   };
-  Queue->prepare_section_extras = [this, VisualsInput](const QString& Name) -> std::optional<SectionExtrasJob> {
+  Queue->prepare_section_extras_ = [this, VisualsInput](const QString& Name) -> std::optional<SectionExtrasJob> {
     try {
       open_.visuals().directory();
     } catch (const std::exception&) {
@@ -150,7 +150,7 @@ void AiWriting::start_generation_queue(const QStringList& SectionNames) {
   qz::connect(widgets_.editor, &ProposalEditor::PagesChanged, Queue, [this, Queue] {
     if (Queue->is_running()) page_setup::prepare_new_section_page_break(*widgets_.editor, open_);
   });
-  Queue->get_open_proposal_id = [this]() -> std::optional<std::int64_t> {
+  Queue->get_open_proposal_id_ = [this]() -> std::optional<std::int64_t> {
     if (!open_.record()) return std::nullopt;
     return open_.record()->Id.value_or(0);
   };

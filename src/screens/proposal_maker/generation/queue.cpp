@@ -178,14 +178,14 @@ void GenerationQueueController::start(const QStringList& SectionNames) {
   is_cancelled_ = false;
   retry_counts_.clear();
   regenerate_flags_.clear();
-  batch_proposal_id_ = get_open_proposal_id ? get_open_proposal_id() : std::nullopt;
+  batch_proposal_id_ = get_open_proposal_id_ ? get_open_proposal_id_() : std::nullopt;
   say_running();
   Q_EMIT WarmingUp();
   // The warm-up and the drafts are the application's workers, not this controller's: a cancel
   // lets them end on their own and drops what they bring; this controller's end and the quit
   // cancel and join them (keep_worker).
   QThread* Worker = background::run<std::shared_ptr<AiTextProvider>>(
-      this, QStringLiteral("generation warm-up"), [Source = provider_source] { return warm_up(Source); },
+      this, QStringLiteral("generation warm-up"), [Source = provider_source_] { return warm_up(Source); },
       [this](std::shared_ptr<AiTextProvider> Provider) {
         if (!is_alive()) return;
         provider_ = std::move(Provider);
@@ -343,7 +343,7 @@ void GenerationQueueController::process_next_inner() {
 
 void GenerationQueueController::prepare_extras(const QString& SectionName) {
   // A section announced again after a failed draft keeps the visuals drawn for it.
-  if (!prepare_section_extras || prepared_extras_.contains(SectionName)) return;
+  if (!prepare_section_extras_ || prepared_extras_.contains(SectionName)) return;
   std::optional<SectionExtrasJob> Job;
   try {
     if (get_sections) {
@@ -358,7 +358,7 @@ void GenerationQueueController::prepare_extras(const QString& SectionName) {
         break;
       }
     }
-    Job = prepare_section_extras(SectionName);
+    Job = prepare_section_extras_(SectionName);
   } catch (...) {
     // Placement draws the visuals itself then.
     log_current_exception(QStringLiteral("GenerationQueueController::prepare_extras"));
@@ -503,7 +503,7 @@ void GenerationQueueController::on_draft_ready(const QString& SectionName, const
   const SaysRunning Says{*this};
   // A draft of a cancelled batch, or one that arrives while the editor shows another proposal,
   // must not land in the document shown now.
-  const bool IsOtherProposal = batch_proposal_id_ && get_open_proposal_id && get_open_proposal_id() != batch_proposal_id_;
+  const bool IsOtherProposal = batch_proposal_id_ && get_open_proposal_id_ && get_open_proposal_id_() != batch_proposal_id_;
   if (is_cancelled_ || IsOtherProposal) {
     active_worker_.clear();
     regenerate_flags_.remove(SectionName);

@@ -91,12 +91,12 @@ class GenerationQueueController : public QObject {
   // its draft is on its way, so that placing the draft draws nothing. A draft that arrives
   // before its visuals waits for them. Empty, failing or giving none, and for visuals whose
   // inputs changed meanwhile: build_section_extras at placement.
-  std::function<std::optional<SectionExtrasJob>(const QString&)> prepare_section_extras;
+  std::function<std::optional<SectionExtrasJob>(const QString&)> prepare_section_extras_;
   // The id of the proposal the editor shows; a draft that arrives while the editor shows another
   // proposal than the one the batch started on is dropped. Empty: not checked.
-  std::function<std::optional<std::int64_t>()> get_open_proposal_id;
+  std::function<std::optional<std::int64_t>()> get_open_proposal_id_;
   // Where the batch's provider comes from; obtained on the warm-up thread.
-  ProviderSource provider_source = provider_source::create_default;
+  ProviderSource provider_source_ = provider_source::create_default;
 
   void start(const QStringList& SectionNames);
   void pause();

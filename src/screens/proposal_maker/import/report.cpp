@@ -65,10 +65,10 @@ ImportReportDialog::ImportReportDialog(std::shared_ptr<const ImportPlan> Plan, c
   QString Summary = QStringLiteral("<b>") + html::escape(plan_ ? plan_->summary_text() : QString()) +
                     QStringLiteral("</b>");
   if (!ScoreLine.isEmpty()) Summary += QStringLiteral("<br>") + html::escape(ScoreLine);
-  summary_label = new QLabel(Summary, this);
-  summary_label->setTextFormat(Qt::RichText);
-  summary_label->setWordWrap(true);
-  Layout->addWidget(summary_label);
+  summary_label_ = new QLabel(Summary, this);
+  summary_label_->setTextFormat(Qt::RichText);
+  summary_label_->setWordWrap(true);
+  Layout->addWidget(summary_label_);
   if (plan_) {
     for (const QString& Note : plan_->Notes) {
       auto* Label = new QLabel(QStringLiteral(u"• ") + Note, this);
@@ -78,82 +78,82 @@ ImportReportDialog::ImportReportDialog(std::shared_ptr<const ImportPlan> Plan, c
     }
   }
 
-  table = new QTableWidget(0, 4, this);
-  table->setHorizontalHeaderLabels({QStringLiteral("Section"), QStringLiteral("Read as"), QStringLiteral("Status"),
+  table_ = new QTableWidget(0, 4, this);
+  table_->setHorizontalHeaderLabels({QStringLiteral("Section"), QStringLiteral("Read as"), QStringLiteral("Status"),
                                     QStringLiteral("What to do")});
-  table->setSelectionBehavior(QAbstractItemView::SelectRows);
-  table->setSelectionMode(QAbstractItemView::SingleSelection);
-  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  table->verticalHeader()->setVisible(false);
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->setSelectionMode(QAbstractItemView::SingleSelection);
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->verticalHeader()->setVisible(false);
   // Rows follow their wrapped text as the columns settle, not the widths they had when filled.
-  table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   for (int Column = 0; Column < 3; ++Column)
-    table->horizontalHeader()->setSectionResizeMode(Column, QHeaderView::Interactive);
-  table->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
-  table->setWordWrap(true);
-  Layout->addWidget(table, 1);
-  qz::connect(table, &QTableWidget::cellDoubleClicked, this, [this](int Row, int) { jump(Row); });
+    table_->horizontalHeader()->setSectionResizeMode(Column, QHeaderView::Interactive);
+  table_->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+  table_->setWordWrap(true);
+  Layout->addWidget(table_, 1);
+  qz::connect(table_, &QTableWidget::cellDoubleClicked, this, [this](int Row, int) { jump(Row); });
 
   auto* Controls = new QHBoxLayout();
-  mark_button = new QPushButton(QStringLiteral(u"✓ Mark as checked"), this);
-  change_combo = new QComboBox(this);
-  regenerate_button = new QPushButton(QStringLiteral(u"↻ Write this section again"), this);
-  close_button = new QPushButton(QStringLiteral("Close"), this);
-  Controls->addWidget(mark_button);
-  Controls->addWidget(change_combo);
-  Controls->addWidget(regenerate_button);
+  mark_button_ = new QPushButton(QStringLiteral(u"✓ Mark as checked"), this);
+  change_combo_ = new QComboBox(this);
+  regenerate_button_ = new QPushButton(QStringLiteral(u"↻ Write this section again"), this);
+  close_button_ = new QPushButton(QStringLiteral("Close"), this);
+  Controls->addWidget(mark_button_);
+  Controls->addWidget(change_combo_);
+  Controls->addWidget(regenerate_button_);
   Controls->addStretch(1);
-  Controls->addWidget(close_button);
+  Controls->addWidget(close_button_);
   Layout->addLayout(Controls);
-  qz::connect(mark_button, &QPushButton::clicked, this, [this] { mark(); });
-  qz::connect(regenerate_button, &QPushButton::clicked, this, [this] { regenerate(); });
-  qz::connect(close_button, &QPushButton::clicked, this, [this] { close(); });
+  qz::connect(mark_button_, &QPushButton::clicked, this, [this] { mark(); });
+  qz::connect(regenerate_button_, &QPushButton::clicked, this, [this] { regenerate(); });
+  qz::connect(close_button_, &QPushButton::clicked, this, [this] { close(); });
 
-  change_combo->addItem(QStringLiteral(u"Read this heading as…"), QString());
+  change_combo_->addItem(QStringLiteral(u"Read this heading as…"), QString());
   const QString Unmatched = QString::fromLatin1(import_section_map::UNMATCHED_KEY);
   for (const RegistryRow& Row : import_section_map::SECTION_SOURCE_MAP())
-    if (Row.Key != Unmatched) change_combo->addItem(Row.Label, Row.Key);
-  qz::connect(change_combo, &QComboBox::activated, this, [this](int Index) { change(Index); });
+    if (Row.Key != Unmatched) change_combo_->addItem(Row.Label, Row.Key);
+  qz::connect(change_combo_, &QComboBox::activated, this, [this](int Index) { change(Index); });
 
   resize(REPORT_WIDTH, REPORT_HEIGHT);
   refresh();
 }
 
 void ImportReportDialog::refresh() {
-  table->setRowCount(0);
+  table_->setRowCount(0);
   if (!plan_) return;
   for (const PlanItem& Item : plan_->Items) {
     const QString Icon = Item.IsChecked ? QStringLiteral(u"✓") : Item.Icon();
     const QString Heading = Item.Heading.isEmpty() ? QStringLiteral("(untitled)") : Item.Heading;
     const QString Cells[] = {Icon + QLatin1Char(' ') + Heading, read_as_text(Item), status_text(Item),
                              what_to_do_text(Item)};
-    const int Row = table->rowCount();
-    table->insertRow(Row);
+    const int Row = table_->rowCount();
+    table_->insertRow(Row);
     for (int Column = 0; Column < 4; ++Column) {
       auto* Cell = new QTableWidgetItem(Cells[Column]);
       Cell->setToolTip(tooltip_text::from_plain(Cells[Column]));
       Cell->setData(Qt::UserRole, Item.SourceId);
-      table->setItem(Row, Column, Cell);
+      table_->setItem(Row, Column, Cell);
     }
   }
   // A heading read from a document can run to a paragraph: its column stops at a share of the
   // report and the text wraps, so the status and what to do stay in view.
   for (int Column = 0; Column < 3; ++Column) {
-    table->resizeColumnToContents(Column);
-    table->setColumnWidth(Column, std::min(table->columnWidth(Column), COLUMN_MAX_WIDTH));
+    table_->resizeColumnToContents(Column);
+    table_->setColumnWidth(Column, std::min(table_->columnWidth(Column), COLUMN_MAX_WIDTH));
   }
 }
 
 std::optional<QString> ImportReportDialog::selected() const {
-  const QModelIndexList Rows = table->selectionModel()->selectedRows();
+  const QModelIndexList Rows = table_->selectionModel()->selectedRows();
   if (Rows.isEmpty()) return std::nullopt;
-  const QTableWidgetItem* Cell = table->item(Rows.first().row(), 0);
+  const QTableWidgetItem* Cell = table_->item(Rows.first().row(), 0);
   if (Cell == nullptr) return std::nullopt;
   return Cell->data(Qt::UserRole).toString();
 }
 
 void ImportReportDialog::jump(int Row) {
-  const QTableWidgetItem* Cell = table->item(Row, 0);
+  const QTableWidgetItem* Cell = table_->item(Row, 0);
   if (Cell == nullptr || !on_jump_) return;
   on_jump_(Cell->data(Qt::UserRole).toString());
 }
@@ -167,8 +167,8 @@ void ImportReportDialog::mark() {
 
 void ImportReportDialog::change(int Index) {
   const std::optional<QString> SourceId = selected();
-  const QString Key = change_combo->itemData(Index).toString();
-  change_combo->setCurrentIndex(0);
+  const QString Key = change_combo_->itemData(Index).toString();
+  change_combo_->setCurrentIndex(0);
   if (!SourceId || SourceId->isEmpty() || Key.isEmpty()) return;
   if (on_change_) on_change_(*SourceId, Key);
   refresh();

@@ -34,12 +34,12 @@ class ImportReportDialog : public QDialog {
   void refresh();
   const std::shared_ptr<const ImportPlan>& plan() const { return plan_; }
 
-  QLabel* summary_label = nullptr;
-  QTableWidget* table = nullptr;
-  QPushButton* mark_button = nullptr;
-  QComboBox* change_combo = nullptr;
-  QPushButton* regenerate_button = nullptr;
-  QPushButton* close_button = nullptr;
+  QLabel* summary_label_ = nullptr;
+  QTableWidget* table_ = nullptr;
+  QPushButton* mark_button_ = nullptr;
+  QComboBox* change_combo_ = nullptr;
+  QPushButton* regenerate_button_ = nullptr;
+  QPushButton* close_button_ = nullptr;
 
  private:
   std::optional<QString> selected() const;
