@@ -360,11 +360,11 @@ TEST_F(SidePanelsScreenTest, DonorRequirementsCountTheMetPointsAndTheBudgetJudge
   const std::int64_t CallId = Calls.save(Call);
   auto& S = open("<h1>Problem Statement</h1><p>Our village water committees meet monthly. Admin cost cap 10%.</p>",
                  CallId);
-  EXPECT_EQ(S.right_panel().tab_labels()[probe(S).donor_reqs_tab_index()], "Donor Reqs (2/3)");
+  EXPECT_EQ(probe(S).right_panel_rail()->tabText(probe(S).donor_reqs_tab_index()), "Donor Reqs (2/3)");
   EXPECT_EQ(probe(S).donor_reqs_warning_label()->text(), "⚠ 1 donor requirement(s) pending");
   ASSERT_TRUE(S.open_proposal().budget());
   EXPECT_EQ(S.open_proposal().budget()->TotalAmount, Money::from_double(50000)) << "seeded from the call's maximum funding";
-  EXPECT_EQ(S.right_panel().tab_labels()[probe(S).budget_tab_index()], "Budget ⚠");
+  EXPECT_EQ(probe(S).right_panel_rail()->tabText(probe(S).budget_tab_index()), "Budget ⚠");
   EXPECT_FALSE(S.open_proposal().budgets().get_budget_for_proposal(*S.open_proposal().record()->Id))
       << "nothing stored yet";
 
@@ -380,8 +380,8 @@ TEST_F(SidePanelsScreenTest, DonorRequirementsCountTheMetPointsAndTheBudgetJudge
     return int(QDialog::Accepted);
   };
   S.side_panels().on_budget_template_open(TemplateOpen::keep_current());
-  EXPECT_EQ(S.right_panel().tab_labels()[probe(S).budget_tab_index()], "Budget (100%)");
-  EXPECT_EQ(S.right_panel().tab_labels()[probe(S).donor_reqs_tab_index()], "Donor Reqs (1/3)");
+  EXPECT_EQ(probe(S).right_panel_rail()->tabText(probe(S).budget_tab_index()), "Budget (100%)");
+  EXPECT_EQ(probe(S).right_panel_rail()->tabText(probe(S).donor_reqs_tab_index()), "Donor Reqs (1/3)");
   EXPECT_TRUE(probe(S).donor_reqs_panel()->list_widget->item(1)->text().endsWith(
       "— Admin 12.0% — over the cap in Budget (cap 10%)"));
   // Editing the total rescales every line, and the cap is judged again.
@@ -530,7 +530,7 @@ TEST_F(SidePanelsScreenTest, ATemplateIsAppliedToACopyThatOnlyTheEditorsOkKeeps)
   EXPECT_EQ(S.open_proposal().budget()->SourceTemplateName, "Standard");
   EXPECT_FALSE(S.open_proposal().budgets().get_template(*Template.Id)->LastUsedAt.isEmpty()) << "marked used";
   EXPECT_EQ(S.open_proposal().budgets().get_budget_for_proposal(*S.open_proposal().record()->Id)->Lines.size(), 2u);
-  EXPECT_EQ(S.right_panel().tab_labels()[probe(S).budget_tab_index()], "Budget (100%)");
+  EXPECT_EQ(probe(S).right_panel_rail()->tabText(probe(S).budget_tab_index()), "Budget (100%)");
   // The template already applied opens the editor on the budget as it is: hand edits survive.
   ProposalBudget Edited = *S.open_proposal().budget();
   Ask->OnDialog = [&](QDialog* Dialog) {
