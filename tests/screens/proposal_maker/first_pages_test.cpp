@@ -43,7 +43,7 @@ TEST_F(FirstPagesTest, SettlesTheEditorsFirstPagesOnlyWithAnOpenProposal) {
   EXPECT_FALSE(Screen->open_proposal().is_imported());
   ASSERT_TRUE(Screen->open_blank_proposal());
   EXPECT_FALSE(Screen->open_proposal().is_imported());
-  EXPECT_EQ(Screen->templates().template_section_hint(QStringLiteral("Budget")), QString());
+  EXPECT_EQ(Screen->open_proposal().section_guidance(QStringLiteral("Budget")), QString());
   // The "Classic" margins of 2.5 cm and both strips of 1.905 cm in all.
   Proposal Margins = *Screen->open_proposal().record();
   Margins.HeaderText = QStringLiteral("{title}");
