@@ -25,9 +25,10 @@ class RightPanelLayout : public QObject {
   // The one way a right-panel tab gets a new label: the expanded tab shows the plain name (with
   // a dot when it needs attention) and the state in its tooltip, the rail the full label.
   void set_tab_label(int Index, const QString& Label);
-  // Tests read the strip widths and the width arithmetic below: the tab bar shows only whether it
-  // elides, not the width at which it would, and the split's table of totals (zero and negative
-  // among them) cannot be laid out through a shown window.
+  // Tests read the two strip widths, the opening split, the default width, the floor and the
+  // fitted width below: the tab bar shows only whether it elides, not the width at which it would,
+  // and their tables of totals and widths (zero and negative among them) cannot be laid out
+  // through a shown window.
   int right_panel_strip_width() const { return right_panel_strip_width_.value_or(0); }
   // The width the four names need un-elided once the tabs are drawn closer together in the
   // small text size, as they are while the panel is narrower than the strip width; 0 when that
