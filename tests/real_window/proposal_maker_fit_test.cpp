@@ -299,10 +299,10 @@ TEST_F(ProposalMakerFitTest, TheWholeSheetShowsBesideTheSidePanel) {
   std::vector<QSize> Sizes = window_sizes();
   Sizes.insert(Sizes.begin() + 1, QSize(1400, 900));
   Sizes.emplace_back(1920, 1080);
-  if (Screen->right_panel().is_right_panel_collapsed()) Screen->right_panel().expand_right_panel();
+  if (probe(*Screen).right_panel_rail()->isVisibleTo(Screen)) Screen->right_panel().expand_right_panel();
   for (const QSize Size : Sizes) {
     show_at(Size);
-    ASSERT_FALSE(Screen->right_panel().is_right_panel_collapsed());
+    ASSERT_FALSE(probe(*Screen).right_panel_rail()->isVisibleTo(Screen));
     ProposalEditor* Editor = probe(*Screen).editor();
     const int Zoom = Editor->zoom_percent();
     EXPECT_LE(Editor->sheet_rect(0).width(), Editor->viewport()->width()) << size_text(Size) << " at " << Zoom << "%";

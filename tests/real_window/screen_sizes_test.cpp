@@ -25,6 +25,7 @@
 #include "core/auth_service.h"
 #include "core/theme.h"
 #include "screens/auth/widgets_common.h"
+#include "support/proposal_maker_probe.h"
 #include "support/wait.h"
 #include "support/offline_window.h"
 #include "views/main_window.h"
@@ -255,7 +256,7 @@ TEST_F(ScreenSizesTest, ReviewPictures) {
     show_page(main_window::PROPOSAL_MAKER_PAGE_INDEX, Size);
     auto* Maker = qobject_cast<ZozozuviVazazScreen*>(Window->main_output_stack->currentWidget());
     ASSERT_NE(Maker, nullptr);
-    if (Maker->right_panel().is_right_panel_collapsed()) Maker->right_panel().expand_right_panel();
+    if (test::probe(*Maker).right_panel_rail()->isVisibleTo(Maker)) Maker->right_panel().expand_right_panel();
     settle(200);
     save(u8("proposal_maker"), Size);
 

@@ -922,15 +922,15 @@ TEST_F(ProposalMakerScreenTest, ARememberedCollapsedPanelShowsOnlyTheRailOnceAPr
   QSettings().setValue(QStringLiteral("ZozozuviVazaz/RightPanelCollapsed"), QStringLiteral("TRUE"));
   QSettings().setValue(QStringLiteral("ZozozuviVazaz/RightPanelActiveTab"), 2);
   auto Screen = make_screen();
-  EXPECT_TRUE(Screen->right_panel().is_right_panel_collapsed());
   EXPECT_FALSE(probe(*Screen).right_rail_column()->isVisibleTo(Screen.get()));
   EXPECT_FALSE(probe(*Screen).right_panel_frame()->isVisibleTo(Screen.get()));
   ASSERT_TRUE(Screen->open_blank_proposal());
+  EXPECT_TRUE(probe(*Screen).right_panel_rail()->isVisibleTo(Screen.get()));
   EXPECT_TRUE(probe(*Screen).right_rail_column()->isVisibleTo(Screen.get()));
   EXPECT_FALSE(probe(*Screen).right_panel_frame()->isVisibleTo(Screen.get()));
   EXPECT_EQ(probe(*Screen).expand_panel_button()->width(), 28);
   probe(*Screen).expand_panel_button()->click();
-  EXPECT_FALSE(Screen->right_panel().is_right_panel_collapsed());
+  EXPECT_FALSE(probe(*Screen).right_panel_rail()->isVisibleTo(Screen.get()));
   EXPECT_TRUE(probe(*Screen).right_panel_frame()->isVisibleTo(Screen.get()));
   EXPECT_FALSE(probe(*Screen).right_rail_column()->isVisibleTo(Screen.get()));
   EXPECT_EQ(probe(*Screen).right_tabs()->currentIndex(), 2) << "reopens on the remembered tab";

@@ -373,7 +373,8 @@ TEST_F(ImportFinishWithModelTest, TheOrderStaysLockedWhileAPassesCheckIsQueued) 
   };
   std::optional<Seen> AtEnd;
   qz::connect(Queue, &ImportGenerationController::QueueFinished, &S, [&] {
-    AtEnd = Seen{Queue->is_running(), S.import_workflow().is_finish_queued(),
+    // The import writes while its queue does not: its finish is what is queued.
+    AtEnd = Seen{Queue->is_running(), S.import_workflow().is_writing() && !Queue->is_running(),
                  S.side_panels().is_section_order_locked()};
   });
   ASSERT_TRUE(test::wait_until([&] { return AtEnd.has_value(); }, 30000));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QSettings>
+#include <QTableWidget>
 #include <QTextDocument>
 
 #include "repositories/proposal_repository.h"
@@ -141,7 +142,15 @@ TEST_F(ImportResetTest, ClearingNeedsSlotsAndTheSectionHeading) {
   Cursor.setPosition(3);
   probe(T).editor()->setTextCursor(Cursor);
   const int Before = probe(T).editor()->textCursor().position();
-  T.import_workflow().jump_to_import_section("a");
+  // The report's row of the section, double-clicked.
+  T.import_workflow().open_import_report();
+  ImportReportDialog* Report = T.import_workflow().import_report_dialog();
+  ASSERT_NE(Report, nullptr);
+  int Row = -1;
+  for (int R = 0; R < Report->table_->rowCount(); ++R)
+    if (Report->table_->item(R, 0)->data(Qt::UserRole).toString() == QStringLiteral("a")) Row = R;
+  ASSERT_GE(Row, 0);
+  Q_EMIT Report->table_->cellDoubleClicked(Row, 0);
   EXPECT_EQ(probe(T).editor()->textCursor().position(), Before);
 }
 

@@ -25,6 +25,7 @@
 #include "screens/proposal_maker/dialogs/preview.h"
 #include "screens/proposal_maker/editor/insert_page.h"
 #include "screens/proposal_maker/import/workflow.h"
+#include "screens/proposal_maker/import_start_fixture.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "support/proposal_maker_probe.h"
@@ -372,10 +373,16 @@ TEST_F(RibbonTest, ThemeHeaderFooterPreviewAndClearLabelsActOnTheOpenProposal) {
 }
 
 TEST_F(RibbonTest, ImportBusyDisablesBothImportButtons) {
-  Screen->import_workflow().set_import_busy(true, "plan.docx");
+  // A file that is no Word package: it is read on a worker, and refused once read.
+  test::save_organisation_name("Riverbank Trust");
+  auto Files = std::make_shared<test::ImportPrompter>();
+  Files->Paths.push_back(write_file("plan.docx", "not a word package"));
+  prompter::set_current(Files);
+  ASSERT_TRUE(Screen->import_existing_proposal());
   EXPECT_FALSE(probe(*Screen).import_button()->isEnabled());
   EXPECT_FALSE(probe(*Screen).empty_state_import_button()->isEnabled());
-  Screen->import_workflow().set_import_busy(false);
+  ASSERT_TRUE(test::wait_until([this] { return Screen->import_workflow().import_worker() == nullptr; }, 120000));
+  EXPECT_EQ(Files->Boxes.size(), 1);
   EXPECT_TRUE(probe(*Screen).import_button()->isEnabled());
   EXPECT_TRUE(probe(*Screen).empty_state_import_button()->isEnabled());
 }

@@ -24,6 +24,22 @@ using test::probe;
 
 namespace pms = proposal_maker_screen;
 
+// The full labels of the side panel's tabs, state suffixes included, as the rail shows them.
+QStringList rail_labels(const ZozozuviVazazScreen& Screen) {
+  QStringList Labels;
+  RightPanelRail* Rail = probe(Screen).right_panel_rail();
+  for (int I = 0; I < Rail->count(); ++I) Labels << Rail->tabText(I);
+  return Labels;
+}
+
+// While a proposal is open, the panel is railed exactly when the rail shows in its place.
+bool is_railed(const ZozozuviVazazScreen& Screen) { return probe(Screen).right_panel_rail()->isVisibleTo(&Screen); }
+
+// The side tabs are drawn closer together in the small size while their bar carries its own sheet.
+bool are_tabs_compact(const ZozozuviVazazScreen& Screen) {
+  return !probe(Screen).right_tabs()->tabBar()->styleSheet().isEmpty();
+}
+
 TEST(SplitTabStateLabelTable, EveryShapeOfLabel) {
   struct Case {
     QString Label;
@@ -80,7 +96,7 @@ TEST_F(RightPanelTabsTest, TheSplitterHoldsTheEditorAndAPanelOfFourTabsAtItsFloo
   EXPECT_GE(Splitter->widget(0)->minimumWidth(), pms::EDITOR_PANE_MIN_WIDTH);
   EXPECT_FALSE(Splitter->isCollapsible(0));
   EXPECT_FALSE(Splitter->isCollapsible(1));
-  EXPECT_EQ(Screen.right_panel().tab_labels(), QStringList({"Sections", "Donor Reqs", "Budget", "Answers"}));
+  EXPECT_EQ(rail_labels(Screen), QStringList({"Sections", "Donor Reqs", "Budget", "Answers"}));
   EXPECT_EQ(probe(Screen).donor_reqs_tab_index(), 1);
   EXPECT_EQ(probe(Screen).budget_tab_index(), 2);
   QTabBar* Bar = probe(Screen).right_tabs()->tabBar();
@@ -88,9 +104,11 @@ TEST_F(RightPanelTabsTest, TheSplitterHoldsTheEditorAndAPanelOfFourTabsAtItsFloo
   EXPECT_FALSE(Bar->usesScrollButtons());
   EXPECT_FALSE(Bar->drawBase());
   // The floor is the squeezed strip: every tab still on screen, never below the built minimum.
-  EXPECT_GE(Screen.right_panel().right_panel_drag_floor(), pms::RIGHT_PANEL_DRAG_MIN_WIDTH);
-  EXPECT_EQ(probe(Screen).right_panel_frame()->minimumWidth(), Screen.right_panel().right_panel_drag_floor());
-  EXPECT_GT(Screen.right_panel().right_panel_strip_width(), Screen.right_panel().right_panel_drag_floor());
+  // The panel's minimum width is that floor, and the width arithmetic keeps to the same one.
+  const int DragFloor = probe(Screen).right_panel_frame()->minimumWidth();
+  EXPECT_GE(DragFloor, pms::RIGHT_PANEL_DRAG_MIN_WIDTH);
+  EXPECT_EQ(DragFloor, Screen.right_panel().right_panel_floor());
+  EXPECT_GT(Screen.right_panel().right_panel_strip_width(), DragFloor);
   EXPECT_EQ(probe(Screen).right_panel_rail()->count(), 4);
 }
 
@@ -116,7 +134,7 @@ TEST_F(RightPanelTabsTest, ATabLabelShowsADotInTheStripAndTheFullLabelOnTheRail)
     EXPECT_EQ(probe(Screen).right_panel_rail()->tabText(C.Index), C.Label);
   }
   Screen.right_panel().set_tab_label(1, "Donor Reqs (5/7)");
-  EXPECT_EQ(Screen.right_panel().tab_labels(), QStringList({"Sections", "Donor Reqs (5/7)", "Budget", "Answers"}));
+  EXPECT_EQ(rail_labels(Screen), QStringList({"Sections", "Donor Reqs (5/7)", "Budget", "Answers"}));
 }
 
 TEST_F(RightPanelTabsTest, NothingIsRelabelledOnceTheApplicationQuits) {
@@ -126,7 +144,7 @@ TEST_F(RightPanelTabsTest, NothingIsRelabelledOnceTheApplicationQuits) {
   Screen.right_panel().set_tab_label(1, "Donor Reqs (5/7)");
   EXPECT_EQ(probe(Screen).right_tabs()->tabText(1), "Donor Reqs");
   EXPECT_EQ(probe(Screen).right_panel_rail()->tabText(1), "Donor Reqs");
-  EXPECT_EQ(Screen.right_panel().tab_labels()[1], "Donor Reqs");
+  EXPECT_EQ(rail_labels(Screen)[1], "Donor Reqs");
 }
 
 TEST_F(RightPanelTabsTest, LabelsTightenBelowTheStripWidthAndElideOnlyBelowTheCompactWidth) {
@@ -148,12 +166,12 @@ TEST_F(RightPanelTabsTest, LabelsTightenBelowTheStripWidthAndElideOnlyBelowTheCo
   const int Compact = Screen.right_panel().right_panel_compact_strip_width();
   ASSERT_LT(Compact, Strip);
   MoveTo(Strip - 20);
-  EXPECT_EQ(Screen.right_panel().are_side_tabs_compact(), Compact > 0);
+  EXPECT_EQ(are_tabs_compact(Screen), Compact > 0);
   EXPECT_EQ(Bar->elideMode(), Compact > 0 && Compact <= Strip - 20 ? Qt::ElideNone : Qt::ElideRight);
   MoveTo((Compact > 0 ? Compact : Strip) - 20);
   EXPECT_EQ(Bar->elideMode(), Qt::ElideRight);
   MoveTo(Strip);
-  EXPECT_FALSE(Screen.right_panel().are_side_tabs_compact());
+  EXPECT_FALSE(are_tabs_compact(Screen));
   EXPECT_EQ(Bar->elideMode(), Qt::ElideNone);
 }
 
@@ -277,7 +295,7 @@ TEST_F(RightPanelStateTest, CollapseAndExpandReturnAtTheRememberedWidthOnTheSame
   EXPECT_EQ(probe(Screen).right_panel_rail()->currentIndex(), 3);
 
   probe(Screen).collapse_panel_button()->click();
-  EXPECT_TRUE(Screen.right_panel().is_right_panel_collapsed());
+  EXPECT_TRUE(is_railed(Screen));
   expect_mode(Screen, true, true);
   EXPECT_EQ(stored(pms::RIGHT_PANEL_WIDTH_SETTINGS_KEY).toInt(), 500);
   EXPECT_TRUE(stored(pms::RIGHT_PANEL_COLLAPSED_SETTINGS_KEY).toBool());
@@ -302,13 +320,13 @@ TEST_F(RightPanelStateTest, ARailClickOpensOnThatTabAndAClickBelowOnTheLastOne) 
   probe(Screen).right_tabs()->setCurrentIndex(1);
   Screen.right_panel().collapse_right_panel();
   Q_EMIT probe(Screen).right_panel_rail()->TabActivated(2);
-  EXPECT_FALSE(Screen.right_panel().is_right_panel_collapsed());
+  EXPECT_FALSE(is_railed(Screen));
   EXPECT_EQ(probe(Screen).right_tabs()->currentIndex(), 2);
   EXPECT_EQ(stored(pms::RIGHT_PANEL_ACTIVE_TAB_SETTINGS_KEY).toInt(), 2);
   EXPECT_EQ(stored(pms::RIGHT_PANEL_COLLAPSED_SETTINGS_KEY).toBool(), false);
   Screen.right_panel().collapse_right_panel();
   Q_EMIT probe(Screen).right_panel_rail()->TabActivated(-1);
-  EXPECT_FALSE(Screen.right_panel().is_right_panel_collapsed());
+  EXPECT_FALSE(is_railed(Screen));
   EXPECT_EQ(probe(Screen).right_tabs()->currentIndex(), 2);
 }
 
@@ -344,14 +362,14 @@ TEST_F(RightPanelStateTest, AProgramCollapseKeepsTheWritersChoiceAndEveryExpandS
   ZozozuviVazazScreen Screen;
   open_wide(Screen);
   Screen.right_panel().collapse_right_panel(false);
-  EXPECT_TRUE(Screen.right_panel().is_right_panel_collapsed());
+  EXPECT_TRUE(is_railed(Screen));
   EXPECT_FALSE(stored(pms::RIGHT_PANEL_COLLAPSED_SETTINGS_KEY).isValid());
   Screen.right_panel().expand_right_panel();
   EXPECT_EQ(stored(pms::RIGHT_PANEL_COLLAPSED_SETTINGS_KEY).toBool(), false);
   Screen.right_panel().toggle_right_panel();
-  EXPECT_TRUE(Screen.right_panel().is_right_panel_collapsed());
+  EXPECT_TRUE(is_railed(Screen));
   Screen.right_panel().toggle_right_panel();
-  EXPECT_FALSE(Screen.right_panel().is_right_panel_collapsed());
+  EXPECT_FALSE(is_railed(Screen));
 }
 
 TEST_F(RightPanelStateTest, ACollapseWithNoProposalShowsTheRailOnceOneOpens) {
@@ -386,9 +404,11 @@ TEST_F(RightPanelStateTest, TheRestoreReadsTypedOrTextValuesTolerantly) {
     ZozozuviVazazScreen Screen;
     EXPECT_EQ(probe(Screen).right_tabs()->currentIndex(), C.ExpectedTab) << C.Tab.toString().toStdString();
     EXPECT_EQ(probe(Screen).right_panel_rail()->currentIndex(), C.ExpectedTab);
-    EXPECT_EQ(Screen.right_panel().is_right_panel_collapsed(), C.ExpectedCollapsed)
-        << C.Collapsed.toString().toStdString();
     expect_mode(Screen, false, C.ExpectedCollapsed);
+    // The restored mode shows once a proposal opens.
+    ASSERT_TRUE(Screen.open_blank_proposal());
+    EXPECT_EQ(is_railed(Screen), C.ExpectedCollapsed)
+        << C.Collapsed.toString().toStdString();
   }
 }
 

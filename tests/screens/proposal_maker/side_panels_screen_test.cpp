@@ -36,6 +36,7 @@
 #include "widgets/event_wait.h"
 #include "widgets/feedback.h"
 #include "widgets/prompter.h"
+#include "support/template_picker_answer.h"
 #include "services/import/checks/output_check.h"
 #include "services/import/plan/plan.h"
 #include "screens/proposal_maker/import/workflow.h"
@@ -149,10 +150,18 @@ TEST_F(SidePanelsScreenTest, WhatTheWritersSayLocksTheSectionsTheLabelsAndTheTem
               C.IsBusy ? QAbstractItemView::NoDragDrop : QAbstractItemView::InternalMove);
     S.ai_writing().on_clear_ai_labels_clicked();
     EXPECT_EQ(toasts().contains(LabelsLocked), C.IsImportWriting);
-    const bool IsApplied = S.templates().apply_template_to_current("T061");
+    // The template is applied as the Templates button does it: picked in the picker.
+    auto Picker = std::make_shared<test::TemplatePickerAnswer>();
+    Picker->TemplateId = QStringLiteral("T061");
+    Picker->Action = QString::fromLatin1(TemplatePickerDialog::ACTION_APPLY);
+    prompter::set_current(Picker);
+    const bool IsApplied = S.templates().open_template_picker();
+    prompter::set_current(Ask);
+    EXPECT_EQ(Picker->Runs, 1);
     EXPECT_EQ(toasts().contains(TemplateLocked), C.IsQueueRunning);
     EXPECT_EQ(IsApplied, !C.IsQueueRunning);
-    ASSERT_TRUE(test::wait_until([&] { return !S.templates().is_applying(); }, 20000));
+    // An application under way has its busy cursor up until its text is in.
+    ASSERT_TRUE(test::wait_until([] { return !test::is_template_being_applied(); }, 20000));
   }
 }
 
@@ -391,11 +400,11 @@ TEST_F(SidePanelsScreenTest, DonorRequirementsCountTheMetPointsAndTheBudgetJudge
   const std::int64_t CallId = Calls.save(Call);
   auto& S = open("<h1>Problem Statement</h1><p>Our village water committees meet monthly. Admin cost cap 10%.</p>",
                  CallId);
-  EXPECT_EQ(S.right_panel().tab_labels()[probe(S).donor_reqs_tab_index()], "Donor Reqs (2/3)");
+  EXPECT_EQ(probe(S).right_panel_rail()->tabText(probe(S).donor_reqs_tab_index()), "Donor Reqs (2/3)");
   EXPECT_EQ(probe(S).donor_reqs_warning_label()->text(), "⚠ 1 donor requirement(s) pending");
   ASSERT_TRUE(S.open_proposal().budget());
   EXPECT_EQ(S.open_proposal().budget()->TotalAmount, Money::from_double(50000)) << "seeded from the call's maximum funding";
-  EXPECT_EQ(S.right_panel().tab_labels()[probe(S).budget_tab_index()], "Budget ⚠");
+  EXPECT_EQ(probe(S).right_panel_rail()->tabText(probe(S).budget_tab_index()), "Budget ⚠");
   EXPECT_FALSE(S.open_proposal().budgets().get_budget_for_proposal(*S.open_proposal().record()->Id))
       << "nothing stored yet";
 
@@ -411,8 +420,8 @@ TEST_F(SidePanelsScreenTest, DonorRequirementsCountTheMetPointsAndTheBudgetJudge
     return int(QDialog::Accepted);
   };
   S.side_panels().on_budget_template_open(TemplateOpen::keep_current());
-  EXPECT_EQ(S.right_panel().tab_labels()[probe(S).budget_tab_index()], "Budget (100%)");
-  EXPECT_EQ(S.right_panel().tab_labels()[probe(S).donor_reqs_tab_index()], "Donor Reqs (1/3)");
+  EXPECT_EQ(probe(S).right_panel_rail()->tabText(probe(S).budget_tab_index()), "Budget (100%)");
+  EXPECT_EQ(probe(S).right_panel_rail()->tabText(probe(S).donor_reqs_tab_index()), "Donor Reqs (1/3)");
   EXPECT_TRUE(probe(S).donor_reqs_panel()->list_widget->item(1)->text().endsWith(
       "— Admin 12.0% — over the cap in Budget (cap 10%)"));
   // Editing the total rescales every line, and the cap is judged again.
@@ -561,7 +570,7 @@ TEST_F(SidePanelsScreenTest, ATemplateIsAppliedToACopyThatOnlyTheEditorsOkKeeps)
   EXPECT_EQ(S.open_proposal().budget()->SourceTemplateName, "Standard");
   EXPECT_FALSE(S.open_proposal().budgets().get_template(*Template.Id)->LastUsedAt.isEmpty()) << "marked used";
   EXPECT_EQ(S.open_proposal().budgets().get_budget_for_proposal(*S.open_proposal().record()->Id)->Lines.size(), 2u);
-  EXPECT_EQ(S.right_panel().tab_labels()[probe(S).budget_tab_index()], "Budget (100%)");
+  EXPECT_EQ(probe(S).right_panel_rail()->tabText(probe(S).budget_tab_index()), "Budget (100%)");
   // The template already applied opens the editor on the budget as it is: hand edits survive.
   ProposalBudget Edited = *S.open_proposal().budget();
   Ask->OnDialog = [&](QDialog* Dialog) {

@@ -17,6 +17,7 @@
 #include "services/templates/document.h"
 #include "services/visuals/store.h"
 #include "support/proposal_maker_probe.h"
+#include "support/template_picker_answer.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
 #include "support/text_documents.h"
@@ -30,6 +31,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -43,41 +45,12 @@ using test::probe;
 
 QString u8(const char* Text) { return QString::fromUtf8(Text); }
 
-// Answers the template picker: picks the template with Id and the action, or cancels.
-class PickerPrompter : public Prompter {
- public:
-  QString TemplateId;
-  QString Action;
-  int Runs = 0;
-  bool HadApplyButton = false;
-  QStringList Structure;
-  int exec_dialog(QDialog& Dialog) override {
-    ++Runs;
-    auto* Picker = qobject_cast<TemplatePickerDialog*>(&Dialog);
-    if (Picker == nullptr || TemplateId.isEmpty()) return QDialog::Rejected;
-    HadApplyButton = Picker->new_button != nullptr;
-    for (int Row = 0; Row < Picker->template_list->count(); ++Row) {
-      QListWidgetItem* Item = Picker->template_list->item(Row);
-      if (Item->data(Qt::UserRole).toString() != TemplateId) continue;
-      Picker->template_list->setCurrentRow(Row);
-      Structure = Picker->structure_label->text().split(QStringLiteral("<br>"));
-      if (Action == QLatin1String(TemplatePickerDialog::ACTION_APPLY)) {
-        Picker->on_primary_clicked();
-      } else {
-        Picker->on_use_clicked();
-      }
-      return Picker->result();
-    }
-    return QDialog::Rejected;
-  }
-};
-
 class TemplateActionsTest : public test::TempDirTest {
  protected:
   void SetUp() override {
     proposal_maker_screen::register_screen();
     Proposals.delete_for_organization();
-    Ask = std::make_shared<PickerPrompter>();
+    Ask = std::make_shared<test::TemplatePickerAnswer>();
     prompter::set_current(Ask);
     Screen = std::make_unique<ZozozuviVazazScreen>();
     Screen->resize(1280, 800);
@@ -88,15 +61,28 @@ class TemplateActionsTest : public test::TempDirTest {
     prompter::set_current(nullptr);
   }
   QStringList toasts() const { return test::toast_texts_over(*Screen, 21); }
-  bool pick(const char* Id, const char* Action) {
+  bool pick(const char* Id, const char* Action) { return start(Id, Action) && applied(); }
+  // Picks the template in the picker and takes the action's button; whether the screen did
+  // what was asked (an application is under way then).
+  bool start(const char* Id, const char* Action) {
     Ask->TemplateId = u8(Id);
     Ask->Action = u8(Action);
-    const bool IsDone = Screen->templates().open_template_picker();
-    return IsDone && applied();
+    Ask->IsAnsweredDirectly = false;
+    return Screen->templates().open_template_picker();
   }
+  // The picker hands back Id and Action as its results, as no click in it could (see
+  // TemplatePickerAnswer::IsAnsweredDirectly).
+  bool answer(const char* Id, const char* Action) {
+    Ask->TemplateId = u8(Id);
+    Ask->Action = u8(Action);
+    Ask->IsAnsweredDirectly = true;
+    return Screen->templates().open_template_picker();
+  }
+  // An application is under way while its busy cursor is up.
+  static bool is_applying() { return test::is_template_being_applied(); }
   // Waits for the application under way to end (its text is prepared on a worker).
   bool applied() const {
-    return test::wait_until([&] { return !Screen->templates().is_applying(); }, 20000);
+    return test::wait_until([&] { return !is_applying(); }, 20000);
   }
 
   // A named organisation (drafting needs one) and a scripted writer for the screen.
@@ -112,7 +98,7 @@ class TemplateActionsTest : public test::TempDirTest {
   }
 
   ProposalRepository Proposals;
-  std::shared_ptr<PickerPrompter> Ask;
+  std::shared_ptr<test::TemplatePickerAnswer> Ask;
   std::unique_ptr<ZozozuviVazazScreen> Screen;
 };
 
@@ -137,14 +123,14 @@ TEST_F(TemplateActionsTest, StartsANewProposalFromTheCatalogue) {
   EXPECT_TRUE(toasts().constLast().startsWith(u8("Started from \u201cWASH Proposal\u201d. Select sections and click "
                                                  "\u26a1 Generate to write them.")));
   EXPECT_TRUE(toasts().constLast().contains(u8("chart(s) show sample figures")));
-  EXPECT_EQ(Screen->templates().template_section_hint(u8("Executive Summary")).left(44),
+  EXPECT_EQ(test::template_guidance(Screen->templates(), u8("Executive Summary")).left(44),
             u8("This proposal follows the \"WASH Proposal\" fo"));
-  EXPECT_EQ(Screen->templates().template_section_hint(u8("Not a section")), QString());
-  EXPECT_FALSE(Screen->templates().open_from_template(u8("T999")));
+  EXPECT_EQ(test::template_guidance(Screen->templates(), u8("Not a section")), QString());
+  EXPECT_FALSE(answer("T999", "new"));
 }
 
 TEST_F(TemplateActionsTest, ApplyingWithNothingOpenStartsANewProposal) {
-  ASSERT_TRUE(Screen->templates().apply_template_to_current(u8("T061")));
+  ASSERT_TRUE(answer("T061", "apply"));
   EXPECT_EQ(Screen->open_proposal().record()->TemplateId, u8("T061"));
   EXPECT_EQ(Screen->open_proposal().record()->CustomSectionNames,
             (QStringList{u8("Water Quality and Infrastructure"), u8("Hygiene Promotion")}));
@@ -199,13 +185,13 @@ TEST_F(TemplateActionsTest, AnApplicationIsMadeOnACopyWhileTheWindowAnswers) {
   const std::int64_t Id = *Screen->open_proposal().record()->Id;
   QTextDocument& Document = *probe(*Screen).editor()->document();
   const QString Before = Document.toPlainText();
-  ASSERT_TRUE(Screen->templates().apply_template_to_current(u8("T001")));
-  EXPECT_TRUE(Screen->templates().is_applying());
+  ASSERT_TRUE(start("T001", "apply"));
+  EXPECT_TRUE(is_applying());
   EXPECT_TRUE(probe(*Screen).editor()->isReadOnly());
   EXPECT_EQ(Document.toPlainText(), Before) << "nothing is applied on the interface thread";
   ASSERT_FALSE(Proposals.list_versions(Id).empty());
   EXPECT_EQ(Proposals.list_versions(Id).front().Label, u8("Before applying the \u201cEU Concept Note (PRAG)\u201d template"));
-  EXPECT_FALSE(Screen->templates().apply_template_to_current(u8("T061")));
+  EXPECT_FALSE(start("T061", "apply"));
   EXPECT_EQ(toasts().constLast(), u8("A template is being applied. Wait for it to finish, then try again."));
   ASSERT_TRUE(applied());
   EXPECT_FALSE(probe(*Screen).editor()->isReadOnly());
@@ -223,7 +209,7 @@ TEST_F(TemplateActionsTest, AnApplicationIsMadeOnACopyWhileTheWindowAnswers) {
 TEST_F(TemplateActionsTest, AChangeMeanwhileKeepsTheChangeAndAClosedScreenEndsTheWork) {
   ASSERT_TRUE(pick("T061", "new"));
   QTextDocument& Document = *probe(*Screen).editor()->document();
-  ASSERT_TRUE(Screen->templates().apply_template_to_current(u8("T001")));
+  ASSERT_TRUE(start("T001", "apply"));
   QTextCursor(&Document).insertText(u8("Written meanwhile. "));
   const QString Changed = Document.toPlainText();
   ASSERT_TRUE(applied());
@@ -234,7 +220,7 @@ TEST_F(TemplateActionsTest, AChangeMeanwhileKeepsTheChangeAndAClosedScreenEndsTh
                                      "template again."));
   EXPECT_FALSE(probe(*Screen).editor()->isReadOnly());
 
-  ASSERT_TRUE(Screen->templates().apply_template_to_current(u8("T001")));
+  ASSERT_TRUE(start("T001", "apply"));
   Screen.reset();
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
@@ -242,7 +228,7 @@ TEST_F(TemplateActionsTest, AChangeMeanwhileKeepsTheChangeAndAClosedScreenEndsTh
 TEST_F(TemplateActionsTest, ReapplyingTheSameTemplateChangesNoSectionAndSaysSoBriefly) {
   ASSERT_TRUE(pick("T061", "new"));
   const QStringList Headings = template_apply::detail::top_level_headings(*probe(*Screen).editor()->document());
-  ASSERT_TRUE(Screen->templates().apply_template_to_current(u8("T061")));
+  ASSERT_TRUE(start("T061", "apply"));
   ASSERT_TRUE(applied());
   EXPECT_EQ(template_apply::detail::top_level_headings(*probe(*Screen).editor()->document()), Headings);
   EXPECT_EQ(toasts().constLast(),
@@ -256,7 +242,7 @@ TEST_F(TemplateActionsTest, AFailedApplicationLeavesTheDocumentAsItWas) {
   const QString Before = Document.toHtml();
   // A store whose folder is a file: the first picture of an added section cannot be written.
   Screen->templates().set_visual_store(std::make_unique<VisualStore>(write_file(u8("blocked"), "x") + u8("/sub")));
-  ASSERT_TRUE(Screen->templates().apply_template_to_current(u8("T001")));
+  ASSERT_TRUE(start("T001", "apply"));
   ASSERT_TRUE(applied());
   EXPECT_EQ(Document.toHtml(), Before);
   EXPECT_EQ(Screen->open_proposal().record()->TemplateId, u8("T061"));
@@ -316,7 +302,7 @@ TEST_F(TemplateActionsTest, ApplyingWaitsForARunningGenerationAndChangesNothing)
   ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }, 3000));
   const std::size_t Versions = Proposals.list_versions(*Screen->open_proposal().record()->Id).size();
   const QString Text = probe(*Screen).editor()->document()->toPlainText();
-  EXPECT_FALSE(Screen->templates().apply_template_to_current(u8("T061")));
+  EXPECT_FALSE(start("T061", "apply"));
   EXPECT_EQ(toasts().constLast(), u8("Wait for \u26a1 Generate to finish, then apply the template."));
   EXPECT_EQ(Proposals.list_versions(*Screen->open_proposal().record()->Id).size(), Versions);
   EXPECT_EQ(probe(*Screen).editor()->document()->toPlainText(), Text);
@@ -365,7 +351,7 @@ TEST_F(TemplateActionsTest, DISABLED_GeneratedSectionScreenshot) {
 TEST_F(TemplateActionsTest, ADraftTakesTheGuidanceOfTheProposalsTemplate) {
   const std::shared_ptr<test::FakeProvider> Provider = use_fake_provider();
   ASSERT_TRUE(pick("T061", "new"));
-  const QString Guidance = Screen->templates().template_section_hint(u8("Executive Summary"));
+  const QString Guidance = test::template_guidance(Screen->templates(), u8("Executive Summary"));
   ASSERT_FALSE(Guidance.isEmpty());
   const auto draft = [&](const char* Name) {
     probe(*Screen).sections_panel()->select_sections({u8(Name)});
@@ -376,7 +362,7 @@ TEST_F(TemplateActionsTest, ADraftTakesTheGuidanceOfTheProposalsTemplate) {
   ASSERT_EQ(Provider->calls().size(), 1u);
   EXPECT_TRUE(Provider->calls()[0].SkillText.contains(Guidance)) << Provider->calls()[0].SkillText.toStdString();
 
-  const QString Later = Screen->templates().template_section_hint(u8("Budget"));
+  const QString Later = test::template_guidance(Screen->templates(), u8("Budget"));
   ASSERT_FALSE(Later.isEmpty());
   QStringList Reported;
   set_unexpected_error_handler([&](const QString& Context, const QString&) { Reported << Context; });

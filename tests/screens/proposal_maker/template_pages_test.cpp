@@ -12,6 +12,7 @@
 #include "support/proposal_maker_probe.h"
 #include "support/screenshots.h"
 #include "support/temp_dir.h"
+#include "support/template_picker_answer.h"
 #include "widgets/event_wait.h"
 #include "utils/text.h"
 #include "widgets/prompter.h"
@@ -49,7 +50,11 @@ class TemplatePagesTest : public test::TempDirTest {
   void SetUp() override {
     proposal_maker_screen::register_screen();
     ProposalRepository().delete_for_organization();
-    prompter::set_current(std::make_shared<Prompter>());
+    // The picker, when the Templates button opens it, applies the EU concept note template.
+    auto Answer = std::make_shared<test::TemplatePickerAnswer>();
+    Answer->TemplateId = u8("T001");
+    Answer->Action = QString::fromLatin1(TemplatePickerDialog::ACTION_APPLY);
+    prompter::set_current(Answer);
     Screen = std::make_unique<ZozozuviVazazScreen>();
     Screen->templates().set_visual_store(std::make_unique<VisualStore>(path(u8("visuals"))));
   }
@@ -68,8 +73,9 @@ class TemplatePagesTest : public test::TempDirTest {
     Screen->resize(ScreenWidth, 900);
     Screen->show();
     ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
-    ASSERT_TRUE(Screen->templates().apply_template_to_current(u8("T001")));
-    ASSERT_TRUE(test::wait_until([&] { return !Screen->templates().is_applying(); }, 20000));
+    ASSERT_TRUE(Screen->templates().open_template_picker());
+    // The application is under way while its busy cursor is up.
+    ASSERT_TRUE(test::wait_until([] { return QApplication::overrideCursor() == nullptr; }, 20000));
     QApplication::processEvents();
   }
   // The PDF export's pagination of the open proposal; Copy is its print document afterwards.

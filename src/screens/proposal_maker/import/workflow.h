@@ -64,15 +64,11 @@ class ImportWorkflow : public QObject {
   bool is_importing() const { return is_import_worker_running(); }
   std::shared_ptr<const ImportPlan> import_plan() const;
   void set_import_plan(std::optional<ImportPlan> Plan);
-  // Disables (or enables again) both import buttons while an import runs.
-  void set_import_busy(bool IsBusy, const QString& FileName = {});
   // The model manager's state changed: the chip follows, and a ready model resumes the waiting
   // sections.
   void on_ai_state_changed_for_import(const QString& State);
   // Resumes the waiting sections on the next turn of the event loop.
   void schedule_resume();
-  // Whether a finished pass's check is queued and has not run yet.
-  bool is_finish_queued() const;
 
   // ---- The import's section writing.
   // The progress layer over the editor, made on first use and again when it was destroyed.
@@ -82,9 +78,6 @@ class ImportWorkflow : public QObject {
   // What an import leaves for the writer to know (a missing grant call among it): held in the
   // status line for its whole time, the writing's progress line waiting behind it.
   void show_import_warnings(const QString& Message);
-  // The import writing's progress line: shown at once, or once the import's warnings have had
-  // their time.
-  void show_import_progress_line(const QString& Message);
   void stop_import_progress();
   // Writes the plan's sections (OnlyIds, or all) on the queue, or marks them waiting for the
   // model when it cannot write yet. Dropped while a run is going on.
@@ -101,16 +94,11 @@ class ImportWorkflow : public QObject {
       const QStringList& ForeignNames, std::shared_ptr<const QSet<quint64>> SourceHashes);
   int import_parallelism() const;
   bool can_rewrite_automatically() const;
-  // Whether the import's writing queue is writing sections now.
-  bool is_import_writing() const;
   // Whether the import writes into the document: its queue writes, or a pass's finish is queued.
   bool is_writing() const;
   // What the section queue says of its batch.
   void note_section_queue_running(bool IsRunning) { is_section_queue_running_ = IsRunning; }
   ImportGenerationController* import_generation() const { return import_generation_.data(); }
-  const std::vector<QPointer<ImportGenerationController>>& retired_import_generations() const {
-    return retired_import_generations_;
-  }
   void retire_import_generation();
   // Cancels every writing run and joins their workers.
   void quit_import_generation();
@@ -123,10 +111,6 @@ class ImportWorkflow : public QObject {
   void import_image_into_frame(const QTextCursor& Cursor);
 
   // ---- Actions on an imported proposal's sections.
-  // Puts the cursor on the section's heading and scrolls to it; nothing when it is gone.
-  void jump_to_import_section(const QString& SourceId);
-  // Reads the source heading as the section Key, stores the choice and writes the section again.
-  void change_import_match(const QString& SourceId, const QString& Key);
   // Empties every slot of the section back to its placeholder in one undo step; false when the
   // plan keeps no slots for it or its heading is gone.
   bool reset_import_section(const QString& SourceId);
@@ -148,8 +132,6 @@ class ImportWorkflow : public QObject {
   void queue_import_section_visuals(const QString& SourceId);
   // The name the section's visuals are planned by: its heading or its profile key; "" for none.
   QString import_visuals_name(const PlanItem& Item) const;
-  // Appends the visuals of every section queued before the timer fired, in queue order.
-  void insert_pending_import_visuals();
   const QStringList& pending_import_visuals() const { return pending_import_visuals_; }
 
   // ---- The end of an import: check and rewrite rounds. The steps of the finish are public so
@@ -159,10 +141,6 @@ class ImportWorkflow : public QObject {
   void finish_import_generation();
   // One time-limited check of the document as it now stands; notes a deadline that passed.
   import_output_check::DocumentCheck check_import_output();
-  // True when a rewrite round was started; otherwise the problems are on the plan.
-  bool recheck_import_output();
-  // The watchdog's slot: ends a checking display that is still showing.
-  void on_import_check_overdue();
   int import_recheck_round() const { return import_recheck_round_; }
   const std::shared_ptr<import_generation::RetryBudget>& import_retries() const { return import_retries_; }
   QTimer* import_check_watchdog() const { return import_check_watchdog_; }
@@ -180,17 +158,8 @@ class ImportWorkflow : public QObject {
   std::optional<QString> import_source_copy() const;
   // Reads the kept copy again as Kind and rebuilds the open proposal; true when the read started.
   bool reread_import_as(const QString& Kind);
-  // Turns a finished reading into the proposal the writer works on: a new one, or with IsReread
-  // the open one rebuilt as ForcedKind. A re-read whose proposal (RereadProposalId) is no longer
-  // open is dropped. Public so the timing program can drive it.
-  void on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, const QString& SourcePath,
-                       const QString& ForcedKind = {}, bool IsReread = false,
-                       std::optional<std::int64_t> RereadProposalId = std::nullopt);
-  // Ends the reading and shows Message in the "Import Proposal" warning.
-  void on_import_failed(const QString& Message);
   // The reading worker while a file is being read; null otherwise.
   QThread* import_worker() const { return import_worker_.data(); }
-  bool is_import_worker_running() const;
 
   // The new proposal's title: the open one for a re-read; a template's own title (or the file's
   // name without its extension); the grant call's title; "<NGO> — proposal" for a proposal; the
@@ -224,8 +193,6 @@ class ImportWorkflow : public QObject {
   bool resume_import_if_model_ready(bool IsAfterCheck = false);
   // The source ids of the plan's waiting sections, in plan order.
   QStringList waiting_import_sections() const;
-  // Asks first; tells when no section is recognised; nothing while a section queue runs.
-  void regenerate_imported_proposal();
   // Writes every section of the imported proposal again: on the import's own queue when the plan
   // keeps the outline it was read with, otherwise on the section queue.
   void regenerate_whole_import();
@@ -252,6 +219,40 @@ class ImportWorkflow : public QObject {
                   const std::shared_ptr<ImportPlan>& Plan);
 
  private:
+  // Puts the cursor on the section's heading and scrolls to it; nothing when it is gone.
+  void jump_to_import_section(const QString& SourceId);
+  // Disables (or enables again) both import buttons while an import runs.
+  void set_import_busy(bool IsBusy, const QString& FileName = {});
+  // Whether a finished pass's check is queued and has not run yet.
+  bool is_finish_queued() const;
+  // The import writing's progress line: shown at once, or once the import's warnings have had
+  // their time.
+  void show_import_progress_line(const QString& Message);
+  // Whether the import's writing queue is writing sections now.
+  bool is_import_writing() const;
+  const std::vector<QPointer<ImportGenerationController>>& retired_import_generations() const {
+    return retired_import_generations_;
+  }
+  // Reads the source heading as the section Key, stores the choice and writes the section again.
+  void change_import_match(const QString& SourceId, const QString& Key);
+  // Appends the visuals of every section queued before the timer fired, in queue order.
+  void insert_pending_import_visuals();
+  // True when a rewrite round was started; otherwise the problems are on the plan.
+  bool recheck_import_output();
+  // The watchdog's slot: ends a checking display that is still showing.
+  void on_import_check_overdue();
+  // Turns a finished reading into the proposal the writer works on: a new one, or with IsReread
+  // the open one rebuilt as ForcedKind. A re-read whose proposal (RereadProposalId) is no longer
+  // open is dropped.
+  void on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, const QString& SourcePath,
+                       const QString& ForcedKind = {}, bool IsReread = false,
+                       std::optional<std::int64_t> RereadProposalId = std::nullopt);
+  // Ends the reading and shows Message in the "Import Proposal" warning.
+  void on_import_failed(const QString& Message);
+  bool is_import_worker_running() const;
+  // Asks first; tells when no section is recognised; nothing while a section queue runs.
+  void regenerate_imported_proposal();
+
   // The organisation context frozen at the click: the profile and grant call, the outline
   // built from them, and the selected grant call's id (empty without one).
   struct ImportContext;

@@ -22,25 +22,24 @@ class RightPanelLayout : public QObject {
  public:
   RightPanelLayout(OpenProposal& Open, const RightPanelWidgets& Widgets, QWidget* Window);
 
-  bool is_right_panel_collapsed() const { return is_right_panel_collapsed_; }
   // The one way a right-panel tab gets a new label: the expanded tab shows the plain name (with
   // a dot when it needs attention) and the state in its tooltip, the rail the full label.
   void set_tab_label(int Index, const QString& Label);
-  // The full labels of the right-panel tabs in index order, state suffixes included.
-  QStringList tab_labels() const;
-  // The narrowest the panel may be dragged: the squeezed strip with every tab on screen.
-  int right_panel_drag_floor() const { return right_panel_drag_floor_.value_or(0); }
+  // Tests read the two strip widths, the opening split, the default width, the floor and the
+  // fitted width below: the tab bar shows only whether it elides, not the width at which it would,
+  // and their tables of totals and widths (zero and negative among them) cannot be laid out
+  // through a shown window.
   int right_panel_strip_width() const { return right_panel_strip_width_.value_or(0); }
   // The width the four names need un-elided once the tabs are drawn closer together in the
   // small text size, as they are while the panel is narrower than the strip width; 0 when that
   // would not make them narrower.
   int right_panel_compact_strip_width() const { return right_panel_compact_strip_width_.value_or(0); }
-  bool are_side_tabs_compact() const { return are_side_tabs_compact_; }
   // Editor and panel widths of the opening split for a splitter Total px wide (handle
   // excluded): the larger of 30 % and the un-elided strip, kept within the editor's 640 px and
   // never below the floor.
   QList<int> default_split_sizes(int Total) const;
-  // Replaces the measured strip and floor, as a larger text size would, without re-measuring.
+  // Test hook: replaces the measured strip and floor, as a larger text size would, without
+  // re-measuring.
   void set_right_panel_measurements(int StripWidth, int DragFloor) {
     right_panel_strip_width_ = StripWidth;
     right_panel_drag_floor_ = DragFloor;
@@ -70,6 +69,8 @@ class RightPanelLayout : public QObject {
   void apply_right_panel_floor();
 
  private:
+  // The full labels of the right-panel tabs in index order, state suffixes included.
+  QStringList tab_labels() const;
   int panel_width() const;
   int measure_right_panel_strip() const;
   int measure_compressed_right_panel_strip() const;
@@ -83,6 +84,7 @@ class RightPanelLayout : public QObject {
   bool is_right_panel_collapsed_ = false;
   QMap<int, QString> tab_state_labels_;
   std::optional<int> right_panel_strip_width_;
+  // The narrowest the panel may be dragged: the squeezed strip with every tab on screen.
   std::optional<int> right_panel_drag_floor_;
   std::optional<int> right_panel_compact_strip_width_;
   bool are_side_tabs_compact_ = false;

@@ -36,14 +36,8 @@ class TemplateActions : public QObject {
   // true when it did what was asked; an application is under way then, made on a copy off the
   // interface thread, and ends once its text is in the editor (is_applying turns false).
   bool open_template_picker();
-  bool open_from_template(const QString& TemplateId);
-  bool apply_template_to_current(const QString& TemplateId);
-  // While a template is being applied to a copy, the editor takes no typing.
-  bool is_applying() const { return is_applying_; }
-  // The guidance of the template the open proposal was built from (or last had applied) for
-  // SectionName; "" without a proposal, a linked template or such a section.
-  QString template_section_hint(const QString& SectionName) const;
-  // Says GuidanceFound with that guidance; a catalogue that cannot be read gives none.
+  // Says GuidanceFound with the guidance of the template the open proposal was built from (or
+  // last had applied) for SectionName; a catalogue that cannot be read gives none.
   void answer_section_guidance(const QString& SectionName);
   // What the section queue says of its batch.
   void note_section_queue_running(bool IsRunning) { is_section_queue_running_ = IsRunning; }
@@ -53,7 +47,9 @@ class TemplateActions : public QObject {
   // Refreshes those numbers after a short pause (edits come in bursts); nothing without a proposal.
   void schedule_contents_refresh();
   // A deep copy of the open proposal as Theme would make it: the theme's margins, the default
-  // header and footer where the proposal has none, page numbers on.
+  // header and footer where the proposal has none, page numbers on. Public for tests: the copy only
+  // sizes the pages an application lays its text out on off the interface thread, which nothing
+  // on screen shows, and a test's own theme reaches it no other way.
   Proposal proposal_as_templated(const ThemeDefinition& Theme) const;
   // Where new pictures are stored (the screen's store); tests give the screen a store in a
   // folder of their own.
@@ -68,6 +64,14 @@ class TemplateActions : public QObject {
   void GuidanceFound(const QString& Guidance);
 
  private:
+  // What the picker's two actions do.
+  bool open_from_template(const QString& TemplateId);
+  bool apply_template_to_current(const QString& TemplateId);
+  // While a template is being applied to a copy, the editor takes no typing.
+  bool is_applying() const { return is_applying_; }
+  // The guidance of the template the open proposal was built from (or last had applied) for
+  // SectionName; "" without a proposal, a linked template or such a section.
+  QString template_section_hint(const QString& SectionName) const;
   // The application's part on the interface thread, once a worker applied the template to a copy.
   struct Applying;
   struct Applied;
