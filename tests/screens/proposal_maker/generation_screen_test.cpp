@@ -214,7 +214,7 @@ TEST_F(GenerationScreenTest, GenerateTakesOneVersionShowsEveryBadgeAndSavesEachS
                                "Objectives " + DONE,
                                "Budget " + GENERATING + " Generating 3 of 3 · \"Budget\" · streaming into editor",
                                "Budget " + DONE}));
-  EXPECT_TRUE(S.side_panels().generation_badges().isEmpty());
+  EXPECT_TRUE(probe(S).shown_generation_badges().isEmpty());
   EXPECT_EQ(probe(S).sections_panel()->badge_of("Budget"), "");
   EXPECT_EQ(S.open_proposal().origin_hints().value("Budget"), "generated");
   EXPECT_EQ(versions().size(), 1u);
@@ -458,11 +458,11 @@ TEST_F(GenerationScreenTest, TheBadgesGoWithTheRecordTheyWereShownFor) {
       {"the record closed", [&] { S.close_after_reset(); }},
   };
   for (const auto& [What, Replace] : Cases) {
-    S.side_panels().on_queue_section_failed("Budget");
-    ASSERT_EQ(S.side_panels().generation_badges().value("Budget"), RETRY) << What;
+    Q_EMIT S.ai_writing().QueueSectionFailed("Budget");
+    ASSERT_EQ(probe(S).shown_generation_badges().value("Budget"), RETRY) << What;
     Replace();
-    EXPECT_TRUE(S.side_panels().generation_badges().isEmpty()) << What;
     S.side_panels().refresh_sections_panel();
+    EXPECT_TRUE(probe(S).shown_generation_badges().isEmpty()) << What;
     EXPECT_EQ(probe(S).sections_panel()->badge_of("Budget"), "") << What;
   }
 }
@@ -477,7 +477,7 @@ TEST_F(GenerationScreenTest, ARequestWhileABatchRunsIsIgnoredAndCancelReturnsToI
   Q_EMIT probe(S).sections_panel()->GenerateRequested({"Timeline"});
   EXPECT_EQ(S.ai_writing().generation_queue(), First);
   // While the batch writes, the section order is locked: a drop changes nothing and says why.
-  EXPECT_TRUE(S.side_panels().is_section_order_locked());
+  EXPECT_FALSE(probe(S).is_section_drag_enabled());
   EXPECT_EQ(probe(S).sections_panel()->list_widget->dragDropMode(), QAbstractItemView::NoDragDrop);
   const QString Locked = probe(S).editor()->toHtml();
   S.side_panels().on_section_move_requested("Annexures", "Budget");
@@ -492,7 +492,7 @@ TEST_F(GenerationScreenTest, ARequestWhileABatchRunsIsIgnoredAndCancelReturnsToI
   EXPECT_EQ(probe(S).sections_panel()->pause_button->text(), "▶ Resume");
   probe(S).sections_panel()->cancel_button->click();
   EXPECT_FALSE(probe(S).sections_panel()->is_generating());
-  EXPECT_TRUE(S.side_panels().generation_badges().isEmpty());
+  EXPECT_TRUE(probe(S).shown_generation_badges().isEmpty());
   Provider->release();
   test::spin(200);
   EXPECT_FALSE(probe(S).editor()->toPlainText().contains("Draft of Budget."))
@@ -828,14 +828,14 @@ TEST_F(GenerationScreenTest, TheOrderStaysLockedWhileTheLastSectionIsDrafted) {
   generate({"Objectives"});
   ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }, 3000));
   ASSERT_TRUE(S.ai_writing().generation_queue()->queue().isEmpty());
-  EXPECT_TRUE(S.side_panels().is_section_order_locked());
+  EXPECT_FALSE(probe(S).is_section_drag_enabled());
   const QString Locked = probe(S).editor()->toHtml();
   S.side_panels().on_section_move_requested("Annexures", "Budget");
   EXPECT_EQ(probe(S).editor()->toHtml(), Locked);
   EXPECT_TRUE(toast_texts(S).contains("Sections can be moved once the writing has finished."));
   Provider->release();
   ASSERT_TRUE(wait_idle());
-  EXPECT_FALSE(S.side_panels().is_section_order_locked());
+  EXPECT_TRUE(probe(S).is_section_drag_enabled());
   EXPECT_EQ(probe(S).sections_panel()->list_widget->dragDropMode(), QAbstractItemView::InternalMove);
 }
 
