@@ -504,21 +504,32 @@ TEST_F(GenerationScreenTest, ARequestWhileABatchRunsIsIgnoredAndCancelReturnsToI
   EXPECT_TRUE(probe(S).editor()->toPlainText().contains("Draft of Timeline."));
 }
 
-TEST(ShortenText, KeepsSeventyPercentOfTheWordsCutAtTheLastSentenceEnd) {
+// Shorten trims the selection at once by its own rule: at least twelve words stay whole; otherwise
+// 70 % of the words, cut after the last sentence end among them or closed with "…".
+TEST_F(GenerationScreenTest, ShortenKeepsSeventyPercentOfTheWordsCutAtTheLastSentenceEnd) {
   auto Words = [](int N) {
     QStringList W;
     for (int I = 1; I <= N; ++I) W << "w" + QString::number(I);
     return W;
   };
   const QString Twelve = Words(12).join(' ');
-  EXPECT_EQ(AiWriting::shorten_text(Twelve), Twelve);
-  EXPECT_EQ(AiWriting::shorten_text(Words(20).join(' ')), Words(14).join(' ') + "…");
-  EXPECT_EQ(AiWriting::shorten_text(Words(13).join(' ')), Words(9).join(' ') + "…");
   QStringList Seventeen = Words(17);
   Seventeen[2] += ".";
-  EXPECT_EQ(AiWriting::shorten_text(Seventeen.join(' ')), "w1 w2 w3.");
-  EXPECT_EQ(AiWriting::shorten_text(Words(7).join(' ') + "\n" + Words(13).mid(7).join(' ')),
-            Words(9).join(' ') + "…");
+  const std::pair<QString, QString> Cases[] = {
+      {Twelve, Twelve},
+      {Words(20).join(' '), Words(14).join(' ') + "…"},
+      {Words(13).join(' '), Words(9).join(' ') + "…"},
+      {Seventeen.join(' '), "w1 w2 w3."},
+      {Words(7).join(' ') + "\n" + Words(13).mid(7).join(' '), Words(9).join(' ') + "…"},
+  };
+  auto& S = open();
+  for (const auto& [Text, Shortened] : Cases) {
+    SCOPED_TRACE(Text.toStdString());
+    probe(S).editor()->setPlainText(Text);
+    probe(S).editor()->selectAll();
+    act("shorten");
+    EXPECT_EQ(probe(S).editor()->toPlainText(), Shortened);
+  }
 }
 
 TEST(ActionLabel, NamesEachActionForTheWriter) {
