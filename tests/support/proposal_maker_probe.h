@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QSlider>
 #include <QSplitter>
@@ -97,6 +98,21 @@ class ProposalMakerProbe {
   int donor_reqs_tab_index() const { return right_tabs()->indexOf(donor_reqs_panel()); }
   int budget_tab_index() const { return right_tabs()->indexOf(budget_panel()); }
   int answers_tab_index() const { return right_tabs()->indexOf(answer_panel()); }
+  // Whether the Sections list lets its rows be dragged: off while a writer holds the order.
+  bool is_section_drag_enabled() const { return sections_panel()->list_widget->dragEnabled(); }
+  // The badge each row of the Sections list shows while a batch writes, by section name; rows
+  // without one are left out.
+  QMap<QString, QString> shown_generation_badges() const {
+    QMap<QString, QString> Badges;
+    const SectionsListWidget& List = *sections_panel()->list_widget;
+    for (int I = 0; I < List.count(); ++I) {
+      const auto* Row = qobject_cast<const SectionRowWidget*>(List.itemWidget(List.item(I)));
+      if (Row == nullptr) continue;
+      const QString Badge = sections_panel()->badge_of(Row->Name);
+      if (!Badge.isEmpty()) Badges.insert(Row->Name, Badge);
+    }
+    return Badges;
+  }
 
   // The rail shown in place of the collapsed side panel.
   QWidget* right_rail_column() const { return find<QWidget>("ProposalRightRailColumn"); }

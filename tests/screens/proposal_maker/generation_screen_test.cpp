@@ -214,7 +214,7 @@ TEST_F(GenerationScreenTest, GenerateTakesOneVersionShowsEveryBadgeAndSavesEachS
                                "Objectives " + DONE,
                                "Budget " + GENERATING + " Generating 3 of 3 · \"Budget\" · streaming into editor",
                                "Budget " + DONE}));
-  EXPECT_TRUE(S.side_panels().generation_badges().isEmpty());
+  EXPECT_TRUE(probe(S).shown_generation_badges().isEmpty());
   EXPECT_EQ(probe(S).sections_panel()->badge_of("Budget"), "");
   EXPECT_EQ(S.open_proposal().origin_hints().value("Budget"), "generated");
   EXPECT_EQ(versions().size(), 1u);
@@ -458,11 +458,11 @@ TEST_F(GenerationScreenTest, TheBadgesGoWithTheRecordTheyWereShownFor) {
       {"the record closed", [&] { S.close_after_reset(); }},
   };
   for (const auto& [What, Replace] : Cases) {
-    S.side_panels().on_queue_section_failed("Budget");
-    ASSERT_EQ(S.side_panels().generation_badges().value("Budget"), RETRY) << What;
+    Q_EMIT S.ai_writing().QueueSectionFailed("Budget");
+    ASSERT_EQ(probe(S).shown_generation_badges().value("Budget"), RETRY) << What;
     Replace();
-    EXPECT_TRUE(S.side_panels().generation_badges().isEmpty()) << What;
     S.side_panels().refresh_sections_panel();
+    EXPECT_TRUE(probe(S).shown_generation_badges().isEmpty()) << What;
     EXPECT_EQ(probe(S).sections_panel()->badge_of("Budget"), "") << What;
   }
 }
@@ -477,7 +477,7 @@ TEST_F(GenerationScreenTest, ARequestWhileABatchRunsIsIgnoredAndCancelReturnsToI
   Q_EMIT probe(S).sections_panel()->GenerateRequested({"Timeline"});
   EXPECT_EQ(S.ai_writing().generation_queue(), First);
   // While the batch writes, the section order is locked: a drop changes nothing and says why.
-  EXPECT_TRUE(S.side_panels().is_section_order_locked());
+  EXPECT_FALSE(probe(S).is_section_drag_enabled());
   EXPECT_EQ(probe(S).sections_panel()->list_widget->dragDropMode(), QAbstractItemView::NoDragDrop);
   const QString Locked = probe(S).editor()->toHtml();
   S.side_panels().on_section_move_requested("Annexures", "Budget");
@@ -492,7 +492,7 @@ TEST_F(GenerationScreenTest, ARequestWhileABatchRunsIsIgnoredAndCancelReturnsToI
   EXPECT_EQ(probe(S).sections_panel()->pause_button->text(), "▶ Resume");
   probe(S).sections_panel()->cancel_button->click();
   EXPECT_FALSE(probe(S).sections_panel()->is_generating());
-  EXPECT_TRUE(S.side_panels().generation_badges().isEmpty());
+  EXPECT_TRUE(probe(S).shown_generation_badges().isEmpty());
   Provider->release();
   test::spin(200);
   EXPECT_FALSE(probe(S).editor()->toPlainText().contains("Draft of Budget."))
@@ -504,21 +504,32 @@ TEST_F(GenerationScreenTest, ARequestWhileABatchRunsIsIgnoredAndCancelReturnsToI
   EXPECT_TRUE(probe(S).editor()->toPlainText().contains("Draft of Timeline."));
 }
 
-TEST(ShortenText, KeepsSeventyPercentOfTheWordsCutAtTheLastSentenceEnd) {
+// Shorten trims the selection at once by its own rule: at least twelve words stay whole; otherwise
+// 70 % of the words, cut after the last sentence end among them or closed with "…".
+TEST_F(GenerationScreenTest, ShortenKeepsSeventyPercentOfTheWordsCutAtTheLastSentenceEnd) {
   auto Words = [](int N) {
     QStringList W;
     for (int I = 1; I <= N; ++I) W << "w" + QString::number(I);
     return W;
   };
   const QString Twelve = Words(12).join(' ');
-  EXPECT_EQ(AiWriting::shorten_text(Twelve), Twelve);
-  EXPECT_EQ(AiWriting::shorten_text(Words(20).join(' ')), Words(14).join(' ') + "…");
-  EXPECT_EQ(AiWriting::shorten_text(Words(13).join(' ')), Words(9).join(' ') + "…");
   QStringList Seventeen = Words(17);
   Seventeen[2] += ".";
-  EXPECT_EQ(AiWriting::shorten_text(Seventeen.join(' ')), "w1 w2 w3.");
-  EXPECT_EQ(AiWriting::shorten_text(Words(7).join(' ') + "\n" + Words(13).mid(7).join(' ')),
-            Words(9).join(' ') + "…");
+  const std::pair<QString, QString> Cases[] = {
+      {Twelve, Twelve},
+      {Words(20).join(' '), Words(14).join(' ') + "…"},
+      {Words(13).join(' '), Words(9).join(' ') + "…"},
+      {Seventeen.join(' '), "w1 w2 w3."},
+      {Words(7).join(' ') + "\n" + Words(13).mid(7).join(' '), Words(9).join(' ') + "…"},
+  };
+  auto& S = open();
+  for (const auto& [Text, Shortened] : Cases) {
+    SCOPED_TRACE(Text.toStdString());
+    probe(S).editor()->setPlainText(Text);
+    probe(S).editor()->selectAll();
+    act("shorten");
+    EXPECT_EQ(probe(S).editor()->toPlainText(), Shortened);
+  }
 }
 
 TEST(ActionLabel, NamesEachActionForTheWriter) {
@@ -828,14 +839,14 @@ TEST_F(GenerationScreenTest, TheOrderStaysLockedWhileTheLastSectionIsDrafted) {
   generate({"Objectives"});
   ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }, 3000));
   ASSERT_TRUE(S.ai_writing().generation_queue()->queue().isEmpty());
-  EXPECT_TRUE(S.side_panels().is_section_order_locked());
+  EXPECT_FALSE(probe(S).is_section_drag_enabled());
   const QString Locked = probe(S).editor()->toHtml();
   S.side_panels().on_section_move_requested("Annexures", "Budget");
   EXPECT_EQ(probe(S).editor()->toHtml(), Locked);
   EXPECT_TRUE(toast_texts(S).contains("Sections can be moved once the writing has finished."));
   Provider->release();
   ASSERT_TRUE(wait_idle());
-  EXPECT_FALSE(S.side_panels().is_section_order_locked());
+  EXPECT_TRUE(probe(S).is_section_drag_enabled());
   EXPECT_EQ(probe(S).sections_panel()->list_widget->dragDropMode(), QAbstractItemView::InternalMove);
 }
 

@@ -310,28 +310,28 @@ TEST_F(ImportFinishWithModelTest, FailingSectionsWithSlotsAreEmptiedAfterAVersio
 TEST_F(ImportFinishWithModelTest, TheSectionOrderIsLockedWhileTheImportWrites) {
   auto& S = open_ready({{"a", META}, {"d", GOOD}});
   const auto DragMode = [&] { return probe(S).sections_panel()->list_widget->dragDropMode(); };
-  EXPECT_FALSE(S.side_panels().is_section_order_locked());
+  EXPECT_TRUE(probe(S).is_section_drag_enabled());
   S.import_workflow().finish_import_generation();
   ASSERT_TRUE(S.import_workflow().import_generation() != nullptr &&
               S.import_workflow().import_generation()->is_running());
-  EXPECT_TRUE(S.side_panels().is_section_order_locked());
+  EXPECT_FALSE(probe(S).is_section_drag_enabled());
   EXPECT_EQ(DragMode(), QAbstractItemView::NoDragDrop);
   const QString Before = probe(S).editor()->toHtml();
   S.side_panels().on_section_move_requested("Heading d", "Heading a");
   EXPECT_EQ(probe(S).editor()->toHtml(), Before);
   EXPECT_TRUE(test::toast_texts_over(S).contains("Sections can be moved once the writing has finished."));
   settle(S);
-  EXPECT_FALSE(S.side_panels().is_section_order_locked());
+  EXPECT_TRUE(probe(S).is_section_drag_enabled());
   EXPECT_EQ(DragMode(), QAbstractItemView::InternalMove);
 
   // Writing a section again locks the order; cancelling that writing unlocks it.
   S.import_workflow().regenerate_import_section("a", true);
   ASSERT_TRUE(S.import_workflow().import_generation() != nullptr &&
               S.import_workflow().import_generation()->is_running());
-  EXPECT_TRUE(S.side_panels().is_section_order_locked());
+  EXPECT_FALSE(probe(S).is_section_drag_enabled());
   EXPECT_EQ(DragMode(), QAbstractItemView::NoDragDrop);
   S.import_workflow().retire_import_generation();
-  EXPECT_FALSE(S.side_panels().is_section_order_locked());
+  EXPECT_TRUE(probe(S).is_section_drag_enabled());
   EXPECT_EQ(DragMode(), QAbstractItemView::InternalMove);
 }
 
@@ -375,14 +375,14 @@ TEST_F(ImportFinishWithModelTest, TheOrderStaysLockedWhileAPassesCheckIsQueued) 
   qz::connect(Queue, &ImportGenerationController::QueueFinished, &S, [&] {
     // The import writes while its queue does not: its finish is what is queued.
     AtEnd = Seen{Queue->is_running(), S.import_workflow().is_writing() && !Queue->is_running(),
-                 S.side_panels().is_section_order_locked()};
+                 !probe(S).is_section_drag_enabled()};
   });
   ASSERT_TRUE(test::wait_until([&] { return AtEnd.has_value(); }, 30000));
   EXPECT_FALSE(AtEnd->IsQueueRunning);
   EXPECT_TRUE(AtEnd->IsFinishQueued);
   EXPECT_TRUE(AtEnd->IsLocked);
   settle(S);
-  EXPECT_FALSE(S.side_panels().is_section_order_locked());
+  EXPECT_TRUE(probe(S).is_section_drag_enabled());
 }
 
 }  // namespace

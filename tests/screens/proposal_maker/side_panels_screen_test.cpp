@@ -142,10 +142,10 @@ TEST_F(SidePanelsScreenTest, WhatTheWritersSayLocksTheSectionsTheLabelsAndTheTem
   for (const Case& C : {Case{false, false, false}, Case{true, false, true}, Case{false, true, true}}) {
     SCOPED_TRACE(testing::Message() << "queue " << C.IsQueueRunning << ", import " << C.IsImportWriting);
     auto& S = open("<h1>Budget</h1><p>x</p><h1>Annexures</h1><p>y</p>");
-    EXPECT_FALSE(S.side_panels().is_section_order_locked()) << "no writer said anything";
+    EXPECT_TRUE(probe(S).is_section_drag_enabled()) << "no writer said anything";
     Q_EMIT S.ai_writing().QueueRunningChanged(C.IsQueueRunning);
     Q_EMIT S.import_workflow().WritingChanged(C.IsImportWriting);
-    EXPECT_EQ(S.side_panels().is_section_order_locked(), C.IsBusy);
+    EXPECT_NE(probe(S).is_section_drag_enabled(), C.IsBusy);
     EXPECT_EQ(probe(S).sections_panel()->list_widget->dragDropMode(),
               C.IsBusy ? QAbstractItemView::NoDragDrop : QAbstractItemView::InternalMove);
     S.ai_writing().on_clear_ai_labels_clicked();
@@ -326,16 +326,19 @@ TEST_F(SidePanelsScreenTest, AMoveTakesTheWholeSectionRenumbersAndIsOneUndoStep)
   ImportPlan Plan;
   Plan.Items = {{"b", "", false, "B"}, {"gone", "", false, "Gone"}, {"a", "", false, "A"}};
   S.import_workflow().set_import_plan(Plan);
-  probe(S).editor()->setHtml("<h1><a name=\"qz-sec-a\"></a>A</h1><p>x</p><h1><a name=\"qz-sec-b\"></a>B</h1><p>y</p>");
-  S.side_panels().reorder_import_plan_to_document();
+  // A move puts the plan in the order the document's headings now stand in.
+  probe(S).editor()->setHtml("<h1><a name=\"qz-sec-b\"></a>Objectives</h1><p>y</p>"
+                             "<h1><a name=\"qz-sec-a\"></a>Problem Statement</h1><p>x</p>");
+  S.side_panels().on_section_move_requested("Problem Statement", "Objectives");
   QStringList Ids;
   for (const PlanItem& Item : S.import_workflow().import_plan()->Items) Ids << Item.SourceId;
   EXPECT_EQ(Ids, QStringList({"a", "b", "gone"}));
   EXPECT_EQ(stored_source_ids(*S.open_proposal().id()), Ids) << "stored at once";
   // A heading left twice counts where its last copy stands, as the import's check reads it.
-  probe(S).editor()->setHtml("<h1><a name=\"qz-sec-a\"></a>A</h1><p>x</p><h1><a name=\"qz-sec-b\"></a>B</h1><p>y</p>"
-                             "<h1><a name=\"qz-sec-a\"></a>A</h1><p>z</p>");
-  S.side_panels().reorder_import_plan_to_document();
+  probe(S).editor()->setHtml("<h1><a name=\"qz-sec-a\"></a>Problem Statement</h1><p>x</p>"
+                             "<h1><a name=\"qz-sec-b\"></a>Objectives</h1><p>y</p><h1>Timeline</h1><p>t</p>"
+                             "<h1><a name=\"qz-sec-a\"></a>Problem Statement</h1><p>z</p>");
+  S.side_panels().on_section_move_requested("Timeline", "");
   EXPECT_EQ(source_ids(*S.import_workflow().import_plan()), QStringList({"b", "a", "gone"}));
 }
 
@@ -562,8 +565,12 @@ TEST_F(SidePanelsScreenTest, ATemplateIsAppliedToACopyThatOnlyTheEditorsOkKeeps)
   EXPECT_EQ(Offered->Lines.size(), 2u);
   EXPECT_EQ(Offered->Lines[0]->Amount, Money::from_double(3000));
   EXPECT_EQ(*S.open_proposal().budget(), Before) << "Cancel keeps the budget as it was";
-  EXPECT_FALSE(S.side_panels().is_template_already_applied(TemplateOpen::of(*Template.Id)));
-  EXPECT_TRUE(S.side_panels().is_template_already_applied(TemplateOpen{}));
+  // Still not applied: chosen again, it is offered applied afresh, not the budget as it is.
+  Offered.reset();
+  S.side_panels().on_budget_template_open(TemplateOpen::of(*Template.Id));
+  ASSERT_TRUE(Offered);
+  EXPECT_EQ(Offered->SourceTemplateName, "Standard");
+  EXPECT_EQ(Offered->Lines.size(), 2u);
 
   Ask->OnDialog = [](QDialog*) { return int(QDialog::Accepted); };
   S.side_panels().on_budget_template_open(TemplateOpen::of(*Template.Id));
@@ -580,6 +587,31 @@ TEST_F(SidePanelsScreenTest, ATemplateIsAppliedToACopyThatOnlyTheEditorsOkKeeps)
   S.side_panels().on_budget_total_edited(6000);
   S.side_panels().on_budget_template_open(TemplateOpen::of(*Template.Id));
   EXPECT_EQ(Offered->Lines[0]->Amount, Money::from_double(3600));
+}
+
+// A budget that follows no template counts as having No template applied: choosing it opens the
+// editor on the lines as they are, hand-made ones included.
+TEST_F(SidePanelsScreenTest, NoTemplateChosenForABudgetWithoutOneKeepsItsLines) {
+  auto& S = open("<h1>Budget</h1><p>x</p>");
+  ProposalBudget B = *S.open_proposal().budget();
+  B.TotalAmount = Money::from_double(1000);
+  ProposalBudgetLine Wells;
+  Wells.Name = "Wells";
+  Wells.Amount = Money::from_double(1000);
+  Wells.Percent = 100;
+  B.Lines = {make_line(Wells)};
+  S.open_proposal().budgets().save_budget(B);
+  S.open_saved_proposal(int(*S.open_proposal().record()->Id));
+  ASSERT_TRUE(S.open_proposal().budget()->SourceTemplateName.isEmpty());
+  std::optional<ProposalBudget> Offered;
+  Ask->OnDialog = [&](QDialog* Dialog) {
+    Offered = static_cast<BudgetEditorDialog*>(Dialog)->budget();
+    return int(QDialog::Rejected);
+  };
+  S.side_panels().on_budget_template_open(TemplateOpen{});
+  ASSERT_TRUE(Offered);
+  ASSERT_EQ(Offered->Lines.size(), 1u);
+  EXPECT_EQ(Offered->Lines[0]->Name, "Wells");
 }
 
 TEST_F(SidePanelsScreenTest, SavingASelectionOpensTheLibraryOnANewAnswerWithItsFormatting) {

@@ -38,17 +38,13 @@ class AiWriting : public QObject {
             AiModelManager* Ai, AppConfig& Config, ProviderSource& Provider);
   ~AiWriting() override;
 
-  // Where section generation and the selection actions get their writing provider.
+  // Test hook: where section generation and the selection actions get their writing provider.
   void set_provider_source(ProviderSource Source) { provider_source_ = std::move(Source); }
-  const ProviderSource& provider_source() const { return provider_source_; }
+  // Tests read it: they follow the running batch's own signals and put stand-ins in for its
+  // section extras, which the screen never reaches.
   GenerationQueueController* generation_queue() const;
-  QThread* selection_rewrite_worker() const { return selection_rewrite_worker_.data(); }
-  // The AI status check while it runs; null otherwise.
-  QThread* ai_check_worker() const { return ai_check_worker_.data(); }
-  // The offline shortening rule: at least twelve words kept whole; otherwise 70 % of the words
-  // (at least one), cut after the last sentence end among them or closed with "…".
-  static QString shorten_text(const QString& Text);
-  // The writer-facing name of a selection action.
+  // The writer-facing name of a selection action. Tests read it: the name of Shorten is never
+  // shown, since Shorten is done at once by its own rule.
   static QString action_label(const QString& ActionKey);
 
   // The AI chip as a soft pill: green with a green dot when ready, grey otherwise.
@@ -71,8 +67,6 @@ class AiWriting : public QObject {
   // whichever proposal is open meanwhile.
   void note_regenerate_warned(std::int64_t ProposalId) { regenerate_warned_ids_.insert(ProposalId); }
 
-  // Whether a batch of the section queue is writing into the document now.
-  bool is_queue_running() const;
   // What the import says of its own writing into the document.
   void note_import_writing(bool IsWriting) { is_import_writing_ = IsWriting; }
   // The answer to GuidanceWanted.
@@ -106,6 +100,16 @@ class AiWriting : public QObject {
   void GuidanceWanted(const QString& SectionName);
 
  private:
+  const ProviderSource& provider_source() const { return provider_source_; }
+  QThread* selection_rewrite_worker() const { return selection_rewrite_worker_.data(); }
+  // The AI status check while it runs; null otherwise.
+  QThread* ai_check_worker() const { return ai_check_worker_.data(); }
+  // The offline shortening rule: at least twelve words kept whole; otherwise 70 % of the words
+  // (at least one), cut after the last sentence end among them or closed with "…".
+  static QString shorten_text(const QString& Text);
+  // Whether a batch of the section queue is writing into the document now.
+  bool is_queue_running() const;
+
   void cancel_generation_queue();
   // Says QueueRunningChanged when is_queue_running() is no longer what was said last.
   void say_queue_running();

@@ -30,8 +30,7 @@ struct TemplateOpen;
 // proposal's, the panels the screen's widgets; what it keeps is what the Sections list shows
 // beside a section while a batch writes it, told by the section queue's signals, and what the
 // section queue and the import last said of their writing. It redraws the Sections tab when the
-// open proposal says its sections changed. Reached from the panels' signals; public so checks can
-// drive it.
+// open proposal says its sections changed. Reached from the panels' signals and the screen.
 class SidePanelActions : public QObject {
   Q_OBJECT
  public:
@@ -41,24 +40,16 @@ class SidePanelActions : public QObject {
   // ---- Sections of the open document.
   // The caret's section among the open proposal's Sections.
   QString current_section_name(const std::vector<SectionStatus>& Sections) const;
-  // Whether a generation batch (or an import's rewriting) is writing into the document, as they
-  // last said.
-  bool is_section_order_locked() const;
-  // Switches dragging in the Sections list off while the order is locked, on otherwise.
-  void refresh_section_reorder();
   // What the section queue says of its batch.
   void note_section_queue_running(bool IsRunning) { is_section_queue_running_ = IsRunning; }
   // What the import says of its writing; the Sections list follows at once.
   void note_import_writing(bool IsWriting);
 
   // ---- The Sections checklist's requests.
-  int heading_level_for(const QString& Name) const;
   // Redraws the checklist from the live document, then the Donor Reqs and Answers tabs.
   void refresh_sections_panel();
 
   // ---- What the section queue is doing, shown in the Sections tab.
-  // What the Sections list shows beside a section while a batch writes it.
-  const QMap<QString, QString>& generation_badges() const { return generation_badges_; }
   void on_queue_started(const QStringList& SectionNames);
   void on_queue_warming_up();
   void on_queue_progress(int CurrentIndex, int Total, const QString& SectionName);
@@ -70,12 +61,8 @@ class SidePanelActions : public QObject {
   void on_section_checkbox_clicked(const QString& SectionName);
   void on_custom_section_add_requested(const QString& SectionName);
   void on_section_jump_requested(const QString& SectionName);
-  void focus_heading(int HeadingStartPosition);
-  void flash_heading_highlight(int HeadingStartPosition);
   void on_section_remove_requested(const QString& SectionName);
   void on_section_move_requested(const QString& Name, const QString& BeforeName);
-  section_move::RowKey import_contents_row_key() const;
-  void reorder_import_plan_to_document();
 
   // A right-panel tab came to the front: the Budget and Answers tabs read their stores again.
   void on_tab_shown(int TabIndex);
@@ -84,29 +71,42 @@ class SidePanelActions : public QObject {
   void refresh_donor_reqs_panel();
 
   // ---- The Budget tab.
-  int currency_decimals() const;
   void load_budget();
   void refresh_budget_panel();
   void on_budget_total_edited(double Total);
   void on_budget_template_open(const TemplateOpen& Choice);
-  bool is_template_already_applied(const TemplateOpen& Choice) const;
-  void open_budget_editor(ProposalBudget Working, std::optional<BudgetTemplate> AppliedTemplate);
   void on_insert_budget_clicked();
 
   // ---- The Answers tab.
   void refresh_answer_panel(std::optional<QString> SectionName = std::nullopt);
-  void insert_answer_html(const QString& Html);
   void on_answer_insert_requested(int SnippetId);
   void on_answer_edit_requested(int SnippetId);
   void on_answer_manage_requested();
   void on_save_snippet_requested();
-  void open_answer_library(const QString& CreateWithHtml = {}, std::optional<std::int64_t> SelectSnippetId = {});
 
  Q_SIGNALS:
   // The right panel's tab Index is to show Label.
   void TabLabelWanted(int Index, const QString& Label);
 
  private:
+  // Whether a generation batch (or an import's rewriting) is writing into the document, as they
+  // last said.
+  bool is_section_order_locked() const;
+  // Switches dragging in the Sections list off while the order is locked, on otherwise.
+  void refresh_section_reorder();
+  int heading_level_for(const QString& Name) const;
+  // What the Sections list shows beside a section while a batch writes it.
+  const QMap<QString, QString>& generation_badges() const { return generation_badges_; }
+  void focus_heading(int HeadingStartPosition);
+  void flash_heading_highlight(int HeadingStartPosition);
+  section_move::RowKey import_contents_row_key() const;
+  void reorder_import_plan_to_document();
+  int currency_decimals() const;
+  bool is_template_already_applied(const TemplateOpen& Choice) const;
+  void open_budget_editor(ProposalBudget Working, std::optional<BudgetTemplate> AppliedTemplate);
+  void insert_answer_html(const QString& Html);
+  void open_answer_library(const QString& CreateWithHtml = {}, std::optional<std::int64_t> SelectSnippetId = {});
+
   void insert_new_section(const QString& SectionName, int Level, const std::vector<SectionStatus>& Sections);
   // Draws every budget chart ("donut") again from the budget's top-level lines, one undo step;
   // how many were drawn.
