@@ -91,6 +91,17 @@ class SidePanelsScreenTest : public test::TempDirTest {
     Screen.reset();
     prompter::set_current(nullptr);
   }
+  // The open proposal's budget with one line, "Wells", that takes the whole total of 1,000.
+  static ProposalBudget wells_budget(const ZozozuviVazazScreen& S) {
+    ProposalBudget B = *S.open_proposal().budget();
+    B.TotalAmount = Money::from_double(1000);
+    ProposalBudgetLine Wells;
+    Wells.Name = "Wells";
+    Wells.Amount = Money::from_double(1000);
+    Wells.Percent = 100;
+    B.Lines = {make_line(Wells)};
+    return B;
+  }
   ZozozuviVazazScreen& open(const QString& Html, std::optional<std::int64_t> CallId = std::nullopt) {
     Screen = std::make_unique<ZozozuviVazazScreen>();
     Screen->resize(1400, 900);
@@ -440,13 +451,7 @@ TEST_F(SidePanelsScreenTest, TheBudgetTableGoesUnderTheBudgetHeadingAndASecondIn
   auto& S = open("<h1>Problem Statement</h1><p>Text.</p><h1>Timeline</h1><p>Two years.</p>");
   S.side_panels().on_insert_budget_clicked();
   EXPECT_TRUE(toasts().contains("Add at least one budget category first."));
-  ProposalBudget B = *S.open_proposal().budget();
-  B.TotalAmount = Money::from_double(1000);
-  ProposalBudgetLine Wells;
-  Wells.Name = "Wells";
-  Wells.Amount = Money::from_double(1000);
-  Wells.Percent = 100;
-  B.Lines = {make_line(Wells)};
+  ProposalBudget B = wells_budget(S);
   Ask->OnDialog = [B](QDialog*) { return int(QDialog::Accepted); };
   S.open_proposal().budgets().save_budget(B);
   S.open_saved_proposal(int(*S.open_proposal().record()->Id));
@@ -593,13 +598,7 @@ TEST_F(SidePanelsScreenTest, ATemplateIsAppliedToACopyThatOnlyTheEditorsOkKeeps)
 // editor on the lines as they are, hand-made ones included.
 TEST_F(SidePanelsScreenTest, NoTemplateChosenForABudgetWithoutOneKeepsItsLines) {
   auto& S = open("<h1>Budget</h1><p>x</p>");
-  ProposalBudget B = *S.open_proposal().budget();
-  B.TotalAmount = Money::from_double(1000);
-  ProposalBudgetLine Wells;
-  Wells.Name = "Wells";
-  Wells.Amount = Money::from_double(1000);
-  Wells.Percent = 100;
-  B.Lines = {make_line(Wells)};
+  ProposalBudget B = wells_budget(S);
   S.open_proposal().budgets().save_budget(B);
   S.open_saved_proposal(int(*S.open_proposal().record()->Id));
   ASSERT_TRUE(S.open_proposal().budget()->SourceTemplateName.isEmpty());
