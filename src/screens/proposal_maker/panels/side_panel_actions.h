@@ -40,9 +40,9 @@ class SidePanelActions : public QObject {
   // ---- Sections of the open document.
   // The caret's section among the open proposal's Sections.
   QString current_section_name(const std::vector<SectionStatus>& Sections) const;
-  // What the section queue says of its batch.
-  void note_section_queue_running(bool IsRunning) { is_section_queue_running_ = IsRunning; }
-  // What the import says of its writing; the Sections list follows at once.
+  // What the section queue says of its batch, and the import of its writing; the Sections list
+  // lets rows be dragged, or not, at once.
+  void note_section_queue_running(bool IsRunning);
   void note_import_writing(bool IsWriting);
 
   // ---- The Sections checklist's requests.

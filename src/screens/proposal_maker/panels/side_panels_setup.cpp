@@ -75,6 +75,11 @@ QString SidePanelActions::current_section_name(const std::vector<SectionStatus>&
 
 bool SidePanelActions::is_section_order_locked() const { return is_section_queue_running_ || is_import_writing_; }
 
+void SidePanelActions::note_section_queue_running(bool IsRunning) {
+  is_section_queue_running_ = IsRunning;
+  refresh_section_reorder();
+}
+
 void SidePanelActions::note_import_writing(bool IsWriting) {
   is_import_writing_ = IsWriting;
   refresh_section_reorder();
