@@ -6,7 +6,10 @@
 namespace qz {
 
 std::optional<std::int64_t> grant_call_id(const QComboBox& Box, std::optional<int> Index) {
-  const QVariant Data = Index ? Box.itemData(*Index) : Box.currentData();
+  return entry_id(Index ? Box.itemData(*Index) : Box.currentData());
+}
+
+std::optional<std::int64_t> entry_id(const QVariant& Data) {
   if (!Data.isValid() || Data.isNull()) return std::nullopt;
   bool IsNumber = false;
   const qlonglong Id = Data.toLongLong(&IsNumber);

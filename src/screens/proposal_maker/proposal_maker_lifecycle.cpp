@@ -62,14 +62,6 @@ using namespace proposal_maker_screen;
 
 namespace {
 
-std::optional<std::int64_t> id_of(const QVariant& Data) {
-  if (!Data.isValid() || Data.isNull()) return std::nullopt;
-  bool IsNumber = false;
-  const qlonglong Id = Data.toLongLong(&IsNumber);
-  if (!IsNumber) return std::nullopt;
-  return Id;
-}
-
 QString untitled_label(const QString& Title, std::optional<std::int64_t> Id) {
   if (!Title.isEmpty()) return Title;
   return QStringLiteral("Untitled (#") + QString::number(Id.value_or(0)) + QStringLiteral(")");
@@ -237,7 +229,7 @@ void ZozozuviVazazScreen::retitle_open_proposal_entry() {
 }
 
 void ZozozuviVazazScreen::on_open_proposal_selected(int Index) {
-  const std::optional<std::int64_t> Id = id_of(open_proposal_combo->itemData(Index));
+  const std::optional<std::int64_t> Id = entry_id(open_proposal_combo->itemData(Index));
   if (!Id) return;
   std::optional<Proposal> Found = open_.proposals().get_by_id(*Id);
   if (!Found) return;
