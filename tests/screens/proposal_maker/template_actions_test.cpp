@@ -275,7 +275,7 @@ TEST_F(TemplateActionsTest, MovingASectionRelistsTheTemplateContentsInTheNewOrde
   const QStringList Before = row_texts();
   ASSERT_GE(Before.size(), 3);
   ASSERT_TRUE(Before[0].contains(u8("Executive Summary"))) << Before.join(u8(" | ")).toStdString();
-  Screen->side_panels().on_section_move_requested(u8("Executive Summary"), QString());
+  Q_EMIT probe(*Screen).sections_panel()->SectionMoveRequested(u8("Executive Summary"), QString());
   const QStringList After = row_texts();
   ASSERT_EQ(After.size(), Before.size());
   EXPECT_FALSE(After[0].contains(u8("Executive Summary"))) << After.join(u8(" | ")).toStdString();
