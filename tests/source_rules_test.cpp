@@ -1390,7 +1390,6 @@ QString one_line_emitter(const QString& Code, qsizetype Offset, bool IsSource) {
 }
 
 std::vector<Finding> open_proposal_relay_findings(const QString& HeaderText, const QString& SourceText) {
-  static const QSet<QString> OwnSignals{QStringLiteral("PagesChanged")};
   static const QSet<QString> OwnFunctions{QStringLiteral("attach_document"), QStringLiteral("set_clock")};
   static const QRegularExpression Emit(QStringLiteral("\\b(?:Q_EMIT|emit)\\s+(\\w+)\\s*\\("));
   static const QRegularExpression Alias(QStringLiteral("\\busing\\s+(\\w+)\\s*=\\s*std::function\\b"));
@@ -1420,7 +1419,7 @@ std::vector<Finding> open_proposal_relay_findings(const QString& HeaderText, con
     }
   }
   for (const auto& [Signal, At] : open_proposal_signals(Header)) {
-    if (OwnSignals.contains(Signal) || RaisedElsewhere.contains(Signal) || !Emitters.contains(Signal)) continue;
+    if (RaisedElsewhere.contains(Signal) || !Emitters.contains(Signal)) continue;
     Out.push_back({OPEN_PROPOSAL_HEADER, line_at(Header, At), QStringLiteral("relay"),
                    Signal + QStringLiteral(" is only passed on by ") +
                        Emitters.value(Signal).join(QStringLiteral(", ")) +
@@ -1470,13 +1469,12 @@ TEST(SourceRulesSelfTest, OpenProposalRuleFlagsRelaysAndCallbacks) {
        QString(),
        {QStringLiteral("callback:5"), QStringLiteral("callback:6")}},
       {"the open proposal's own signals and functions",
-       Class(" public:\n  void adopt(Proposal R) { record_ = R;\n    Q_EMIT Opened(); }\n  void note_pages_changed();\n"
+       Class(" public:\n  void adopt(Proposal R) { record_ = R;\n    Q_EMIT Opened(); }\n"
              "  void set_clock(std::function<QDateTime()> Clock);\n  std::optional<Proposal> next(bool IsNew) const;\n"
-             " Q_SIGNALS:\n  void Opened();\n  void Saved();\n  void PagesChanged();\n  void Quiet();\n"
+             " Q_SIGNALS:\n  void Opened();\n  void Saved();\n  void Quiet();\n"
              " private:\n  void say_saved() { Q_EMIT Saved(); }\n  std::function<QDateTime()> clock_;\n"
              "  void keep(std::function<void()> Then);\n"),
-       QStringLiteral("void OpenProposal::note_pages_changed() { Q_EMIT PagesChanged(); }\n"
-                      "// void OpenProposal::note_quiet() { Q_EMIT Quiet(); }\n"
+       QStringLiteral("// void OpenProposal::note_quiet() { Q_EMIT Quiet(); }\n"
                       "void OpenProposal::save() {\n  if (!record_) return;\n  Q_EMIT Saved();\n}\n"),
        {}},
   };

@@ -708,7 +708,6 @@ void OpenProposal::say_sections_if_changed() {
   Q_EMIT SectionsChanged();
 }
 
-void OpenProposal::note_pages_changed() { Q_EMIT PagesChanged(); }
 
 
 bool OpenProposal::is_imported() const {

@@ -293,8 +293,6 @@ class OpenProposal : public QObject {
   void forget_origin_hint(const QString& Section) { origin_hints_.remove(Section); }
   // The record is about to be replaced or closed: its sections' origins go with it.
   void forget_section_marks();
-  // The pages moved (a section or a picture added, removed or written): says PagesChanged.
-  void note_pages_changed();
   // True when the record was imported as a proposal (not as a template or an outline).
   bool is_imported() const;
   // The section visuals (icon banner, tables, charts) of SectionName's plan, in the record's
@@ -324,7 +322,6 @@ class OpenProposal : public QObject {
   void ProfileReread();
   void ContextReread();
   void SectionsChanged();
-  void PagesChanged();
 
  private:
   // A version asked for while a background save ran: its text is the document's as it was then.

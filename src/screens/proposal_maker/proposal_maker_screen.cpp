@@ -250,7 +250,13 @@ void ZozozuviVazazScreen::wire_parts() {
     qz::connect(Open, Change, Panels, &SidePanelActions::forget_generation_badges);
   // Changes: the parts that show them follow.
   qz::connect(Open, &OpenProposal::SectionsChanged, Panels, &SidePanelActions::refresh_sections_panel);
-  qz::connect(Open, &OpenProposal::PagesChanged, Templates, &TemplateActions::schedule_contents_refresh);
+  // What moved headings to other pages: the Contents page numbers are written again once the
+  // layout has settled.
+  qz::connect(Writing, &AiWriting::PagesMoved, Templates, &TemplateActions::schedule_contents_refresh);
+  qz::connect(Panels, &SidePanelActions::PagesMoved, Templates, &TemplateActions::schedule_contents_refresh);
+  qz::connect(sheet_.get(), &SheetControls::PagesMoved, Templates, &TemplateActions::schedule_contents_refresh);
+  qz::connect(page_dialogs_.get(), &PageFurnitureDialogs::PagesMoved, Templates,
+              &TemplateActions::schedule_contents_refresh);
   qz::connect(page_dialogs_.get(), &PageFurnitureDialogs::StyleChanged, formatting_.get(),
               &FormatControls::refresh_format_controls);
   // The chip tells whether imported sections wait for the model: that follows the open record.

@@ -480,7 +480,7 @@ TEST_F(GenerationScreenTest, ARequestWhileABatchRunsIsIgnoredAndCancelReturnsToI
   EXPECT_FALSE(probe(S).is_section_drag_enabled());
   EXPECT_EQ(probe(S).sections_panel()->list_widget->dragDropMode(), QAbstractItemView::NoDragDrop);
   const QString Locked = probe(S).editor()->toHtml();
-  S.side_panels().on_section_move_requested("Annexures", "Budget");
+  Q_EMIT probe(S).sections_panel()->SectionMoveRequested("Annexures", "Budget");
   EXPECT_EQ(probe(S).editor()->toHtml(), Locked);
   bool IsToastShown = false;
   for (QLabel* Label : S.findChildren<QLabel*>())
@@ -841,7 +841,7 @@ TEST_F(GenerationScreenTest, TheOrderStaysLockedWhileTheLastSectionIsDrafted) {
   ASSERT_TRUE(S.ai_writing().generation_queue()->queue().isEmpty());
   EXPECT_FALSE(probe(S).is_section_drag_enabled());
   const QString Locked = probe(S).editor()->toHtml();
-  S.side_panels().on_section_move_requested("Annexures", "Budget");
+  Q_EMIT probe(S).sections_panel()->SectionMoveRequested("Annexures", "Budget");
   EXPECT_EQ(probe(S).editor()->toHtml(), Locked);
   EXPECT_TRUE(toast_texts(S).contains("Sections can be moved once the writing has finished."));
   Provider->release();

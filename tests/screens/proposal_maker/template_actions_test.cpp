@@ -37,6 +37,8 @@
 #include <QPushButton>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
+#include <QTimer>
 
 namespace qz {
 namespace {
@@ -273,11 +275,45 @@ TEST_F(TemplateActionsTest, MovingASectionRelistsTheTemplateContentsInTheNewOrde
   const QStringList Before = row_texts();
   ASSERT_GE(Before.size(), 3);
   ASSERT_TRUE(Before[0].contains(u8("Executive Summary"))) << Before.join(u8(" | ")).toStdString();
-  Screen->side_panels().on_section_move_requested(u8("Executive Summary"), QString());
+  Q_EMIT probe(*Screen).sections_panel()->SectionMoveRequested(u8("Executive Summary"), QString());
   const QStringList After = row_texts();
   ASSERT_EQ(After.size(), Before.size());
   EXPECT_FALSE(After[0].contains(u8("Executive Summary"))) << After.join(u8(" | ")).toStdString();
   EXPECT_TRUE(After.constLast().contains(u8("Executive Summary"))) << After.join(u8(" | ")).toStdString();
+}
+
+// A batch that wrote its sections can move later headings to other pages: once the layout has
+// settled, the Contents page numbers are written again without any other edit asking for it.
+TEST_F(TemplateActionsTest, TheContentsNumbersAreWrittenAgainOnceABatchHasWrittenItsSections) {
+  const std::shared_ptr<test::FakeProvider> Provider = use_fake_provider();
+  ASSERT_TRUE(pick("T061", "new"));
+  Screen->show();
+  QTextDocument& Document = *probe(*Screen).editor()->document();
+  auto* Refresh = Screen->templates().findChild<QTimer*>(u8("ContentsRefreshTimer"));
+  ASSERT_NE(Refresh, nullptr);
+  // The opening's own refresh has run.
+  ASSERT_TRUE(test::wait_until([&] { return !Refresh->isActive(); }, 10000));
+  const auto first_number_cell = [&] {
+    const auto Rows = template_document::contents_rows(Document);
+    if (Rows.empty()) return QTextCursor();
+    QTextTable* Table = QTextCursor(Rows.front().first).currentTable();
+    if (Table == nullptr) return QTextCursor();
+    const QTextTableCell Number =
+        Table->cellAt(Table->cellAt(Rows.front().first.position()).row(), Table->columns() - 1);
+    QTextCursor Cell = Number.firstCursorPosition();
+    Cell.setPosition(Number.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    return Cell;
+  };
+  QTextCursor Stale = first_number_cell();
+  ASSERT_FALSE(Stale.isNull());
+  Stale.insertText(u8("99"));
+  ASSERT_EQ(first_number_cell().selectedText(), u8("99"));
+  probe(*Screen).sections_panel()->select_sections({u8("Methodology")});
+  probe(*Screen).sections_panel()->generate_button->click();
+  ASSERT_TRUE(test::wait_until([&] { return !probe(*Screen).sections_panel()->is_generating(); }, 10000));
+  EXPECT_TRUE(test::wait_until([&] { return first_number_cell().selectedText() != u8("99"); }, 10000))
+      << "the Contents numbers were not written again after the batch";
+  Provider->release();
 }
 
 TEST_F(TemplateActionsTest, AGeneratedSectionGetsItsBannerTablesAndCharts) {

@@ -93,8 +93,7 @@ void PageFurnitureDialogs::on_visual_edit_requested(int Position, const QString&
   // One undo step of its own: one Ctrl+Z shows the previous picture again.
   document_visuals::replace_visual_image(*widgets_.editor->document(), Position, NewPath, *Dialog.result_spec);
   open_.save();
-  // A taller or shorter picture can move later headings to other pages.
-  open_.note_pages_changed();
+  Q_EMIT PagesMoved();
 }
 
 

@@ -28,6 +28,8 @@ class PageFurnitureDialogs : public QObject {
  Q_SIGNALS:
   // The look of the whole document changed (a theme was chosen).
   void StyleChanged();
+  // A chart was drawn again: a taller or shorter picture can move later headings to other pages.
+  void PagesMoved();
 
  private:
   OpenProposal& open_;

@@ -120,7 +120,7 @@ void SheetControls::on_insert_page(const QString& PageKey) {
   const int Position = std::clamp(resolve_insert_position(Dialog, Sections), 0, last_position(Document));
   widgets_.editor->insert_page_html(Position, Html);
   settle_first_pages(IsContents);
-  if (IsContents) open_.note_pages_changed();
+  if (IsContents) Q_EMIT PagesMoved();
   open_.save();
 }
 

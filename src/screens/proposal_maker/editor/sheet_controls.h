@@ -28,6 +28,7 @@ struct SheetWidgets;
 // dialog is dialogs/page_furniture.h). Owned by the screen, handed the open proposal and the
 // widgets it works on.
 class SheetControls : public QObject {
+  Q_OBJECT
  public:
   SheetControls(OpenProposal& Open, const SheetWidgets& Widgets, QWidget* Window);
 
@@ -62,6 +63,10 @@ class SheetControls : public QObject {
   void reset_zoom();
   void on_zoom_slider_changed(int Percent);
   void on_editor_zoom_changed(int Percent);
+
+ Q_SIGNALS:
+  // A Contents page was inserted: its page numbers are to be written.
+  void PagesMoved();
 
  private:
   // The accepted dialog's answer as a document position (not yet clamped).

@@ -89,6 +89,8 @@ class AiWriting : public QObject {
   void QueueSectionWritten(const QString& SectionName, bool IsRegenerated);
   void QueueSectionFailed(const QString& SectionName);
   void QueueFinished();
+  // The batch wrote its sections: later headings may stand on other pages now.
+  void PagesMoved();
   // is_queue_running() changed; said before the batch's step that changed it goes on.
   void QueueRunningChanged(bool IsRunning);
   // AI Polish All on an imported proposal: the import writes every section of it again.

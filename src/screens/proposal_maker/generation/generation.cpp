@@ -219,7 +219,7 @@ void AiWriting::on_queue_finished() {
   page_setup::settle_first_pages(open_);
   open_.save_in_background();
   Q_EMIT QueueFinished();
-  open_.note_pages_changed();
+  Q_EMIT PagesMoved();
 }
 
 void AiWriting::on_pause_requested() {

@@ -87,6 +87,8 @@ class SidePanelActions : public QObject {
  Q_SIGNALS:
   // The right panel's tab Index is to show Label.
   void TabLabelWanted(int Index, const QString& Label);
+  // A section was moved: later headings may stand on other pages now.
+  void PagesMoved();
 
  private:
   // Whether a generation batch (or an import's rewriting) is writing into the document, as they

@@ -309,7 +309,7 @@ void SidePanelActions::on_section_move_requested(const QString& Name, const QStr
   Block.endEditBlock();
   if (!IsMoved) return;
   reorder_import_plan_to_document();
-  open_.note_pages_changed();
+  Q_EMIT PagesMoved();
   refresh_sections_panel();
   open_.save();
   feedback::show_toast(window_,

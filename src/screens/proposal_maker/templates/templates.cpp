@@ -94,6 +94,8 @@ TemplateActions::TemplateActions(OpenProposal& Open, const TemplateWidgets& Widg
       window_(Window),
       template_repository_(std::make_unique<ProposalTemplateRepository>()) {
   contents_refresh_timer_ = new QTimer(this);
+  // Named, so that what waits for the numbers can tell a refresh still to come.
+  contents_refresh_timer_->setObjectName(QStringLiteral("ContentsRefreshTimer"));
   contents_refresh_timer_->setSingleShot(true);
   qz::connect(contents_refresh_timer_, &QTimer::timeout, this, [this] {
     if (!open_.is_ending() && !is_applying_) refresh_template_contents();
