@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QSettings>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -12,6 +13,8 @@
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/import/overlay.h"
+#include "screens/proposal_maker/import/report.h"
+#include "screens/proposal_maker/import_finish_run.h"
 #include "screens/proposal_maker/imported_proposal.h"
 #include "screens/proposal_maker/maker_fixtures.h"
 #include "screens/proposal_maker/open_proposal.h"
@@ -26,6 +29,7 @@
 #include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
 #include "utils/regex.h"
+#include "widgets/prompter.h"
 #include "widgets/event_wait.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
 
@@ -43,6 +47,7 @@ const QString MARKDOWN = QStringLiteral("**Water** for every family in the villa
 const QString META_LINE = QStringLiteral(
     "Automatic check: talks about the task instead of writing it (no 'Here is', 'As an AI', 'Note:')");
 const QString MISSING_LINE = QStringLiteral("Automatic check: the text did not reach the document");
+const QString REWRITE_VERSION = QStringLiteral("Before automatic rewrite");
 const QString DEADLINE_NOTE =
     QStringLiteral(u"The automatic check stopped after 15 seconds — sections it did not reach are kept as written.");
 
@@ -60,6 +65,14 @@ struct Section {
 QString slot_text(const QTextDocument& Document, const QString& Anchor) {
   const auto Anchors = import_flow::anchor_map(Document);
   return Anchors.contains(Anchor) ? Anchors.value(Anchor).text() : QStringLiteral("(gone)");
+}
+
+// Text typed over the slot's whole paragraph in the slot's own format, which keeps its anchor.
+void type_over_slot(QTextDocument& Document, const QString& Anchor, const QString& Text) {
+  QTextCursor Cursor(import_flow::anchor_map(Document).value(Anchor));
+  const QTextCharFormat Format = Cursor.charFormat();
+  Cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+  Cursor.insertText(Text, Format);
 }
 
 class ImportFinishTest : public test::ImportedScreenTest {
@@ -88,6 +101,15 @@ class ImportFinishTest : public test::ImportedScreenTest {
     return *Screen;
   }
   std::optional<ImportPlan> stored_plan() { return load_plan(Proposals.get_by_id(Id)->ImportPlanJson); }
+  // The rewrite rounds the import's check started on the open proposal: each saves a version of
+  // its own before it empties the failing sections.
+  int rewrite_rounds() {
+    int Rounds = 0;
+    for (const ProposalVersion& Version : Proposals.list_versions(Id))
+      if (Version.Label == REWRITE_VERSION) ++Rounds;
+    return Rounds;
+  }
+  static bool is_model_ready() { return AiModelManager::instance()->state() == AiModelState::READY; }
   static QString score_line(const ImportPlan& Plan) {
     const json_text::Json* Line = Plan.extra(QStringLiteral("score_line"));
     return Line && Line->is_string() ? QString::fromStdString(Line->get<std::string>()) : QString();
@@ -126,10 +148,10 @@ TEST_F(ImportFinishTest, WithoutTheModelTheProblemsAreMarkedAtOnceAndTheImportEn
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
     auto& S = open(C.Sections);
-    if (S.import_workflow().can_rewrite_automatically()) GTEST_SKIP() << "a local model is ready on this machine";
+    if (is_model_ready()) GTEST_SKIP() << "a local model is ready on this machine";
     // Twice: the same problems found again add no second note.
-    S.import_workflow().finish_import_generation();
-    S.import_workflow().finish_import_generation();
+    test::finish_import(S);
+    test::finish_import(S);
     const ImportPlan& Plan = *S.import_workflow().import_plan();
     for (const auto& [ItemId, Marker, Reason] : C.Items) {
       const PlanItem* Item = Plan.item(ItemId);
@@ -138,15 +160,18 @@ TEST_F(ImportFinishTest, WithoutTheModelTheProblemsAreMarkedAtOnceAndTheImportEn
       EXPECT_EQ(Item->Notes, Reason.isEmpty() ? QStringList() : QStringList{Reason}) << qPrintable(ItemId);
     }
     EXPECT_EQ(Plan.Notes, C.PlanNotes);
-    EXPECT_EQ(S.import_workflow().import_recheck_round(), 0);
+    EXPECT_EQ(rewrite_rounds(), 0);
     EXPECT_TRUE(score_line(Plan).startsWith("Proposal strength ")) << qPrintable(score_line(Plan));
     EXPECT_TRUE(score_line(Plan).contains(regex::make(QStringLiteral(R"(^Proposal strength \d\.\d / 5)"))));
     const std::optional<ImportPlan> Stored = stored_plan();
     ASSERT_TRUE(Stored);
     EXPECT_EQ(Stored->to_json(), Plan.to_json());
-    EXPECT_EQ(S.import_workflow().import_progress_overlay()->phase(), QStringLiteral("idle"));
-    EXPECT_FALSE(S.import_workflow().import_check_watchdog()->isActive());
-    EXPECT_EQ(S.import_workflow().import_check_watchdog()->interval(), 15000);
+    ASSERT_NE(test::import_progress_layer(S), nullptr);
+    EXPECT_EQ(test::import_progress_layer(S)->phase(), QStringLiteral("idle"));
+    const QTimer* Watchdog = test::import_timer(S, "ImportCheckWatchdog");
+    ASSERT_NE(Watchdog, nullptr);
+    EXPECT_FALSE(Watchdog->isActive());
+    EXPECT_EQ(Watchdog->interval(), 15000);
     const QString Toast = QStringLiteral(u"Import written — ") + Plan.summary_text() +
                           QStringLiteral(u". Check the ⚠ sections before you send it.");
     const QStringList Toasts = test::toast_texts_over(S);
@@ -158,41 +183,45 @@ TEST_F(ImportFinishTest, WithoutTheModelTheProblemsAreMarkedAtOnceAndTheImportEn
 TEST_F(ImportFinishTest, NothingScoredKeepsTheEarlierScoreLine) {
   auto& S = open({{"a", "", "EMPTY"}});
   S.open_proposal().set_plan_extra("score_line", "Proposal strength 3.0 / 5");
-  S.import_workflow().finish_import_generation();
+  test::finish_import(S);
   EXPECT_EQ(score_line(*S.import_workflow().import_plan()), QStringLiteral("Proposal strength 3.0 / 5"));
   auto& T = open({{"a", "", "EMPTY"}});
-  T.import_workflow().finish_import_generation();
+  test::finish_import(T);
   EXPECT_EQ(T.import_workflow().import_plan()->extra("score_line"), nullptr);
   // The empty section still asks for a look.
   EXPECT_EQ(test::toast_actions_over(T, "View report").size(), 1);
   test::toast_actions_over(T, "View report").value(0)->click();
-  ASSERT_NE(T.import_workflow().import_report_dialog(), nullptr);
-  EXPECT_EQ(T.import_workflow().import_report_dialog()->plan(), T.import_workflow().import_plan());
+  ASSERT_NE(test::shown_import_report(T), nullptr);
+  EXPECT_EQ(test::shown_import_report(T)->plan(), T.import_workflow().import_plan());
 }
 
 TEST_F(ImportFinishTest, ACheckThatFailsIsNotedAndTheFinishStillScoresAndSaves) {
   auto& S = open({{"a", GOOD}});
   S.open_proposal().set_plan_extra("slots", "not slot lists");
-  S.import_workflow().finish_import_generation();
+  test::finish_import(S);
   EXPECT_EQ(S.import_workflow().import_plan()->Notes,
             QStringList{QStringLiteral(u"The automatic check could not run — the sections are kept as written.")});
   EXPECT_TRUE(score_line(*S.import_workflow().import_plan()).startsWith("Proposal strength "));
   EXPECT_EQ(stored_plan()->Notes, S.import_workflow().import_plan()->Notes);
   EXPECT_EQ(S.import_workflow().import_plan()->item("a")->Marker, QStringLiteral("FILLED"));
-  EXPECT_EQ(S.import_workflow().import_progress_overlay()->phase(), QStringLiteral("idle"));
+  ASSERT_NE(test::import_progress_layer(S), nullptr);
+  EXPECT_EQ(test::import_progress_layer(S)->phase(), QStringLiteral("idle"));
 }
 
 TEST_F(ImportFinishTest, ACheckPastItsDeadlineIsNotedAndCountsAsPassed) {
   auto& S = open({{"a", GOOD}, {"b", META}});
+  // Nothing but this setter shortens a check's time limit.
   S.import_workflow().set_import_check_limit_s(-1.0);
-  const import_output_check::DocumentCheck Check = S.import_workflow().check_import_output();
-  EXPECT_TRUE(Check.IsTimedOut);
-  EXPECT_TRUE(Check.IsPassed());
+  test::finish_import(S);
+  // The check stopped at its deadline, and what it did not reach counts as passed: "b" talks
+  // about the task and is neither marked nor given a reason.
   EXPECT_EQ(S.import_workflow().import_plan()->Notes, QStringList{DEADLINE_NOTE});
+  EXPECT_EQ(S.import_workflow().import_plan()->item("b")->Marker, QStringLiteral("FILLED"));
+  EXPECT_TRUE(S.import_workflow().import_plan()->item("b")->Reason.isEmpty());
   ImportPlan Cleared = *S.open_proposal().import_plan();
   Cleared.Notes.clear();
   S.open_proposal().set_import_plan(std::move(Cleared));
-  S.import_workflow().finish_import_generation();
+  test::finish_import(S);
   EXPECT_EQ(S.import_workflow().import_plan()->Notes, QStringList{DEADLINE_NOTE});
   EXPECT_EQ(S.import_workflow().import_plan()->item("b")->Marker, QStringLiteral("FILLED"));
   EXPECT_TRUE(S.import_workflow().import_plan()->item("b")->Reason.isEmpty());
@@ -202,11 +231,12 @@ TEST_F(ImportFinishTest, TheWatchdogEndsOnlyACheckThatIsStillShowing) {
   const QString Overdue =
       QStringLiteral(u"The automatic check took too long and was stopped — the sections are kept as written.");
   auto& S = open({{"a", GOOD}});
-  ImportProgressOverlay* Overlay = S.import_workflow().import_progress_overlay();
-  const auto fire = [&] {
-    S.import_workflow().import_check_watchdog()->start(0);
-    test::spin(30);
-  };
+  // A finish whose check passed puts the progress layer over the editor and leaves no note.
+  test::finish_import(S);
+  ImportProgressOverlay* Overlay = test::import_progress_layer(S);
+  ASSERT_NE(Overlay, nullptr);
+  ASSERT_TRUE(S.import_workflow().import_plan()->Notes.isEmpty());
+  const auto fire = [&] { ASSERT_TRUE(test::fire_import_timer(S, "ImportCheckWatchdog")); };
   Overlay->show_writing_many({"a"}, 0, 1, {"Heading a"});
   probe(S).ai_action_label()->setText("Writing sections: 0 of 1 done");
   fire();
@@ -230,6 +260,7 @@ class ImportFinishWithModelTest : public ImportFinishTest {
  protected:
   void SetUp() override {
     ImportFinishTest::SetUp();
+    prompter::set_current(Yes);
     Server.chat({test::ModelServerStandIn::chat_reply(GOOD.toStdString())});
     Server.embed({test::ModelServerStandIn::status(500)});
     test::use_model_server(Server, 3, AiModelManager::instance());
@@ -237,6 +268,7 @@ class ImportFinishWithModelTest : public ImportFinishTest {
   }
   void TearDown() override {
     ImportFinishTest::TearDown();
+    prompter::set_current(nullptr);
     // The shared manager goes back to the state of a machine without the model server.
     Ollama.uninstall();
     AiModelManager::instance()->ensure_ready();
@@ -255,28 +287,45 @@ class ImportFinishWithModelTest : public ImportFinishTest {
         [&] {
           return !(S.import_workflow().import_generation() != nullptr &&
                    S.import_workflow().import_generation()->is_running()) &&
-                 S.import_workflow().import_progress_overlay()->phase() == QStringLiteral("idle");
+                 test::import_progress_layer(S) != nullptr &&
+                 test::import_progress_layer(S)->phase() == QStringLiteral("idle");
         },
         30000));
     test::spin(50);
   }
 
+  // The sections the import's queue starts writing from now on, each with the count of sections
+  // its pass writes.
+  std::shared_ptr<QList<std::pair<QString, int>>> started_sections(ZozozuviVazazScreen& S) {
+    auto Started = std::make_shared<QList<std::pair<QString, int>>>();
+    ImportGenerationController* Queue = S.import_workflow().import_generation();
+    if (Queue == nullptr) {
+      ADD_FAILURE() << "no import queue";
+      return Started;
+    }
+    qz::connect(Queue, &ImportGenerationController::SectionStarted, &S,
+                [Started](const QString& SourceId, int, int Total) { Started->append({SourceId, Total}); });
+    return Started;
+  }
+
+  // Says yes to every question: writing a section again asks first.
+  class YesPrompter : public Prompter {
+   public:
+    int ask(QWidget*, const Box&) override { return 0; }
+  };
+  std::shared_ptr<YesPrompter> Yes = std::make_shared<YesPrompter>();
   test::OllamaStandIn Ollama;
   test::ModelServerStandIn Server;
 };
 
 TEST_F(ImportFinishWithModelTest, FailingSectionsWithSlotsAreEmptiedAfterAVersionAndWrittenAgain) {
   auto& S = open_ready({{"a", META}, {"b", "", "FILLED", "FILL_AI", false}, {"c", MARKDOWN}, {"d", GOOD}});
-  ASSERT_TRUE(S.import_workflow().can_rewrite_automatically());
-  S.import_workflow().finish_import_generation();
-  EXPECT_EQ(S.import_workflow().import_recheck_round(), 1);
-  {
-    std::lock_guard<std::mutex> Lock(S.import_workflow().import_retries()->Lock);
-    EXPECT_EQ(S.import_workflow().import_retries()->Used.value("a"), 1);
-    EXPECT_EQ(S.import_workflow().import_retries()->Used.value("c"), 1);
-    EXPECT_FALSE(S.import_workflow().import_retries()->Used.contains("b"));
-    EXPECT_FALSE(S.import_workflow().import_retries()->Used.contains("d"));
-  }
+  ASSERT_TRUE(is_model_ready());
+  test::finish_import(S);
+  EXPECT_EQ(rewrite_rounds(), 1);
+  // The round spends one rewrite on each failing section with slots: "a" and "c" are written
+  // once more, "b" (no slots) and "d" (passed) not at all.
+  const auto Started = started_sections(S);
   EXPECT_EQ(probe(S).ai_action_label()->text(),
             QStringLiteral(u"Checking the result — 2 section(s) did not pass; writing them again…"));
   // The text the round replaces is kept in a version saved before the sections were emptied.
@@ -295,6 +344,7 @@ TEST_F(ImportFinishWithModelTest, FailingSectionsWithSlotsAreEmptiedAfterAVersio
   EXPECT_EQ(S.import_workflow().import_plan()->item("b")->Marker, QStringLiteral("FILLED"));
   EXPECT_TRUE(test::toast_texts_over(S).isEmpty());
   settle(S);
+  EXPECT_EQ(*Started, (QList<std::pair<QString, int>>{{"a", 2}, {"c", 2}}));
   // The chats asked for the two sections carry what to fix.
   bool IsFeedbackSent = false;
   for (const std::string& Body : Server.bodies()) IsFeedbackSent |= Body.find("talks about the task") != std::string::npos;
@@ -311,13 +361,13 @@ TEST_F(ImportFinishWithModelTest, TheSectionOrderIsLockedWhileTheImportWrites) {
   auto& S = open_ready({{"a", META}, {"d", GOOD}});
   const auto DragMode = [&] { return probe(S).sections_panel()->list_widget->dragDropMode(); };
   EXPECT_TRUE(probe(S).is_section_drag_enabled());
-  S.import_workflow().finish_import_generation();
+  test::finish_import(S);
   ASSERT_TRUE(S.import_workflow().import_generation() != nullptr &&
               S.import_workflow().import_generation()->is_running());
   EXPECT_FALSE(probe(S).is_section_drag_enabled());
   EXPECT_EQ(DragMode(), QAbstractItemView::NoDragDrop);
   const QString Before = probe(S).editor()->toHtml();
-  S.side_panels().on_section_move_requested("Heading d", "Heading a");
+  Q_EMIT probe(S).sections_panel()->SectionMoveRequested("Heading d", "Heading a");
   EXPECT_EQ(probe(S).editor()->toHtml(), Before);
   EXPECT_TRUE(test::toast_texts_over(S).contains("Sections can be moved once the writing has finished."));
   settle(S);
@@ -325,7 +375,7 @@ TEST_F(ImportFinishWithModelTest, TheSectionOrderIsLockedWhileTheImportWrites) {
   EXPECT_EQ(DragMode(), QAbstractItemView::InternalMove);
 
   // Writing a section again locks the order; cancelling that writing unlocks it.
-  S.import_workflow().regenerate_import_section("a", true);
+  test::write_section_again(S, "a");
   ASSERT_TRUE(S.import_workflow().import_generation() != nullptr &&
               S.import_workflow().import_generation()->is_running());
   EXPECT_FALSE(probe(S).is_section_drag_enabled());
@@ -339,22 +389,30 @@ TEST_F(ImportFinishWithModelTest, NoRoundStartsOnceTheRoundsOrASectionsRewritesA
   // A section kept from the source has nothing for the model to write, so every round ends at
   // once in the next finish: the rounds stop at five.
   auto& S = open_ready({{"a", META, "FILLED", "KEEP"}});
-  S.import_workflow().finish_import_generation();
-  EXPECT_EQ(S.import_workflow().import_recheck_round(), import_output_check::MAX_RECHECK_ROUNDS);
+  test::finish_import(S);
+  EXPECT_EQ(rewrite_rounds(), import_output_check::MAX_RECHECK_ROUNDS);
   EXPECT_EQ(Proposals.list_versions(Id).size(), std::size_t(import_output_check::MAX_RECHECK_ROUNDS));
   EXPECT_EQ(S.import_workflow().import_plan()->item("a")->Marker, QStringLiteral("REVIEW"));
   EXPECT_EQ(S.import_workflow().import_plan()->item("a")->Reason, MISSING_LINE);
   EXPECT_EQ(test::toast_actions_over(S, "View report").size(), 1);
 
-  // A section that has used its rewrites, the writer's own retries included, is left out.
+  // A section that has used its rewrites, the writer's own retries included, is left out: here
+  // the section's writer spends them all on writing it again, every answer talking about the
+  // task; then the writer types such a text into it, and the next finish writes nothing again.
   auto& T = open_ready({{"a", META}});
-  {
-    std::lock_guard<std::mutex> Lock(T.import_workflow().import_retries()->Lock);
-    T.import_workflow().import_retries()->Used.insert("a", import_output_check::MAX_RETRIES);
-  }
-  T.import_workflow().finish_import_generation();
-  EXPECT_EQ(T.import_workflow().import_recheck_round(), 0);
-  EXPECT_TRUE(Proposals.list_versions(Id).empty());
+  Server.chat({test::ModelServerStandIn::chat_reply(META.toStdString())});
+  const std::size_t ChatsBefore = Server.bodies().size();
+  test::write_section_again(T, "a");
+  settle(T);
+  EXPECT_EQ(Server.bodies().size() - ChatsBefore, std::size_t(import_output_check::MAX_ATTEMPTS));
+  type_over_slot(*probe(T).editor()->document(), "qz-slot-a-0", META);
+  test::finish_import(T);
+  EXPECT_EQ(Server.bodies().size() - ChatsBefore, std::size_t(import_output_check::MAX_ATTEMPTS));
+  EXPECT_EQ(rewrite_rounds(), 0);
+  // The one version is the one writing the section again saved first.
+  const std::vector<ProposalVersion> Versions = Proposals.list_versions(Id);
+  ASSERT_EQ(Versions.size(), 1u);
+  EXPECT_EQ(Versions[0].Label, QStringLiteral(u"Before writing again · Heading a"));
   EXPECT_EQ(T.import_workflow().import_plan()->item("a")->Reason, META_LINE);
   EXPECT_EQ(slot_text(*probe(T).editor()->document(), "qz-slot-a-0"), META);
 }
@@ -363,7 +421,7 @@ TEST_F(ImportFinishWithModelTest, NoRoundStartsOnceTheRoundsOrASectionsRewritesA
 // the import still counts as writing, so the order stays locked in between.
 TEST_F(ImportFinishWithModelTest, TheOrderStaysLockedWhileAPassesCheckIsQueued) {
   auto& S = open_ready({{"a", META}, {"d", GOOD}});
-  S.import_workflow().regenerate_import_section("a", true);
+  test::write_section_again(S, "a");
   ImportGenerationController* Queue = S.import_workflow().import_generation();
   ASSERT_TRUE(Queue != nullptr && Queue->is_running());
   struct Seen {

@@ -28,6 +28,7 @@
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/panels/side_panel_actions.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/import_finish_run.h"
 #include "screens/proposal_maker/panels/right_panel_layout.h"
 #include "screens/proposal_maker/panels/side_panels.h"
 #include "screens/proposal_maker/toast_texts.h"
@@ -321,17 +322,17 @@ TEST_F(SidePanelsScreenTest, AMoveTakesTheWholeSectionRenumbersAndIsOneUndoStep)
   const QString Before = Doc->toHtml();
   EXPECT_EQ(S.open_proposal().movable_section_names(),
             QSet<QString>({"Problem Statement", "Objectives", "Timeline", "Budget"}));
-  S.side_panels().on_section_move_requested("Budget", "Timeline");
+  Q_EMIT probe(S).sections_panel()->SectionMoveRequested("Budget", "Timeline");
   EXPECT_EQ(headings(), QStringList({"1 1. Problem Statement", "1 2. Objectives", "1 3. Budget", "1 4. Timeline"}));
   EXPECT_TRUE(Doc->toPlainText().contains("3. Budget\nCosts in brief.\n4. Timeline\nTwo years."));
   EXPECT_TRUE(toasts().contains("Moved Budget before Timeline · Ctrl+Z to undo"));
   Doc->undo();
   EXPECT_EQ(Doc->toHtml(), Before);
-  S.side_panels().on_section_move_requested("Problem Statement", "");
+  Q_EMIT probe(S).sections_panel()->SectionMoveRequested("Problem Statement", "");
   EXPECT_TRUE(toasts().contains("Moved Problem Statement to the end · Ctrl+Z to undo"));
   const QString Moved = Doc->toHtml();
-  S.side_panels().on_section_move_requested("Timeline", "Budget");  // already in front of Budget
-  S.side_panels().on_section_move_requested("Nowhere", "");
+  Q_EMIT probe(S).sections_panel()->SectionMoveRequested("Timeline", "Budget");  // already in front of Budget
+  Q_EMIT probe(S).sections_panel()->SectionMoveRequested("Nowhere", "");
   EXPECT_EQ(Doc->toHtml(), Moved);
 
   ImportPlan Plan;
@@ -340,7 +341,7 @@ TEST_F(SidePanelsScreenTest, AMoveTakesTheWholeSectionRenumbersAndIsOneUndoStep)
   // A move puts the plan in the order the document's headings now stand in.
   probe(S).editor()->setHtml("<h1><a name=\"qz-sec-b\"></a>Objectives</h1><p>y</p>"
                              "<h1><a name=\"qz-sec-a\"></a>Problem Statement</h1><p>x</p>");
-  S.side_panels().on_section_move_requested("Problem Statement", "Objectives");
+  Q_EMIT probe(S).sections_panel()->SectionMoveRequested("Problem Statement", "Objectives");
   QStringList Ids;
   for (const PlanItem& Item : S.import_workflow().import_plan()->Items) Ids << Item.SourceId;
   EXPECT_EQ(Ids, QStringList({"a", "b", "gone"}));
@@ -349,7 +350,7 @@ TEST_F(SidePanelsScreenTest, AMoveTakesTheWholeSectionRenumbersAndIsOneUndoStep)
   probe(S).editor()->setHtml("<h1><a name=\"qz-sec-a\"></a>Problem Statement</h1><p>x</p>"
                              "<h1><a name=\"qz-sec-b\"></a>Objectives</h1><p>y</p><h1>Timeline</h1><p>t</p>"
                              "<h1><a name=\"qz-sec-a\"></a>Problem Statement</h1><p>z</p>");
-  S.side_panels().on_section_move_requested("Timeline", "");
+  Q_EMIT probe(S).sections_panel()->SectionMoveRequested("Timeline", "");
   EXPECT_EQ(source_ids(*S.import_workflow().import_plan()), QStringList({"b", "a", "gone"}));
 }
 
@@ -382,16 +383,20 @@ TEST_F(SidePanelsScreenTest, AMovedImportedSectionKeepsItsPlaceOnceTheProposalIs
     EXPECT_TRUE(Screen->open_saved_proposal(int(Id)));
     return *Screen;
   };
-  // The problems the check finds with the document as a whole.
+  // The problems the import's check, run as the end of a writing pass runs it, finds with the
+  // document as a whole: the plan keeps them as its "Automatic check: " notes.
   const auto document_problems = [&] {
-    const import_output_check::DocumentCheck Check = Screen->import_workflow().check_import_output();
-    const QStringList* Lines = import_output_check::find_lines(Check.Problems, import_output_check::DOCUMENT_KEY.toString());
-    return Lines != nullptr ? *Lines : QStringList();
+    test::finish_import(*Screen);
+    const QString Prefix = QStringLiteral("Automatic check: ");
+    QStringList Lines;
+    for (const QString& Note : Screen->import_workflow().import_plan()->Notes)
+      if (Note.startsWith(Prefix)) Lines << Note.mid(Prefix.size()).split(QStringLiteral("; "));
+    return Lines;
   };
   const QString OutOfOrder = import_output_check::P_HEADING.toString();
   ZozozuviVazazScreen& S = reopen();
   ASSERT_FALSE(document_problems().contains(OutOfOrder));
-  S.side_panels().on_section_move_requested("Timeline", "Problem Statement");
+  Q_EMIT probe(S).sections_panel()->SectionMoveRequested("Timeline", "Problem Statement");
   ASSERT_EQ(headings(), QStringList({"1 Timeline", "1 Problem Statement", "1 Objectives"}));
   EXPECT_EQ(source_ids(*S.import_workflow().import_plan()), QStringList({"t", "p", "o"}));
   EXPECT_FALSE(document_problems().contains(OutOfOrder));

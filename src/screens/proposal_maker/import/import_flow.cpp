@@ -49,7 +49,10 @@ ImportWorkflow::ImportWorkflow(OpenProposal& Open, const ImportWidgets& Widgets,
   // The import's own timers fire nothing until the import is built; they exist so its slots
   // have their timers from the start.
   import_finish_timer_ = SingleShot();
+  // Named so that tests find them among this object's children.
+  import_finish_timer_->setObjectName(QStringLiteral("ImportFinishTimer"));
   import_check_watchdog_ = SingleShot();
+  import_check_watchdog_->setObjectName(QStringLiteral("ImportCheckWatchdog"));
   import_resume_timer_ = SingleShot();
   qz::connect(import_finish_timer_, &QTimer::timeout, this, &ImportWorkflow::finish_import_generation);
   qz::connect(import_check_watchdog_, &QTimer::timeout, this, &ImportWorkflow::on_import_check_overdue);
