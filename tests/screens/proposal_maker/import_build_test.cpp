@@ -11,6 +11,7 @@
 
 #include "import_start_fixture.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/import/imported_file.h"
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "services/export/donor_template_exporter.h"
@@ -65,12 +66,12 @@ TEST(ImportedPageFurniture, TakesOnlyWhatTheSourceDetermined) {
     E.ShowPageNumbers = true;
     E.MarginRightCm = 2.25;
     Proposal Record = Start;
-    ImportWorkflow::apply_imported_page_furniture(Record, I);
+    imported_file::apply_imported_page_furniture(Record, I);
     EXPECT_EQ(Record, E) << "an empty header keeps the proposal's";
   }
   for (const Case& C : Cases) {
     Proposal Record = Defaults;
-    ImportWorkflow::apply_imported_page_furniture(Record, C.Imported);
+    imported_file::apply_imported_page_furniture(Record, C.Imported);
     EXPECT_EQ(Record, C.Expected) << C.Name;
   }
 }
@@ -93,17 +94,17 @@ TEST_F(ImportStartTest, EmbeddedFacesResolveToTheirRegisteredFamilyOrFallBack) {
   Imported.EmbeddedFontSamples = {{"QuillSerif", "Hello world"}, {"Gone Face", "Gone"}};
   const QString Built = QStringLiteral("<h1 style=\"font-family:%1, serif\">Built</h1>").arg(Missing);
   for (const QString& Html :
-       {ImportWorkflow::resolve_imported_fonts(Imported), ImportWorkflow::resolve_fonts_in(Built, Imported)})
+       {imported_file::resolve_imported_fonts(Imported), imported_file::resolve_fonts_in(Built, Imported)})
     EXPECT_FALSE(Html.contains(QStringLiteral("~pdffont~"))) << Html.toStdString();
-  const QString Untouched = ImportWorkflow::resolve_imported_fonts(Imported);
+  const QString Untouched = imported_file::resolve_imported_fonts(Imported);
   EXPECT_TRUE(Untouched.contains(QStringLiteral("font-family:'DejaVu Serif', serif"))) << Untouched.toStdString();
   EXPECT_TRUE(Untouched.contains(QStringLiteral("font-family:sans-serif"))) << Untouched.toStdString();
 
   // No embedded faces: the importer's HTML as it is, the built HTML still cleared of placeholders.
   ImportedProposal Plain;
   Plain.ContentHtml = Built;
-  EXPECT_EQ(ImportWorkflow::resolve_imported_fonts(Plain), Built);
-  EXPECT_EQ(ImportWorkflow::resolve_fonts_in(Built, Plain),
+  EXPECT_EQ(imported_file::resolve_imported_fonts(Plain), Built);
+  EXPECT_EQ(imported_file::resolve_fonts_in(Built, Plain),
             QStringLiteral("<h1 style=\"font-family:serif\">Built</h1>"));
 }
 

@@ -34,6 +34,7 @@
 #include "screens/proposal_maker/editor/action_line.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/import/overlay.h"
+#include "screens/proposal_maker/import/imported_file.h"
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
@@ -372,21 +373,21 @@ TEST_F(ImportStartTest, DISABLED_TooLargeRefusalScreenshot) {
 // What the editor lays out is the text and its blocks, not the markup around them: the limit is
 // met by text alone, by blocks with hardly any text, and never by styles however long.
 TEST(ImportEditorSize, TheLimitWeighsTheTextAndItsBlocks) {
-  constexpr qint64 Max = ImportWorkflow::MAX_IMPORT_LAYOUT_CHARACTERS;
-  constexpr qint64 PerBlock = ImportWorkflow::LAYOUT_CHARACTERS_PER_BLOCK;
+  constexpr qint64 Max = imported_file::MAX_IMPORT_LAYOUT_CHARACTERS;
+  constexpr qint64 PerBlock = imported_file::LAYOUT_CHARACTERS_PER_BLOCK;
   const auto paragraph = [](qint64 Characters) -> QString {
     return QStringLiteral("<p>") + QString(Characters, QChar(u'x')) + QStringLiteral("</p>");
   };
-  EXPECT_FALSE(ImportWorkflow::editor_size_refusal(paragraph(Max - PerBlock), QStringLiteral("a.docx")));
-  EXPECT_TRUE(ImportWorkflow::editor_size_refusal(paragraph(Max - PerBlock + 1), QStringLiteral("a.docx")));
+  EXPECT_FALSE(imported_file::editor_size_refusal(paragraph(Max - PerBlock), QStringLiteral("a.docx")));
+  EXPECT_TRUE(imported_file::editor_size_refusal(paragraph(Max - PerBlock + 1), QStringLiteral("a.docx")));
   const QString Empty = QStringLiteral("<p></p>").repeated(Max / PerBlock + 1);
-  EXPECT_TRUE(ImportWorkflow::editor_size_refusal(Empty, QStringLiteral("b.docx")));
+  EXPECT_TRUE(imported_file::editor_size_refusal(Empty, QStringLiteral("b.docx")));
   const QString Styled = QStringLiteral("<p><span style=\"") + QString(3 * Max, QChar(u' ')) +
                          QStringLiteral("color:#123456\">A few words of text</span></p>");
-  EXPECT_FALSE(ImportWorkflow::editor_size_refusal(Styled, QStringLiteral("c.docx")));
+  EXPECT_FALSE(imported_file::editor_size_refusal(Styled, QStringLiteral("c.docx")));
 
   const std::optional<QString> Refusal =
-      ImportWorkflow::editor_size_refusal(QStringLiteral("<p>clean water</p>").repeated(60000), QStringLiteral("call.pdf"));
+      imported_file::editor_size_refusal(QStringLiteral("<p>clean water</p>").repeated(60000), QStringLiteral("call.pdf"));
   ASSERT_TRUE(Refusal);
   EXPECT_EQ(*Refusal, QStringLiteral(u"“call.pdf” is too large to open in the editor: 120,000 words in 60,000 "
                                      u"paragraphs, more than it lays out at once (up to about 400 pages of text). Nothing "
@@ -467,7 +468,7 @@ TEST(ImportedTitle, FollowsTheFirstRuleThatApplies) {
       {"outline", false, "X", "/a/.pdf", std::nullopt, "Asha", "Imported Proposal"},
   };
   for (const Case& C : Cases)
-    EXPECT_EQ(ImportWorkflow::imported_title(C.Kind, C.IsReread, "Open title", C.Imported, C.Path, C.Call,
+    EXPECT_EQ(imported_file::imported_title(C.Kind, C.IsReread, "Open title", C.Imported, C.Path, C.Call,
                                              QString::fromUtf8(C.NgoName)),
               QString::fromUtf8(C.Expected))
         << C.Kind << " " << C.Path << " " << C.NgoName;
@@ -479,7 +480,7 @@ TEST(ImportedDateOrder, DayFirstUnlessTheMonthComesFirst) {
       {"2026-03-04", false}, {"Mar 2026", true},   {"", true},
   };
   for (const auto& [Text, IsDayFirst] : Cases)
-    EXPECT_EQ(ImportWorkflow::is_day_first_format(QString::fromLatin1(Text)), IsDayFirst) << Text;
+    EXPECT_EQ(imported_file::is_day_first_format(QString::fromLatin1(Text)), IsDayFirst) << Text;
 }
 
 TEST_F(ImportStartTest, ProgressTextsNameTheSectionsBeingWritten) {
