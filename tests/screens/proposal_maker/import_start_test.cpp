@@ -24,6 +24,7 @@
 #include <csignal>
 #include <unistd.h>
 
+#include "core/ai_model_manager.h"
 #include "core/background_task.h"
 #include "core/crash_logger.h"
 #include "core/font_manager.h"
@@ -33,7 +34,9 @@
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/action_line.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/import/overlay.h"
+#include "screens/proposal_maker/import/queue.h"
 #include "screens/proposal_maker/import/imported_file.h"
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/open_proposal.h"
@@ -43,10 +46,12 @@
 #include "services/document/import_anchors.h"
 #include "services/export/donor_template_exporter.h"
 #include "services/import/readers/file_types.h"
+#include "services/ai/text_provider.h"
 #include "services/import/writing/flow.h"
 #include "import_start_fixture.h"
 #include "support/proposal_maker_probe.h"
 #include "support/fonts.h"
+#include "support/model_server_stand_in.h"
 #include "support/scoped_env.h"
 #include "support/screenshots.h"
 #include "support/wait.h"
@@ -62,6 +67,12 @@ using test::probe;
 
 using test::ImportPrompter;
 using test::ImportStartTest;
+
+// The phase of the progress layer over the editor; "(none)" before an import has made it.
+QString overlay_phase(ZozozuviVazazScreen& Screen) {
+  const auto* Overlay = probe(Screen).editor()->findChild<ImportProgressOverlay*>();
+  return Overlay != nullptr ? Overlay->phase() : QStringLiteral("(none)");
+}
 
 // A DOCX, a PDF and a DOC from the corpus each become a new proposal of the kind read from the
 // file, with the untouched import first in History and the plan's extras stored.
@@ -92,14 +103,14 @@ TEST_F(ImportStartTest, CorpusFilesBecomeNewProposalsOfTheirDetectedKind) {
     EXPECT_FALSE(probe(*Screen).import_button()->isEnabled());
     EXPECT_FALSE(probe(*Screen).empty_state_import_button()->isEnabled());
     EXPECT_EQ(status(), QStringLiteral("Importing ") + FileName + QStringLiteral("…"));
-    EXPECT_EQ(Screen->import_workflow().import_progress_overlay()->phase(), QStringLiteral("reading"));
+    EXPECT_EQ(overlay_phase(*Screen), QStringLiteral("reading"));
     EXPECT_FALSE(Screen->import_existing_proposal());
     // The overlay lies over the editor: shown once a proposal is open.
     if (!IsShot && Screen->open_proposal().record()) {
       test::grab_for_review(*Screen, "import_start_", "reading");
       IsShot = true;
     }
-    ASSERT_TRUE(test::wait_until([this] { return Screen->import_workflow().import_worker() == nullptr; }, 120000));
+    ASSERT_TRUE(test::wait_until([this] { return buttons_enabled(); }, 120000));
     EXPECT_TRUE(Ask->Boxes.isEmpty()) << Ask->Boxes.join('\n').toStdString();
     ASSERT_TRUE(Screen->open_proposal().record() && Screen->open_proposal().record()->Id);
     const Proposal Stored = *Proposals.get_by_id(*Screen->open_proposal().record()->Id);
@@ -136,7 +147,7 @@ TEST_F(ImportStartTest, CorpusFilesBecomeNewProposalsOfTheirDetectedKind) {
     EXPECT_GT(Document->characterCount(), Length / 2);
     EXPECT_TRUE(buttons_enabled());
     EXPECT_FALSE(Screen->is_importing());
-    EXPECT_NE(Screen->import_workflow().import_progress_overlay()->phase(), QStringLiteral("reading"));
+    EXPECT_NE(overlay_phase(*Screen), QStringLiteral("reading"));
 
     const std::optional<ImportPlan> Plan = ImportPlan::from_json(Stored.ImportPlanJson);
     ASSERT_TRUE(Plan);
@@ -182,7 +193,7 @@ TEST_F(ImportStartTest, UnreadableFilesEndInTheImportWarning) {
     EXPECT_TRUE(Proposals.list_all().empty());
     EXPECT_TRUE(buttons_enabled());
     EXPECT_TRUE(status().isEmpty());
-    EXPECT_EQ(Screen->import_workflow().import_progress_overlay()->phase(), QStringLiteral("idle"));
+    EXPECT_EQ(overlay_phase(*Screen), QStringLiteral("idle"));
   }
 }
 
@@ -230,8 +241,9 @@ TEST_F(ImportStartTest, QuittingDuringAConversionThatNeverEndsStopsItAtOnce) {
     if (!Screen) Screen = std::make_unique<ZozozuviVazazScreen>();
     const QByteArray Before = crash_log();
     Ask->Paths.push_back(test::corpus_path(QStringLiteral("doc/poi_Lists.doc")));
+    const int Idle = background::running_count();
     ASSERT_TRUE(Screen->import_existing_proposal());
-    const QPointer<QThread> Reader = Screen->import_workflow().import_worker();
+    EXPECT_GT(background::running_count(), Idle) << "the reading runs on a worker";
     ASSERT_TRUE(test::wait_until([&] { return QFile(ChildFile).size() > 0; }, test::GENEROUS_WAIT_MS))
         << "the office suite was never started";
     QFile Pid(ChildFile);
@@ -246,7 +258,7 @@ TEST_F(ImportStartTest, QuittingDuringAConversionThatNeverEndsStopsItAtOnce) {
     else
       Screen.reset();
     EXPECT_LT(Clock.elapsed(), 5000);
-    EXPECT_TRUE(Reader.isNull() || Reader->isFinished());
+    EXPECT_LE(background::running_count(), Idle) << "the reading's worker still runs";
     EXPECT_TRUE(is_gone(Child)) << "the converter's child still runs";
     EXPECT_EQ(copies(), QStringList());
     QCoreApplication::processEvents();
@@ -320,7 +332,7 @@ TEST_F(ImportStartTest, ADocumentTooLargeForTheEditorIsRefusedBeforeTheWindowTak
     EXPECT_EQ(Proposals.list_all().size(), Stored);
     EXPECT_EQ(Screen->open_proposal().document()->toPlainText(), Text);
     EXPECT_TRUE(buttons_enabled());
-    EXPECT_EQ(Screen->import_workflow().import_progress_overlay()->phase(), QStringLiteral("idle"));
+    EXPECT_EQ(overlay_phase(*Screen), QStringLiteral("idle"));
   }
 }
 
@@ -364,7 +376,7 @@ TEST_F(ImportStartTest, DISABLED_TooLargeRefusalScreenshot) {
   }, Qt::DirectConnection);
   Poll.start(200);
   ASSERT_TRUE(Screen->import_existing_proposal());
-  EXPECT_TRUE(test::wait_until([this] { return Screen->import_workflow().import_worker() == nullptr; }, 120000));
+  EXPECT_TRUE(test::wait_until([this] { return buttons_enabled(); }, 120000));
   EXPECT_EQ(Count, 1);
   qApp->setStyleSheet(QString());
   QApplication::setFont(Font);
@@ -418,7 +430,10 @@ TEST_F(ImportStartTest, ALegacyWordImportLeavesNoCopyInTheTemporaryFolder) {
   ASSERT_TRUE(Screen->open_proposal().record().has_value());
   EXPECT_EQ(Screen->open_proposal().record()->ImportedFrom, QStringLiteral("old call.doc"));
   EXPECT_EQ(QDir(Temporary).entryList({QStringLiteral("qz_doc_*")}, QDir::AllEntries | QDir::Hidden), QStringList());
-  const std::optional<QString> Kept = Screen->import_workflow().import_source_copy();
+  // The kept copy as the stored plan names it, looked up where the import keeps its copies.
+  const std::shared_ptr<const ImportPlan> Plan = Screen->open_proposal().import_plan();
+  ASSERT_TRUE(Plan);
+  const std::optional<QString> Kept = donor_template_exporter::detail::kept_copy_of(*Plan);
   ASSERT_TRUE(Kept.has_value());
   EXPECT_TRUE(QFileInfo(*Kept).isFile());
   EXPECT_FALSE(Kept->startsWith(Temporary));
@@ -483,22 +498,52 @@ TEST(ImportedDateOrder, DayFirstUnlessTheMonthComesFirst) {
     EXPECT_EQ(imported_file::is_day_first_format(QString::fromLatin1(Text)), IsDayFirst) << Text;
 }
 
-TEST_F(ImportStartTest, ProgressTextsNameTheSectionsBeingWritten) {
+// An import with the model ready: its sections are written on the import's own queue, each
+// answer held back long enough that the first pass is still under way while a test looks.
+class ImportStartWithModelTest : public ImportStartTest {
+ protected:
+  void SetUp() override {
+    ImportStartTest::SetUp();
+    Server.chat({test::ModelServerStandIn::chat_reply(
+        "Our village water committees repair every hand pump within two days.", 3000)});
+    Server.embed({test::ModelServerStandIn::status(500)});
+    test::use_model_server(Server, 3, AiModelManager::instance());
+    ASSERT_EQ(AiModelManager::instance()->ensure_ready(), AiModelState::READY);
+    Screen->ai_writing().set_provider_source([] {
+      return std::make_shared<QwenTextProvider>(QString::fromLatin1(ai_model_manager::MODEL_TAG_LARGE));
+    });
+  }
+  void TearDown() override {
+    ImportStartTest::TearDown();
+    // The shared manager goes back to the state of a machine without the model server.
+    Ollama.uninstall();
+    AiModelManager::instance()->ensure_ready();
+    test::forget_model_server();
+  }
+
+  test::OllamaStandIn Ollama;
+  test::ModelServerStandIn Server;
+};
+
+TEST_F(ImportStartWithModelTest, ProgressTextsNameTheSectionsBeingWritten) {
   ASSERT_TRUE(import(test::corpus_path("docx/hhs-nofo_lists.docx")));
-  const std::shared_ptr<const ImportPlan> Plan = Screen->import_workflow().import_plan();
+  const std::shared_ptr<const ImportPlan> Plan = Screen->open_proposal().import_plan();
   ASSERT_TRUE(Plan && Plan->Items.size() >= 2);
   const QString First = Plan->Items[0].SourceId;
   const QString Second = Plan->Items[1].SourceId;
+  // The progress the import's queue reports is what the status line and the overlay show.
+  auto* Queue = Screen->findChild<ImportGenerationController*>();
+  ASSERT_NE(Queue, nullptr) << "the sections are not written on the import's queue";
   // The import's no-call warning holds the status line for its own time; the progress lines read
   // here are the ones that follow it.
   Screen->action_line().timer()->stop();
-  Screen->import_workflow().on_import_progress({First}, 1, 4);
+  Q_EMIT Queue->ProgressChanged({First}, 1, 4);
   EXPECT_EQ(status(), QStringLiteral(u"Writing a section from \"Riverbank Trust\" — 1 of 4 done…"));
-  EXPECT_EQ(Screen->import_workflow().import_progress_overlay()->phase(), QStringLiteral("writing"));
-  Screen->import_workflow().on_import_progress({First, Second, "unknown"}, 0, 4);
+  EXPECT_EQ(overlay_phase(*Screen), QStringLiteral("writing"));
+  Q_EMIT Queue->ProgressChanged({First, Second, "unknown"}, 0, 4);
   EXPECT_EQ(status(), QStringLiteral(u"Writing 3 sections at once from \"Riverbank Trust\" — 0 of 4 done…"));
   // An empty report changes nothing.
-  Screen->import_workflow().on_import_progress({}, 3, 4);
+  Q_EMIT Queue->ProgressChanged({}, 3, 4);
   EXPECT_EQ(status(), QStringLiteral(u"Writing 3 sections at once from \"Riverbank Trust\" — 0 of 4 done…"));
 }
 
