@@ -241,9 +241,10 @@ TEST_F(ImportStartTest, QuittingDuringAConversionThatNeverEndsStopsItAtOnce) {
     if (!Screen) Screen = std::make_unique<ZozozuviVazazScreen>();
     const QByteArray Before = crash_log();
     Ask->Paths.push_back(test::corpus_path(QStringLiteral("doc/poi_Lists.doc")));
-    const int Idle = background::running_count();
+    // The reading runs on a worker of the screen's import; whose end cancels and joins it.
+    const QPointer<QObject> Import = &Screen->import_workflow();
     ASSERT_TRUE(Screen->import_existing_proposal());
-    EXPECT_GT(background::running_count(), Idle) << "the reading runs on a worker";
+    EXPECT_EQ(background::running_count(Import), 1) << "the reading runs on a worker";
     ASSERT_TRUE(test::wait_until([&] { return QFile(ChildFile).size() > 0; }, test::GENEROUS_WAIT_MS))
         << "the office suite was never started";
     QFile Pid(ChildFile);
@@ -258,7 +259,7 @@ TEST_F(ImportStartTest, QuittingDuringAConversionThatNeverEndsStopsItAtOnce) {
     else
       Screen.reset();
     EXPECT_LT(Clock.elapsed(), 5000);
-    EXPECT_LE(background::running_count(), Idle) << "the reading's worker still runs";
+    EXPECT_TRUE(Import.isNull() || background::running_count(Import) == 0) << "the reading's worker still runs";
     EXPECT_TRUE(is_gone(Child)) << "the converter's child still runs";
     EXPECT_EQ(copies(), QStringList());
     QCoreApplication::processEvents();
