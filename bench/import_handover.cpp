@@ -20,6 +20,7 @@
 #include "bench_support.h"
 #include "repositories/ngo_profile_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/import/imported_file.h"
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/panels/sections_checklist.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
@@ -90,9 +91,9 @@ int print_measures(const QStringList& Paths) {
       const qint64 DocumentWords = text::split(Document.toPlainText()).size();
       // The editor's own HTML of it, as the later versions store it, counts the same.
       const bool IsSame = DocumentWords == M.Words && html::measure_text(Document.toHtml()).Words == DocumentWords;
-      const qint64 Weight = M.Characters + ImportWorkflow::LAYOUT_CHARACTERS_PER_BLOCK * M.Blocks;
+      const qint64 Weight = M.Characters + imported_file::LAYOUT_CHARACTERS_PER_BLOCK * M.Blocks;
       std::printf("%9lld %7.0f%% %9lld %9lld %7lld  %s%s\n", qlonglong(Weight),
-                  100.0 * double(Weight) / double(ImportWorkflow::MAX_IMPORT_LAYOUT_CHARACTERS), qlonglong(M.Words),
+                  100.0 * double(Weight) / double(imported_file::MAX_IMPORT_LAYOUT_CHARACTERS), qlonglong(M.Words),
                   qlonglong(DocumentWords), qlonglong(M.Blocks), qPrintable(Path),
                   IsSame ? "" : "  (counts differ)");
     } catch (const std::exception& E) {
@@ -105,7 +106,7 @@ int print_measures(const QStringList& Paths) {
 // The weight the size check gives the imported HTML of a file.
 qint64 weight_of(const QString& Path) {
   const html::TextMeasure M = html::measure_text(import_proposal_document(Path).ContentHtml);
-  return M.Characters + ImportWorkflow::LAYOUT_CHARACTERS_PER_BLOCK * M.Blocks;
+  return M.Characters + imported_file::LAYOUT_CHARACTERS_PER_BLOCK * M.Blocks;
 }
 
 // About the most paragraphs of Words words, a heading every HeadingEvery-th, that stay under the
@@ -113,7 +114,7 @@ qint64 weight_of(const QString& Path) {
 int paragraphs_under_limit(const QString& Path, int Words, int HeadingEvery) {
   constexpr int SAMPLE = 2000;
   write_docx(Path, SAMPLE, Words, HeadingEvery);
-  return int(0.98 * double(SAMPLE) * double(ImportWorkflow::MAX_IMPORT_LAYOUT_CHARACTERS) / double(weight_of(Path)));
+  return int(0.98 * double(SAMPLE) * double(imported_file::MAX_IMPORT_LAYOUT_CHARACTERS) / double(weight_of(Path)));
 }
 
 struct Case {

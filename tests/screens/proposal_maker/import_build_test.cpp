@@ -3,18 +3,22 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QPixmap>
 #include <QPointer>
 #include <QSize>
 #include <QTextCursor>
 #include <QThread>
+#include <QTimer>
 
 #include "import_start_fixture.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/import/imported_file.h"
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "services/export/donor_template_exporter.h"
 #include "services/document/imported_fonts.h"
+#include "services/import/plan/template.h"
 #include "services/import/readers/proposal_import.h"
 #include "support/proposal_maker_probe.h"
 #include "support/store_fault.h"
@@ -28,6 +32,42 @@ namespace {
 using test::probe;
 
 using test::ImportStartTest;
+
+const QString READ_AS = QStringLiteral(u"📄 Read as something else");
+
+// The editor's context menu as the writer opens it over the document.
+std::unique_ptr<QMenu> editor_menu(ZozozuviVazazScreen& Screen) {
+  return probe(Screen).editor()->build_context_menu(QPoint(1, 1));
+}
+
+// The menu's "Read as something else" entries; null when it offers none (the kept copy is gone,
+// or the proposal was read as no kind the import knows).
+QMenu* read_as_menu(QMenu& Menu) {
+  for (QAction* Action : Menu.actions())
+    if (Action->menu() != nullptr && Action->text() == READ_AS) return Action->menu();
+  return nullptr;
+}
+
+// The entry that reads the kept copy again as Kind; null when the menu offers none.
+QAction* read_as_entry(QMenu& Menu, const QString& Kind) {
+  QMenu* ReadAs = read_as_menu(Menu);
+  if (ReadAs == nullptr) return nullptr;
+  for (const auto& [Each, Label] : import_template::SCENARIO_LABELS()) {
+    if (Each != Kind) continue;
+    for (QAction* Action : ReadAs->actions())
+      if (Action->text() == Label) return Action;
+  }
+  return nullptr;
+}
+
+// The first kind the proposal can be read as instead of its own; null when none is offered.
+QAction* first_enabled_entry(QMenu& Menu) {
+  QMenu* ReadAs = read_as_menu(Menu);
+  if (ReadAs == nullptr) return nullptr;
+  for (QAction* Action : ReadAs->actions())
+    if (Action->isEnabled()) return Action;
+  return nullptr;
+}
 
 TEST(ImportedPageFurniture, TakesOnlyWhatTheSourceDetermined) {
   const Proposal Defaults;
@@ -65,12 +105,12 @@ TEST(ImportedPageFurniture, TakesOnlyWhatTheSourceDetermined) {
     E.ShowPageNumbers = true;
     E.MarginRightCm = 2.25;
     Proposal Record = Start;
-    ImportWorkflow::apply_imported_page_furniture(Record, I);
+    imported_file::apply_imported_page_furniture(Record, I);
     EXPECT_EQ(Record, E) << "an empty header keeps the proposal's";
   }
   for (const Case& C : Cases) {
     Proposal Record = Defaults;
-    ImportWorkflow::apply_imported_page_furniture(Record, C.Imported);
+    imported_file::apply_imported_page_furniture(Record, C.Imported);
     EXPECT_EQ(Record, C.Expected) << C.Name;
   }
 }
@@ -93,17 +133,17 @@ TEST_F(ImportStartTest, EmbeddedFacesResolveToTheirRegisteredFamilyOrFallBack) {
   Imported.EmbeddedFontSamples = {{"QuillSerif", "Hello world"}, {"Gone Face", "Gone"}};
   const QString Built = QStringLiteral("<h1 style=\"font-family:%1, serif\">Built</h1>").arg(Missing);
   for (const QString& Html :
-       {ImportWorkflow::resolve_imported_fonts(Imported), ImportWorkflow::resolve_fonts_in(Built, Imported)})
+       {imported_file::resolve_imported_fonts(Imported), imported_file::resolve_fonts_in(Built, Imported)})
     EXPECT_FALSE(Html.contains(QStringLiteral("~pdffont~"))) << Html.toStdString();
-  const QString Untouched = ImportWorkflow::resolve_imported_fonts(Imported);
+  const QString Untouched = imported_file::resolve_imported_fonts(Imported);
   EXPECT_TRUE(Untouched.contains(QStringLiteral("font-family:'DejaVu Serif', serif"))) << Untouched.toStdString();
   EXPECT_TRUE(Untouched.contains(QStringLiteral("font-family:sans-serif"))) << Untouched.toStdString();
 
   // No embedded faces: the importer's HTML as it is, the built HTML still cleared of placeholders.
   ImportedProposal Plain;
   Plain.ContentHtml = Built;
-  EXPECT_EQ(ImportWorkflow::resolve_imported_fonts(Plain), Built);
-  EXPECT_EQ(ImportWorkflow::resolve_fonts_in(Built, Plain),
+  EXPECT_EQ(imported_file::resolve_imported_fonts(Plain), Built);
+  EXPECT_EQ(imported_file::resolve_fonts_in(Built, Plain),
             QStringLiteral("<h1 style=\"font-family:serif\">Built</h1>"));
 }
 
@@ -111,24 +151,51 @@ TEST_F(ImportStartTest, ReadingAgainNeedsAKindAndTheKeptCopy) {
   ASSERT_TRUE(import(test::corpus_path("docx/hhs-nofo_lists.docx")));
   ASSERT_TRUE(Screen->open_proposal().record());
   const Proposal Before = *Proposals.get_by_id(*Screen->open_proposal().record()->Id);
-  EXPECT_FALSE(Screen->import_workflow().reread_import_as(QStringLiteral("letter")));
+  const std::unique_ptr<QMenu> Menu = editor_menu(*Screen);
+  if (!read_as_menu(*Menu)) GTEST_SKIP() << "the kept copy is not looked up on this build";
+  // Only the kinds an import knows are offered: nothing else can be read.
+  QStringList Offered;
+  for (QAction* Entry : read_as_menu(*Menu)->actions()) Offered << Entry->text();
+  QStringList Known;
+  for (const auto& [Kind, Label] : import_template::SCENARIO_LABELS()) Known << Label;
+  EXPECT_EQ(Offered, Known);
+  EXPECT_EQ(read_as_entry(*Menu, QStringLiteral("letter")), nullptr);
   EXPECT_FALSE(Screen->is_importing());
+  // The kept copy goes while the menu is open: choosing an entry then reads nothing and says so.
+  QAction* Other = first_enabled_entry(*Menu);
+  ASSERT_NE(Other, nullptr);
   QDir(donor_template_exporter::sources_dir()).removeRecursively();
-  EXPECT_FALSE(Screen->import_workflow().reread_import_as(QStringLiteral("outline")));
+  Other->trigger();
   EXPECT_EQ(status(), QStringLiteral(u"The original file is no longer kept — import it again with 📥 Import."));
   EXPECT_FALSE(Screen->is_importing());
   EXPECT_EQ(*Proposals.get_by_id(*Before.Id), Before);
+  // A menu opened once it is gone offers no reading at all.
+  EXPECT_EQ(read_as_menu(*editor_menu(*Screen)), nullptr);
 }
 
 TEST_F(ImportStartTest, ReadingAgainRebuildsTheOpenProposalAsTheChosenKind) {
   ASSERT_TRUE(import(test::corpus_path("docx/hhs-nofo_lists.docx")));
-  if (!Screen->import_workflow().import_source_copy()) GTEST_SKIP() << "the kept copy is not looked up on this build";
+  const std::unique_ptr<QMenu> Menu = editor_menu(*Screen);
+  if (!read_as_menu(*Menu)) GTEST_SKIP() << "the kept copy is not looked up on this build";
   const Proposal Before = *Screen->open_proposal().record();
-  ASSERT_TRUE(Screen->import_workflow().reread_import_as(QStringLiteral("outline")));
-  EXPECT_TRUE(Screen->is_importing());
-  EXPECT_EQ(status(), QStringLiteral("Importing ") + Before.ImportedFrom + QStringLiteral("…"));
-  EXPECT_FALSE(Screen->import_workflow().reread_import_as(QStringLiteral("template")));
-  ASSERT_TRUE(test::wait_until([this] { return Screen->import_workflow().import_worker() == nullptr; }, 120000));
+  QAction* Outline = read_as_entry(*Menu, QStringLiteral("outline"));
+  ASSERT_TRUE(Outline && Outline->isEnabled());
+  Outline->trigger();
+  ASSERT_TRUE(Screen->is_importing());
+  const QString Reading = QStringLiteral("Importing ") + Before.ImportedFrom + QStringLiteral("…");
+  EXPECT_EQ(status(), Reading);
+  // While the copy is read, no other reading starts, whichever kind is chosen.
+  const std::unique_ptr<QMenu> During = editor_menu(*Screen);
+  ASSERT_NE(read_as_menu(*During), nullptr);
+  QStringList Refused;
+  for (QAction* Entry : read_as_menu(*During)->actions()) {
+    if (!Entry->isEnabled()) continue;
+    Entry->trigger();
+    if (Entry != read_as_entry(*During, QStringLiteral("outline"))) Refused << Entry->text();
+  }
+  EXPECT_FALSE(Refused.isEmpty());
+  EXPECT_EQ(status(), Reading);
+  ASSERT_TRUE(test::wait_until([this] { return buttons_enabled(); }, 120000));
   ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
   EXPECT_TRUE(Ask->Boxes.isEmpty()) << Ask->Boxes.join('\n').toStdString();
   const Proposal After = *Proposals.get_by_id(*Before.Id);
@@ -136,7 +203,9 @@ TEST_F(ImportStartTest, ReadingAgainRebuildsTheOpenProposalAsTheChosenKind) {
   EXPECT_EQ(After.Title, Before.Title);
   EXPECT_EQ(After.ImportedFrom, Before.ImportedFrom);
   EXPECT_EQ(Proposals.list_all().size(), 1u);
-  EXPECT_TRUE(version_labels(*Before.Id).contains(QStringLiteral("Before reading as a headings-only outline")));
+  const QStringList Versions = version_labels(*Before.Id);
+  EXPECT_TRUE(Versions.contains(QStringLiteral("Before reading as a headings-only outline")));
+  EXPECT_EQ(Versions.filter(QStringLiteral("Before reading as ")).size(), 1) << Versions.join('\n').toStdString();
   const std::optional<ImportPlan> Plan = ImportPlan::from_json(After.ImportPlanJson);
   ASSERT_TRUE(Plan);
   EXPECT_EQ(Plan->Notes.value(0), QStringLiteral("Read as a headings-only outline (chosen from the right-click menu)."));
@@ -146,17 +215,21 @@ TEST_F(ImportStartTest, ReadingAgainRebuildsTheOpenProposalAsTheChosenKind) {
 // A proposal opened while the kept copy of another is read is never rebuilt from that file.
 TEST_F(ImportStartTest, AReReadWhoseProposalWasClosedMeanwhileIsDropped) {
   ASSERT_TRUE(import(test::corpus_path("docx/hhs-nofo_lists.docx")));
-  if (!Screen->import_workflow().import_source_copy()) GTEST_SKIP() << "the kept copy is not looked up on this build";
+  const std::unique_ptr<QMenu> Menu = editor_menu(*Screen);
+  if (!read_as_menu(*Menu)) GTEST_SKIP() << "the kept copy is not looked up on this build";
   const std::int64_t FirstId = *Screen->open_proposal().record()->Id;
   const QString FirstKind = Screen->open_proposal().record()->ImportKind;
   Proposal Other;
   Other.Title = QStringLiteral("Another proposal");
   Other.ContentHtml = QStringLiteral("<p>Our own words.</p>");
   const std::int64_t OtherId = Proposals.save(Other);
-  ASSERT_TRUE(Screen->import_workflow().reread_import_as(QStringLiteral("outline")));
+  QAction* Outline = read_as_entry(*Menu, QStringLiteral("outline"));
+  ASSERT_TRUE(Outline && Outline->isEnabled());
+  Outline->trigger();
+  ASSERT_TRUE(Screen->is_importing());
   ASSERT_TRUE(Screen->open_saved_proposal(int(OtherId)));
   const QString Shown = probe(*Screen).editor()->toPlainText();
-  ASSERT_TRUE(test::wait_until([this] { return Screen->import_workflow().import_worker() == nullptr; }, 120000));
+  ASSERT_TRUE(test::wait_until([this] { return buttons_enabled(); }, 120000));
   EXPECT_EQ(Screen->open_proposal().record()->Id, OtherId);
   EXPECT_EQ(probe(*Screen).editor()->toPlainText(), Shown);
   EXPECT_TRUE(Proposals.get_by_id(OtherId)->ImportKind.isEmpty());
@@ -171,7 +244,8 @@ TEST_F(ImportStartTest, AReReadWhoseProposalWasClosedMeanwhileIsDropped) {
 // document would replace, and a proposal opened before it is in keeps its own text.
 TEST_F(ImportStartTest, AProposalOpenedWhileTheImportedDocumentIsReadKeepsItsText) {
   ASSERT_TRUE(import(test::corpus_path("docx/hhs-nofo_lists.docx")));
-  if (!Screen->import_workflow().import_source_copy()) GTEST_SKIP() << "the kept copy is not looked up on this build";
+  const std::unique_ptr<QMenu> Menu = editor_menu(*Screen);
+  if (!read_as_menu(*Menu)) GTEST_SKIP() << "the kept copy is not looked up on this build";
   ProposalEditor* Editor = probe(*Screen).editor();
   ASSERT_FALSE(Editor->isReadOnly());
   Proposal Other;
@@ -179,33 +253,39 @@ TEST_F(ImportStartTest, AProposalOpenedWhileTheImportedDocumentIsReadKeepsItsTex
   Other.ContentHtml = QStringLiteral("<p>Our own words.</p>");
   const std::int64_t OtherId = Proposals.save(Other);
 
-  ASSERT_TRUE(Screen->import_workflow().reread_import_as(QStringLiteral("outline")));
-  const QPointer<QThread> Reader = Screen->import_workflow().import_worker();
-  ASSERT_TRUE(Reader);
-  ASSERT_TRUE(Reader->wait(120000));
-  // Only the reading's result is handed over: the document's reading starts and is not in yet.
-  QCoreApplication::sendPostedEvents(&Screen->import_workflow(), QEvent::MetaCall);
-  const QPointer<QThread> DocumentReader = Screen->import_workflow().import_worker();
-  ASSERT_TRUE(DocumentReader);
-  ASSERT_NE(DocumentReader.data(), Reader.data());
-  EXPECT_TRUE(Screen->is_importing());
-  EXPECT_TRUE(Editor->isReadOnly());
-  EXPECT_FALSE(buttons_enabled());
-  // How the window looks meanwhile, at both sizes; only layouts are settled, so the document
-  // stays out.
-  if (const QString Folder = qEnvironmentVariable("QZ_SCREENSHOT_DIR"); !Folder.isEmpty()) {
-    for (const QSize Size : {QSize(1400, 900), QSize(1920, 1080)}) {
-      Screen->resize(Size);
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-      EXPECT_TRUE(Screen->grab().save(
-          QDir(Folder).filePath(QStringLiteral("import_document_reading_%1.png").arg(Size.width()))));
-    }
-    ASSERT_EQ(Screen->import_workflow().import_worker(), DocumentReader.data());
-  }
-
-  ASSERT_TRUE(Screen->open_saved_proposal(int(OtherId)));
-  const QString Shown = Editor->toPlainText();
-  ASSERT_TRUE(test::wait_until([this] { return Screen->import_workflow().import_worker() == nullptr; }, 120000));
+  // The reading's result is handed over when the proposal starts being built; the turn of the
+  // event loop after that hand-over comes before the document's reading can report, since it
+  // is queued before that reading starts.
+  bool IsHandedOver = false;
+  QString Shown;
+  qz::connect(Screen.get(), &ZozozuviVazazScreen::ImportDocumentStarted, Screen.get(), [&] {
+    QTimer::singleShot(0, Screen.get(), [&] {
+      guarded(QStringLiteral("document reading check"), [&] {
+        IsHandedOver = true;
+        // Only the reading's result is handed over: the document's reading runs and is not in yet.
+        EXPECT_TRUE(Screen->is_importing());
+        EXPECT_TRUE(Editor->isReadOnly());
+        EXPECT_FALSE(buttons_enabled());
+        // How the window looks meanwhile, at both sizes; only layouts are settled, so the
+        // document stays out.
+        if (const QString Folder = qEnvironmentVariable("QZ_SCREENSHOT_DIR"); !Folder.isEmpty()) {
+          for (const QSize Size : {QSize(1400, 900), QSize(1920, 1080)}) {
+            Screen->resize(Size);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            EXPECT_TRUE(Screen->grab().save(
+                QDir(Folder).filePath(QStringLiteral("import_document_reading_%1.png").arg(Size.width()))));
+          }
+          ASSERT_FALSE(buttons_enabled()) << "the document came in while the window was drawn";
+        }
+        ASSERT_TRUE(Screen->open_saved_proposal(int(OtherId)));
+        Shown = Editor->toPlainText();
+      });
+    });
+  });
+  QAction* Outline = read_as_entry(*Menu, QStringLiteral("outline"));
+  ASSERT_TRUE(Outline && Outline->isEnabled());
+  Outline->trigger();
+  ASSERT_TRUE(test::wait_until([&] { return IsHandedOver && buttons_enabled(); }, 120000));
   EXPECT_EQ(Screen->open_proposal().record()->Id, OtherId);
   EXPECT_EQ(Editor->toPlainText(), Shown);
   EXPECT_TRUE(Proposals.get_by_id(OtherId)->ImportKind.isEmpty());
@@ -232,7 +312,7 @@ TEST_F(ImportStartTest, AnImportStopsQuietlyWhileTheOpenProposalCannotBeSaved) {
     ASSERT_FALSE(Screen->open_proposal().save());
     Ask->Paths.push_back(test::corpus_path("docx/hhs-nofo_lists.docx"));
     ASSERT_TRUE(Screen->import_existing_proposal());
-    ASSERT_TRUE(test::wait_until([this] { return Screen->import_workflow().import_worker() == nullptr; }, 120000));
+    ASSERT_TRUE(test::wait_until([this] { return buttons_enabled(); }, 120000));
     EXPECT_EQ(Started, 1) << "the file was read and its proposal built";
     EXPECT_EQ(Screen->open_proposal().id(), Id);
     EXPECT_EQ(Screen->open_proposal().import_plan(), nullptr);
@@ -256,7 +336,7 @@ TEST_F(ImportStartTest, AnImportWhoseProposalCannotBeStoredGoesNoFurther) {
     test::StoreFault Fault(test::StoreFault::Kind::ReadOnly);
     Ask->Paths.push_back(test::corpus_path("docx/hhs-nofo_lists.docx"));
     ASSERT_TRUE(Screen->import_existing_proposal());
-    ASSERT_TRUE(test::wait_until([this] { return Screen->import_workflow().import_worker() == nullptr; }, 120000));
+    ASSERT_TRUE(test::wait_until([this] { return buttons_enabled(); }, 120000));
   }
   set_unexpected_error_handler({});
   EXPECT_EQ(Reported.size(), 1) << Reported.join('\n').toStdString();

@@ -24,6 +24,7 @@
 #include <csignal>
 #include <unistd.h>
 
+#include "core/ai_model_manager.h"
 #include "core/background_task.h"
 #include "core/crash_logger.h"
 #include "core/font_manager.h"
@@ -33,7 +34,10 @@
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/action_line.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/import/overlay.h"
+#include "screens/proposal_maker/import/queue.h"
+#include "screens/proposal_maker/import/imported_file.h"
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
@@ -42,10 +46,12 @@
 #include "services/document/import_anchors.h"
 #include "services/export/donor_template_exporter.h"
 #include "services/import/readers/file_types.h"
+#include "services/ai/text_provider.h"
 #include "services/import/writing/flow.h"
 #include "import_start_fixture.h"
 #include "support/proposal_maker_probe.h"
 #include "support/fonts.h"
+#include "support/model_server_stand_in.h"
 #include "support/scoped_env.h"
 #include "support/screenshots.h"
 #include "support/wait.h"
@@ -61,6 +67,12 @@ using test::probe;
 
 using test::ImportPrompter;
 using test::ImportStartTest;
+
+// The phase of the progress layer over the editor; "(none)" before an import has made it.
+QString overlay_phase(ZozozuviVazazScreen& Screen) {
+  const auto* Overlay = probe(Screen).editor()->findChild<ImportProgressOverlay*>();
+  return Overlay != nullptr ? Overlay->phase() : QStringLiteral("(none)");
+}
 
 // A DOCX, a PDF and a DOC from the corpus each become a new proposal of the kind read from the
 // file, with the untouched import first in History and the plan's extras stored.
@@ -91,14 +103,14 @@ TEST_F(ImportStartTest, CorpusFilesBecomeNewProposalsOfTheirDetectedKind) {
     EXPECT_FALSE(probe(*Screen).import_button()->isEnabled());
     EXPECT_FALSE(probe(*Screen).empty_state_import_button()->isEnabled());
     EXPECT_EQ(status(), QStringLiteral("Importing ") + FileName + QStringLiteral("…"));
-    EXPECT_EQ(Screen->import_workflow().import_progress_overlay()->phase(), QStringLiteral("reading"));
+    EXPECT_EQ(overlay_phase(*Screen), QStringLiteral("reading"));
     EXPECT_FALSE(Screen->import_existing_proposal());
     // The overlay lies over the editor: shown once a proposal is open.
     if (!IsShot && Screen->open_proposal().record()) {
       test::grab_for_review(*Screen, "import_start_", "reading");
       IsShot = true;
     }
-    ASSERT_TRUE(test::wait_until([this] { return Screen->import_workflow().import_worker() == nullptr; }, 120000));
+    ASSERT_TRUE(test::wait_until([this] { return buttons_enabled(); }, 120000));
     EXPECT_TRUE(Ask->Boxes.isEmpty()) << Ask->Boxes.join('\n').toStdString();
     ASSERT_TRUE(Screen->open_proposal().record() && Screen->open_proposal().record()->Id);
     const Proposal Stored = *Proposals.get_by_id(*Screen->open_proposal().record()->Id);
@@ -135,7 +147,7 @@ TEST_F(ImportStartTest, CorpusFilesBecomeNewProposalsOfTheirDetectedKind) {
     EXPECT_GT(Document->characterCount(), Length / 2);
     EXPECT_TRUE(buttons_enabled());
     EXPECT_FALSE(Screen->is_importing());
-    EXPECT_NE(Screen->import_workflow().import_progress_overlay()->phase(), QStringLiteral("reading"));
+    EXPECT_NE(overlay_phase(*Screen), QStringLiteral("reading"));
 
     const std::optional<ImportPlan> Plan = ImportPlan::from_json(Stored.ImportPlanJson);
     ASSERT_TRUE(Plan);
@@ -181,7 +193,7 @@ TEST_F(ImportStartTest, UnreadableFilesEndInTheImportWarning) {
     EXPECT_TRUE(Proposals.list_all().empty());
     EXPECT_TRUE(buttons_enabled());
     EXPECT_TRUE(status().isEmpty());
-    EXPECT_EQ(Screen->import_workflow().import_progress_overlay()->phase(), QStringLiteral("idle"));
+    EXPECT_EQ(overlay_phase(*Screen), QStringLiteral("idle"));
   }
 }
 
@@ -229,8 +241,10 @@ TEST_F(ImportStartTest, QuittingDuringAConversionThatNeverEndsStopsItAtOnce) {
     if (!Screen) Screen = std::make_unique<ZozozuviVazazScreen>();
     const QByteArray Before = crash_log();
     Ask->Paths.push_back(test::corpus_path(QStringLiteral("doc/poi_Lists.doc")));
+    // The reading runs on a worker of the screen's import; whose end cancels and joins it.
+    const QPointer<QObject> Import = &Screen->import_workflow();
     ASSERT_TRUE(Screen->import_existing_proposal());
-    const QPointer<QThread> Reader = Screen->import_workflow().import_worker();
+    EXPECT_EQ(background::running_count(Import), 1) << "the reading runs on a worker";
     ASSERT_TRUE(test::wait_until([&] { return QFile(ChildFile).size() > 0; }, test::GENEROUS_WAIT_MS))
         << "the office suite was never started";
     QFile Pid(ChildFile);
@@ -245,7 +259,7 @@ TEST_F(ImportStartTest, QuittingDuringAConversionThatNeverEndsStopsItAtOnce) {
     else
       Screen.reset();
     EXPECT_LT(Clock.elapsed(), 5000);
-    EXPECT_TRUE(Reader.isNull() || Reader->isFinished());
+    EXPECT_TRUE(Import.isNull() || background::running_count(Import) == 0) << "the reading's worker still runs";
     EXPECT_TRUE(is_gone(Child)) << "the converter's child still runs";
     EXPECT_EQ(copies(), QStringList());
     QCoreApplication::processEvents();
@@ -319,7 +333,7 @@ TEST_F(ImportStartTest, ADocumentTooLargeForTheEditorIsRefusedBeforeTheWindowTak
     EXPECT_EQ(Proposals.list_all().size(), Stored);
     EXPECT_EQ(Screen->open_proposal().document()->toPlainText(), Text);
     EXPECT_TRUE(buttons_enabled());
-    EXPECT_EQ(Screen->import_workflow().import_progress_overlay()->phase(), QStringLiteral("idle"));
+    EXPECT_EQ(overlay_phase(*Screen), QStringLiteral("idle"));
   }
 }
 
@@ -363,7 +377,7 @@ TEST_F(ImportStartTest, DISABLED_TooLargeRefusalScreenshot) {
   }, Qt::DirectConnection);
   Poll.start(200);
   ASSERT_TRUE(Screen->import_existing_proposal());
-  EXPECT_TRUE(test::wait_until([this] { return Screen->import_workflow().import_worker() == nullptr; }, 120000));
+  EXPECT_TRUE(test::wait_until([this] { return buttons_enabled(); }, 120000));
   EXPECT_EQ(Count, 1);
   qApp->setStyleSheet(QString());
   QApplication::setFont(Font);
@@ -372,21 +386,21 @@ TEST_F(ImportStartTest, DISABLED_TooLargeRefusalScreenshot) {
 // What the editor lays out is the text and its blocks, not the markup around them: the limit is
 // met by text alone, by blocks with hardly any text, and never by styles however long.
 TEST(ImportEditorSize, TheLimitWeighsTheTextAndItsBlocks) {
-  constexpr qint64 Max = ImportWorkflow::MAX_IMPORT_LAYOUT_CHARACTERS;
-  constexpr qint64 PerBlock = ImportWorkflow::LAYOUT_CHARACTERS_PER_BLOCK;
+  constexpr qint64 Max = imported_file::MAX_IMPORT_LAYOUT_CHARACTERS;
+  constexpr qint64 PerBlock = imported_file::LAYOUT_CHARACTERS_PER_BLOCK;
   const auto paragraph = [](qint64 Characters) -> QString {
     return QStringLiteral("<p>") + QString(Characters, QChar(u'x')) + QStringLiteral("</p>");
   };
-  EXPECT_FALSE(ImportWorkflow::editor_size_refusal(paragraph(Max - PerBlock), QStringLiteral("a.docx")));
-  EXPECT_TRUE(ImportWorkflow::editor_size_refusal(paragraph(Max - PerBlock + 1), QStringLiteral("a.docx")));
+  EXPECT_FALSE(imported_file::editor_size_refusal(paragraph(Max - PerBlock), QStringLiteral("a.docx")));
+  EXPECT_TRUE(imported_file::editor_size_refusal(paragraph(Max - PerBlock + 1), QStringLiteral("a.docx")));
   const QString Empty = QStringLiteral("<p></p>").repeated(Max / PerBlock + 1);
-  EXPECT_TRUE(ImportWorkflow::editor_size_refusal(Empty, QStringLiteral("b.docx")));
+  EXPECT_TRUE(imported_file::editor_size_refusal(Empty, QStringLiteral("b.docx")));
   const QString Styled = QStringLiteral("<p><span style=\"") + QString(3 * Max, QChar(u' ')) +
                          QStringLiteral("color:#123456\">A few words of text</span></p>");
-  EXPECT_FALSE(ImportWorkflow::editor_size_refusal(Styled, QStringLiteral("c.docx")));
+  EXPECT_FALSE(imported_file::editor_size_refusal(Styled, QStringLiteral("c.docx")));
 
   const std::optional<QString> Refusal =
-      ImportWorkflow::editor_size_refusal(QStringLiteral("<p>clean water</p>").repeated(60000), QStringLiteral("call.pdf"));
+      imported_file::editor_size_refusal(QStringLiteral("<p>clean water</p>").repeated(60000), QStringLiteral("call.pdf"));
   ASSERT_TRUE(Refusal);
   EXPECT_EQ(*Refusal, QStringLiteral(u"“call.pdf” is too large to open in the editor: 120,000 words in 60,000 "
                                      u"paragraphs, more than it lays out at once (up to about 400 pages of text). Nothing "
@@ -417,7 +431,10 @@ TEST_F(ImportStartTest, ALegacyWordImportLeavesNoCopyInTheTemporaryFolder) {
   ASSERT_TRUE(Screen->open_proposal().record().has_value());
   EXPECT_EQ(Screen->open_proposal().record()->ImportedFrom, QStringLiteral("old call.doc"));
   EXPECT_EQ(QDir(Temporary).entryList({QStringLiteral("qz_doc_*")}, QDir::AllEntries | QDir::Hidden), QStringList());
-  const std::optional<QString> Kept = Screen->import_workflow().import_source_copy();
+  // The kept copy as the stored plan names it, looked up where the import keeps its copies.
+  const std::shared_ptr<const ImportPlan> Plan = Screen->open_proposal().import_plan();
+  ASSERT_TRUE(Plan);
+  const std::optional<QString> Kept = donor_template_exporter::detail::kept_copy_of(*Plan);
   ASSERT_TRUE(Kept.has_value());
   EXPECT_TRUE(QFileInfo(*Kept).isFile());
   EXPECT_FALSE(Kept->startsWith(Temporary));
@@ -467,7 +484,7 @@ TEST(ImportedTitle, FollowsTheFirstRuleThatApplies) {
       {"outline", false, "X", "/a/.pdf", std::nullopt, "Asha", "Imported Proposal"},
   };
   for (const Case& C : Cases)
-    EXPECT_EQ(ImportWorkflow::imported_title(C.Kind, C.IsReread, "Open title", C.Imported, C.Path, C.Call,
+    EXPECT_EQ(imported_file::imported_title(C.Kind, C.IsReread, "Open title", C.Imported, C.Path, C.Call,
                                              QString::fromUtf8(C.NgoName)),
               QString::fromUtf8(C.Expected))
         << C.Kind << " " << C.Path << " " << C.NgoName;
@@ -479,25 +496,55 @@ TEST(ImportedDateOrder, DayFirstUnlessTheMonthComesFirst) {
       {"2026-03-04", false}, {"Mar 2026", true},   {"", true},
   };
   for (const auto& [Text, IsDayFirst] : Cases)
-    EXPECT_EQ(ImportWorkflow::is_day_first_format(QString::fromLatin1(Text)), IsDayFirst) << Text;
+    EXPECT_EQ(imported_file::is_day_first_format(QString::fromLatin1(Text)), IsDayFirst) << Text;
 }
 
-TEST_F(ImportStartTest, ProgressTextsNameTheSectionsBeingWritten) {
+// An import with the model ready: its sections are written on the import's own queue, each
+// answer held back long enough that the first pass is still under way while a test looks.
+class ImportStartWithModelTest : public ImportStartTest {
+ protected:
+  void SetUp() override {
+    ImportStartTest::SetUp();
+    Server.chat({test::ModelServerStandIn::chat_reply(
+        "Our village water committees repair every hand pump within two days.", 3000)});
+    Server.embed({test::ModelServerStandIn::status(500)});
+    test::use_model_server(Server, 3, AiModelManager::instance());
+    ASSERT_EQ(AiModelManager::instance()->ensure_ready(), AiModelState::READY);
+    Screen->ai_writing().set_provider_source([] {
+      return std::make_shared<QwenTextProvider>(QString::fromLatin1(ai_model_manager::MODEL_TAG_LARGE));
+    });
+  }
+  void TearDown() override {
+    ImportStartTest::TearDown();
+    // The shared manager goes back to the state of a machine without the model server.
+    Ollama.uninstall();
+    AiModelManager::instance()->ensure_ready();
+    test::forget_model_server();
+  }
+
+  test::OllamaStandIn Ollama;
+  test::ModelServerStandIn Server;
+};
+
+TEST_F(ImportStartWithModelTest, ProgressTextsNameTheSectionsBeingWritten) {
   ASSERT_TRUE(import(test::corpus_path("docx/hhs-nofo_lists.docx")));
-  const std::shared_ptr<const ImportPlan> Plan = Screen->import_workflow().import_plan();
+  const std::shared_ptr<const ImportPlan> Plan = Screen->open_proposal().import_plan();
   ASSERT_TRUE(Plan && Plan->Items.size() >= 2);
   const QString First = Plan->Items[0].SourceId;
   const QString Second = Plan->Items[1].SourceId;
+  // The progress the import's queue reports is what the status line and the overlay show.
+  auto* Queue = Screen->findChild<ImportGenerationController*>();
+  ASSERT_NE(Queue, nullptr) << "the sections are not written on the import's queue";
   // The import's no-call warning holds the status line for its own time; the progress lines read
   // here are the ones that follow it.
   Screen->action_line().timer()->stop();
-  Screen->import_workflow().on_import_progress({First}, 1, 4);
+  Q_EMIT Queue->ProgressChanged({First}, 1, 4);
   EXPECT_EQ(status(), QStringLiteral(u"Writing a section from \"Riverbank Trust\" — 1 of 4 done…"));
-  EXPECT_EQ(Screen->import_workflow().import_progress_overlay()->phase(), QStringLiteral("writing"));
-  Screen->import_workflow().on_import_progress({First, Second, "unknown"}, 0, 4);
+  EXPECT_EQ(overlay_phase(*Screen), QStringLiteral("writing"));
+  Q_EMIT Queue->ProgressChanged({First, Second, "unknown"}, 0, 4);
   EXPECT_EQ(status(), QStringLiteral(u"Writing 3 sections at once from \"Riverbank Trust\" — 0 of 4 done…"));
   // An empty report changes nothing.
-  Screen->import_workflow().on_import_progress({}, 3, 4);
+  Q_EMIT Queue->ProgressChanged({}, 3, 4);
   EXPECT_EQ(status(), QStringLiteral(u"Writing 3 sections at once from \"Riverbank Trust\" — 0 of 4 done…"));
 }
 

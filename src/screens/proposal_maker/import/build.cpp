@@ -17,6 +17,7 @@
 #include "screens/proposal_maker/opening_tidy.h"
 #include "screens/proposal_maker/editor/insert_page.h"
 #include "screens/proposal_maker/import/context.h"
+#include "screens/proposal_maker/import/imported_file.h"
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/import/workflow_widgets.h"
 #include "services/export/donor_template_exporter.h"
@@ -25,7 +26,6 @@
 #include "services/import/plan/template.h"
 #include "services/document/anchor_keys.h"
 #include "services/document/print_layout.h"
-#include "utils/text.h"
 #include "widgets/feedback.h"
 
 namespace qz {
@@ -47,31 +47,6 @@ QString logo_uri(const NGOProfile& Profile) {
 }
 
 }  // namespace
-
-QString ImportWorkflow::imported_title(const QString& Kind, bool IsReread, const QString& OpenTitle,
-                                       const QString& ImportedTitle, const QString& SourcePath,
-                                       const std::optional<GrantCall>& Call, const QString& NgoName) {
-  const QString BaseName = QFileInfo(SourcePath).completeBaseName();
-  QString Title;
-  if (IsReread)
-    Title = OpenTitle;
-  else if (Kind == QLatin1String(import_template::KIND_TEMPLATE))
-    Title = text::strip(ImportedTitle.isEmpty() ? BaseName : ImportedTitle);
-  else if (Call && !Call->Title.isEmpty())
-    Title = Call->Title;
-  else if (Kind == QLatin1String(import_template::KIND_PROPOSAL))
-    Title = text::strip(NgoName + QStringLiteral(u" — proposal"), QStringLiteral(u" —"));
-  else
-    Title = BaseName;
-  return Title.isEmpty() ? QStringLiteral("Imported Proposal") : Title;
-}
-
-bool ImportWorkflow::is_day_first_format(const QString& FormattedMarch4) {
-  const qsizetype Four = FormattedMarch4.indexOf(u'4');
-  const qsizetype Three = FormattedMarch4.indexOf(u'3');
-  if (Four < 0 || Three < 0) return true;
-  return Four < Three;
-}
 
 void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, const QString& SourcePath,
                                      const QString& ForcedKind, bool IsReread,
@@ -100,7 +75,7 @@ void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, c
   const QString FileName = IsReread && !open_.record()->ImportedFrom.isEmpty() ? open_.record()->ImportedFrom
                                                                                   : QFileInfo(SourcePath).fileName();
   const NGOProfile Profile = Frozen->Context.NgoProfile.value_or(NGOProfile{});
-  const QString Title = imported_title(Kind, IsReread, IsReread ? open_.record()->Title : QString(), Imported.Title,
+  const QString Title = imported_file::imported_title(Kind, IsReread, IsReread ? open_.record()->Title : QString(), Imported.Title,
                                        SourcePath, Call, Profile.NGOName);
   const QString DonorName = Call ? Call->DonorName : QString();
   QString Cover;
@@ -110,7 +85,7 @@ void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, c
     if (Cover.startsWith(Break)) Cover = Cover.mid(Break.size());
   }
   const bool IsDayFirst =
-      is_day_first_format(LocaleService::instance().format_configured_date(QDate(2026, 3, 4)));
+      imported_file::is_day_first_format(LocaleService::instance().format_configured_date(QDate(2026, 3, 4)));
 
   PreparedImport Prepared;
   try {
@@ -150,8 +125,8 @@ void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, c
   json_text::Json Foreign = json_text::Json::array();
   for (const QString& Name : Analysis->Outline.ForeignNames) Foreign.push_back(Name.toStdString());
   Plan.set_extra(QStringLiteral("foreign_names"), std::move(Foreign));
-  const QString UntouchedHtml = resolve_imported_fonts(Imported);
-  const QString BuiltHtml = resolve_fonts_in(Prepared.Build.Html, Imported);
+  const QString UntouchedHtml = imported_file::resolve_imported_fonts(Imported);
+  const QString BuiltHtml = imported_file::resolve_fonts_in(Prepared.Build.Html, Imported);
 
   if (IsReread) {
     open_.create_version(QStringLiteral("Before reading as ") + ShortLabel,
@@ -168,7 +143,7 @@ void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, c
     Record.ImportedFrom = FileName;
     Record.PreserveSourceFormatting = Imported.PreserveSourceFormatting;
     Record.ImportKind = Kind;
-    apply_imported_page_furniture(Record, Imported);
+    imported_file::apply_imported_page_furniture(Record, Imported);
     // An open refused (the open proposal's pending save failed) adopts nothing, and one that failed
     // on the way (it was reported) leaves the record unstored: either way the import stops.
     const std::uint64_t Adopted = open_.adopted_count();

@@ -13,6 +13,7 @@
 #include "repositories/grant_call_repository.h"
 #include "repositories/ngo_profile_repository.h"
 #include "screens/proposal_maker/import/context.h"
+#include "screens/proposal_maker/import/imported_file.h"
 #include "screens/proposal_maker/editor/action_line.h"
 #include "screens/proposal_maker/requirements.h"
 #include "screens/proposal_maker/open_proposal.h"
@@ -23,8 +24,6 @@
 #include "services/import/readers/file_types.h"
 #include "services/import/writing/pipeline.h"
 #include "services/import/plan/template.h"
-#include "utils/html.h"
-#include "utils/numbers.h"
 #include "widgets/file_dialog_folder.h"
 #include "widgets/prompter.h"
 
@@ -52,7 +51,7 @@ ImportReading read_import(const QString& FilePath, const QString& FileName) {
   QString Message;
   try {
     Result = std::make_shared<ImportAnalysis>(import_pipeline::analyse_import(FilePath));
-    if (std::optional<QString> Refusal = ImportWorkflow::editor_size_refusal(Result->Imported.ContentHtml, FileName)) {
+    if (std::optional<QString> Refusal = imported_file::editor_size_refusal(Result->Imported.ContentHtml, FileName)) {
       Result.reset();
       Message = std::move(*Refusal);
     }
@@ -73,17 +72,6 @@ ImportReading read_import(const QString& FilePath, const QString& FileName) {
 }
 
 }  // namespace
-
-std::optional<QString> ImportWorkflow::editor_size_refusal(const QString& Html, const QString& FileName) {
-  const html::TextMeasure Measure = html::measure_text(Html);
-  if (Measure.Characters + LAYOUT_CHARACTERS_PER_BLOCK * Measure.Blocks <= MAX_IMPORT_LAYOUT_CHARACTERS)
-    return std::nullopt;
-  return QStringLiteral(u"“") + FileName + QStringLiteral(u"” is too large to open in the editor: ") +
-         numbers::group_int(Measure.Words) + QStringLiteral(" words in ") + numbers::group_int(Measure.Blocks) +
-         QStringLiteral(u" paragraphs, more than it lays out at once (up to about 400 pages of text). Nothing was "
-                        u"imported.\n\nSave a shorter copy of it — for example the proposal without its annexes — or "
-                        u"split it into parts, and import that.");
-}
 
 std::shared_ptr<ImportWorkflow::ImportContext> ImportWorkflow::ImportContext::frozen(
     const NGOProfile& Profile, std::optional<GrantCall> Call, std::optional<std::int64_t> GrantCallId) {

@@ -161,33 +161,6 @@ class ImportWorkflow : public QObject {
   // The reading worker while a file is being read; null otherwise.
   QThread* import_worker() const { return import_worker_.data(); }
 
-  // The new proposal's title: the open one for a re-read; a template's own title (or the file's
-  // name without its extension); the grant call's title; "<NGO> — proposal" for a proposal; the
-  // file's name without its extension; "Imported Proposal" when the rule gives nothing.
-  static QString imported_title(const QString& Kind, bool IsReread, const QString& OpenTitle,
-                                const QString& ImportedTitle, const QString& SourcePath,
-                                const std::optional<GrantCall>& Call, const QString& NgoName);
-  // Whether a date written as FormattedMarch4 (4 March 2026 in the configured format) puts the
-  // day first: the first "4" before the first "3"; true when either digit is missing.
-  static bool is_day_first_format(const QString& FormattedMarch4);
-  // What the editor lays out of an imported document, in characters: its text, and for each
-  // block (paragraph, heading, list item, table cell) the work of as many characters. The editor
-  // takes in a million of them in about a third of a second here; the screen's own work on the
-  // new proposal grows with them too, several times over.
-  static constexpr qint64 LAYOUT_CHARACTERS_PER_BLOCK = 64;
-  static constexpr qint64 MAX_IMPORT_LAYOUT_CHARACTERS = 1000000;
-  // The refusal of an import whose HTML is more than the editor takes in a moment (measured in
-  // one pass, on any thread), naming FileName and saying what to do; none when it fits.
-  static std::optional<QString> editor_size_refusal(const QString& Html, const QString& FileName);
-  // The source's running header, footer, page-number setting and margins where it determined
-  // them (a margin of 0 counts as undetermined); the rest keeps the proposal's defaults.
-  static void apply_imported_page_furniture(Proposal& NewProposal, const ImportedProposal& Imported);
-  // The importer's HTML with its font placeholders resolved to the faces that register; a face
-  // that does not register falls back to its stack.
-  static QString resolve_imported_fonts(const ImportedProposal& Imported);
-  // Html (the built document) resolved with Imported's face data.
-  static QString resolve_fonts_in(const QString& Html, const ImportedProposal& Imported);
-
   // ---- The context menu, regenerating and resuming.
   // Writes the sections that wait for the model once it is ready; true when a run was started.
   bool resume_import_if_model_ready(bool IsAfterCheck = false);
