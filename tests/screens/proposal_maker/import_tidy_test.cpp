@@ -95,8 +95,9 @@ class ImportTidyTest : public test::ImportedScreenTest {
   QTextDocument& document() { return *probe(*Screen).editor()->document(); }
 };
 
-const QString WRITTEN = QStringLiteral("Our village water committees repair every hand pump within two days and keep a "
-                                       "record of each repair.");
+const QString WRITTEN = QStringLiteral(
+    "Our village water committees repair every hand pump within two days and keep a "
+    "record of each repair.");
 
 // A section heading followed by its one empty slot.
 QString written_section(const QString& Id, const QString& Text) {
@@ -127,9 +128,8 @@ class ImportTidyWritingTest : public ImportTidyTest {
     Screen.reset();
     Screen = std::make_unique<ZozozuviVazazScreen>();
     Screen->resize(1300, 900);
-    Screen->ai_writing().set_provider_source([] {
-      return std::make_shared<QwenTextProvider>(QString::fromLatin1(ai_model_manager::MODEL_TAG_LARGE));
-    });
+    Screen->ai_writing().set_provider_source(
+        [] { return std::make_shared<QwenTextProvider>(QString::fromLatin1(ai_model_manager::MODEL_TAG_LARGE)); });
     ImportPlan Plan;
     import_flow::SlotLists Slots;
     for (PlanItem& Item : Items) {
