@@ -4,13 +4,19 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTextImageFormat>
 #include <QUrl>
 
+#include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/import/frames.h"
+#include "screens/proposal_maker/imported_proposal.h"
+#include "screens/proposal_maker/maker_fixtures.h"
+#include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/document/frames.h"
+#include "support/proposal_maker_probe.h"
 #include "support/screenshots.h"
 #include "widgets/prompter.h"
 
@@ -133,6 +139,64 @@ TEST(ImportFrames, AnotherShapeGetsItsOwnCopyAndFailuresKeepTheFrame) {
   EXPECT_TRUE(G.Ask->Warned[0].contains("ok.png"));
   EXPECT_TRUE(G.Ask->Warned[0].contains("blocked"));
   EXPECT_TRUE(import_frames::frame_image_at(&G.Editor, G.point_of(7)));
+}
+
+// The screen's editor: the context menu's entry fills the frame under the mouse with the picture
+// the writer picks and saves the proposal; a cancelled pick leaves both as they were.
+class ImportFrameScreenTest : public test::ImportedScreenTest {
+ protected:
+  void SetUp() override {
+    ImportedScreenTest::SetUp();
+    prompter::set_current(Ask);
+  }
+  void TearDown() override {
+    ImportedScreenTest::TearDown();
+    prompter::set_current(nullptr);
+  }
+  std::shared_ptr<PickingPrompter> Ask = std::make_shared<PickingPrompter>();
+};
+
+TEST_F(ImportFrameScreenTest, TheMenuEntryFillsTheFrameUnderTheMouseAndSavesTheProposal) {
+  Screen = std::make_unique<ZozozuviVazazScreen>();
+  Screen->resize(1400, 900);
+  ImportPlan Plan;
+  Plan.Items = {test::import_item("f", "REVIEW")};
+  Id = test::open_imported(*Screen, Proposals,
+                           QStringLiteral("<h1><a name=\"qz-sec-f\"></a>Heading f</h1><p>Frame <img src=\"%1\" "
+                                          "width=\"240\" height=\"160\"> here</p>")
+                               .arg(import_frames::frame_data_uri()),
+                           Plan);
+  Screen->show();
+  ProposalEditor& Editor = *test::probe(*Screen).editor();
+  QTextCursor At(Editor.document());
+  At.setPosition(Editor.toPlainText().indexOf(QChar::ObjectReplacementCharacter));
+  const QPoint Point = Editor.cursorRect(At).center();
+  ASSERT_TRUE(import_frames::frame_image_at(&Editor, Point));
+  const auto choose_import_image = [&] {
+    const std::unique_ptr<QMenu> Menu = Editor.build_context_menu(Point);
+    for (QAction* Action : Menu->actions()) {
+      if (Action->text() != QStringLiteral(u"📥 Import image…")) continue;
+      Action->trigger();
+      return true;
+    }
+    return false;
+  };
+
+  const QString Stored = Proposals.get_by_id(Id)->ContentHtml;
+  Ask->Picked.clear();
+  ASSERT_TRUE(choose_import_image());
+  EXPECT_TRUE(import_frames::frame_image_at(&Editor, Point));
+  EXPECT_EQ(Proposals.get_by_id(Id)->ContentHtml, Stored);
+
+  QTemporaryDir Dir;
+  QImage Picture(800, 600, QImage::Format_RGB32);
+  Picture.fill(Qt::darkGreen);
+  Ask->Picked = Dir.filePath("field.png");
+  ASSERT_TRUE(Picture.save(Ask->Picked));
+  ASSERT_TRUE(choose_import_image());
+  EXPECT_FALSE(import_frames::frame_image_at(&Editor, Point));
+  EXPECT_TRUE(Proposals.get_by_id(Id)->ContentHtml.contains(QStringLiteral("imported_images/")));
+  EXPECT_TRUE(Ask->Warned.isEmpty());
 }
 
 }  // namespace

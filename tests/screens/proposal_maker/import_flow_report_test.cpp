@@ -4,16 +4,20 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSettings>
 #include <QTableWidget>
 
 #include "repositories/proposal_repository.h"
+#include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/import/markers.h"
 #include "screens/proposal_maker/imported_proposal.h"
 #include "screens/proposal_maker/import/workflow.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/import/writing/flow.h"
+#include "support/proposal_maker_probe.h"
 #include "support/screenshots.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
@@ -23,6 +27,8 @@ namespace qz {
 namespace {
 
 namespace pms = proposal_maker_screen;
+
+using test::probe;
 
 PlanItem item(const QString& Id, const QString& Heading, const QString& Marker, std::optional<QString> OrgKey = {}) {
   PlanItem Item;
@@ -173,16 +179,20 @@ TEST_F(ImportReportDialogTest, Screenshot) {
 // The report on the screen: one at a time, over the screen's plan.
 class ImportReportScreenTest : public test::ImportedScreenTest {
  protected:
-  ZozozuviVazazScreen& open(bool IsImported) {
+  // Items (section "a" alone unless told otherwise) each have their heading in the document.
+  ZozozuviVazazScreen& open(bool IsImported, std::vector<PlanItem> Items = {item("a", "Problem", "REVIEW")}) {
     Screen = std::make_unique<ZozozuviVazazScreen>();
+    Screen->resize(1400, 900);
     std::optional<ImportPlan> Plan;
+    QString Html;
+    for (const PlanItem& Item : Items)
+      Html += QStringLiteral("<h1><a name=\"qz-sec-%1\"></a>%2</h1><p>Text</p>").arg(Item.SourceId, Item.Heading);
     if (IsImported) {
       Plan.emplace();
-      Plan->Items = {item("a", "Problem", "REVIEW")};
+      Plan->Items = std::move(Items);
       Plan->set_extra("score_line", "Proposal strength 2.5 / 5");
     }
-    Id = test::open_imported(*Screen, Proposals,
-                             QStringLiteral("<h1><a name=\"qz-sec-a\"></a>Problem</h1><p>Text</p>"), Plan);
+    Id = test::open_imported(*Screen, Proposals, Html, Plan);
     return *Screen;
   }
   int shown_reports() const {
@@ -190,41 +200,68 @@ class ImportReportScreenTest : public test::ImportedScreenTest {
     for (const ImportReportDialog* D : Screen->findChildren<ImportReportDialog*>()) Count += D->isVisible();
     return Count;
   }
+  // The report the screen shows; null when it shows none.
+  ImportReportDialog* shown_report() const {
+    for (ImportReportDialog* D : Screen->findChildren<ImportReportDialog*>())
+      if (D->isVisible()) return D;
+    return nullptr;
+  }
+  // The editor's context menu over the heading of section SourceId.
+  std::unique_ptr<QMenu> menu_at(const QString& SourceId) const {
+    ProposalEditor& Editor = *probe(*Screen).editor();
+    const QTextCursor Heading(import_flow::anchor_map(*Editor.document()).value(QStringLiteral("qz-sec-") + SourceId));
+    return Editor.build_context_menu(Editor.cursorRect(Heading).center());
+  }
+  static QAction* entry(const QMenu& Menu, const QString& Text) {
+    for (QAction* Action : Menu.actions())
+      if (Action->text() == Text) return Action;
+    return nullptr;
+  }
 };
 
 TEST_F(ImportReportScreenTest, OneReportAtATimeAndNoneWithoutAPlan) {
   auto& Plain = open(false);
   Plain.import_workflow().open_import_report();
-  EXPECT_EQ(Plain.import_workflow().import_report_dialog(), nullptr);
+  EXPECT_TRUE(Plain.findChildren<ImportReportDialog*>().isEmpty());
 
   auto& S = open(true);
   S.import_workflow().open_import_report();
-  QPointer<ImportReportDialog> First = S.import_workflow().import_report_dialog();
+  QPointer<ImportReportDialog> First = shown_report();
   ASSERT_TRUE(First);
   EXPECT_EQ(First->parentWidget(), &S);
-  EXPECT_EQ(First->plan(), S.import_workflow().import_plan());
+  EXPECT_EQ(First->plan(), S.open_proposal().import_plan());
   EXPECT_TRUE(First->summary_label_->text().endsWith("<br>Proposal strength 2.5 / 5"));
   S.import_workflow().open_import_report();
-  EXPECT_NE(S.import_workflow().import_report_dialog(), First.data());
+  ASSERT_NE(shown_report(), nullptr);
+  EXPECT_NE(shown_report(), First.data());
   EXPECT_EQ(shown_reports(), 1);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(First.isNull());
 }
 
 TEST_F(ImportReportScreenTest, MarkingSavesThePlanAndAsksForOneRepaint) {
-  auto& S = open(true);
+  const QString Mark = QStringLiteral(u"✓ Mark this section as checked");
+  auto& S = open(true, {item("a", "Problem", "REVIEW"), item("gone", "Annex", "REVIEW")});
   S.show();
   S.import_workflow().ensure_review_markers();
+  // A menu opened on a section that the plan no longer holds by the time its entry is chosen.
+  const std::unique_ptr<QMenu> Stale = menu_at("gone");
+  ASSERT_NE(entry(*Stale, Mark), nullptr);
+  ImportPlan Without = *S.open_proposal().import_plan();
+  Without.Items.pop_back();
+  S.open_proposal().set_import_plan(Without);
   ASSERT_TRUE(test::wait_until([&] { return !S.import_workflow().review_markers()->is_repaint_pending(); }));
   const int Repaints = S.import_workflow().review_markers()->repaint_count();
   const QString Stored = Proposals.get_by_id(Id)->ImportPlanJson;
-  S.import_workflow().mark_import_section_checked("missing");
+  entry(*Stale, Mark)->trigger();
   EXPECT_FALSE(S.import_workflow().review_markers()->is_repaint_pending());
   EXPECT_EQ(Proposals.get_by_id(Id)->ImportPlanJson, Stored);
 
-  S.import_workflow().mark_import_section_checked("a");
-  EXPECT_TRUE(S.import_workflow().import_plan()->item("a")->IsChecked);
-  EXPECT_EQ(S.import_workflow().import_plan()->item("a")->Marker, QStringLiteral("REVIEW"));
+  const std::unique_ptr<QMenu> Menu = menu_at("a");
+  ASSERT_NE(entry(*Menu, Mark), nullptr);
+  entry(*Menu, Mark)->trigger();
+  EXPECT_TRUE(S.open_proposal().import_plan()->item("a")->IsChecked);
+  EXPECT_EQ(S.open_proposal().import_plan()->item("a")->Marker, QStringLiteral("REVIEW"));
   EXPECT_TRUE(load_plan(Proposals.get_by_id(Id)->ImportPlanJson)->item("a")->IsChecked);
   EXPECT_TRUE(S.import_workflow().review_markers()->is_repaint_pending());
   ASSERT_TRUE(test::wait_until([&] { return !S.import_workflow().review_markers()->is_repaint_pending(); }));
@@ -235,16 +272,18 @@ TEST_F(ImportReportScreenTest, MarkingSavesThePlanAndAsksForOneRepaint) {
 TEST_F(ImportReportScreenTest, AReportWhosePlanIsReplacedClosesAndReachesNoOtherPlan) {
   auto& S = open(true);
   S.import_workflow().open_import_report();
-  QPointer<ImportReportDialog> Report = S.import_workflow().import_report_dialog();
+  QPointer<ImportReportDialog> Report = shown_report();
   ASSERT_TRUE(Report);
+  // Another imported proposal opens with a plan of its own holding the same section.
   ImportPlan Next;
   Next.Items = {item("a", "Problem", "REVIEW")};
-  S.import_workflow().set_import_plan(Next);
+  test::open_imported(S, Proposals, QStringLiteral("<h1><a name=\"qz-sec-a\"></a>Problem</h1><p>Text</p>"), Next);
+  ASSERT_TRUE(Report);
   EXPECT_FALSE(Report->isVisible());
   // Its buttons still work until it goes, but they no longer reach the screen's plan.
   Report->table_->selectRow(0);
   Report->mark_button_->click();
-  EXPECT_FALSE(S.import_workflow().import_plan()->item("a")->IsChecked);
+  EXPECT_FALSE(S.open_proposal().import_plan()->item("a")->IsChecked);
   EXPECT_TRUE(Report->plan()->item("a") != nullptr && !Report->plan()->item("a")->IsChecked);
 }
 

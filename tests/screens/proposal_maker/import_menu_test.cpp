@@ -140,10 +140,27 @@ class ImportMenuTest : public test::TempDirTest {
     return probe(*Screen).editor()->cursorRect(Cursor).center();
   }
 
+  // The entries the editor's context menu at Target holds after its own standard ones: what the
+  // import adds to it.
   QStringList menu_at(const QString& Target) const {
-    QMenu Menu;
-    Screen->import_workflow().extend_editor_context_menu(&Menu, point_of(Target));
-    return entries(Menu);
+    ProposalEditor& Editor = *probe(*Screen).editor();
+    const std::unique_ptr<QMenu> Standard(Editor.createStandardContextMenu());
+    const QStringList Own = entries(*Standard);
+    const QStringList All = entries(*Editor.build_context_menu(point_of(Target)));
+    EXPECT_EQ(All.mid(0, int(Own.size())), Own);
+    return All.mid(int(Own.size()));
+  }
+
+  // Triggers the entry of Menu (or of its submenus) whose text is Text; false when there is none.
+  static bool choose(const QMenu& Menu, const QString& Text) {
+    for (QAction* Action : Menu.actions()) {
+      if (Action->menu() != nullptr && choose(*Action->menu(), Text)) return true;
+      if (Action->text() == Text) {
+        Action->trigger();
+        return true;
+      }
+    }
+    return false;
   }
 
   std::shared_ptr<RecordingPrompter> Ask = std::make_shared<RecordingPrompter>();
@@ -194,12 +211,10 @@ TEST_F(ImportMenuTest, EntriesFollowTheSectionUnderTheMouseThePlanAndTheKeptCopy
 
 TEST_F(ImportMenuTest, WriteAgainAsksAboutTheSectionTheMenuWasOpenedOn) {
   auto& S = open("", false);
-  QMenu Menu;
-  S.import_workflow().extend_editor_context_menu(&Menu, point_of("a"));
+  const std::unique_ptr<QMenu> Menu = probe(S).editor()->build_context_menu(point_of("a"));
   // The mouse moves on before the entry is chosen: the entry still means section a.
   probe(S).editor()->moveCursor(QTextCursor::End);
-  for (QAction* Action : Menu.actions())
-    if (Action->text() == QStringLiteral(u"↻ Write this section again")) Action->trigger();
+  ASSERT_TRUE(choose(*Menu, QStringLiteral(u"↻ Write this section again")));
   ASSERT_EQ(Ask->Asked.size(), 1);
   EXPECT_TRUE(Ask->Asked[0].startsWith(QStringLiteral(u"Write this section again | Write “Heading a” again")))
       << qPrintable(Ask->Asked[0]);
@@ -223,17 +238,32 @@ TEST_F(ImportMenuTest, TheKeptCopyCountsOnlyUnderAKeptCopysNameAndWhileItExists)
                                    {Upper, false},
                                    {"", false},
                                    {std::nullopt, false}};
+  // Reading the file again as another kind is offered only while a kept copy is found.
+  const auto offers_reading_again = [](const QStringList& Entries) {
+    return !Entries.isEmpty() && Entries.last().startsWith(QStringLiteral(u"📄 Read as something else"));
+  };
+  QString OtherKind;
+  for (const auto& [Kind, Label] : import_template::SCENARIO_LABELS())
+    if (OtherKind.isEmpty() && Kind != QLatin1String("proposal")) OtherKind = Label;
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name.value_or("(none)").toStdString());
     auto& S = open("proposal", false, C.Name);
-    const std::optional<QString> Copy = S.import_workflow().import_source_copy();
-    EXPECT_EQ(Copy.has_value(), C.IsFound);
-    if (Copy) {
-      EXPECT_EQ(*Copy, copy_path());
+    EXPECT_EQ(offers_reading_again(menu_at("b")), C.IsFound);
+    if (C.IsFound) {
+      // The file read again is the kept copy itself: its name, and its content ("PK", which no
+      // reader takes) rather than the empty file of that name beside the folder.
+      Ask->Asked.clear();
+      const std::unique_ptr<QMenu> Menu = probe(S).editor()->build_context_menu(point_of("b"));
+      ASSERT_TRUE(choose(*Menu, OtherKind));
+      EXPECT_EQ(probe(S).ai_action_label()->text(), QStringLiteral("Importing ") + COPY_NAME + QStringLiteral(u"…"));
+      ASSERT_TRUE(test::wait_until([&] { return probe(S).import_button()->isEnabled(); }, 60000));
+      ASSERT_EQ(Ask->Asked.size(), 1);
+      EXPECT_TRUE(Ask->Asked[0].startsWith(QStringLiteral("Import Proposal | This file is damaged")))
+          << qPrintable(Ask->Asked[0]);
     }
   }
   open("proposal", false, COPY_NAME, false);
-  EXPECT_FALSE(Screen->import_workflow().import_source_copy());
+  EXPECT_FALSE(offers_reading_again(menu_at("b")));
   QFile::remove(Outside.fileName());
   QFile::remove(QDir(donor_template_exporter::sources_dir()).filePath(Upper));
 }

@@ -4,9 +4,13 @@
 #include <QTableWidget>
 #include <QTextDocument>
 
+#include <stdexcept>
+
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/imported_proposal.h"
+#include "screens/proposal_maker/import/report.h"
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
@@ -79,6 +83,40 @@ class ImportResetTest : public test::ImportedScreenTest {
     EXPECT_TRUE(Screen->open_saved_proposal(int(Id)));
     return *Screen;
   }
+  // The import report the screen shows for the open proposal, opened afresh.
+  ImportReportDialog& report() {
+    Screen->import_workflow().open_import_report();
+    ImportReportDialog* Shown = nullptr;
+    for (ImportReportDialog* D : Screen->findChildren<ImportReportDialog*>())
+      if (D->isVisible()) Shown = D;
+    if (Shown == nullptr) throw std::runtime_error("no import report is shown");
+    return *Shown;
+  }
+  // Selects the report's row of SourceId; false when it has none.
+  static bool select_row(ImportReportDialog& Report, const QString& SourceId) {
+    for (int R = 0; R < Report.table_->rowCount(); ++R) {
+      if (Report.table_->item(R, 0)->data(Qt::UserRole).toString() != SourceId) continue;
+      Report.table_->selectRow(R);
+      return true;
+    }
+    return false;
+  }
+  // Asks for section a to be written again from the import report, as the writer does.
+  void write_a_again() {
+    ImportReportDialog& Report = report();
+    ASSERT_TRUE(select_row(Report, QStringLiteral("a")));
+    Report.regenerate_button_->click();
+  }
+  // The outline the proposal was read with, one node for each of Ids under its plan heading.
+  void keep_outline(const QStringList& Ids) {
+    json_text::Json Sections = json_text::Json::array();
+    for (const QString& SourceId : Ids) {
+      const PlanItem* Item = Screen->open_proposal().import_plan()->item(SourceId);
+      Sections.push_back(json_text::Json{{"id", SourceId.toStdString()},
+                                         {"heading", Item != nullptr ? Item->Heading.toStdString() : std::string()}});
+    }
+    Screen->open_proposal().set_plan_extra(QStringLiteral("outline"), json_text::Json{{"sections", Sections}});
+  }
   static SlotInfo slot(int Index, const char* Kind = "paragraph") {
     return SlotInfo{QStringLiteral("qz-slot-a-%1").arg(Index), "a", Index, Kind};
   }
@@ -116,26 +154,28 @@ TEST_F(ImportResetTest, ClearingASectionEmptiesItsSlotsAndStopsWhereTheWrittenTe
     QTextDocument& Document = *probe(S).editor()->document();
     const QString Before = blocks(Document);
     const QHash<QString, QTextBlock> AnchorsBefore = import_flow::anchor_map(Document);
-    ASSERT_TRUE(S.import_workflow().reset_import_section("a"));
+    // Writing the section again empties it first, in one undo step.
+    write_a_again();
     EXPECT_EQ(blocks(Document), C.Expected);
     Document.undo();
     EXPECT_EQ(blocks(Document), Before);
     // A cleared slot keeps its anchor, so clearing again finds it and changes nothing more.
-    ASSERT_TRUE(S.import_workflow().reset_import_section("a"));
+    write_a_again();
     const QHash<QString, QTextBlock> Anchors = import_flow::anchor_map(Document);
     for (const SlotInfo& Slot : C.Slots)
       EXPECT_EQ(Anchors.contains(Slot.Anchor), AnchorsBefore.contains(Slot.Anchor)) << qPrintable(Slot.Anchor);
-    ASSERT_TRUE(S.import_workflow().reset_import_section("a"));
+    write_a_again();
     EXPECT_EQ(blocks(Document), C.Expected);
   }
 }
 
 TEST_F(ImportResetTest, ClearingNeedsSlotsAndTheSectionHeading) {
   auto& S = open(QStringLiteral("<p><a name=\"qz-slot-a-0\">Written</a></p>"), {});
-  EXPECT_FALSE(S.import_workflow().reset_import_section("a"));
+  write_a_again();
+  EXPECT_EQ(blocks(*probe(S).editor()->document()), QStringLiteral("Budget|Written"));
   auto& T = open(QStringLiteral("<p><a name=\"qz-slot-a-0\">Written</a></p>"), {slot(0)});
   probe(T).editor()->setHtml(QStringLiteral("<p><a name=\"qz-slot-a-0\">Written</a></p>"));
-  EXPECT_FALSE(T.import_workflow().reset_import_section("a"));
+  write_a_again();
   EXPECT_EQ(blocks(*probe(T).editor()->document()), QStringLiteral("Written"));
   // Jumping to a section whose heading is gone leaves the cursor where it was.
   QTextCursor Cursor = probe(T).editor()->textCursor();
@@ -143,9 +183,7 @@ TEST_F(ImportResetTest, ClearingNeedsSlotsAndTheSectionHeading) {
   probe(T).editor()->setTextCursor(Cursor);
   const int Before = probe(T).editor()->textCursor().position();
   // The report's row of the section, double-clicked.
-  T.import_workflow().open_import_report();
-  ImportReportDialog* Report = T.import_workflow().import_report_dialog();
-  ASSERT_NE(Report, nullptr);
+  ImportReportDialog* Report = &report();
   int Row = -1;
   for (int R = 0; R < Report->table_->rowCount(); ++R)
     if (Report->table_->item(R, 0)->data(Qt::UserRole).toString() == QStringLiteral("a")) Row = R;
@@ -180,7 +218,7 @@ TEST_F(ImportResetTest, WritingOneSectionAgainAsksInPlainWordsSavesAVersionAndEm
     Answers->Asked.clear();
     Answers->IsYes = C.IsYes;
     auto& S = open(QStringLiteral("<p><a name=\"qz-slot-a-0\">Written</a></p>"), {slot(0)}, {A});
-    S.import_workflow().regenerate_import_section("a");
+    write_a_again();
     ASSERT_EQ(Answers->Asked.size(), 1u);
     EXPECT_EQ(Answers->Asked[0].Title, QStringLiteral("Write this section again"));
     EXPECT_EQ(Answers->Asked[0].Text, C.Question);
@@ -189,7 +227,7 @@ TEST_F(ImportResetTest, WritingOneSectionAgainAsksInPlainWordsSavesAVersionAndEm
     if (C.Version.isEmpty()) {
       EXPECT_TRUE(Versions.empty());
       EXPECT_EQ(blocks(*probe(S).editor()->document()), QStringLiteral("Budget|Written"));
-      EXPECT_TRUE(S.import_workflow().import_plan()->item("a")->IsChecked);
+      EXPECT_TRUE(S.open_proposal().import_plan()->item("a")->IsChecked);
       continue;
     }
     ASSERT_EQ(Versions.size(), 1u);
@@ -197,12 +235,18 @@ TEST_F(ImportResetTest, WritingOneSectionAgainAsksInPlainWordsSavesAVersionAndEm
     EXPECT_EQ(Versions[0].Trigger, QStringLiteral("auto-before-regenerate"));
     EXPECT_TRUE(Versions[0].ContentHtml.contains("Written"));
     EXPECT_EQ(blocks(*probe(S).editor()->document()), QStringLiteral("Budget|·"));
-    EXPECT_FALSE(S.import_workflow().import_plan()->item("a")->IsChecked);
+    EXPECT_FALSE(S.open_proposal().import_plan()->item("a")->IsChecked);
   }
-  // Confirmed beforehand: nothing is asked.
+  // Confirmed beforehand, by choosing in the report what the heading is read as: nothing is asked.
   Answers->Asked.clear();
   auto& S = open(QStringLiteral("<p><a name=\"qz-slot-a-0\">Written</a></p>"), {slot(0)});
-  S.import_workflow().regenerate_import_section("a", true);
+  keep_outline({"a"});
+  ImportReportDialog& Report = report();
+  ASSERT_TRUE(select_row(Report, QStringLiteral("a")));
+  const int Objectives = Report.change_combo_->findData(QStringLiteral("objectives"));
+  ASSERT_GT(Objectives, 0);
+  Q_EMIT Report.change_combo_->activated(Objectives);
+  EXPECT_EQ(S.open_proposal().import_plan()->item("a")->Match.Key, QStringLiteral("objectives"));
   EXPECT_TRUE(Answers->Asked.empty());
   EXPECT_EQ(blocks(*probe(S).editor()->document()), QStringLiteral("Budget|·"));
 }
@@ -223,8 +267,11 @@ TEST_F(ImportResetTest, WritingEverySectionAgainWarnsInPlainWordsAndClearsOnlyMo
   ImportPlan WithSlots;
   import_flow::store_plan_extras(WithSlots, std::nullopt, std::nullopt, Both);
   S.open_proposal().set_plan_extra("slots", *WithSlots.extra("slots"));
+  // Read with an outline: the import writes its own sections again when the writer asks for the
+  // whole proposal to be rewritten.
+  keep_outline({"a", "b"});
   Answers->IsYes = false;
-  S.import_workflow().regenerate_all_import_sections();
+  Q_EMIT S.ai_writing().ImportRewriteWanted();
   ASSERT_EQ(Answers->Asked.size(), 1u);
   const Prompter::Box& Warning = Answers->Asked[0];
   EXPECT_EQ(Warning.Icon, QMessageBox::Warning);
@@ -238,13 +285,13 @@ TEST_F(ImportResetTest, WritingEverySectionAgainWarnsInPlainWordsAndClearsOnlyMo
   EXPECT_EQ(blocks(*probe(S).editor()->document()), QStringLiteral("Budget|Written|Data|Figures"));
 
   Answers->IsYes = true;
-  S.import_workflow().regenerate_all_import_sections();
+  Q_EMIT S.ai_writing().ImportRewriteWanted();
   const std::vector<ProposalVersion> Versions = Proposals.list_versions(Id);
   ASSERT_EQ(Versions.size(), 1u);
   EXPECT_EQ(Versions[0].Label, QStringLiteral(u"Before AI regenerate · imported <i>Donor</i> report.docx"));
   EXPECT_EQ(Versions[0].Trigger, QStringLiteral("auto-before-polish"));
   EXPECT_EQ(blocks(*probe(S).editor()->document()), QStringLiteral("Budget|·|Data|Figures"));
-  EXPECT_TRUE(S.import_workflow().import_plan()->item("a")->IsChecked);
+  EXPECT_TRUE(S.open_proposal().import_plan()->item("a")->IsChecked);
 }
 
 TEST_F(ImportResetTest, OnlyAProposalImportCountsAsAnImportedProposal) {

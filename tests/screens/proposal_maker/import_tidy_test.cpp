@@ -6,19 +6,27 @@
 #include <QTextDocument>
 #include <QTextTable>
 
+#include "core/ai_model_manager.h"
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/imported_proposal.h"
+#include "screens/proposal_maker/import/overlay.h"
 #include "screens/proposal_maker/import/workflow.h"
+#include "screens/proposal_maker/maker_fixtures.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/proposal_maker_texts.h"
+#include "services/ai/text_provider.h"
 #include "services/document/body_typography.h"
 #include "services/import/writing/flow.h"
 #include "services/import/plan/section_map.h"
+#include "support/model_server_stand_in.h"
 #include "support/proposal_maker_probe.h"
 #include "support/screenshots.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
+#include "widgets/prompter.h"
 
 namespace qz {
 namespace {
@@ -60,8 +68,22 @@ QString number_beside(const QTextDocument& Document, const QString& Id) {
   return Text.selectedText();
 }
 
+// Answers every box with its first button (Yes).
+class YesPrompter : public Prompter {
+ public:
+  int ask(QWidget*, const Box&) override { return 0; }
+};
+
 class ImportTidyTest : public test::ImportedScreenTest {
  protected:
+  void SetUp() override {
+    ImportedScreenTest::SetUp();
+    prompter::set_current(std::make_shared<YesPrompter>());
+  }
+  void TearDown() override {
+    ImportedScreenTest::TearDown();
+    prompter::set_current(nullptr);
+  }
   ZozozuviVazazScreen& open(const QString& Html, std::vector<PlanItem> Items = {}) {
     Screen.reset();
     Screen = std::make_unique<ZozozuviVazazScreen>();
@@ -71,6 +93,70 @@ class ImportTidyTest : public test::ImportedScreenTest {
     return *Screen;
   }
   QTextDocument& document() { return *probe(*Screen).editor()->document(); }
+};
+
+const QString WRITTEN = QStringLiteral(
+    "Our village water committees repair every hand pump within two days and keep a "
+    "record of each repair.");
+
+// A section heading followed by its one empty slot.
+QString written_section(const QString& Id, const QString& Text) {
+  return heading(Id, Text) + QStringLiteral("<p><a name=\"qz-slot-%1-0\">\u200B</a></p>").arg(Id);
+}
+
+// The shared model manager made ready against a stand-in of the model server, which answers the
+// sections' chats with WRITTEN: the import writes the sections that wait for the model as soon as
+// their proposal opens, as it does once the model is ready.
+class ImportTidyWritingTest : public ImportTidyTest {
+ protected:
+  void SetUp() override {
+    ImportTidyTest::SetUp();
+    Server.embed({test::ModelServerStandIn::status(500)});
+    test::use_model_server(Server, 3, AiModelManager::instance());
+    ASSERT_EQ(AiModelManager::instance()->ensure_ready(), AiModelState::READY);
+  }
+  void TearDown() override {
+    ImportTidyTest::TearDown();
+    // The shared manager goes back to the state of a machine without the model server.
+    Ollama.uninstall();
+    AiModelManager::instance()->ensure_ready();
+    test::forget_model_server();
+  }
+  // Opens Html with Items, each waiting for the model with its one slot, on a screen that writes
+  // with the model and saves at Now.
+  ZozozuviVazazScreen& open_waiting(const QString& Html, std::vector<PlanItem> Items, QDateTime Now) {
+    Screen.reset();
+    Screen = std::make_unique<ZozozuviVazazScreen>();
+    Screen->resize(1300, 900);
+    Screen->ai_writing().set_provider_source(
+        [] { return std::make_shared<QwenTextProvider>(QString::fromLatin1(ai_model_manager::MODEL_TAG_LARGE)); });
+    ImportPlan Plan;
+    import_flow::SlotLists Slots;
+    for (PlanItem& Item : Items) {
+      Item.Marker = QStringLiteral("EMPTY");
+      Item.Reason = QString::fromUtf8(pms::WAITING_FOR_MODEL_REASON);
+      Slots.emplace_back(Item.SourceId, test::one_slot(qPrintable(Item.SourceId)));
+    }
+    Plan.Items = std::move(Items);
+    import_flow::store_plan_extras(Plan, std::nullopt, std::nullopt, Slots);
+    Id = test::open_imported(*Screen, Proposals, Html, Plan);
+    // Nothing is written before the event loop turns: the clock is in place for every save.
+    Screen->open_proposal().set_clock([Now] { return Now; });
+    return *Screen;
+  }
+  // Waits until no section waits any more and the import has finished its checks.
+  bool writing_ended() const {
+    return test::wait_until(
+        [&] {
+          const auto* Overlay = Screen->findChild<ImportProgressOverlay*>();
+          return Screen->import_workflow().waiting_import_sections().isEmpty() &&
+                 (Overlay == nullptr || Overlay->phase() == QLatin1String(ImportProgressOverlay::PHASE_IDLE));
+        },
+        60000);
+  }
+
+  test::OllamaStandIn Ollama;
+  test::ModelServerStandIn Server;
 };
 
 TEST_F(ImportTidyTest, ContentsNumbersFollowThePagesAfterTheCover) {
@@ -129,25 +215,53 @@ TEST_F(ImportTidyTest, ContentsNumbersOnACoverPageAndWithoutAnyContents) {
   }
 }
 
-TEST_F(ImportTidyTest, VisualsAreNamedByHeadingThenByProfileKey) {
-  auto& S = open(heading("a", "A"));
+TEST_F(ImportTidyWritingTest, VisualsAreNamedByHeadingThenByProfileKey) {
+  Server.chat({test::ModelServerStandIn::chat_reply(WRITTEN.toStdString())});
   struct Case {
     const char* Name;
     PlanItem Item;
     QString Expected;
   };
   const QString Unmatched = QString::fromLatin1(import_section_map::UNMATCHED_KEY);
-  const Case Cases[] = {
+  const std::vector<Case> Cases = {
       {"a known heading", item("a", "Our Team"), "Our Team"},
-      {"the heading before the key", item("a", "Our Team", QStringLiteral("problem statement")), "Our Team"},
-      {"an unknown heading with a known key", item("a", "Zebra crossings", QStringLiteral("problem statement")),
+      {"the heading before the key", item("b", "Our Team", QStringLiteral("problem statement")), "Our Team"},
+      {"an unknown heading with a known key", item("c", "Zebra crossings", QStringLiteral("problem statement")),
        "problem statement"},
-      {"a cover letter, whatever its heading", item("a", "Executive Summary", QStringLiteral("cover letter")), ""},
-      {"an unmatched unknown heading", item("a", "Zebra crossings", Unmatched), ""},
-      {"an unknown heading without a key", item("a", "Zebra crossings"), ""},
-      {"an empty key", item("a", "Zebra crossings", QString()), ""},
+      {"a cover letter, whatever its heading", item("d", "Executive Summary", QStringLiteral("cover letter")), ""},
+      {"an unmatched unknown heading", item("e", "Zebra crossings", Unmatched), ""},
+      {"an unknown heading without a key", item("f", "Zebra crossings"), ""},
+      {"an empty key", item("g", "Zebra crossings", QString()), ""},
   };
-  for (const Case& C : Cases) EXPECT_EQ(S.import_workflow().import_visuals_name(C.Item), C.Expected) << C.Name;
+  // Every case is a section of one imported proposal, written by the import. The name comes from
+  // the plan's item; the document's headings differ, since the opening keeps no repeated heading.
+  QString Html;
+  std::vector<PlanItem> Items;
+  for (const Case& C : Cases) {
+    Html += written_section(C.Item.SourceId, QStringLiteral("Heading ") + C.Item.SourceId);
+    Items.push_back(C.Item);
+  }
+  const QDateTime Now(QDate(2026, 3, 1), QTime(9, 0));
+  auto& S = open_waiting(Html, Items, Now);
+  ASSERT_TRUE(writing_ended());
+  test::spin(50);
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_EQ(import_flow::section_has_visuals(document(), C.Item.SourceId), !C.Expected.isEmpty());
+    if (C.Expected.isEmpty()) continue;
+    // The visuals are the ones planned for the expected name: every line of them is in the section.
+    QTextDocument Visuals;
+    Visuals.setHtml(S.open_proposal().section_visuals_html(C.Expected));
+    const QStringList Lines = Visuals.toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(Lines.isEmpty());
+    const auto Ranges = import_flow::section_ranges(document());
+    const import_flow::SectionRange* Range = import_flow::find_entry(Ranges, C.Item.SourceId);
+    ASSERT_NE(Range, nullptr);
+    QStringList Blocks;
+    for (int B = Range->Start; B <= Range->End; ++B) Blocks << document().findBlockByNumber(B).text();
+    const QString Section = Blocks.join(QLatin1Char('\n')).replace(QChar::LineSeparator, QLatin1Char('\n'));
+    for (const QString& Line : Lines) EXPECT_TRUE(Section.contains(Line)) << qPrintable(Line + " / " + Section);
+  }
 }
 
 TEST_F(ImportTidyTest, QueuedVisualsRunOnceForAllSectionsInQueueOrder) {
@@ -183,22 +297,44 @@ TEST_F(ImportTidyTest, QueuedVisualsRunOnceForAllSectionsInQueueOrder) {
   EXPECT_EQ(S.open_proposal().last_saved_at(), Before);
 }
 
-TEST_F(ImportTidyTest, ASectionWrittenRefreshesContentsSavesThePlanAndAutosaves) {
-  auto& S = open(QStringLiteral("<p>Cover words</p><table style=\"page-break-before:always\">") + toc_row("a", "8") + QStringLiteral("</table>") + heading("a", "A", true) + QStringLiteral("<p>Body</p>"),
-                 {item("a", "A")});
-  QDateTime Now(QDate(2026, 3, 1), QTime(9, 0));
-  S.open_proposal().set_clock([&] { return Now; });
-  PlanItem Written = *S.open_proposal().import_plan()->item("a");
-  Written.Reason = QStringLiteral("Written just now");
-  S.open_proposal().replace_plan_item(Written);
-  S.import_workflow().on_import_section_written();
+TEST_F(ImportTidyWritingTest, ASectionWrittenRefreshesContentsSavesThePlanAndAutosaves) {
+  // The second section's answer comes long after the first: what follows the first section
+  // written is seen before the import's end does the same.
+  Server.chat({test::ModelServerStandIn::chat_reply(WRITTEN.toStdString()),
+               test::ModelServerStandIn::chat_reply(WRITTEN.toStdString(), 5000),
+               test::ModelServerStandIn::chat_reply(WRITTEN.toStdString())});
+  const QDateTime Now(QDate(2026, 3, 1), QTime(9, 0));
+  auto& S = open_waiting(QStringLiteral("<p>Cover words</p><table style=\"page-break-before:always\">") +
+                             toc_row("a", "8") + QStringLiteral("</table>") + heading("a", "A", true) +
+                             QStringLiteral("<p><a name=\"qz-slot-a-0\">\u200B</a></p>") + written_section("b", "B"),
+                         {item("a", "A"), item("b", "B")}, Now);
+  const auto written = [&](const char* SourceId) {
+    return import_flow::anchor_map(document()).value(QStringLiteral("qz-slot-%1-0").arg(SourceId)).text() == WRITTEN;
+  };
+  ASSERT_TRUE(test::wait_until([&] { return written("a") || written("b"); }, 30000));
+  ASSERT_FALSE(written("a") && written("b"));
+  const QString First = written("a") ? QStringLiteral("a") : QStringLiteral("b");
   EXPECT_EQ(number_beside(document(), "a"), QStringLiteral("2"));
   EXPECT_EQ(S.open_proposal().last_saved_at(), Now);
   const auto Stored = Proposals.get_by_id(Id);
-  EXPECT_EQ(load_plan(Stored->ImportPlanJson)->item("a")->Reason, QStringLiteral("Written just now"));
+  // The plan is stored with the section's answer.
+  const PlanItem Written = *S.open_proposal().import_plan()->item(First);
+  EXPECT_EQ(Written.Marker, QStringLiteral("FILLED"));
+  EXPECT_EQ(load_plan(Stored->ImportPlanJson)->item(First)->Marker, Written.Marker);
+  EXPECT_EQ(load_plan(Stored->ImportPlanJson)->item(First)->Reason, Written.Reason);
   QTextDocument Saved;
   Saved.setHtml(Stored->ContentHtml);
   EXPECT_EQ(number_beside(Saved, "a"), QStringLiteral("2"));
+  ASSERT_TRUE(writing_ended());
+}
+
+// The writer asks for the imported proposal, read with an outline and with no section for the
+// model, to be written again: the pass ends at once and its end gives the body one size, the one
+// the plan keeps when it keeps one.
+void unify_at_the_end_of_a_pass(ZozozuviVazazScreen& S, std::optional<double> SizePt) {
+  S.open_proposal().set_plan_extra(QStringLiteral("outline"), json_text::Json{{"sections", json_text::Json::array()}});
+  if (SizePt) S.open_proposal().set_plan_extra(QStringLiteral("body_size_pt"), *SizePt);
+  Q_EMIT S.ai_writing().ImportRewriteWanted();
 }
 
 TEST_F(ImportTidyTest, BodySizeStartsAtTheFirstSectionHeadingAfterTheBodyStart) {
@@ -217,7 +353,7 @@ TEST_F(ImportTidyTest, BodySizeStartsAtTheFirstSectionHeadingAfterTheBodyStart) 
     auto& S = open(Html);
     const auto cover_size = [&] { return document().firstBlock().begin().fragment().charFormat().fontPointSize(); };
     const double CoverSize = cover_size();
-    EXPECT_EQ(S.import_workflow().unify_import_body_size(C.Size), C.Expected);
+    unify_at_the_end_of_a_pass(S, C.Size);
     const QTextBlock Last = document().lastBlock();
     EXPECT_EQ(Last.begin().fragment().charFormat().fontPointSize(), C.Expected);
     EXPECT_EQ(cover_size(), CoverSize);
@@ -226,7 +362,7 @@ TEST_F(ImportTidyTest, BodySizeStartsAtTheFirstSectionHeadingAfterTheBodyStart) 
   }
   // Without a section at or after the body start, the whole body after the cover takes the size.
   auto& S = open(QStringLiteral("<p>Cover title</p><p style=\"page-break-before:always\"><span style=\"font-size:9pt\">Body</span></p>"));
-  EXPECT_EQ(S.import_workflow().unify_import_body_size(12.0), 12.0);
+  unify_at_the_end_of_a_pass(S, 12.0);
   EXPECT_EQ(document().lastBlock().begin().fragment().charFormat().fontPointSize(), 12.0);
 }
 
