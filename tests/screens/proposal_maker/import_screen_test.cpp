@@ -3,12 +3,14 @@
 #include <QLabel>
 #include <QSettings>
 
+#include "core/ai_model_manager.h"
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/action_line.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/import/overlay.h"
 #include "screens/proposal_maker/imported_proposal.h"
 #include "screens/proposal_maker/import/workflow.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/ai/skills.h"
 #include "services/import/writing/flow.h"
@@ -64,15 +66,14 @@ TEST_F(ImportScreenTest, JobsGoToSectionsWithSlotsThatTheModelWritesAndTheCoverL
   auto ids = [&](const std::optional<QSet<QString>>& Only) {
     QStringList Ids;
     for (const ImportJob& Job :
-         S.import_workflow().import_jobs(*S.import_workflow().import_plan(), Slots, nullptr, nullptr, Writer, Only))
+         S.import_workflow().import_jobs(*S.open_proposal().import_plan(), Slots, nullptr, nullptr, Writer, Only))
       Ids << Job.Item.SourceId + ":" + QString::number(Job.Slots.size());
     return Ids;
   };
   EXPECT_EQ(ids(std::nullopt), (QStringList{"a:1", "c:2"}));
   EXPECT_EQ(ids(QSet<QString>{"c", "d"}), QStringList{"c:2"});
   EXPECT_TRUE(ids(QSet<QString>{}).isEmpty());
-  EXPECT_EQ(import_flow::slots_from_plan(*S.import_workflow().import_plan()), Slots);
-  EXPECT_GE(S.import_workflow().import_parallelism(), 1);
+  EXPECT_EQ(import_flow::slots_from_plan(*S.open_proposal().import_plan()), Slots);
 }
 
 // The writer is made for the proposal that is open: only a proposal read from another
@@ -114,23 +115,25 @@ TEST_F(ImportScreenTest, TheWriterTakesTheOpenProposalsSkillAndNeverAllowsTheSou
 
 TEST_F(ImportScreenTest, WithoutAModelTheSectionsWaitAndThePlanIsStored) {
   auto& S = open();
-  if (S.import_workflow().can_rewrite_automatically()) GTEST_SKIP() << "a local model is ready on this machine";
-  S.import_workflow().start_import_generation(import_flow::slots_from_plan(*S.import_workflow().import_plan()), nullptr, nullptr, {},
-                                              nullptr);
+  if (AiModelManager::instance()->state() == AiModelState::READY)
+    GTEST_SKIP() << "a local model is ready on this machine";
+  // The writer asks for the sections the model writes to be written again.
+  for (const char* Section : {"a", "c"}) S.import_workflow().regenerate_import_section(QString::fromLatin1(Section), true);
   EXPECT_EQ(S.import_workflow().import_generation(), nullptr);
   EXPECT_FALSE(S.is_importing());
   for (const char* Waiting : {"a", "c"}) {
-    const PlanItem* Item = S.import_workflow().import_plan()->item(Waiting);
+    const PlanItem* Item = S.open_proposal().import_plan()->item(Waiting);
     EXPECT_EQ(Item->Marker, QStringLiteral("EMPTY"));
     EXPECT_EQ(Item->Icon(), QStringLiteral("⚪"));
     EXPECT_TRUE(Item->Reason.startsWith("Waiting for the AI model")) << qPrintable(Item->Reason);
   }
-  EXPECT_EQ(S.import_workflow().import_plan()->item("d")->Marker, QStringLiteral("FILLED"));
+  EXPECT_EQ(S.open_proposal().import_plan()->item("d")->Marker, QStringLiteral("FILLED"));
   const auto Stored = load_plan(Proposals.get_by_id(Id)->ImportPlanJson);
   ASSERT_TRUE(Stored);
-  EXPECT_EQ(Stored->item("a")->Reason, S.import_workflow().import_plan()->item("a")->Reason);
+  EXPECT_EQ(Stored->item("a")->Reason, S.open_proposal().import_plan()->item("a")->Reason);
   EXPECT_NE(Stored->extra("slots"), nullptr);
-  ImportProgressOverlay* Overlay = S.import_workflow().import_progress_overlay();
+  auto* Overlay = probe(S).editor()->findChild<ImportProgressOverlay*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_NE(Overlay, nullptr);
   EXPECT_EQ(Overlay->phase(), QStringLiteral("writing"));
   EXPECT_EQ(Overlay->title(), QStringLiteral("Starting the AI model…"));
   EXPECT_EQ(Overlay->total(), 0);
