@@ -18,6 +18,7 @@
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/import/queue.h"
 #include "screens/proposal_maker/import/workflow.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/ai/text_provider.h"
 #include "services/import/writing/flow.h"
@@ -29,6 +30,8 @@
 #include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
+#include "widgets/prompter.h"
+#include "screens/proposal_maker/proposal_maker_texts.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
 
 namespace qz {
@@ -120,11 +123,22 @@ const std::vector<Source> SOURCES{
     {"content-control template", nullptr, "template"},
 };
 
+// Answers every box with its first button, Yes; counts them.
+class YesPrompter : public Prompter {
+ public:
+  int ask(QWidget*, const Box&) override {
+    ++Asked;
+    return 0;
+  }
+  int Asked = 0;
+};
+
 class ImportFlowIntegration : public test::TempDirTest {
  protected:
   void SetUp() override {
     pms::register_screen();
     QSettings().clear();
+    prompter::set_current(Yes);
     NGOProfileRepository().save(test::full_profile());
     Server.server().route("GET", "/", StandInReply::text("Ollama is running"));
     Server.server().route(
@@ -145,6 +159,7 @@ class ImportFlowIntegration : public test::TempDirTest {
   }
   void TearDown() override {
     Screen.reset();
+    prompter::set_current(nullptr);
     // The shared manager forgets its readiness for the tests that follow in this process.
     AiModelManager* Manager = AiModelManager::instance();
     const QString Tag = Manager->model_tag();
@@ -174,9 +189,11 @@ class ImportFlowIntegration : public test::TempDirTest {
     Requirements = json_text::Json::object();
     for (const auto& [Id, Question] : Prepared.Requirements) Requirements[Id.toStdString()] = Question.to_json();
     ForeignNames = Analysis.Outline.ForeignNames;
-    Hashes = std::make_shared<const QSet<quint64>>(Analysis.Outline.SourceShingleHashes);
     ImportPlan Plan = Prepared.Plan;
     import_flow::store_plan_extras(Plan, OutlineJson, Requirements, Prepared.Build.Slots);
+    json_text::Json Foreign = json_text::Json::array();
+    for (const QString& Name : ForeignNames) Foreign.push_back(Name.toStdString());
+    Plan.set_extra(QStringLiteral("foreign_names"), std::move(Foreign));
     Proposal Record;
     Record.Title = QStringLiteral("Imported");
     Record.ContentHtml = Prepared.Build.Html;
@@ -189,16 +206,20 @@ class ImportFlowIntegration : public test::TempDirTest {
     return *Screen;
   }
 
-  void start(ZozozuviVazazScreen& S) {
-    S.import_workflow().start_import_generation(import_flow::slots_from_plan(*S.import_workflow().import_plan()), &Requirements,
-                                                &OutlineJson, ForeignNames, Hashes);
+  // The writer asks for every section of the imported proposal to be written again and says yes
+  // to the warning; the queue the screen writes them on, null when it starts none.
+  ImportGenerationController* start(ZozozuviVazazScreen& S) {
+    Yes->Asked = 0;
+    S.import_workflow().regenerate_all_import_sections();
+    EXPECT_EQ(Yes->Asked, 1);
+    return S.import_workflow().import_generation();
   }
 
   // Each job's slots with the look their block has before anything is written.
   std::map<QString, QString> slot_looks(ZozozuviVazazScreen& S) {
     std::map<QString, QString> Looks;
     const auto Anchors = import_flow::anchor_map(*probe(S).editor()->document());
-    for (const auto& [SourceId, Slots] : import_flow::slots_from_plan(*S.import_workflow().import_plan()))
+    for (const auto& [SourceId, Slots] : import_flow::slots_from_plan(*S.open_proposal().import_plan()))
       for (const SlotInfo& Slot : Slots)
         if (Anchors.contains(Slot.Anchor)) Looks[Slot.Anchor] = look_of(first_format(Anchors.value(Slot.Anchor)));
     return Looks;
@@ -215,6 +236,7 @@ class ImportFlowIntegration : public test::TempDirTest {
     return QString::fromUtf8(Sqlite.readAllStandardOutput());
   }
 
+  std::shared_ptr<YesPrompter> Yes = std::make_shared<YesPrompter>();
   ModelServerStandIn Server;
   test::OllamaStandIn Executable;  // the server's executable on PATH; its own server stays unused
   ProposalRepository Proposals;
@@ -222,7 +244,6 @@ class ImportFlowIntegration : public test::TempDirTest {
   json_text::Json OutlineJson;
   json_text::Json Requirements;
   QStringList ForeignNames;
-  std::shared_ptr<const QSet<quint64>> Hashes;
   std::unique_ptr<ZozozuviVazazScreen> Screen;
 };
 
@@ -233,16 +254,18 @@ TEST_F(ImportFlowIntegration, ThreeChatsAtOnceWriteEverySectionInTheSourcesLook)
     ZozozuviVazazScreen& S = install(From);
     const auto Looks = slot_looks(S);
     ASSERT_FALSE(Looks.empty());
-    start(S);
-    ImportGenerationController* Queue = S.import_workflow().import_generation();
+    ImportGenerationController* Queue = start(S);
     ASSERT_NE(Queue, nullptr);
+    // The queue writes as many sections at once as the model has room for.
+    EXPECT_GE(Queue->max_parallel(), 1);
+    EXPECT_EQ(Queue->max_parallel(), AiModelManager::instance()->parallel_slots());
     ASSERT_TRUE(test::wait_until([&] { return !Queue->is_running(); }, 120000));
     EXPECT_LE(Server.server().most_open(), 3);
 
     const auto Anchors = import_flow::anchor_map(*probe(S).editor()->document());
     int Written = 0;
-    for (const auto& [SourceId, Slots] : import_flow::slots_from_plan(*S.import_workflow().import_plan())) {
-      const PlanItem* Item = S.import_workflow().import_plan()->item(SourceId);
+    for (const auto& [SourceId, Slots] : import_flow::slots_from_plan(*S.open_proposal().import_plan())) {
+      const PlanItem* Item = S.open_proposal().import_plan()->item(SourceId);
       ASSERT_NE(Item, nullptr);
       EXPECT_FALSE(Item->Reason.startsWith(QStringLiteral("Waiting for the AI model"))) << SourceId.toStdString();
       for (const SlotInfo& Slot : Slots) {
@@ -270,12 +293,11 @@ TEST_F(ImportFlowIntegration, WithoutAModelEverySectionWaits) {
   for (const Source& From : SOURCES) {
     SCOPED_TRACE(From.Name);
     ZozozuviVazazScreen& S = install(From);
-    ASSERT_FALSE(S.import_workflow().can_rewrite_automatically());
-    start(S);
-    EXPECT_EQ(S.import_workflow().import_generation(), nullptr);
+    ASSERT_NE(AiModelManager::instance()->state(), AiModelState::READY);
+    EXPECT_EQ(start(S), nullptr);
     int Waiting = 0;
-    for (const auto& [SourceId, Slots] : import_flow::slots_from_plan(*S.import_workflow().import_plan())) {
-      const PlanItem* Item = S.import_workflow().import_plan()->item(SourceId);
+    for (const auto& [SourceId, Slots] : import_flow::slots_from_plan(*S.open_proposal().import_plan())) {
+      const PlanItem* Item = S.open_proposal().import_plan()->item(SourceId);
       if (Item == nullptr || !Item->Reason.startsWith(QStringLiteral("Waiting for the AI model"))) continue;
       ++Waiting;
       EXPECT_EQ(Item->Marker, QStringLiteral("EMPTY"));
@@ -292,8 +314,7 @@ TEST_F(ImportFlowIntegration, WithoutAModelEverySectionWaits) {
 TEST_F(ImportFlowIntegration, AFailingSectionIsWrittenAgainWithItsFeedbackAndTheProposalScored) {
   model_ready();
   ZozozuviVazazScreen& S = install(SOURCES.front());
-  start(S);
-  ImportGenerationController* First = S.import_workflow().import_generation();
+  ImportGenerationController* First = start(S);
   ASSERT_NE(First, nullptr);
   // The same paragraph in every section: the check finds the later ones repeating an earlier one.
   ASSERT_TRUE(test::wait_until(

@@ -102,8 +102,13 @@ class ImportResumeTest : public test::TempDirTest {
     EXPECT_TRUE(Screen->open_saved_proposal(int(Proposals.save(Record))));
   }
   QString state_of(const char* Id) const {
-    const PlanItem* Item = Screen->import_workflow().import_plan()->item(QString::fromLatin1(Id));
+    const PlanItem* Item = Screen->open_proposal().import_plan()->item(QString::fromLatin1(Id));
     return Item->Marker + " " + Item->Reason;
+  }
+  // The phase of the import's layer over the editor; a layer not made yet has shown nothing.
+  QString overlay_phase() const {
+    const auto* Overlay = probe(*Screen).editor()->findChild<ImportProgressOverlay*>(QString(), Qt::FindDirectChildrenOnly);
+    return Overlay != nullptr ? Overlay->phase() : QString::fromLatin1(ImportProgressOverlay::PHASE_IDLE);
   }
 
   AiModelManager* Manager = AiModelManager::instance();
@@ -131,9 +136,9 @@ TEST_F(ImportResumeTest, WaitingSectionsAreThoseEmptyWithTheWaitingReasonAndSlot
                                                         {"review", one_slot("review")},
                                                         {"filled", one_slot("filled")},
                                                         {"no-slots", {}}});
-  S.import_workflow().set_import_plan(Plan);
+  S.open_proposal().set_import_plan(Plan);
   EXPECT_EQ(S.import_workflow().waiting_import_sections(), (QStringList{"full", "prefix"}));
-  S.import_workflow().set_import_plan(std::nullopt);
+  S.open_proposal().set_import_plan(std::nullopt);
   EXPECT_TRUE(S.import_workflow().waiting_import_sections().isEmpty());
 }
 
@@ -151,10 +156,13 @@ TEST_F(ImportResumeTest, WithoutAModelAttemptsStartNothingAndOnlyTheOneAfterAChe
   EXPECT_EQ(probe(S).ai_action_label()->text(), QString());
   EXPECT_FALSE(S.import_workflow().resume_import_if_model_ready(false));
   EXPECT_EQ(probe(S).ai_action_label()->text(), QString());
-  S.import_workflow().import_progress_overlay()->show_waiting();
+  // Writing a section again without the model leaves it waiting behind the layer that says the
+  // model is starting.
+  S.import_workflow().regenerate_import_section(QStringLiteral("a"), true);
+  ASSERT_NE(overlay_phase(), QStringLiteral("idle"));
   EXPECT_FALSE(S.import_workflow().resume_import_if_model_ready(true));
   EXPECT_EQ(probe(S).ai_action_label()->text(), SETTINGS_MESSAGE);
-  EXPECT_EQ(S.import_workflow().import_progress_overlay()->phase(), QStringLiteral("idle"));
+  EXPECT_EQ(overlay_phase(), QStringLiteral("idle"));
   EXPECT_EQ(Provided, 0);
   EXPECT_EQ(S.import_workflow().waiting_import_sections(), QStringList{"a"});
   EXPECT_EQ(state_of("a"), "EMPTY " + WAITING);
@@ -216,7 +224,7 @@ TEST_F(ImportResumeTest, ReadySignalsBeforeTheLoopTurnsGiveOneAttemptAndTheOffli
   EXPECT_EQ(Provided, 2);
   EXPECT_EQ(StateReports, 3);
   EXPECT_EQ(probe(S).ai_action_label()->text(), SETTINGS_MESSAGE);
-  EXPECT_EQ(S.import_workflow().import_progress_overlay()->phase(), QStringLiteral("idle"));
+  EXPECT_EQ(overlay_phase(), QStringLiteral("idle"));
   EXPECT_EQ(S.import_workflow().import_generation(), nullptr);
   EXPECT_EQ(state_of("a"), "EMPTY " + WAITING);
   EXPECT_EQ(state_of("d"), "FILLED ");

@@ -3,15 +3,19 @@
 #include <QLabel>
 #include <QSettings>
 
+#include "core/ai_model_manager.h"
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/action_line.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/import/overlay.h"
 #include "screens/proposal_maker/imported_proposal.h"
 #include "screens/proposal_maker/import/workflow.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/ai/skills.h"
 #include "services/import/writing/flow.h"
+#include "screens/proposal_maker/import_start_fixture.h"
+#include "support/model_server_stand_in.h"
 #include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
@@ -20,6 +24,7 @@
 namespace qz {
 namespace {
 
+using test::ModelServerStandIn;
 using test::probe;
 
 namespace pms = proposal_maker_screen;
@@ -55,7 +60,38 @@ class ImportScreenTest : public test::ImportedScreenTest {
     Id = test::open_imported(*Screen, Proposals, Html, Plan);
     return *Screen;
   }
+  void TearDown() override {
+    Screen.reset();
+    prompter::set_current(nullptr);
+    if (Ollama) {
+      // The shared manager goes back to having no model, as the tests after these expect.
+      Ollama->uninstall();
+      AiModelManager::instance()->ensure_ready();
+      test::forget_model_server();
+    }
+    ImportedScreenTest::TearDown();
+  }
+  // The model server's stand-in on PATH and a local server that answers its checks and, slowly,
+  // the writer's chats; true once the shared manager says the model is ready.
+  bool make_model_ready() {
+    Ollama.emplace();
+    Model.emplace();
+    Model->server().route("POST", "/api/chat", [](const test::RecordedRequest&) {
+      return ModelServerStandIn::chat_reply("Every child in our districts learns to read.", 1500);
+    });
+    test::use_model_server(*Model, 1, AiModelManager::instance());
+    return AiModelManager::instance()->ensure_ready() == AiModelState::READY;
+  }
+  // The queue the screen writes the import's sections on, held so that only the progress a test
+  // reports reaches the screen; null when none runs.
+  ImportGenerationController* held_queue() {
+    ImportGenerationController* Queue = Screen->import_workflow().import_generation();
+    if (Queue != nullptr) Queue->pause();
+    return Queue;
+  }
   import_flow::SlotLists Slots;
+  std::optional<test::OllamaStandIn> Ollama;
+  std::optional<ModelServerStandIn> Model;
 };
 
 TEST_F(ImportScreenTest, JobsGoToSectionsWithSlotsThatTheModelWritesAndTheCoverLetter) {
@@ -64,15 +100,14 @@ TEST_F(ImportScreenTest, JobsGoToSectionsWithSlotsThatTheModelWritesAndTheCoverL
   auto ids = [&](const std::optional<QSet<QString>>& Only) {
     QStringList Ids;
     for (const ImportJob& Job :
-         S.import_workflow().import_jobs(*S.import_workflow().import_plan(), Slots, nullptr, nullptr, Writer, Only))
+         S.import_workflow().import_jobs(*S.open_proposal().import_plan(), Slots, nullptr, nullptr, Writer, Only))
       Ids << Job.Item.SourceId + ":" + QString::number(Job.Slots.size());
     return Ids;
   };
   EXPECT_EQ(ids(std::nullopt), (QStringList{"a:1", "c:2"}));
   EXPECT_EQ(ids(QSet<QString>{"c", "d"}), QStringList{"c:2"});
   EXPECT_TRUE(ids(QSet<QString>{}).isEmpty());
-  EXPECT_EQ(import_flow::slots_from_plan(*S.import_workflow().import_plan()), Slots);
-  EXPECT_GE(S.import_workflow().import_parallelism(), 1);
+  EXPECT_EQ(import_flow::slots_from_plan(*S.open_proposal().import_plan()), Slots);
 }
 
 // The writer is made for the proposal that is open: only a proposal read from another
@@ -114,32 +149,41 @@ TEST_F(ImportScreenTest, TheWriterTakesTheOpenProposalsSkillAndNeverAllowsTheSou
 
 TEST_F(ImportScreenTest, WithoutAModelTheSectionsWaitAndThePlanIsStored) {
   auto& S = open();
-  if (S.import_workflow().can_rewrite_automatically()) GTEST_SKIP() << "a local model is ready on this machine";
-  S.import_workflow().start_import_generation(import_flow::slots_from_plan(*S.import_workflow().import_plan()), nullptr, nullptr, {},
-                                              nullptr);
+  if (AiModelManager::instance()->state() == AiModelState::READY)
+    GTEST_SKIP() << "a local model is ready on this machine";
+  // The writer asks for the sections the model writes to be written again.
+  for (const char* Section : {"a", "c"}) S.import_workflow().regenerate_import_section(QString::fromLatin1(Section), true);
   EXPECT_EQ(S.import_workflow().import_generation(), nullptr);
   EXPECT_FALSE(S.is_importing());
   for (const char* Waiting : {"a", "c"}) {
-    const PlanItem* Item = S.import_workflow().import_plan()->item(Waiting);
+    const PlanItem* Item = S.open_proposal().import_plan()->item(Waiting);
     EXPECT_EQ(Item->Marker, QStringLiteral("EMPTY"));
     EXPECT_EQ(Item->Icon(), QStringLiteral("⚪"));
     EXPECT_TRUE(Item->Reason.startsWith("Waiting for the AI model")) << qPrintable(Item->Reason);
   }
-  EXPECT_EQ(S.import_workflow().import_plan()->item("d")->Marker, QStringLiteral("FILLED"));
+  EXPECT_EQ(S.open_proposal().import_plan()->item("d")->Marker, QStringLiteral("FILLED"));
   const auto Stored = load_plan(Proposals.get_by_id(Id)->ImportPlanJson);
   ASSERT_TRUE(Stored);
-  EXPECT_EQ(Stored->item("a")->Reason, S.import_workflow().import_plan()->item("a")->Reason);
+  EXPECT_EQ(Stored->item("a")->Reason, S.open_proposal().import_plan()->item("a")->Reason);
   EXPECT_NE(Stored->extra("slots"), nullptr);
-  ImportProgressOverlay* Overlay = S.import_workflow().import_progress_overlay();
+  auto* Overlay = probe(S).editor()->findChild<ImportProgressOverlay*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_NE(Overlay, nullptr);
   EXPECT_EQ(Overlay->phase(), QStringLiteral("writing"));
   EXPECT_EQ(Overlay->title(), QStringLiteral("Starting the AI model…"));
   EXPECT_EQ(Overlay->total(), 0);
   EXPECT_EQ(probe(S).ai_action_label()->text(), QStringLiteral("Starting the AI model to write the sections…"));
   EXPECT_EQ(Overlay->parentWidget(), probe(S).editor());
-  // Progress with nothing active changes nothing; with sections it shows them by heading.
-  S.import_workflow().on_import_progress({}, 0, 2);
+  // Once the model is ready the waiting sections go on a queue. Its progress with nothing active
+  // changes nothing; with sections it shows them by heading.
+  ASSERT_TRUE(make_model_ready());
+  if (S.import_workflow().import_generation() == nullptr) {
+    ASSERT_TRUE(S.import_workflow().resume_import_if_model_ready(false));
+  }
+  ImportGenerationController* Queue = held_queue();
+  ASSERT_NE(Queue, nullptr);
+  Q_EMIT Queue->ProgressChanged({}, 0, 2);
   EXPECT_EQ(Overlay->title(), QStringLiteral("Starting the AI model…"));
-  S.import_workflow().on_import_progress({"a"}, 0, 2);
+  Q_EMIT Queue->ProgressChanged({"a"}, 0, 2);
   EXPECT_EQ(Overlay->title(), QStringLiteral("Writing 1 of 2"));
   EXPECT_EQ(Overlay->detail(), QStringLiteral("Heading a"));
   S.import_workflow().stop_import_progress();
@@ -149,24 +193,41 @@ TEST_F(ImportScreenTest, WithoutAModelTheSectionsWaitAndThePlanIsStored) {
 // What an import leaves for the writer to know stays in the status line for its whole time: the
 // writing's progress lines wait behind it, the latest shown once its time is up.
 TEST_F(ImportScreenTest, TheNoCallWarningIsNotReplacedByTheProgressLine) {
-  auto& S = open();
+  ASSERT_TRUE(make_model_ready());
+  test::save_organisation_name(QStringLiteral("Riverbank Trust"));
+  const auto Ask = std::make_shared<test::ImportPrompter>();
+  prompter::set_current(Ask);
+  Screen = std::make_unique<ZozozuviVazazScreen>();
+  auto& S = *Screen;
   const QString Warning =
       QStringLiteral("No grant call selected — donor name, amount asked and donor alignment are left as ⚠ blanks.");
-  S.import_workflow().show_import_warnings(Warning);
-  S.import_workflow().on_import_progress({"a"}, 0, 2);
-  S.import_workflow().on_import_progress({"a"}, 1, 2);
-  EXPECT_EQ(probe(S).ai_action_label()->text(), Warning);
+  // A file imported with no grant call selected, its sections written on a queue at once.
+  const auto import_file = [&]() -> ImportGenerationController* {
+    Ask->Paths.push_back(test::corpus_path(QStringLiteral("docx/hhs-nofo_lists.docx")));
+    EXPECT_TRUE(S.import_existing_proposal());
+    EXPECT_TRUE(test::wait_until([&] { return S.import_workflow().import_worker() == nullptr; }, 120000));
+    return held_queue();
+  };
+  ImportGenerationController* Queue = import_file();
+  ASSERT_NE(Queue, nullptr);
+  EXPECT_TRUE(probe(S).ai_action_label()->text().contains(Warning)) << qPrintable(probe(S).ai_action_label()->text());
+  const QString Shown = probe(S).ai_action_label()->text();
+  Q_EMIT Queue->ProgressChanged({"a"}, 0, 2);
+  Q_EMIT Queue->ProgressChanged({"a"}, 1, 2);
+  EXPECT_EQ(probe(S).ai_action_label()->text(), Shown);
   ASSERT_TRUE(S.action_line().timer()->isActive());
   EXPECT_GT(S.action_line().timer()->remainingTime(), pms::AI_ACTION_MESSAGE_MS) << "held for its own time";
   S.action_line().timer()->start(1);  // its time up
-  ASSERT_TRUE(test::wait_until([&] { return probe(S).ai_action_label()->text() != Warning; }, 10000));
+  ASSERT_TRUE(test::wait_until([&] { return probe(S).ai_action_label()->text() != Shown; }, 10000));
   EXPECT_TRUE(probe(S).ai_action_label()->text().startsWith("Writing a section from"))
       << qPrintable(probe(S).ai_action_label()->text());
   EXPECT_TRUE(probe(S).ai_action_label()->text().endsWith("1 of 2 done…"));
   // Once another message has replaced the warning, progress shows at once again.
-  S.import_workflow().show_import_warnings(Warning);
+  Queue = import_file();
+  ASSERT_NE(Queue, nullptr);
+  EXPECT_TRUE(probe(S).ai_action_label()->text().contains(Warning)) << qPrintable(probe(S).ai_action_label()->text());
   probe(S).ai_action_label()->setText(QStringLiteral("Checking the result"));
-  S.import_workflow().on_import_progress({"a"}, 2, 2);
+  Q_EMIT Queue->ProgressChanged({"a"}, 2, 2);
   EXPECT_TRUE(probe(S).ai_action_label()->text().endsWith("2 of 2 done…"));
 }
 
