@@ -28,6 +28,7 @@
 #include "support/model_server_stand_in.h"
 #include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
+#include "support/yes_prompter.h"
 #include "utils/regex.h"
 #include "widgets/prompter.h"
 #include "widgets/event_wait.h"
@@ -152,7 +153,7 @@ TEST_F(ImportFinishTest, WithoutTheModelTheProblemsAreMarkedAtOnceAndTheImportEn
     // Twice: the same problems found again add no second note.
     test::finish_import(S);
     test::finish_import(S);
-    const ImportPlan& Plan = *S.import_workflow().import_plan();
+    const ImportPlan& Plan = *S.open_proposal().import_plan();
     for (const auto& [ItemId, Marker, Reason] : C.Items) {
       const PlanItem* Item = Plan.item(ItemId);
       EXPECT_EQ(Item->Marker, Marker) << qPrintable(ItemId);
@@ -184,26 +185,26 @@ TEST_F(ImportFinishTest, NothingScoredKeepsTheEarlierScoreLine) {
   auto& S = open({{"a", "", "EMPTY"}});
   S.open_proposal().set_plan_extra("score_line", "Proposal strength 3.0 / 5");
   test::finish_import(S);
-  EXPECT_EQ(score_line(*S.import_workflow().import_plan()), QStringLiteral("Proposal strength 3.0 / 5"));
+  EXPECT_EQ(score_line(*S.open_proposal().import_plan()), QStringLiteral("Proposal strength 3.0 / 5"));
   auto& T = open({{"a", "", "EMPTY"}});
   test::finish_import(T);
-  EXPECT_EQ(T.import_workflow().import_plan()->extra("score_line"), nullptr);
+  EXPECT_EQ(T.open_proposal().import_plan()->extra("score_line"), nullptr);
   // The empty section still asks for a look.
   EXPECT_EQ(test::toast_actions_over(T, "View report").size(), 1);
   test::toast_actions_over(T, "View report").value(0)->click();
   ASSERT_NE(test::shown_import_report(T), nullptr);
-  EXPECT_EQ(test::shown_import_report(T)->plan(), T.import_workflow().import_plan());
+  EXPECT_EQ(test::shown_import_report(T)->plan(), T.open_proposal().import_plan());
 }
 
 TEST_F(ImportFinishTest, ACheckThatFailsIsNotedAndTheFinishStillScoresAndSaves) {
   auto& S = open({{"a", GOOD}});
   S.open_proposal().set_plan_extra("slots", "not slot lists");
   test::finish_import(S);
-  EXPECT_EQ(S.import_workflow().import_plan()->Notes,
+  EXPECT_EQ(S.open_proposal().import_plan()->Notes,
             QStringList{QStringLiteral(u"The automatic check could not run — the sections are kept as written.")});
-  EXPECT_TRUE(score_line(*S.import_workflow().import_plan()).startsWith("Proposal strength "));
-  EXPECT_EQ(stored_plan()->Notes, S.import_workflow().import_plan()->Notes);
-  EXPECT_EQ(S.import_workflow().import_plan()->item("a")->Marker, QStringLiteral("FILLED"));
+  EXPECT_TRUE(score_line(*S.open_proposal().import_plan()).startsWith("Proposal strength "));
+  EXPECT_EQ(stored_plan()->Notes, S.open_proposal().import_plan()->Notes);
+  EXPECT_EQ(S.open_proposal().import_plan()->item("a")->Marker, QStringLiteral("FILLED"));
   ASSERT_NE(test::import_progress_layer(S), nullptr);
   EXPECT_EQ(test::import_progress_layer(S)->phase(), QStringLiteral("idle"));
 }
@@ -215,16 +216,16 @@ TEST_F(ImportFinishTest, ACheckPastItsDeadlineIsNotedAndCountsAsPassed) {
   test::finish_import(S);
   // The check stopped at its deadline, and what it did not reach counts as passed: "b" talks
   // about the task and is neither marked nor given a reason.
-  EXPECT_EQ(S.import_workflow().import_plan()->Notes, QStringList{DEADLINE_NOTE});
-  EXPECT_EQ(S.import_workflow().import_plan()->item("b")->Marker, QStringLiteral("FILLED"));
-  EXPECT_TRUE(S.import_workflow().import_plan()->item("b")->Reason.isEmpty());
+  EXPECT_EQ(S.open_proposal().import_plan()->Notes, QStringList{DEADLINE_NOTE});
+  EXPECT_EQ(S.open_proposal().import_plan()->item("b")->Marker, QStringLiteral("FILLED"));
+  EXPECT_TRUE(S.open_proposal().import_plan()->item("b")->Reason.isEmpty());
   ImportPlan Cleared = *S.open_proposal().import_plan();
   Cleared.Notes.clear();
   S.open_proposal().set_import_plan(std::move(Cleared));
   test::finish_import(S);
-  EXPECT_EQ(S.import_workflow().import_plan()->Notes, QStringList{DEADLINE_NOTE});
-  EXPECT_EQ(S.import_workflow().import_plan()->item("b")->Marker, QStringLiteral("FILLED"));
-  EXPECT_TRUE(S.import_workflow().import_plan()->item("b")->Reason.isEmpty());
+  EXPECT_EQ(S.open_proposal().import_plan()->Notes, QStringList{DEADLINE_NOTE});
+  EXPECT_EQ(S.open_proposal().import_plan()->item("b")->Marker, QStringLiteral("FILLED"));
+  EXPECT_TRUE(S.open_proposal().import_plan()->item("b")->Reason.isEmpty());
 }
 
 TEST_F(ImportFinishTest, TheWatchdogEndsOnlyACheckThatIsStillShowing) {
@@ -235,22 +236,22 @@ TEST_F(ImportFinishTest, TheWatchdogEndsOnlyACheckThatIsStillShowing) {
   test::finish_import(S);
   ImportProgressOverlay* Overlay = test::import_progress_layer(S);
   ASSERT_NE(Overlay, nullptr);
-  ASSERT_TRUE(S.import_workflow().import_plan()->Notes.isEmpty());
+  ASSERT_TRUE(S.open_proposal().import_plan()->Notes.isEmpty());
   const auto fire = [&] { ASSERT_TRUE(test::fire_import_timer(S, "ImportCheckWatchdog")); };
   Overlay->show_writing_many({"a"}, 0, 1, {"Heading a"});
   probe(S).ai_action_label()->setText("Writing sections: 0 of 1 done");
   fire();
   EXPECT_EQ(Overlay->phase(), QStringLiteral("writing"));
-  EXPECT_TRUE(S.import_workflow().import_plan()->Notes.isEmpty());
+  EXPECT_TRUE(S.open_proposal().import_plan()->Notes.isEmpty());
   EXPECT_EQ(probe(S).ai_action_label()->text(), QStringLiteral("Writing sections: 0 of 1 done"));
 
   Overlay->show_checking();
   fire();
   EXPECT_EQ(Overlay->phase(), QStringLiteral("idle"));
   EXPECT_TRUE(probe(S).ai_action_label()->text().isEmpty());
-  EXPECT_EQ(S.import_workflow().import_plan()->Notes, QStringList{Overdue});
+  EXPECT_EQ(S.open_proposal().import_plan()->Notes, QStringList{Overdue});
   EXPECT_EQ(stored_plan()->Notes, QStringList{Overdue});
-  EXPECT_EQ(S.import_workflow().import_plan()->item("a")->Marker, QStringLiteral("FILLED"));
+  EXPECT_EQ(S.open_proposal().import_plan()->item("a")->Marker, QStringLiteral("FILLED"));
   EXPECT_TRUE(test::toast_texts_over(S).isEmpty());
 }
 
@@ -309,11 +310,7 @@ class ImportFinishWithModelTest : public ImportFinishTest {
   }
 
   // Says yes to every question: writing a section again asks first.
-  class YesPrompter : public Prompter {
-   public:
-    int ask(QWidget*, const Box&) override { return 0; }
-  };
-  std::shared_ptr<YesPrompter> Yes = std::make_shared<YesPrompter>();
+  std::shared_ptr<test::YesPrompter> Yes = std::make_shared<test::YesPrompter>();
   test::OllamaStandIn Ollama;
   test::ModelServerStandIn Server;
 };
@@ -340,8 +337,8 @@ TEST_F(ImportFinishWithModelTest, FailingSectionsWithSlotsAreEmptiedAfterAVersio
   // The round is on its way: nothing is scored, marked or told yet.
   EXPECT_TRUE(S.import_workflow().import_generation() != nullptr &&
               S.import_workflow().import_generation()->is_running());
-  EXPECT_EQ(S.import_workflow().import_plan()->extra("score_line"), nullptr);
-  EXPECT_EQ(S.import_workflow().import_plan()->item("b")->Marker, QStringLiteral("FILLED"));
+  EXPECT_EQ(S.open_proposal().import_plan()->extra("score_line"), nullptr);
+  EXPECT_EQ(S.open_proposal().import_plan()->item("b")->Marker, QStringLiteral("FILLED"));
   EXPECT_TRUE(test::toast_texts_over(S).isEmpty());
   settle(S);
   EXPECT_EQ(*Started, (QList<std::pair<QString, int>>{{"a", 2}, {"c", 2}}));
@@ -350,9 +347,9 @@ TEST_F(ImportFinishWithModelTest, FailingSectionsWithSlotsAreEmptiedAfterAVersio
   for (const std::string& Body : Server.bodies()) IsFeedbackSent |= Body.find("talks about the task") != std::string::npos;
   EXPECT_TRUE(IsFeedbackSent);
   // The section without slots never enters a round; once none starts it is marked.
-  EXPECT_EQ(S.import_workflow().import_plan()->item("b")->Marker, QStringLiteral("REVIEW"));
-  EXPECT_EQ(S.import_workflow().import_plan()->item("b")->Reason, MISSING_LINE);
-  EXPECT_FALSE(score_line(*S.import_workflow().import_plan()).isEmpty());
+  EXPECT_EQ(S.open_proposal().import_plan()->item("b")->Marker, QStringLiteral("REVIEW"));
+  EXPECT_EQ(S.open_proposal().import_plan()->item("b")->Reason, MISSING_LINE);
+  EXPECT_FALSE(score_line(*S.open_proposal().import_plan()).isEmpty());
 }
 
 // While the import writes into its sections, in a rewrite round as in the first pass, the
@@ -392,8 +389,8 @@ TEST_F(ImportFinishWithModelTest, NoRoundStartsOnceTheRoundsOrASectionsRewritesA
   test::finish_import(S);
   EXPECT_EQ(rewrite_rounds(), import_output_check::MAX_RECHECK_ROUNDS);
   EXPECT_EQ(Proposals.list_versions(Id).size(), std::size_t(import_output_check::MAX_RECHECK_ROUNDS));
-  EXPECT_EQ(S.import_workflow().import_plan()->item("a")->Marker, QStringLiteral("REVIEW"));
-  EXPECT_EQ(S.import_workflow().import_plan()->item("a")->Reason, MISSING_LINE);
+  EXPECT_EQ(S.open_proposal().import_plan()->item("a")->Marker, QStringLiteral("REVIEW"));
+  EXPECT_EQ(S.open_proposal().import_plan()->item("a")->Reason, MISSING_LINE);
   EXPECT_EQ(test::toast_actions_over(S, "View report").size(), 1);
 
   // A section that has used its rewrites, the writer's own retries included, is left out: here
@@ -413,7 +410,7 @@ TEST_F(ImportFinishWithModelTest, NoRoundStartsOnceTheRoundsOrASectionsRewritesA
   const std::vector<ProposalVersion> Versions = Proposals.list_versions(Id);
   ASSERT_EQ(Versions.size(), 1u);
   EXPECT_EQ(Versions[0].Label, QStringLiteral(u"Before writing again · Heading a"));
-  EXPECT_EQ(T.import_workflow().import_plan()->item("a")->Reason, META_LINE);
+  EXPECT_EQ(T.open_proposal().import_plan()->item("a")->Reason, META_LINE);
   EXPECT_EQ(slot_text(*probe(T).editor()->document(), "qz-slot-a-0"), META);
 }
 

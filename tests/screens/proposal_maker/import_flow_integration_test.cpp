@@ -29,6 +29,7 @@
 #include "support/proposal_ai_fixture.h"
 #include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
+#include "support/yes_prompter.h"
 #include "widgets/event_wait.h"
 #include "widgets/prompter.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
@@ -123,16 +124,6 @@ const std::vector<Source> SOURCES{
     {"content-control template", nullptr, "template"},
 };
 
-// Answers every box with its first button, Yes; counts them.
-class YesPrompter : public Prompter {
- public:
-  int ask(QWidget*, const Box&) override {
-    ++Asked;
-    return 0;
-  }
-  int Asked = 0;
-};
-
 class ImportFlowIntegration : public test::TempDirTest {
  protected:
   void SetUp() override {
@@ -206,11 +197,12 @@ class ImportFlowIntegration : public test::TempDirTest {
     return *Screen;
   }
 
-  // The writer asks for every section of the imported proposal to be written again and says yes
-  // to the warning; the queue the screen writes them on, null when it starts none.
+  // The writer asks for every section of the imported proposal to be written again (AI Polish All
+  // on a proposal whose plan keeps its outline) and says yes to the warning; the queue the screen
+  // writes them on, null when it starts none.
   ImportGenerationController* start(ZozozuviVazazScreen& S) {
     Yes->Asked = 0;
-    S.import_workflow().regenerate_all_import_sections();
+    Q_EMIT S.ai_writing().ImportRewriteWanted();
     EXPECT_EQ(Yes->Asked, 1);
     return S.import_workflow().import_generation();
   }
@@ -236,7 +228,7 @@ class ImportFlowIntegration : public test::TempDirTest {
     return QString::fromUtf8(Sqlite.readAllStandardOutput());
   }
 
-  std::shared_ptr<YesPrompter> Yes = std::make_shared<YesPrompter>();
+  std::shared_ptr<test::YesPrompter> Yes = std::make_shared<test::YesPrompter>();
   ModelServerStandIn Server;
   test::OllamaStandIn Executable;  // the server's executable on PATH; its own server stays unused
   ProposalRepository Proposals;

@@ -24,6 +24,8 @@
 #include "support/model_server_stand_in.h"
 #include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
+#include "support/yes_prompter.h"
+#include "import_finish_run.h"
 #include "widgets/event_wait.h"
 #include "widgets/prompter.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
@@ -57,6 +59,7 @@ class ImportResumeTest : public test::TempDirTest {
   }
   void TearDown() override {
     Screen.reset();
+    prompter::set_current(nullptr);
     // The shared manager goes back to having no model, as the tests after these expect.
     Ollama.uninstall();
     Manager->ensure_ready();
@@ -158,7 +161,8 @@ TEST_F(ImportResumeTest, WithoutAModelAttemptsStartNothingAndOnlyTheOneAfterAChe
   EXPECT_EQ(probe(S).ai_action_label()->text(), QString());
   // Writing a section again without the model leaves it waiting behind the layer that says the
   // model is starting.
-  S.import_workflow().regenerate_import_section(QStringLiteral("a"), true);
+  prompter::set_current(std::make_shared<test::YesPrompter>());
+  test::write_section_again(S, QStringLiteral("a"));
   ASSERT_NE(overlay_phase(), QStringLiteral("idle"));
   EXPECT_FALSE(S.import_workflow().resume_import_if_model_ready(true));
   EXPECT_EQ(probe(S).ai_action_label()->text(), SETTINGS_MESSAGE);

@@ -18,6 +18,8 @@
 #include "support/model_server_stand_in.h"
 #include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
+#include "support/yes_prompter.h"
+#include "import_finish_run.h"
 #include "widgets/event_wait.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
 
@@ -152,7 +154,8 @@ TEST_F(ImportScreenTest, WithoutAModelTheSectionsWaitAndThePlanIsStored) {
   if (AiModelManager::instance()->state() == AiModelState::READY)
     GTEST_SKIP() << "a local model is ready on this machine";
   // The writer asks for the sections the model writes to be written again.
-  for (const char* Section : {"a", "c"}) S.import_workflow().regenerate_import_section(QString::fromLatin1(Section), true);
+  prompter::set_current(std::make_shared<test::YesPrompter>());
+  for (const char* Section : {"a", "c"}) test::write_section_again(S, QString::fromLatin1(Section));
   EXPECT_EQ(S.import_workflow().import_generation(), nullptr);
   EXPECT_FALSE(S.is_importing());
   for (const char* Waiting : {"a", "c"}) {

@@ -25,6 +25,7 @@
 #include "support/proposal_maker_probe.h"
 #include "support/screenshots.h"
 #include "support/temp_dir.h"
+#include "support/yes_prompter.h"
 #include "widgets/event_wait.h"
 #include "widgets/prompter.h"
 
@@ -68,17 +69,11 @@ QString number_beside(const QTextDocument& Document, const QString& Id) {
   return Text.selectedText();
 }
 
-// Answers every box with its first button (Yes).
-class YesPrompter : public Prompter {
- public:
-  int ask(QWidget*, const Box&) override { return 0; }
-};
-
 class ImportTidyTest : public test::ImportedScreenTest {
  protected:
   void SetUp() override {
     ImportedScreenTest::SetUp();
-    prompter::set_current(std::make_shared<YesPrompter>());
+    prompter::set_current(std::make_shared<test::YesPrompter>());
   }
   void TearDown() override {
     ImportedScreenTest::TearDown();

@@ -337,13 +337,13 @@ TEST_F(SidePanelsScreenTest, AMoveTakesTheWholeSectionRenumbersAndIsOneUndoStep)
 
   ImportPlan Plan;
   Plan.Items = {{"b", "", false, "B"}, {"gone", "", false, "Gone"}, {"a", "", false, "A"}};
-  S.import_workflow().set_import_plan(Plan);
+  S.open_proposal().set_import_plan(Plan);
   // A move puts the plan in the order the document's headings now stand in.
   probe(S).editor()->setHtml("<h1><a name=\"qz-sec-b\"></a>Objectives</h1><p>y</p>"
                              "<h1><a name=\"qz-sec-a\"></a>Problem Statement</h1><p>x</p>");
   Q_EMIT probe(S).sections_panel()->SectionMoveRequested("Problem Statement", "Objectives");
   QStringList Ids;
-  for (const PlanItem& Item : S.import_workflow().import_plan()->Items) Ids << Item.SourceId;
+  for (const PlanItem& Item : S.open_proposal().import_plan()->Items) Ids << Item.SourceId;
   EXPECT_EQ(Ids, QStringList({"a", "b", "gone"}));
   EXPECT_EQ(stored_source_ids(*S.open_proposal().id()), Ids) << "stored at once";
   // A heading left twice counts where its last copy stands, as the import's check reads it.
@@ -351,7 +351,7 @@ TEST_F(SidePanelsScreenTest, AMoveTakesTheWholeSectionRenumbersAndIsOneUndoStep)
                              "<h1><a name=\"qz-sec-b\"></a>Objectives</h1><p>y</p><h1>Timeline</h1><p>t</p>"
                              "<h1><a name=\"qz-sec-a\"></a>Problem Statement</h1><p>z</p>");
   Q_EMIT probe(S).sections_panel()->SectionMoveRequested("Timeline", "");
-  EXPECT_EQ(source_ids(*S.import_workflow().import_plan()), QStringList({"b", "a", "gone"}));
+  EXPECT_EQ(source_ids(*S.open_proposal().import_plan()), QStringList({"b", "a", "gone"}));
 }
 
 // A section of an imported proposal moved in the checklist keeps its new place in the stored
@@ -389,7 +389,7 @@ TEST_F(SidePanelsScreenTest, AMovedImportedSectionKeepsItsPlaceOnceTheProposalIs
     test::finish_import(*Screen);
     const QString Prefix = QStringLiteral("Automatic check: ");
     QStringList Lines;
-    for (const QString& Note : Screen->import_workflow().import_plan()->Notes)
+    for (const QString& Note : Screen->open_proposal().import_plan()->Notes)
       if (Note.startsWith(Prefix)) Lines << Note.mid(Prefix.size()).split(QStringLiteral("; "));
     return Lines;
   };
@@ -398,13 +398,13 @@ TEST_F(SidePanelsScreenTest, AMovedImportedSectionKeepsItsPlaceOnceTheProposalIs
   ASSERT_FALSE(document_problems().contains(OutOfOrder));
   Q_EMIT probe(S).sections_panel()->SectionMoveRequested("Timeline", "Problem Statement");
   ASSERT_EQ(headings(), QStringList({"1 Timeline", "1 Problem Statement", "1 Objectives"}));
-  EXPECT_EQ(source_ids(*S.import_workflow().import_plan()), QStringList({"t", "p", "o"}));
+  EXPECT_EQ(source_ids(*S.open_proposal().import_plan()), QStringList({"t", "p", "o"}));
   EXPECT_FALSE(document_problems().contains(OutOfOrder));
   EXPECT_EQ(stored_source_ids(Id), QStringList({"t", "p", "o"}));
 
   ZozozuviVazazScreen& Again = reopen();
   EXPECT_EQ(headings(), QStringList({"1 Timeline", "1 Problem Statement", "1 Objectives"}));
-  EXPECT_EQ(source_ids(*Again.import_workflow().import_plan()), QStringList({"t", "p", "o"}));
+  EXPECT_EQ(source_ids(*Again.open_proposal().import_plan()), QStringList({"t", "p", "o"}));
   EXPECT_FALSE(document_problems().contains(OutOfOrder)) << qPrintable(document_problems().join(" | "));
 }
 

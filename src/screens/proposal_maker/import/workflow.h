@@ -62,8 +62,6 @@ class ImportWorkflow : public QObject {
   bool import_existing_proposal();
   // True while a file is being read for an import (not while its sections are written).
   bool is_importing() const { return is_import_worker_running(); }
-  std::shared_ptr<const ImportPlan> import_plan() const;
-  void set_import_plan(std::optional<ImportPlan> Plan);
   // The model manager's state changed: the chip follows, and a ready model resumes the waiting
   // sections.
   void on_ai_state_changed_for_import(const QString& State);
@@ -71,29 +69,7 @@ class ImportWorkflow : public QObject {
   void schedule_resume();
 
   // ---- The import's section writing.
-  // The progress layer over the editor, made on first use and again when it was destroyed.
-  ImportProgressOverlay* import_progress_overlay();
-  // The queue's progress: the sections being written now, how many are done, of how many.
-  void on_import_progress(const QStringList& ActiveIds, int Done, int Total);
-  // What an import leaves for the writer to know (a missing grant call among it): held in the
-  // status line for its whole time, the writing's progress line waiting behind it.
-  void show_import_warnings(const QString& Message);
   void stop_import_progress();
-  // Writes the plan's sections (OnlyIds, or all) on the queue, or marks them waiting for the
-  // model when it cannot write yet. Dropped while a run is going on.
-  void start_import_generation(const import_flow::SlotLists& Slots, const json_text::Json* Requirements,
-                               const json_text::Json* OutlineJson, const QStringList& ForeignNames,
-                               std::shared_ptr<const QSet<quint64>> SourceHashes,
-                               const std::optional<QSet<QString>>& OnlyIds = std::nullopt,
-                               const std::optional<import_output_check::SectionLines>& Feedback = std::nullopt);
-  std::vector<ImportJob> import_jobs(const ImportPlan& Plan, const import_flow::SlotLists& Slots,
-                                     const json_text::Json* Requirements, const json_text::Json* OutlineJson,
-                                     const std::shared_ptr<import_generation::ImportSectionWriter>& Writer,
-                                     const std::optional<QSet<QString>>& OnlyIds = std::nullopt) const;
-  std::shared_ptr<import_generation::ImportSectionWriter> import_writer(
-      const QStringList& ForeignNames, std::shared_ptr<const QSet<quint64>> SourceHashes);
-  int import_parallelism() const;
-  bool can_rewrite_automatically() const;
   // Whether the import writes into the document: its queue writes, or a pass's finish is queued.
   bool is_writing() const;
   // What the section queue says of its batch.
@@ -105,63 +81,16 @@ class ImportWorkflow : public QObject {
   // Makes the review markers over the editor on first use, then asks them to repaint.
   void ensure_review_markers();
   ReviewMarkerPainter* review_markers() const { return review_markers_.data(); }
-  // The import entries of the editor's context menu.
-  void extend_editor_context_menu(QMenu* Menu, const QPoint& ViewportPoint);
-  // Fills the frame Cursor selects with a picture of the writer's, then autosaves.
-  void import_image_into_frame(const QTextCursor& Cursor);
 
-  // ---- Actions on an imported proposal's sections.
-  // Empties every slot of the section back to its placeholder in one undo step; false when the
-  // plan keeps no slots for it or its heading is gone.
-  bool reset_import_section(const QString& SourceId);
-  // Saves a version, empties the section and writes it again; asks first unless IsConfirmed.
-  void regenerate_import_section(const QString& SourceId, bool IsConfirmed = false);
-  // Saves a version, empties every section the model writes and writes them all again, after a
-  // warning. Nothing while a writing run is going on.
-  void regenerate_all_import_sections();
-
-  // ---- Tidying the imported document while it is written.
   // Writes each section's page number into the rebuilt Contents table; how many cells changed.
   int refresh_import_contents();
-  // Gives the body text after the cover one size (the dominant one when none); 0.0 on failure.
-  double unify_import_body_size(std::optional<double> SizePt = std::nullopt);
-  // After each section the queue wrote: the Contents numbers, the plan and the proposal saved,
-  // the review markers repainted.
-  void on_import_section_written();
-  // Keeps the section for the next run of the visuals timer and (re)starts it at 0 ms.
-  void queue_import_section_visuals(const QString& SourceId);
-  // The name the section's visuals are planned by: its heading or its profile key; "" for none.
-  QString import_visuals_name(const PlanItem& Item) const;
-  const QStringList& pending_import_visuals() const { return pending_import_visuals_; }
 
-  // ---- The end of an import: check and rewrite rounds. The steps of the finish are public so
-  // checks can drive them one at a time.
-  // Checks the written document, writes the failing sections again or records what remains,
-  // then scores, saves and tells the writer. The finish timer's slot.
-  void finish_import_generation();
-  // One time-limited check of the document as it now stands; notes a deadline that passed.
-  import_output_check::DocumentCheck check_import_output();
-  int import_recheck_round() const { return import_recheck_round_; }
-  const std::shared_ptr<import_generation::RetryBudget>& import_retries() const { return import_retries_; }
-  QTimer* import_check_watchdog() const { return import_check_watchdog_; }
-  // Seconds one check may take; checks shorten it to reach the deadline.
-  void set_import_check_limit_s(double Seconds) { import_check_limit_s_ = Seconds; }
-
-  // ---- The import report.
   // Closes the report that is open and shows a new one over the plan; nothing without a plan.
   void open_import_report();
-  void mark_import_section_checked(const QString& SourceId);
-  ImportReportDialog* import_report_dialog() const { return import_report_dialog_.data(); }
-
-  // ---- Reading a file and building the imported proposal.
-  // The kept copy of the imported file, or none.
-  std::optional<QString> import_source_copy() const;
-  // Reads the kept copy again as Kind and rebuilds the open proposal; true when the read started.
-  bool reread_import_as(const QString& Kind);
   // The reading worker while a file is being read; null otherwise.
   QThread* import_worker() const { return import_worker_.data(); }
 
-  // ---- The context menu, regenerating and resuming.
+  // ---- Regenerating and resuming.
   // Writes the sections that wait for the model once it is ready; true when a run was started.
   bool resume_import_if_model_ready(bool IsAfterCheck = false);
   // The source ids of the plan's waiting sections, in plan order.
@@ -172,6 +101,23 @@ class ImportWorkflow : public QObject {
 
   // Closes the open report; its plan is about to stop being the open proposal's.
   void close_import_report();
+
+  // ---- Public only because a test reaches them: nothing the writer sees or the store keeps
+  // shows a job's slot list, the writer's skill text and names, the order in which sections wait
+  // for their visuals, or a check's time limit.
+  // The jobs the queue would be given for Plan's sections (OnlyIds, or all), written by Writer.
+  std::vector<ImportJob> import_jobs(const ImportPlan& Plan, const import_flow::SlotLists& Slots,
+                                     const json_text::Json* Requirements, const json_text::Json* OutlineJson,
+                                     const std::shared_ptr<import_generation::ImportSectionWriter>& Writer,
+                                     const std::optional<QSet<QString>>& OnlyIds = std::nullopt) const;
+  // The writer of the open record's sections, told ForeignNames and the source's SourceHashes.
+  std::shared_ptr<import_generation::ImportSectionWriter> import_writer(
+      const QStringList& ForeignNames, std::shared_ptr<const QSet<quint64>> SourceHashes);
+  // Keeps the section for the next run of the visuals timer and (re)starts it at 0 ms.
+  void queue_import_section_visuals(const QString& SourceId);
+  const QStringList& pending_import_visuals() const { return pending_import_visuals_; }
+  // Seconds one check may take; checks shorten it to reach the deadline.
+  void set_import_check_limit_s(double Seconds) { import_check_limit_s_ = Seconds; }
 
  Q_SIGNALS:
   // The writer confirmed writing ProposalId's imported sections again: the regenerate question
@@ -192,6 +138,58 @@ class ImportWorkflow : public QObject {
                   const std::shared_ptr<ImportPlan>& Plan);
 
  private:
+  // ---- The steps of the import's work, run by its own timers, menus, report and queue.
+  // The progress layer over the editor, made on first use and again when it was destroyed.
+  ImportProgressOverlay* import_progress_overlay();
+  // The queue's progress: the sections being written now, how many are done, of how many.
+  void on_import_progress(const QStringList& ActiveIds, int Done, int Total);
+  // What an import leaves for the writer to know (a missing grant call among it): held in the
+  // status line for its whole time, the writing's progress line waiting behind it.
+  void show_import_warnings(const QString& Message);
+  // Writes the plan's sections (OnlyIds, or all) on the queue, or marks them waiting for the
+  // model when it cannot write yet. Dropped while a run is going on.
+  void start_import_generation(const import_flow::SlotLists& Slots, const json_text::Json* Requirements,
+                               const json_text::Json* OutlineJson, const QStringList& ForeignNames,
+                               std::shared_ptr<const QSet<quint64>> SourceHashes,
+                               const std::optional<QSet<QString>>& OnlyIds = std::nullopt,
+                               const std::optional<import_output_check::SectionLines>& Feedback = std::nullopt);
+  int import_parallelism() const;
+  bool can_rewrite_automatically() const;
+  // The import entries of the editor's context menu.
+  void extend_editor_context_menu(QMenu* Menu, const QPoint& ViewportPoint);
+  // Fills the frame Cursor selects with a picture of the writer's, then autosaves.
+  void import_image_into_frame(const QTextCursor& Cursor);
+
+  // Actions on an imported proposal's sections.
+  // Empties every slot of the section back to its placeholder in one undo step; false when the
+  // plan keeps no slots for it or its heading is gone.
+  bool reset_import_section(const QString& SourceId);
+  // Saves a version, empties the section and writes it again; asks first unless IsConfirmed.
+  void regenerate_import_section(const QString& SourceId, bool IsConfirmed = false);
+  // Saves a version, empties every section the model writes and writes them all again, after a
+  // warning. Nothing while a writing run is going on.
+  void regenerate_all_import_sections();
+  // Gives the body text after the cover one size (the dominant one when none); 0.0 on failure.
+  double unify_import_body_size(std::optional<double> SizePt = std::nullopt);
+  // After each section the queue wrote: the Contents numbers, the plan and the proposal saved,
+  // the review markers repainted.
+  void on_import_section_written();
+  // The name the section's visuals are planned by: its heading or its profile key; "" for none.
+  QString import_visuals_name(const PlanItem& Item) const;
+  // The end of an import: check and rewrite rounds.
+  // Checks the written document, writes the failing sections again or records what remains,
+  // then scores, saves and tells the writer. The finish timer's slot.
+  void finish_import_generation();
+  // One time-limited check of the document as it now stands; notes a deadline that passed.
+  import_output_check::DocumentCheck check_import_output();
+  void mark_import_section_checked(const QString& SourceId);
+  // The kept copy of the imported file, or none.
+  std::optional<QString> import_source_copy() const;
+  // Reads the kept copy again as Kind and rebuilds the open proposal; true when the read started.
+  bool reread_import_as(const QString& Kind);
+  // The open proposal's plan; a new one closes the report shown over the old one first.
+  std::shared_ptr<const ImportPlan> import_plan() const;
+  void set_import_plan(std::optional<ImportPlan> Plan);
   // Puts the cursor on the section's heading and scrolls to it; nothing when it is gone.
   void jump_to_import_section(const QString& SourceId);
   // Disables (or enables again) both import buttons while an import runs.
