@@ -189,6 +189,8 @@ TEST_F(ImportResumeTest, OpeningWithAReadyModelWritesTheWaitingSectionsAndNoOthe
   ASSERT_TRUE(test::wait_until([&] { return !Run->is_running(); }, 20000));
   test::spin(50);
   EXPECT_FALSE(state_of("a").startsWith("EMPTY ")) << qPrintable(state_of("a"));
+  // Written, it no longer says it waits for the model.
+  EXPECT_FALSE(state_of("a").contains(WAITING)) << qPrintable(state_of("a"));
   EXPECT_TRUE(S.import_workflow().waiting_import_sections().isEmpty());
   EXPECT_EQ(state_of("b"), "EMPTY " + WAITING);
   EXPECT_EQ(state_of("c"), C);

@@ -308,7 +308,10 @@ SectionResult& ImportSectionWriter::section_marker(SectionResult& Section, const
                   [](const auto& Issue) { return Issue.Handling == grantsmanship::FIX_MARK; }))
     Marker = QString::fromLatin1(import_plan::MARKER_PARTIAL);
   Section.Marker = Marker;
-  Section.Reason = Reasons.isEmpty() ? Item.Reason : Reasons.join(QStringLiteral("; "));
+  // A section written now no longer waits for the model: the plan's reason saying so does not
+  // carry over to what was written.
+  const bool IsWaitingReason = Item.Reason.startsWith(WAITING_REASON_PREFIX);
+  Section.Reason = !Reasons.isEmpty() ? Reasons.join(QStringLiteral("; ")) : IsWaitingReason ? QString() : Item.Reason;
   return Section;
 }
 

@@ -310,6 +310,23 @@ TEST(SectionMarker, DecidesTheMarkerAndItsReason) {
   }
 }
 
+// A section that waited for the model and is written now says nothing of the wait; a reason the
+// writing gives still stands.
+TEST(SectionMarker, AWrittenSectionNoLongerWaitsForTheModel) {
+  WriterProbe Writer(std::nullopt, test::writer_facts());
+  PlanItem Item = test::plan_item(qs("s1"));
+  Item.Marker = qs("EMPTY");
+  Item.Reason = WAITING_REASON_PREFIX.toString() + qs(" \u2014 it will be written once the model is ready.");
+  Writer.begin(Item);
+  SectionResult Clean{qs("s1"), {block("We dig wells.")}};
+  Writer.section_marker(Clean, Item, false);
+  EXPECT_EQ(Clean.Marker, qs("FILLED"));
+  EXPECT_EQ(Clean.Reason, QString());
+  SectionResult Soft{qs("s1"), {block("We dig wells.", {SOFT_PLAN.toString()})}};
+  Writer.section_marker(Soft, Item, true);
+  EXPECT_EQ(Soft.Reason, qs("Structure or tone differs from the source"));
+}
+
 TEST(SectionMarker, FallbackBlocks) {
   WriterProbe Writer(std::nullopt, test::writer_facts());
   const GeneratedBlock Profiled = Writer.fallback_block(3, qs("bullet"), Profile, qs("why"));
