@@ -105,12 +105,12 @@ TEST(ImportedPageFurniture, TakesOnlyWhatTheSourceDetermined) {
     E.ShowPageNumbers = true;
     E.MarginRightCm = 2.25;
     Proposal Record = Start;
-    imported_file::apply_imported_page_furniture(Record, I);
+    apply_source_page_setup(Record, I);
     EXPECT_EQ(Record, E) << "an empty header keeps the proposal's";
   }
   for (const Case& C : Cases) {
     Proposal Record = Defaults;
-    imported_file::apply_imported_page_furniture(Record, C.Imported);
+    apply_source_page_setup(Record, C.Imported);
     EXPECT_EQ(Record, C.Expected) << C.Name;
   }
 }

@@ -143,7 +143,8 @@ void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, c
     Record.ImportedFrom = FileName;
     Record.PreserveSourceFormatting = Imported.PreserveSourceFormatting;
     Record.ImportKind = Kind;
-    imported_file::apply_imported_page_furniture(Record, Imported);
+    // The source's header, footer, page numbers and margins where it gave them.
+    apply_source_page_setup(Record, Imported);
     // An open refused (the open proposal's pending save failed) adopts nothing, and one that failed
     // on the way (it was reported) leaves the record unstored: either way the import stops.
     const std::uint64_t Adopted = open_.adopted_count();

@@ -1,6 +1,6 @@
 // The rules an imported file is taken in by: the new proposal's title and date order, the size
-// the editor takes in a moment, the source's page furniture as page settings, and the faces it
-// embedded registered on the GUI thread with their placeholders resolved.
+// the editor takes in a moment, and the faces it embedded registered on the GUI thread with their
+// placeholders resolved.
 #include "screens/proposal_maker/import/imported_file.h"
 
 #include <QFileInfo>
@@ -74,10 +74,6 @@ std::optional<QString> editor_size_refusal(const QString& Html, const QString& F
          QStringLiteral(u" paragraphs, more than it lays out at once (up to about 400 pages of text). Nothing was "
                         u"imported.\n\nSave a shorter copy of it — for example the proposal without its annexes — or "
                         u"split it into parts, and import that.");
-}
-
-void apply_imported_page_furniture(Proposal& NewProposal, const ImportedProposal& Imported) {
-  apply_source_page_setup(NewProposal, Imported);
 }
 
 QString resolve_imported_fonts(const ImportedProposal& Imported) {

@@ -6,15 +6,14 @@
 #include <optional>
 
 #include "models/grant_call.h"
-#include "models/proposal.h"
 
 namespace qz {
 struct ImportedProposal;
 }
 
 // What an imported file becomes before the proposal maker takes it in: the new proposal's title,
-// the order its dates are written in, whether the editor can take it in at all, its page
-// furniture and its fonts. Pure rules: none of them touches the screen.
+// the order its dates are written in, whether the editor can take it in at all, and its fonts.
+// Pure rules: none of them touches the screen.
 namespace qz::imported_file {
 
 // The new proposal's title: the open one for a re-read; a template's own title (or the file's
@@ -36,9 +35,6 @@ inline constexpr qint64 MAX_IMPORT_LAYOUT_CHARACTERS = 1000000;
 // one pass, on any thread), naming FileName and saying what to do; none when it fits.
 std::optional<QString> editor_size_refusal(const QString& Html, const QString& FileName);
 
-// The source's running header, footer, page-number setting and margins where it determined
-// them (a margin of 0 counts as undetermined); the rest keeps the proposal's defaults.
-void apply_imported_page_furniture(Proposal& NewProposal, const ImportedProposal& Imported);
 // The importer's HTML with its font placeholders resolved to the faces that register; a face
 // that does not register falls back to its stack.
 QString resolve_imported_fonts(const ImportedProposal& Imported);
