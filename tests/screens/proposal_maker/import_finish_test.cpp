@@ -14,7 +14,7 @@
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/import/overlay.h"
 #include "screens/proposal_maker/import/report.h"
-#include "screens/proposal_maker/import_finish_run.h"
+#include "screens/proposal_maker/import_flow_probe.h"
 #include "screens/proposal_maker/imported_proposal.h"
 #include "screens/proposal_maker/maker_fixtures.h"
 #include "screens/proposal_maker/open_proposal.h"

@@ -16,6 +16,7 @@
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/import_flow_probe.h"
 #include "services/import/writing/flow.h"
 #include "support/proposal_maker_probe.h"
 #include "support/screenshots.h"
@@ -202,9 +203,7 @@ class ImportReportScreenTest : public test::ImportedScreenTest {
   }
   // The report the screen shows; null when it shows none.
   ImportReportDialog* shown_report() const {
-    for (ImportReportDialog* D : Screen->findChildren<ImportReportDialog*>())
-      if (D->isVisible()) return D;
-    return nullptr;
+    return test::shown_import_report(*Screen);
   }
   // The editor's context menu over the heading of section SourceId.
   std::unique_ptr<QMenu> menu_at(const QString& SourceId) const {

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "repositories/proposal_repository.h"
+#include "screens/proposal_maker/import_flow_probe.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/imported_proposal.h"
@@ -86,27 +87,18 @@ class ImportResetTest : public test::ImportedScreenTest {
   // The import report the screen shows for the open proposal, opened afresh.
   ImportReportDialog& report() {
     Screen->import_workflow().open_import_report();
-    ImportReportDialog* Shown = nullptr;
-    for (ImportReportDialog* D : Screen->findChildren<ImportReportDialog*>())
-      if (D->isVisible()) Shown = D;
+    ImportReportDialog* Shown = test::shown_import_report(*Screen);
     if (Shown == nullptr) throw std::runtime_error("no import report is shown");
     return *Shown;
   }
   // Selects the report's row of SourceId; false when it has none.
   static bool select_row(ImportReportDialog& Report, const QString& SourceId) {
-    for (int R = 0; R < Report.table_->rowCount(); ++R) {
-      if (Report.table_->item(R, 0)->data(Qt::UserRole).toString() != SourceId) continue;
-      Report.table_->selectRow(R);
-      return true;
-    }
-    return false;
+    const int Row = test::import_report_row(Report, SourceId);
+    if (Row >= 0) Report.table_->selectRow(Row);
+    return Row >= 0;
   }
   // Asks for section a to be written again from the import report, as the writer does.
-  void write_a_again() {
-    ImportReportDialog& Report = report();
-    ASSERT_TRUE(select_row(Report, QStringLiteral("a")));
-    Report.regenerate_button_->click();
-  }
+  void write_a_again() { test::write_section_again(*Screen, QStringLiteral("a")); }
   // The outline the proposal was read with, one node for each of Ids under its plan heading.
   void keep_outline(const QStringList& Ids) {
     json_text::Json Sections = json_text::Json::array();
@@ -184,9 +176,7 @@ TEST_F(ImportResetTest, ClearingNeedsSlotsAndTheSectionHeading) {
   const int Before = probe(T).editor()->textCursor().position();
   // The report's row of the section, double-clicked.
   ImportReportDialog* Report = &report();
-  int Row = -1;
-  for (int R = 0; R < Report->table_->rowCount(); ++R)
-    if (Report->table_->item(R, 0)->data(Qt::UserRole).toString() == QStringLiteral("a")) Row = R;
+  const int Row = test::import_report_row(*Report, QStringLiteral("a"));
   ASSERT_GE(Row, 0);
   Q_EMIT Report->table_->cellDoubleClicked(Row, 0);
   EXPECT_EQ(probe(T).editor()->textCursor().position(), Before);

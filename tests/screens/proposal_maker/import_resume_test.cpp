@@ -10,6 +10,7 @@
 #include "core/qt_connect.h"
 #include "repositories/proposal_repository.h"
 #include "repositories/grant_call_repository.h"
+#include "screens/proposal_maker/import_flow_probe.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/fake_provider.h"
 #include "screens/proposal_maker/generation/queue.h"
@@ -25,7 +26,6 @@
 #include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
 #include "support/yes_prompter.h"
-#include "import_finish_run.h"
 #include "widgets/event_wait.h"
 #include "widgets/prompter.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
@@ -110,7 +110,7 @@ class ImportResumeTest : public test::TempDirTest {
   }
   // The phase of the import's layer over the editor; a layer not made yet has shown nothing.
   QString overlay_phase() const {
-    const auto* Overlay = probe(*Screen).editor()->findChild<ImportProgressOverlay*>(QString(), Qt::FindDirectChildrenOnly);
+    const auto* Overlay = test::import_progress_layer(*Screen);
     return Overlay != nullptr ? Overlay->phase() : QString::fromLatin1(ImportProgressOverlay::PHASE_IDLE);
   }
 

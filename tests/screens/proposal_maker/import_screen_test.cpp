@@ -5,6 +5,7 @@
 
 #include "core/ai_model_manager.h"
 #include "repositories/proposal_repository.h"
+#include "screens/proposal_maker/import_flow_probe.h"
 #include "screens/proposal_maker/editor/action_line.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/import/overlay.h"
@@ -19,7 +20,6 @@
 #include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
 #include "support/yes_prompter.h"
-#include "import_finish_run.h"
 #include "widgets/event_wait.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
 
@@ -169,7 +169,7 @@ TEST_F(ImportScreenTest, WithoutAModelTheSectionsWaitAndThePlanIsStored) {
   ASSERT_TRUE(Stored);
   EXPECT_EQ(Stored->item("a")->Reason, S.open_proposal().import_plan()->item("a")->Reason);
   EXPECT_NE(Stored->extra("slots"), nullptr);
-  auto* Overlay = probe(S).editor()->findChild<ImportProgressOverlay*>(QString(), Qt::FindDirectChildrenOnly);
+  auto* Overlay = test::import_progress_layer(S);
   ASSERT_NE(Overlay, nullptr);
   EXPECT_EQ(Overlay->phase(), QStringLiteral("writing"));
   EXPECT_EQ(Overlay->title(), QStringLiteral("Starting the AI model…"));

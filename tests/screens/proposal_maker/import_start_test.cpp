@@ -32,6 +32,7 @@
 #include "core/stylesheet.h"
 #include "repositories/ngo_profile_repository.h"
 #include "repositories/proposal_repository.h"
+#include "screens/proposal_maker/import_flow_probe.h"
 #include "screens/proposal_maker/editor/action_line.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
@@ -70,7 +71,7 @@ using test::ImportStartTest;
 
 // The phase of the progress layer over the editor; "(none)" before an import has made it.
 QString overlay_phase(ZozozuviVazazScreen& Screen) {
-  const auto* Overlay = probe(Screen).editor()->findChild<ImportProgressOverlay*>();
+  const auto* Overlay = test::import_progress_layer(Screen);
   return Overlay != nullptr ? Overlay->phase() : QStringLiteral("(none)");
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/ai_model_manager.h"
 #include "repositories/proposal_repository.h"
+#include "screens/proposal_maker/import_flow_probe.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/imported_proposal.h"
@@ -143,7 +144,7 @@ class ImportTidyWritingTest : public ImportTidyTest {
   bool writing_ended() const {
     return test::wait_until(
         [&] {
-          const auto* Overlay = Screen->findChild<ImportProgressOverlay*>();
+          const auto* Overlay = test::import_progress_layer(*Screen);
           return Screen->import_workflow().waiting_import_sections().isEmpty() &&
                  (Overlay == nullptr || Overlay->phase() == QLatin1String(ImportProgressOverlay::PHASE_IDLE));
         },

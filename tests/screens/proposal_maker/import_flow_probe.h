@@ -1,7 +1,7 @@
 #pragma once
 
-// The end of an import's writing pass as a test reaches it: the import's own timers, found by
-// their names among the import flow's children, and what the end shows over the editor.
+// The import flow as a test reaches it: its own timers, found by their names among the flow's
+// children, the progress layer it shows over the editor and the report it shows over the screen.
 
 #include <gtest/gtest.h>
 
@@ -63,6 +63,13 @@ inline ImportReportDialog* shown_import_report(const ZozozuviVazazScreen& Screen
   return nullptr;
 }
 
+// The report's row of section SourceId; -1 when it has none.
+inline int import_report_row(const ImportReportDialog& Report, const QString& SourceId) {
+  for (int Row = 0; Row < Report.table_->rowCount(); ++Row)
+    if (Report.table_->item(Row, 0)->data(Qt::UserRole).toString() == SourceId) return Row;
+  return -1;
+}
+
 // Writes the section SourceId again the way the writer asks for it: the report's "Write this
 // section again" on its row, the report closed after it. The question it asks is answered by
 // the test's prompter.
@@ -73,9 +80,7 @@ inline void write_section_again(ZozozuviVazazScreen& Screen, const QString& Sour
     ADD_FAILURE() << "no import report opened";
     return;
   }
-  int Row = -1;
-  for (int I = 0; I < Report->table_->rowCount(); ++I)
-    if (Report->table_->item(I, 0)->data(Qt::UserRole).toString() == SourceId) Row = I;
+  const int Row = import_report_row(*Report, SourceId);
   if (Row < 0) {
     ADD_FAILURE() << "the report has no row for " << SourceId.toStdString();
     return;
