@@ -7,13 +7,37 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <thread>
 
 namespace qz::db {
+
+struct Connection::BusyWait {
+  int TimeoutMs = 0;
+  std::shared_ptr<const std::atomic<bool>> Stop;
+  std::chrono::steady_clock::time_point Started;
+};
+
 namespace {
 
 // The longest wait for a busy file that the connections of this thread may have; a
 // BusyTimeoutLimit lowers it while it lives.
 thread_local int BusyTimeoutCap = -1;
+// The flag that ends the busy waits of the connections this thread opens; a BusyWaitStop sets it.
+thread_local std::shared_ptr<const std::atomic<bool>> BusyStop;
+
+// Waits in short steps, so that a stop set from another thread ends the wait within a step.
+int wait_while_busy(void* State, int Attempt) noexcept {
+  auto& Wait = *static_cast<Connection::BusyWait*>(State);
+  const auto Now = std::chrono::steady_clock::now();
+  // Each new wait for a lock starts with attempt 0.
+  if (Attempt == 0) Wait.Started = Now;
+  if (Wait.Stop->load(std::memory_order_acquire)) return 0;
+  const auto Waited = std::chrono::duration_cast<std::chrono::milliseconds>(Now - Wait.Started).count();
+  if (Waited >= Wait.TimeoutMs) return 0;
+  const auto Step = std::min<long long>({Attempt < 3 ? 1LL << Attempt : 10LL, Wait.TimeoutMs - Waited, 10LL});
+  std::this_thread::sleep_for(std::chrono::milliseconds(Step));
+  return Wait.Stop->load(std::memory_order_acquire) ? 0 : 1;
+}
 
 int busy_timeout_for(int Requested) {
   return BusyTimeoutCap < 0 ? Requested : std::min(Requested, BusyTimeoutCap);
@@ -50,7 +74,14 @@ Connection::Connection(const QString& DbPath, const OpenOptions& Options)
   }
   sqlite3_extended_result_codes(db_, 1);
   // Before the first statement, so that the PRAGMAs below already wait for a busy file.
-  sqlite3_busy_timeout(db_, busy_timeout_for(Options.BusyTimeoutMs));
+  if (BusyStop) {
+    busy_wait_ = std::make_unique<BusyWait>();
+    busy_wait_->TimeoutMs = busy_timeout_for(Options.BusyTimeoutMs);
+    busy_wait_->Stop = BusyStop;
+    sqlite3_busy_handler(db_, &wait_while_busy, busy_wait_.get());
+  } else {
+    sqlite3_busy_timeout(db_, busy_timeout_for(Options.BusyTimeoutMs));
+  }
   try {
     // Setting the journal mode is the first read of the file, so a file that is no database
     // fails here. A read-only connection cannot change the mode and takes the file as it is.
@@ -69,7 +100,10 @@ Connection::~Connection() {
 }
 
 Connection::Connection(Connection&& Other) noexcept
-    : db_(Other.db_), path_(std::move(Other.path_)), is_wal_requested_(Other.is_wal_requested_) {
+    : db_(Other.db_),
+      path_(std::move(Other.path_)),
+      is_wal_requested_(Other.is_wal_requested_),
+      busy_wait_(std::move(Other.busy_wait_)) {
   Other.db_ = nullptr;
 }
 
@@ -79,6 +113,7 @@ Connection& Connection::operator=(Connection&& Other) noexcept {
     db_ = Other.db_;
     path_ = std::move(Other.path_);
     is_wal_requested_ = Other.is_wal_requested_;
+    busy_wait_ = std::move(Other.busy_wait_);
     Other.db_ = nullptr;
   }
   return *this;
@@ -310,6 +345,12 @@ BusyTimeoutLimit::BusyTimeoutLimit(int MaxMs) : previous_(BusyTimeoutCap) {
 }
 
 BusyTimeoutLimit::~BusyTimeoutLimit() { BusyTimeoutCap = previous_; }
+
+BusyWaitStop::BusyWaitStop(std::shared_ptr<const std::atomic<bool>> Stop) : previous_(std::move(BusyStop)) {
+  BusyStop = std::move(Stop);
+}
+
+BusyWaitStop::~BusyWaitStop() { BusyStop = std::move(previous_); }
 
 namespace {
 

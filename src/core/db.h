@@ -6,8 +6,10 @@
 #include <QString>
 #include <QVariant>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -87,10 +89,15 @@ class Connection {
   // False for a connection opened with OpenOptions::Wal off.
   bool is_wal_requested() const { return is_wal_requested_; }
 
+  // How a connection waits for another one's lock when its wait can be ended from outside.
+  struct BusyWait;
+
  private:
   sqlite3* db_ = nullptr;
   QString path_;
   bool is_wal_requested_ = true;
+  // Set while a BusyWaitStop of the opening thread held a flag; its address stays put on a move.
+  std::unique_ptr<BusyWait> busy_wait_;
 };
 
 // A prepared statement; rows are read by column name, never by position, because the column
@@ -172,6 +179,21 @@ class BusyTimeoutLimit {
 };
 // The wait of a save made on the interface thread: a moment, never the stores' five seconds.
 inline constexpr int INTERFACE_BUSY_TIMEOUT_MS = 250;
+
+// While one lives, every connection its thread opens gives up waiting for another connection's
+// lock as soon as Stop is set, from any thread: the statement that waited then fails as busy. A
+// write on a worker that the interface thread must not wait for (a background save superseded
+// by a save of the newer text) is ended so; work that already holds its lock goes on to its end.
+class BusyWaitStop {
+ public:
+  explicit BusyWaitStop(std::shared_ptr<const std::atomic<bool>> Stop);
+  ~BusyWaitStop();
+  BusyWaitStop(const BusyWaitStop&) = delete;
+  BusyWaitStop& operator=(const BusyWaitStop&) = delete;
+
+ private:
+  std::shared_ptr<const std::atomic<bool>> previous_;
+};
 
 // What a structural check of a database file found (PRAGMA quick_check).
 struct FileCheck {

@@ -1,6 +1,7 @@
 #include "screens/proposal_maker/background_save.h"
 
 #include "core/background_task.h"
+#include "core/db.h"
 
 
 namespace qz {
@@ -15,6 +16,7 @@ std::shared_ptr<BackgroundSave> BackgroundSave::start(QObject* Owner, const Prop
       [Save, Store, Record = std::move(Record), MakeHtml = std::move(MakeHtml), Version = std::move(Version)]() mutable {
         Result Ended;
         bool IsStored = false;
+        const db::BusyWaitStop Stoppable(Save->stop_);
         try {
           if (MakeHtml) {
             Record.ContentHtml = MakeHtml();
@@ -27,6 +29,9 @@ std::shared_ptr<BackgroundSave> BackgroundSave::start(QObject* Owner, const Prop
             Store.create_version(Record, Version->Label, Version->Trigger, Version->CreatedBy, Version->IsManual,
                                  Version->IsPinned);
           }
+        } catch (const db::DbError& E) {
+          (IsStored ? Ended.VersionError : Ended.Error) = std::current_exception();
+          Ended.IsSuperseded = !IsStored && db::is_busy(E) && Save->stop_->load(std::memory_order_acquire);
         } catch (...) {
           // no-log: the screen takes the failure in on the GUI thread, and its save banner logs it.
           (IsStored ? Ended.VersionError : Ended.Error) = std::current_exception();

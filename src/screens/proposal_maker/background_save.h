@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -29,6 +30,9 @@ struct BackgroundSaveResult {
   QString ContentHtml;       // the HTML the worker made for the record (null when it was given)
   // Set when the record was stored but the version asked for after it could not be kept.
   std::exception_ptr VersionError;
+  // The write gave up waiting for a database another program holds because a newer save took
+  // its place (BackgroundSave::supersede): nothing was stored, and no failure is to be said.
+  bool IsSuperseded = false;
 };
 
 // A version of the record kept right after a save has stored it, with the text that save stored.
@@ -57,6 +61,11 @@ class BackgroundSave {
   // thread only, once.
   Result wait();
 
+  // A save of newer text takes this one's place: a wait for a database another program holds
+  // ends at once and the write stores nothing; a write that already holds its lock ends as usual.
+  // Any thread.
+  void supersede() { stop_->store(true, std::memory_order_release); }
+
   // Whether the write has ended (its result may not have been handed over yet).
   bool has_ended() const;
 
@@ -70,6 +79,7 @@ class BackgroundSave {
   bool take();
 
   const std::int64_t record_id_;
+  const std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
   mutable std::mutex mutex_;
   std::condition_variable ended_;
   bool is_ended_ = false;

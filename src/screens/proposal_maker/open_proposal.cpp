@@ -55,6 +55,15 @@ QStringList merged_custom_names(const QStringList& Existing, const QStringList& 
   return Out;
 }
 
+// Runs Write, which writes to the database on this thread, waiting only a moment for a database
+// another program holds: the window must never freeze for the stores' whole wait. What fails is
+// kept and written by the next save that succeeds.
+template <class Fn>
+decltype(auto) briefly(Fn&& Write) {
+  const db::BusyTimeoutLimit Brief(db::INTERFACE_BUSY_TIMEOUT_MS);
+  return std::forward<Fn>(Write)();
+}
+
 }  // namespace
 
 OpenProposal::OpenProposal(Stores Given, QObject* Parent)
@@ -82,10 +91,11 @@ OpenProposal::~OpenProposal() {
   // A running thread is never destroyed and none outlives its proposal: each is cancelled and
   // joined. A save still running is waited for; it is never cut short.
   release_workers();
-  if (background_save_) background_save_->wait();
   // A version asked for is kept even when the screen goes without its close, quietly: what
   // listens may be gone already.
   blockSignals(true);
+  if (background_save_) take_save_result(background_save_->record_id(), background_save_->wait());
+  for (const WaitingVersion& Version : std::exchange(unkept_versions_, {})) store_waiting_version(Version);
   for (const WaitingVersion& Version : std::exchange(waiting_versions_, {})) store_waiting_version(Version);
 }
 
@@ -99,7 +109,13 @@ void OpenProposal::attach_document(QTextDocument& Document, HtmlMakerSource Html
 void OpenProposal::change_record(const std::function<void(Proposal&)>& Change) {
   if (!record_) return;
   Change(*record_);
+  note_changed();
   Q_EMIT RecordChanged();
+}
+
+void OpenProposal::note_changed() {
+  // What a load does to the record is read again at every opening: it is no change to store.
+  if (!is_loading_) ++change_count_;
 }
 
 void OpenProposal::retitle(const QString& Title) {
@@ -162,16 +178,19 @@ bool OpenProposal::link_grant_call(std::optional<std::int64_t> CallId) {
   if (!record_) return true;
   record_->GrantCallId = CallId;
   if (grant_call_ && !grant_call_->DonorName.isEmpty()) record_->DonorName = grant_call_->DonorName;
+  note_changed();
   Q_EMIT RecordChanged();
   return save();
 }
 
 void OpenProposal::select_organization(const QString& OrganizationId) {
   organization_id_ = OrganizationId;
-  profile_ = profiles_->get_or_create(OrganizationId);
+  profile_ = briefly([&] { return profiles_->get_or_create(OrganizationId); });
 }
 
-void OpenProposal::reload_profile() { profile_ = profiles_->get_or_create(organization_id_); }
+void OpenProposal::reload_profile() {
+  profile_ = briefly([&] { return profiles_->get_or_create(organization_id_); });
+}
 
 void OpenProposal::reload_context() {
   reload_profile();
@@ -182,7 +201,7 @@ void OpenProposal::reload_context() {
 bool OpenProposal::ensure_profile_named() {
   if (!text::strip(profile_.NGOName).isEmpty()) return true;
   if (organization_id_.isEmpty()) return false;
-  profile_ = profiles_->get_or_create(organization_id_);
+  profile_ = briefly([&] { return profiles_->get_or_create(organization_id_); });
   if (text::strip(profile_.NGOName).isEmpty()) return false;
   Q_EMIT ProfileReread();
   return true;
@@ -194,8 +213,9 @@ std::optional<Proposal> OpenProposal::prepare_to_replace(Proposal Next, bool IsN
   // A reopen of the open proposal while its save is pending: the caller read the stored row
   // before this flush, so the record is read again after it and the newest text is what shows.
   const bool IsReopen = !IsNew && record_ && record_->Id && Next.Id == record_->Id;
-  finish_background_save();
-  if (!record_ || !(save_timer_->isActive() || is_save_failing_)) return Next;
+  // The save that follows writes everything still unsaved: the one that waited is not needed.
+  finish_background_save(false);
+  if (!has_unsaved_changes()) return Next;
   save_timer_->stop();
   if (!save()) return std::nullopt;
   if (IsReopen) {
@@ -219,24 +239,54 @@ void OpenProposal::adopt(Proposal Record, std::optional<GrantCall> Call, bool Is
     import_plan_ = Held ? std::make_shared<ImportPlan>(std::move(*Held)) : nullptr;
   }
   ++adopted_count_;
+  // What the record held when it was read is what is stored; a record not stored yet is stored
+  // by store_new.
+  stored_change_count_ = change_count_;
+  is_plan_json_behind_ = is_plan_row_behind_ = is_budget_row_behind_ = false;
   Q_EMIT PlanChanged();
   Q_EMIT Opened();
 }
 
 void OpenProposal::take_restored(Proposal Record) {
   record_ = std::move(Record);
+  // The restore stored the record as it now is.
+  stored_change_count_ = change_count_;
   Q_EMIT RecordChanged();
 }
 
+std::optional<Proposal> OpenProposal::restore_version(std::int64_t VersionId) {
+  if (!record_ || !record_->Id) return std::nullopt;
+  try {
+    // The text in the editor is stored first: the restore keeps the stored text as a version.
+    store_now();
+  } catch (const std::exception& Error) {
+    note_save_failure(Error);
+    return std::nullopt;
+  }
+  note_saved();
+  try {
+    return briefly([&] { return proposals_->restore_version(*record_->Id, VersionId, QString::fromUtf8(CREATED_BY)); });
+  } catch (const db::DbError& Error) {
+    note_save_failure(Error);
+    return std::nullopt;
+  }
+}
+
 void OpenProposal::store_new() {
-  settle_plan_row();
-  if (record_) proposals_->save_in_place(*record_);
+  if (!record_) return;
+  // A first store that fails leaves the record open without a row: the next save inserts it.
+  try {
+    store_now();
+  } catch (const std::exception& Error) {
+    note_save_failure(Error);
+  }
 }
 
 void OpenProposal::close_without_saving() {
   save_timer_->stop();
-  waiting_versions_.clear();
   finish_background_save(false);
+  waiting_versions_.clear();
+  unkept_versions_.clear();
   record_.reset();
   grant_call_.reset();
   last_saved_at_.reset();
@@ -245,6 +295,8 @@ void OpenProposal::close_without_saving() {
   // A part that asks only for the plan or the budget must not find the closed record's.
   import_plan_.reset();
   budget_.reset();
+  is_plan_json_behind_ = is_plan_row_behind_ = is_budget_row_behind_ = false;
+  stored_change_count_ = change_count_;
   Q_EMIT PlanChanged();
   Q_EMIT BudgetChanged();
   Q_EMIT Closed();
@@ -264,6 +316,13 @@ std::function<QString()> OpenProposal::html_maker() const {
   return [Html = document_->toHtml()] { return Html; };
 }
 
+bool OpenProposal::has_unsaved_changes() const {
+  if (!record_) return false;
+  return !record_->Id || change_count_ != stored_change_count_ || is_plan_row_behind_ || is_budget_row_behind_ ||
+         !waiting_versions_.empty() || !unkept_versions_.empty() || running_version_.has_value() ||
+         (background_save_ != nullptr && !background_save_->has_ended()) || is_background_save_waiting_;
+}
+
 bool OpenProposal::is_save_pending() const {
   // A background write that has ended is stored, even before its result is taken in.
   return save_timer_->isActive() || (background_save_ != nullptr && !background_save_->has_ended()) ||
@@ -276,22 +335,30 @@ void OpenProposal::cancel_pending_save() { save_timer_->stop(); }
 
 void OpenProposal::note_edited() {
   if (is_loading_ || !record_) return;
+  ++change_count_;
   save_timer_->start(AUTOSAVE_DEBOUNCE_MS);
 }
 
 void OpenProposal::store_now() {
   // This save writes the newest text itself: the one that waited for the background save is
-  // not needed.
+  // not needed, and one still waiting for the database gives way to it.
   finish_background_save(false);
   if (!record_) return;
+  // Versions asked for before keep the text of their moment, ahead of the newest.
+  store_waiting_versions();
+  const std::uint64_t Stored = change_count_;
   record_->ContentHtml = html_maker()();
-  settle_plan_row();
+  settle_plan_json();
   // On the interface thread: a database that another program holds fails the save at once, and
-  // the text waits in the editor for the next one.
-  const db::BusyTimeoutLimit Brief(db::INTERFACE_BUSY_TIMEOUT_MS);
-  // What was stored goes back into the record: the next save then tells a row that another
-  // window, copy or program changed since from one saved here.
-  proposals_->save_in_place(*record_);
+  // the text waits in the editor for the next one. What was stored goes back into the record:
+  // the next save then tells a row that another window, copy or program changed since from one
+  // saved here.
+  briefly([&] { proposals_->save_in_place(*record_); });
+  // The whole row holds the plan as it is now.
+  is_plan_row_behind_ = false;
+  stored_change_count_ = Stored;
+  // A budget change that could not be stored is stored with the save that succeeds.
+  if (is_budget_row_behind_) store_budget_or_throw();
 }
 
 void OpenProposal::save_or_throw() {
@@ -334,6 +401,10 @@ void OpenProposal::queue_background_save() {
     return;
   }
   is_background_save_waiting_ = true;
+  // Versions a save could not keep are asked for again, ahead of the text.
+  waiting_versions_.insert(waiting_versions_.begin(), std::make_move_iterator(unkept_versions_.begin()),
+                           std::make_move_iterator(unkept_versions_.end()));
+  unkept_versions_.clear();
   if (!background_save_) start_what_waits();
 }
 
@@ -354,9 +425,23 @@ void OpenProposal::start_what_waits() {
   if (!waiting_versions_.empty()) {
     WaitingVersion Next = std::move(waiting_versions_.front());
     waiting_versions_.erase(waiting_versions_.begin());
-    start_background_save(std::move(Next.Html), &Next);
+    // The version keeps its text maker: it is asked for again should the save not keep it.
+    start_background_save(Next.Html, &Next);
   } else if (std::exchange(is_background_save_waiting_, false)) {
     start_background_save(html_maker());
+  }
+}
+
+void OpenProposal::write_what_was_held() {
+  // What changed while the save wrote was held back so as not to be written over by that save's
+  // older copy of the row; it is written now, after it.
+  if (is_plan_row_behind_ && plan_batches_ == 0) store_import_plan();
+  if (is_budget_row_behind_) {
+    try {
+      store_budget_or_throw();
+    } catch (const std::exception& Error) {
+      note_save_failure(Error);
+    }
   }
 }
 
@@ -366,15 +451,22 @@ void OpenProposal::start_background_save(std::function<QString()> Html, const Wa
   // The HTML is made on the save's worker, from a copy of the document taken when it was asked
   // for; the record takes it when the save's result comes in.
   saved_html_before_ = record_->ContentHtml;
-  // The plan's own column is still written when it is behind: this row is written later.
+  // The row is written with the plan as it is now; a change made while it writes is held back
+  // and written after it.
   settle_plan_json();
+  running_change_count_ = change_count_;
+  running_plan_change_count_ = plan_change_count_;
+  if (Version) running_version_ = *Version;
   background_save_ = BackgroundSave::start(
       this, *proposals_, *record_,
       [this](const BackgroundSave::Result& Ended) {
         if (!background_save_) return;
         const std::shared_ptr<BackgroundSave> Ending = std::move(background_save_);
-        take_save_result(Ending->record_id(), Ended);
-        start_what_waits();
+        const bool IsStored = take_save_result(Ending->record_id(), Ended);
+        write_what_was_held();
+        // After a failure the next save is made by the forced timer or the user, not at once: a
+        // database another program holds would keep a worker waiting on it without a pause.
+        if (IsStored) start_what_waits();
       },
       std::move(Html), std::move(Kept));
 }
@@ -385,50 +477,80 @@ void OpenProposal::take_ended_background_save() {
   if (!background_save_ || !background_save_->has_ended()) return;
   const std::shared_ptr<BackgroundSave> Ending = std::move(background_save_);
   take_save_result(Ending->record_id(), Ending->wait());
+  write_what_was_held();
 }
 
 void OpenProposal::finish_background_save(bool SavesWhatWaits) {
-  const bool IsWaiting = std::exchange(is_background_save_waiting_, false);
-  const std::vector<WaitingVersion> Versions = std::exchange(waiting_versions_, {});
+  bool IsWaiting = std::exchange(is_background_save_waiting_, false);
   if (background_save_) {
     const std::shared_ptr<BackgroundSave> Ending = std::move(background_save_);
-    take_save_result(Ending->record_id(), Ending->wait());
+    // The interface thread waits here: a write still waiting for a database another program
+    // holds gives way, and the save that follows writes the newest text in its place.
+    Ending->supersede();
+    const BackgroundSaveResult Ended = Ending->wait();
+    IsWaiting = !take_save_result(Ending->record_id(), Ended) || IsWaiting;
   }
-  for (const WaitingVersion& Version : Versions) store_waiting_version(Version);
-  // A version's text may be older than the document's: the newest follows it.
-  if ((IsWaiting || !Versions.empty()) && SavesWhatWaits) save();
+  const bool HasVersions = !waiting_versions_.empty();
+  if (!SavesWhatWaits) return;
+  // A version's text may be older than the document's: the newest follows it, with what was held
+  // back while the save wrote.
+  if (IsWaiting || HasVersions || is_plan_row_behind_ || is_budget_row_behind_) {
+    save();
+  }
 }
 
-void OpenProposal::store_waiting_version(const WaitingVersion& Version) {
-  if (!record_ || !record_->Id) return;
+void OpenProposal::store_waiting_versions() {
+  // In the order asked for, those a save could not keep first; one that cannot be kept stays,
+  // with those after it, for the next save.
+  waiting_versions_.insert(waiting_versions_.begin(), std::make_move_iterator(unkept_versions_.begin()),
+                           std::make_move_iterator(unkept_versions_.end()));
+  unkept_versions_.clear();
+  while (!waiting_versions_.empty()) {
+    if (!store_waiting_version(waiting_versions_.front())) break;
+    waiting_versions_.erase(waiting_versions_.begin());
+  }
+  unkept_versions_ = std::exchange(waiting_versions_, {});
+}
+
+bool OpenProposal::store_waiting_version(const WaitingVersion& Version) {
+  if (!record_ || !record_->Id) return true;
   settle_plan_json();
   Proposal Kept = *record_;
   try {
     Kept.ContentHtml = Version.Html();
-    const db::BusyTimeoutLimit Brief(db::INTERFACE_BUSY_TIMEOUT_MS);
-    proposals_->create_version(Kept, Version.Label, Version.Trigger, QString::fromUtf8(CREATED_BY));
+    briefly([&] { proposals_->create_version(Kept, Version.Label, Version.Trigger, QString::fromUtf8(CREATED_BY)); });
   } catch (const std::exception& Error) {
     note_save_failure(Error);
+    return false;
   }
+  return true;
 }
 
-void OpenProposal::take_save_result(std::int64_t RecordId, const BackgroundSaveResult& Ended) {
+bool OpenProposal::take_save_result(std::int64_t RecordId, const BackgroundSaveResult& Ended) {
   // The record holds the HTML the worker made, unless the record was replaced (a version
   // restored, another proposal opened) while the save ran.
-  if (!Ended.ContentHtml.isNull() && record_ && record_->Id.value_or(0) == RecordId &&
-      record_->ContentHtml == saved_html_before_)
+  const bool IsSameRecord = record_ && record_->Id.value_or(0) == RecordId;
+  if (!Ended.ContentHtml.isNull() && IsSameRecord && record_->ContentHtml == saved_html_before_)
     record_->ContentHtml = Ended.ContentHtml;
   saved_html_before_.clear();
+  std::optional<WaitingVersion> Version = std::exchange(running_version_, std::nullopt);
+  // A version the save did not keep is kept by the next save, before the text it writes.
+  if ((Ended.Error || Ended.VersionError) && Version && IsSameRecord) unkept_versions_.push_back(std::move(*Version));
   if (Ended.Error) {
-    note_save_failure_of(Ended.Error);
-    return;
+    // A save that gave way to a newer one failed at nothing: that one says how it went.
+    if (!Ended.IsSuperseded) note_save_failure_of(Ended.Error);
+    return false;
   }
   // The open proposal may have changed since; only the record saved takes the stored time.
-  if (!record_ || record_->Id.value_or(0) != RecordId) return;
+  if (!IsSameRecord) return true;
   record_->UpdatedAt = Ended.Saved.UpdatedAt;
   record_->StoredContentDigest = Ended.Saved.ContentDigest;
+  stored_change_count_ = std::max(stored_change_count_, running_change_count_);
+  // The row holds the plan as it was when the save began: a change since is still to be written.
+  if (plan_change_count_ == running_plan_change_count_) is_plan_row_behind_ = false;
   note_saved();
   if (Ended.VersionError) note_save_failure_of(Ended.VersionError);
+  return true;
 }
 
 void OpenProposal::note_saved() {
@@ -462,6 +584,11 @@ void OpenProposal::note_save_failure(const std::exception& Error) {
 // ---- The budget -----------------------------------------------------------------------------
 
 void OpenProposal::load_budget(ProposalBudget WhenNone) {
+  // A change whose write failed is newer than the stored budget: it stays until it is stored.
+  if (is_budget_row_behind_ && budget_) {
+    Q_EMIT BudgetChanged();
+    return;
+  }
   if (!record_ || !record_->Id) {
     budget_.reset();
   } else {
@@ -488,9 +615,24 @@ void OpenProposal::rescale_budget_to_total(double Total, int Decimals) {
 }
 
 void OpenProposal::store_budget() {
-  if (!budget_ || !record_ || !record_->Id) return;
+  // The change is kept whatever the write does: one that fails is said as a failing save and
+  // written by the next save that succeeds.
+  is_budget_row_behind_ = budget_ && record_ && record_->Id;
+  try {
+    store_budget_or_throw();
+  } catch (const std::exception& Error) {
+    note_save_failure(Error);
+  }
+}
+
+void OpenProposal::store_budget_or_throw() {
+  if (!budget_ || !record_ || !record_->Id) {
+    is_budget_row_behind_ = false;
+    return;
+  }
   budget_->ProposalId = *record_->Id;
-  budgets_->save_budget(*budget_);
+  briefly([&] { budgets_->save_budget(*budget_); });
+  is_budget_row_behind_ = false;
 }
 
 // ---- The import plan ------------------------------------------------------------------------
@@ -584,6 +726,7 @@ void OpenProposal::replace_plan_item(const PlanItem& Item) {
 
 void OpenProposal::keep_import_plan() {
   is_plan_json_behind_ = is_plan_row_behind_ = true;
+  ++plan_change_count_;
   if (plan_batches_ == 0) store_import_plan();
   Q_EMIT PlanChanged();
 }
@@ -594,20 +737,20 @@ void OpenProposal::settle_plan_json() {
   if (record_) record_->ImportPlanJson = import_plan_ ? import_plan_->to_json() : QString();
 }
 
-void OpenProposal::settle_plan_row() {
-  settle_plan_json();
-  // The whole row is written with it: the plan's own column needs no write of its own.
-  is_plan_row_behind_ = false;
-}
-
 void OpenProposal::store_import_plan() {
   if (!is_plan_row_behind_) return;
-  is_plan_row_behind_ = false;
+  settle_plan_json();
+  if (!record_ || !record_->Id) {
+    is_plan_row_behind_ = false;
+    return;
+  }
+  // A save writing the row now holds the older plan: this one is written after it, never under it.
+  if (background_save_ && !background_save_->has_ended()) return;
   try {
-    settle_plan_json();
     // Only the plan's column is written: the text and every other field wait for their own save,
     // which writes this plan too, so a failed write here is mended by the next save.
-    if (record_ && record_->Id) proposals_->update_import_plan(*record_->Id, record_->ImportPlanJson);
+    briefly([&] { proposals_->update_import_plan(*record_->Id, record_->ImportPlanJson); });
+    is_plan_row_behind_ = false;
   } catch (const std::exception& Error) {
     note_save_failure(Error);
   }
@@ -624,7 +767,21 @@ OpenProposal::PlanBatch::~PlanBatch() {
 
 void OpenProposal::create_version(const QString& Label, const QString& Trigger, bool IsManual, bool IsPinned) {
   store_now();
-  if (record_) proposals_->create_version(*record_, Label, Trigger, QString::fromUtf8(CREATED_BY), IsManual, IsPinned);
+  if (record_)
+    briefly([&] {
+      proposals_->create_version(*record_, Label, Trigger, QString::fromUtf8(CREATED_BY), IsManual, IsPinned);
+    });
+}
+
+bool OpenProposal::save_version(const QString& Label, const QString& Trigger, bool IsManual, bool IsPinned) {
+  try {
+    create_version(Label, Trigger, IsManual, IsPinned);
+  } catch (const std::exception& Error) {
+    note_save_failure(Error);
+    return false;
+  }
+  note_saved();
+  return true;
 }
 
 // ---- Workers --------------------------------------------------------------------------------

@@ -139,7 +139,13 @@ class OpenProposal : public QObject {
   // The open record as a version restored it: the same proposal with the version's text. The
   // caller loads that text into the document within a Loading scope.
   void take_restored(Proposal Record);
-  // Stores a record that has no row yet, as it stands.
+  // Stores the document's text, then makes the stored version VersionId the record's text, the
+  // text it replaces kept as a version: the restored record, for take_restored. None when the
+  // record could not be stored or the version not restored: that is said as a failing save, and
+  // nothing changed. A version whose snapshot cannot be read raises VersionDamagedError.
+  std::optional<Proposal> restore_version(std::int64_t VersionId);
+  // Stores a record that has no row yet, as it stands; a failure is said as a failing save, and
+  // the next save stores it.
   void store_new();
   // Closes the record without saving it (every proposal is gone): a save still running ends
   // first, and none follows it; its import plan and budget go with it. Says Closed.
@@ -188,6 +194,10 @@ class OpenProposal : public QObject {
   void finish_background_save(bool SavesWhatWaits = true);
   // A save is due after the pause of typing, or one runs or waits on a worker.
   bool is_save_pending() const;
+  // Something of the open record is not stored yet: the text or a field changed since the last
+  // save that stored it, a plan or budget change whose write is held back or failed, a version
+  // not kept yet, or a record with no row.
+  bool has_unsaved_changes() const;
   // Stops the save that waits for the pause of typing.
   void cancel_pending_save();
   bool is_save_due() const;
@@ -205,7 +215,8 @@ class OpenProposal : public QObject {
   // record. Says BudgetChanged.
   void load_budget(ProposalBudget WhenNone);
   // The budget as the user edited it. Says BudgetChanged, then stores it at once as the open
-  // record's (not without a stored record); a failed write reaches the caller.
+  // record's (not without a stored record). A write that fails is said as a failing save; the
+  // budget stays as changed, and the next save that succeeds stores it.
   void replace_budget(ProposalBudget Budget);
   // The budget's rows scaled so that they add up to Total, rounded to Decimals (nothing without a
   // budget). Says BudgetChanged and stores it the same way.
@@ -213,8 +224,10 @@ class OpenProposal : public QObject {
 
   // ---- The import plan: held in the record (ImportPlanJson), read once into the plan here.
   // Everyone else only reads it; each change is made here, goes into the record and, once the
-  // record has a row, into that row at once, and is said by PlanChanged. A row that cannot be
-  // written is said as a failing save: the record keeps the plan, and the next save stores it.
+  // record has a row, into that row at once (right after a save that is writing the row when
+  // the change is made: that save holds the older plan), and is said by PlanChanged. A row that
+  // cannot be written is said as a failing save: the record keeps the plan, and the next save
+  // stores it.
   // Null while the open record has no plan.
   std::shared_ptr<const ImportPlan> import_plan() const { return import_plan_; }
   // Replaces the plan by another one (none for nullopt).
@@ -266,6 +279,9 @@ class OpenProposal : public QObject {
   // Stores the record with the document's text, then keeps it as a version (store_now's failure
   // reaches the caller).
   void create_version(const QString& Label, const QString& Trigger, bool IsManual = false, bool IsPinned = false);
+  // The same, before a change that replaces text: false when the text or the version could not
+  // be stored, which is said as a failing save; the change must then not be made.
+  bool save_version(const QString& Label, const QString& Trigger, bool IsManual = false, bool IsPinned = false);
 
   // ---- The workers that run for the open proposal.
   // Keeps Worker (a started or starting thread) until it ends; close and the end of this object
@@ -337,20 +353,31 @@ class OpenProposal : public QObject {
   void start_what_waits();
   // Takes in the result of a background save that has ended but was not handed over yet.
   void take_ended_background_save();
-  // Keeps a waiting version now, on this thread.
-  void store_waiting_version(const WaitingVersion& Version);
+  // Keeps a waiting version now, on this thread; false when it could not be kept.
+  bool store_waiting_version(const WaitingVersion& Version);
+  // Keeps the versions a save could not keep and the waiting ones in order, up to the first that
+  // cannot be kept: that one and those after it wait for the next save.
+  void store_waiting_versions();
+  // After a background save: writes what changed while it wrote (the plan) and what failed before
+  // (the budget).
+  void write_what_was_held();
+  // A change of the record or its text, to be stored by the next save.
+  void note_changed();
   // Changes the record (nothing without one), then says RecordChanged.
   void change_record(const std::function<void(Proposal&)>& Change);
   // Changes the plan (nothing without one), then keeps it.
   void change_import_plan(const std::function<void(ImportPlan&)>& Change);
-  void take_save_result(std::int64_t RecordId, const BackgroundSaveResult& Ended);
+  // False when nothing was stored.
+  bool take_save_result(std::int64_t RecordId, const BackgroundSaveResult& Ended);
   // The save_in_background of the timers: it says nothing of the sections.
   void queue_background_save();
   // Says SectionsChanged when the sections differ from those said last (or none were said for
   // the open record).
   void say_sections_if_changed();
-  // Stores the budget as the open record's; nothing without a budget or a stored record.
+  // Stores the budget as the open record's; nothing without a budget or a stored record. A
+  // failure is said as a failing save, and the budget is written by the next save.
   void store_budget();
+  void store_budget_or_throw();
   void note_saved();
   void note_save_failure(const std::exception& Error);
   void note_save_failure_of(const std::exception_ptr& Error);
@@ -359,9 +386,6 @@ class OpenProposal : public QObject {
   void keep_import_plan();
   // The record's JSON of the plan brought up to the plan, before the record is stored.
   void settle_plan_json();
-  // The same, before the whole row is written (a failed write is said as a failing save, and the
-  // next save writes the plan again).
-  void settle_plan_row();
   // The plan's JSON and row brought up to the plan; a row that cannot be written is said as a
   // failing save.
   void store_import_plan();
@@ -384,6 +408,16 @@ class OpenProposal : public QObject {
   // Within a batch: the record's JSON of the plan, and the plan's row, are behind the plan.
   bool is_plan_json_behind_ = false;
   bool is_plan_row_behind_ = false;
+  // The budget changed and its row was not written yet.
+  bool is_budget_row_behind_ = false;
+  // Changes of the record and its text, and of the plan, counted; what the row holds is told by
+  // the count at the last save that stored it.
+  std::uint64_t change_count_ = 0;
+  std::uint64_t stored_change_count_ = 0;
+  std::uint64_t plan_change_count_ = 0;
+  // The counts when the running background save took its copy of the record.
+  std::uint64_t running_change_count_ = 0;
+  std::uint64_t running_plan_change_count_ = 0;
 
   std::uint64_t adopted_count_ = 0;
 
@@ -401,6 +435,10 @@ class OpenProposal : public QObject {
   bool is_background_save_waiting_ = false;
   // In the order they were asked for; each goes before the save that waits.
   std::vector<WaitingVersion> waiting_versions_;
+  // The version the running background save keeps after it: asked for again when it is not kept.
+  std::optional<WaitingVersion> running_version_;
+  // Versions a save could not keep, in order: the next save keeps them before its text.
+  std::vector<WaitingVersion> unkept_versions_;
   std::function<QDateTime()> clock_;
   QTimer* save_timer_ = nullptr;
   QTimer* forced_save_timer_ = nullptr;

@@ -394,7 +394,9 @@ Banner* ZozozuviVazazScreen::build_save_failure_banner() {
 }
 
 QStringList ZozozuviVazazScreen::save_pending_changes() {
-  if (!is_alive() || !open_.record()) return {};
+  // Only what changed is saved: with nothing changed there is nothing to lose, even where
+  // nothing can be saved.
+  if (!is_alive() || !open_.record() || !open_.has_unsaved_changes()) return {};
   open_.cancel_pending_save();
   // A failure is shown on the banner too; the caller logs it and keeps the user from leaving with
   // unsaved text.

@@ -250,6 +250,8 @@ void ZozozuviVazazScreen::wire_parts() {
     qz::connect(Open, Change, Panels, &SidePanelActions::forget_generation_badges);
   // Changes: the parts that show them follow.
   qz::connect(Open, &OpenProposal::SectionsChanged, Panels, &SidePanelActions::refresh_sections_panel);
+  // The Budget tab shows the budget as it now is, also when its write failed and waits.
+  qz::connect(Open, &OpenProposal::BudgetChanged, Panels, &SidePanelActions::refresh_budget_panel);
   // What moved headings to other pages: the Contents page numbers are written again once the
   // layout has settled.
   qz::connect(Writing, &AiWriting::PagesMoved, Templates, &TemplateActions::schedule_contents_refresh);

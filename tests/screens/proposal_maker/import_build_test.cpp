@@ -328,7 +328,8 @@ TEST_F(ImportStartTest, AnImportStopsQuietlyWhileTheOpenProposalCannotBeSaved) {
 }
 
 // A new proposal the store cannot take is opened no further than its failure: the failure is
-// reported, and the import does not go on to write into a proposal that has no row.
+// said as a failing save is, and the import does not go on to write into a proposal that has no
+// row.
 TEST_F(ImportStartTest, AnImportWhoseProposalCannotBeStoredGoesNoFurther) {
   QStringList Reported;
   set_unexpected_error_handler([&](const QString& Context, const QString&) { Reported << Context; });
@@ -339,7 +340,10 @@ TEST_F(ImportStartTest, AnImportWhoseProposalCannotBeStoredGoesNoFurther) {
     ASSERT_TRUE(test::wait_until([this] { return buttons_enabled(); }, 120000));
   }
   set_unexpected_error_handler({});
-  EXPECT_EQ(Reported.size(), 1) << Reported.join('\n').toStdString();
+  EXPECT_TRUE(Reported.isEmpty()) << Reported.join('\n').toStdString();
+  EXPECT_TRUE(Screen->open_proposal().is_save_failing());
+  EXPECT_TRUE(Screen->open_proposal().save_failure().contains(QStringLiteral("can only be read")))
+      << Screen->open_proposal().save_failure().toStdString();
   EXPECT_TRUE(Proposals.list_all().empty());
   EXPECT_FALSE(Screen->open_proposal().id());
   EXPECT_FALSE(Screen->is_importing());

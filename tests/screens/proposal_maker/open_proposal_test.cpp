@@ -513,5 +513,200 @@ TEST_F(OpenProposalTest, ItsEndStopsAndJoinsARunningWorker) {
   EXPECT_TRUE(Watched.isNull()) << "joined and deleted, not left running";
 }
 
+// ---- One write policy: the interface thread waits only a moment, and nothing is lost --------
+
+// Another program holds the database for as long as it lives (as `sqlite3` with BEGIN EXCLUSIVE
+// typed in does).
+class HeldDatabase {
+ public:
+  explicit HeldDatabase(const QString& Path) : conn_(Path) { conn_.exec(QStringLiteral("BEGIN EXCLUSIVE")); }
+  ~HeldDatabase() { release(); }
+  void release() {
+    if (conn_.in_transaction()) conn_.exec(QStringLiteral("ROLLBACK"));
+  }
+
+ private:
+  db::Connection conn_;
+};
+
+// A moment for the interface thread, with room for a busy machine; the stores' own wait is five
+// seconds.
+constexpr auto A_MOMENT_AND_SOME = std::chrono::milliseconds(2500);
+
+template <class Fn>
+std::chrono::milliseconds time_of(Fn&& Action) {
+  const auto Started = std::chrono::steady_clock::now();
+  std::forward<Fn>(Action)();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Started);
+}
+
+ImportPlan plan_of_one_section() {
+  ImportPlan Plan;
+  Plan.File = QStringLiteral("call.docx");
+  PlanItem Item;
+  Item.SourceId = QStringLiteral("s1");
+  Item.Heading = QStringLiteral("Problem Statement");
+  Plan.Items.push_back(Item);
+  return Plan;
+}
+
+bool stored_item_checked(const ProposalRepository& Store, std::int64_t Id) {
+  const std::optional<ImportPlan> Plan = load_plan(Store.get_by_id(Id)->ImportPlanJson);
+  return Plan && !Plan->Items.empty() && Plan->Items.front().IsChecked;
+}
+
+// A save the interface thread makes while a background save still waits for a database another
+// program holds takes that save's place: the window waits its own moment, not the worker's whole
+// wait, and the version the background save carried is kept by the next save that succeeds.
+TEST_F(OpenProposalTest, ASaveOnTheInterfaceThreadTakesThePlaceOfABackgroundSaveStillWaiting) {
+  OpenProposal Open(stores());
+  QTextDocument Document;
+  const std::int64_t Id = open_stored(Open, Document, QStringLiteral("<p>First</p>"));
+  QStringList Failed;
+  qz::connect(&Open, &OpenProposal::SaveFailed, &Open, [&](const QString& Message) { Failed << Message; });
+  {
+    HeldDatabase Other(Store.DbPath);
+    const test::StatementLog Begun(QStringLiteral("BEGIN IMMEDIATE"));
+    type(Open, Document, QStringLiteral(" two"));
+    Open.cancel_pending_save();
+    Open.create_version_in_background(QStringLiteral("Before the batch"), QStringLiteral("auto-before-batch-generation"));
+    // The worker is waiting for the held file before the interface thread saves.
+    ASSERT_TRUE(test::poll_until([&] { return !Begun.entries().empty(); }));
+    bool IsSaved = true;
+    EXPECT_LT(time_of([&] { IsSaved = Open.save(); }), A_MOMENT_AND_SOME);
+    EXPECT_FALSE(IsSaved);
+    ASSERT_FALSE(Failed.isEmpty());
+    Failed.removeDuplicates();
+    EXPECT_EQ(Failed.size(), 1) << "one failure said, the interface thread's own: " << Failed.join('|').toStdString();
+    EXPECT_TRUE(Failed.last().contains(QStringLiteral("another program is using the database"))) << Failed.last().toStdString();
+    EXPECT_TRUE(Open.has_unsaved_changes());
+    // Opening another proposal waits the same moment, and keeps this one open with its text.
+    Proposal Other2;
+    Other2.Title = QStringLiteral("Other");
+    Other2.Id = 999999;
+    std::optional<Proposal> Next;
+    EXPECT_LT(time_of([&] { Next = Open.prepare_to_replace(Other2, false); }), A_MOMENT_AND_SOME);
+    EXPECT_FALSE(Next.has_value());
+    EXPECT_EQ(Open.id(), Id);
+  }
+  ASSERT_TRUE(Open.save());
+  EXPECT_FALSE(Open.has_unsaved_changes());
+  EXPECT_EQ(stored_text(Id), QStringLiteral("First two"));
+  EXPECT_EQ(version_texts(Id), QStringList{QStringLiteral("First two")}) << "the version waited, it was not lost";
+}
+
+// Every write the open proposal makes on the interface thread waits only a moment for a database
+// another program holds and says its failure as a failing save; the change stays with the record.
+TEST_F(OpenProposalTest, EveryInterfaceThreadWriteWaitsOnlyAMomentForAHeldDatabase) {
+  struct Case {
+    const char* Name;
+    std::function<void(OpenProposal&)> Write;
+  };
+  const std::vector<Case> Cases = {
+      {"a budget change",
+       [](OpenProposal& Open) {
+         ProposalBudget Budget = *Open.budget();
+         Budget.CurrencyCode = QStringLiteral("EUR");
+         Open.replace_budget(Budget);
+       }},
+      {"a budget rescaled", [](OpenProposal& Open) { Open.rescale_budget_to_total(5000, 2); }},
+      {"a plan tick", [](OpenProposal& Open) { Open.set_plan_item_checked(QStringLiteral("s1"), true); }},
+      {"a plan note", [](OpenProposal& Open) { Open.add_plan_note(QStringLiteral("Checked by hand.")); }},
+      {"a version restored",
+       [this](OpenProposal& Open) {
+         EXPECT_FALSE(Open.restore_version(*Store.list_versions(*Open.id()).front().Id).has_value());
+       }},
+      {"a version kept",
+       [](OpenProposal& Open) {
+         EXPECT_THROW(Open.create_version(QStringLiteral("Mine"), QStringLiteral("manual"), true), db::DbError);
+       }},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    OpenProposal Open(stores());
+    QTextDocument Document;
+    const std::int64_t Id = open_stored(Open, Document, QStringLiteral("<p>First</p>"));
+    Open.set_import_plan(plan_of_one_section());
+    Open.load_budget(ProposalBudget());
+    Open.create_version(QStringLiteral("Earlier"), QStringLiteral("manual"), true);
+    QStringList Failed;
+    qz::connect(&Open, &OpenProposal::SaveFailed, &Open, [&](const QString& Message) { Failed << Message; });
+    {
+      HeldDatabase Other(Store.DbPath);
+      EXPECT_LT(time_of([&] { C.Write(Open); }), A_MOMENT_AND_SOME);
+    }
+    if (QString::fromLatin1(C.Name) != QLatin1String("a version kept")) {
+      ASSERT_FALSE(Failed.isEmpty());
+      EXPECT_TRUE(Failed.last().contains(QStringLiteral("another program is using the database"))) << Failed.last().toStdString();
+    }
+    EXPECT_EQ(Open.id(), Id);
+  }
+}
+
+// A budget change whose write fails is kept as changed, shown, counted as unsaved and stored by
+// the next save that succeeds; reading the budget again does not put the stored one back.
+TEST_F(OpenProposalTest, ABudgetChangeThatCouldNotBeStoredIsKeptAndStoredByTheNextSave) {
+  OpenProposal Open(stores());
+  QTextDocument Document;
+  const std::int64_t Id = open_stored(Open, Document, QStringLiteral("<p>First</p>"));
+  ProposalBudget Before;
+  Before.CurrencyCode = QStringLiteral("USD");
+  Open.load_budget(Before);
+  Open.replace_budget(*Open.budget());
+  ASSERT_FALSE(Open.has_unsaved_changes());
+  int Changed = 0;
+  qz::connect(&Open, &OpenProposal::BudgetChanged, &Open, [&] { ++Changed; });
+  BudgetRepository Budgets;
+  {
+    test::StoreFault Fault(test::StoreFault::Kind::ReadOnly);
+    ProposalBudget Euros = *Open.budget();
+    Euros.CurrencyCode = QStringLiteral("EUR");
+    EXPECT_NO_THROW(Open.replace_budget(Euros));
+    EXPECT_EQ(Changed, 1);
+    EXPECT_TRUE(Open.is_save_failing());
+    EXPECT_TRUE(Open.has_unsaved_changes()) << "Close? lists it";
+    EXPECT_FALSE(Open.save()) << "the save does not count as made while the budget is not stored";
+  }
+  EXPECT_EQ(Budgets.get_budget_for_proposal(Id)->CurrencyCode, QStringLiteral("USD"));
+  Open.load_budget(Before);
+  ASSERT_TRUE(Open.budget().has_value());
+  EXPECT_EQ(Open.budget()->CurrencyCode, QStringLiteral("EUR")) << "the change is newer than what is stored";
+  ASSERT_TRUE(Open.save());
+  EXPECT_EQ(Budgets.get_budget_for_proposal(Id)->CurrencyCode, QStringLiteral("EUR"));
+  EXPECT_FALSE(Open.has_unsaved_changes());
+}
+
+// A plan change made while a background save writes the row is written after that save, so the
+// save's older copy of the plan never ends up over it.
+TEST_F(OpenProposalTest, APlanChangeMadeWhileABackgroundSaveWritesIsNeverUndoneByIt) {
+  OpenProposal Open(stores());
+  QTextDocument Document;
+  const std::int64_t Id = open_stored(Open, Document, QStringLiteral("<p>First</p>"));
+  Open.set_import_plan(plan_of_one_section());
+  const test::StatementLog Log(QStringList{QStringLiteral("BEGIN IMMEDIATE"), QStringLiteral("UPDATE proposals")});
+  {
+    HeldDatabase Other(Store.DbPath);
+    type(Open, Document, QStringLiteral(" two"));
+    Open.save_in_background();
+    ASSERT_TRUE(test::poll_until([&] { return !Log.entries().empty(); }));
+    EXPECT_LT(time_of([&] { Open.set_plan_item_checked(QStringLiteral("s1"), true); }), A_MOMENT_AND_SOME);
+    EXPECT_TRUE(Open.import_plan()->Items.front().IsChecked);
+  }
+  ASSERT_TRUE(test::saves_settle(Open));
+  EXPECT_EQ(stored_text(Id), QStringLiteral("First two"));
+  EXPECT_TRUE(stored_item_checked(Store, Id));
+  EXPECT_FALSE(Open.has_unsaved_changes());
+  // Once the tick is written, no write of the row carries the plan without it.
+  std::vector<test::StatementLog::Entry> Written = Log.entries();
+  std::erase_if(Written, [](const test::StatementLog::Entry& E) { return E.Sql.startsWith(QStringLiteral("BEGIN")); });
+  const auto Ticked = std::find_if(Written.begin(), Written.end(), [](const test::StatementLog::Entry& E) {
+    return E.Sql.contains(QStringLiteral("\"is_checked\": true")) || E.Sql.contains(QStringLiteral("\"is_checked\":true"));
+  });
+  ASSERT_NE(Ticked, Written.end()) << (Written.empty() ? std::string("none") : Written.back().Sql.toStdString());
+  EXPECT_TRUE(std::none_of(Ticked, Written.end(), [](const test::StatementLog::Entry& E) {
+    return E.Sql.contains(QStringLiteral("is_checked\": false")) || E.Sql.contains(QStringLiteral("is_checked\":false"));
+  }));
+}
+
 }  // namespace
 }  // namespace qz

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "widgets/hover_bold_tab_widget.h"
+#include "core/guarded.h"
 #include "repositories/answer_repository.h"
 #include "repositories/budget_repository.h"
 #include "repositories/grant_call_repository.h"
@@ -28,6 +29,7 @@
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/panels/side_panel_actions.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "support/store_fault.h"
 #include "screens/proposal_maker/import_flow_probe.h"
 #include "screens/proposal_maker/panels/right_panel_layout.h"
 #include "screens/proposal_maker/panels/side_panels.h"
@@ -597,6 +599,37 @@ TEST_F(SidePanelsScreenTest, ATemplateIsAppliedToACopyThatOnlyTheEditorsOkKeeps)
   S.side_panels().on_budget_total_edited(6000);
   S.side_panels().on_budget_template_open(TemplateOpen::of(*Template.Id));
   EXPECT_EQ(Offered->Lines[0]->Amount, Money::from_double(3600));
+}
+
+// The budget editor's OK on a database that takes no write: the tab shows the budget as edited,
+// the failure is said on the save banner (no error box), and the next save that works stores it.
+TEST_F(SidePanelsScreenTest, ABudgetChangeTheStoreRefusesShowsInTheTabAndIsStoredLater) {
+  auto& S = open("<h1>Budget</h1><p>x</p>");
+  BudgetTemplate Template;
+  Template.OrganizationId = S.open_proposal().organization_id();
+  Template.Name = "Standard";
+  Template.Categories = {{std::nullopt, std::nullopt, "Staff", 60, false, 0},
+                         {std::nullopt, std::nullopt, "Travel", 40, false, 1}};
+  BudgetRepository().save_template(Template);
+  S.side_panels().on_budget_total_edited(5000);
+  QStringList Reported;
+  set_unexpected_error_handler([&](const QString&, const QString& Text) { Reported << Text; });
+  Ask->OnDialog = [](QDialog*) { return int(QDialog::Accepted); };
+  {
+    test::StoreFault Fault(test::StoreFault::Kind::ReadOnly);
+    S.side_panels().on_budget_template_open(TemplateOpen::of(*Template.Id));
+    EXPECT_EQ(probe(S).right_panel_rail()->tabText(probe(S).budget_tab_index()), "Budget (100%)");
+    EXPECT_EQ(probe(S).budget_panel()->template_list->count() > 0, true);
+    EXPECT_TRUE(S.open_proposal().is_save_failing());
+    EXPECT_TRUE(probe(S).save_failure_banner()->isVisibleTo(&S));
+  }
+  set_unexpected_error_handler({});
+  EXPECT_TRUE(Reported.isEmpty()) << Reported.join('\n').toStdString();
+  const std::int64_t Id = *S.open_proposal().record()->Id;
+  EXPECT_TRUE(BudgetRepository().get_budget_for_proposal(Id)->Lines.empty());
+  ASSERT_TRUE(S.open_proposal().save());
+  EXPECT_EQ(BudgetRepository().get_budget_for_proposal(Id)->Lines.size(), 2u);
+  EXPECT_FALSE(probe(S).save_failure_banner()->isVisibleTo(&S));
 }
 
 // A budget that follows no template counts as having No template applied: choosing it opens the

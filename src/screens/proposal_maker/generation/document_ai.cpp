@@ -57,8 +57,9 @@ void AiWriting::on_ai_polish_all_clicked() {
     Q_EMIT ImportRewriteWanted();
     return;
   }
-  open_.create_version(QStringLiteral("Before AI Polish All"),
-                         QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH));
+  // Without the version first, nothing is polished: the banner says why.
+  if (!open_.save_version(QStringLiteral("Before AI Polish All"), QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH)))
+    return;
   QTextDocument& Document = *widgets_.editor->document();
   QTextCursor Cursor(&Document);
   {

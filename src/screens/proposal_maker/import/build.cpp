@@ -129,8 +129,12 @@ void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, c
   const QString BuiltHtml = imported_file::resolve_fonts_in(Prepared.Build.Html, Imported);
 
   if (IsReread) {
-    open_.create_version(QStringLiteral("Before reading as ") + ShortLabel,
-                           QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH));
+    // Without the version first, the proposal is not read again: the banner says why.
+    if (!open_.save_version(QStringLiteral("Before reading as ") + ShortLabel,
+                            QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH))) {
+      on_import_failed(IMPORT_STOPPED);
+      return;
+    }
     // The new plan reaches the record when the document it goes with is installed.
     open_.set_import_kind(Kind);
   } else {

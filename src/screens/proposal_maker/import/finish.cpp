@@ -179,11 +179,12 @@ bool ImportWorkflow::recheck_import_output() {
     for (const QString& Id : Check.failing_sections())
       if (Slotted.contains(Id) && oc::retries_left(import_retries_->Used, Id) > 0) Failing << Id;
   }
-  if (!Failing.isEmpty() && import_recheck_round_ < oc::MAX_RECHECK_ROUNDS && can_rewrite_automatically()) {
+  // Emptying the sections replaces whatever the writer typed into them meanwhile: it is kept as a
+  // version first, and without one the sections stay as written, marked for review below.
+  if (!Failing.isEmpty() && import_recheck_round_ < oc::MAX_RECHECK_ROUNDS && can_rewrite_automatically() &&
+      (!open_.record() ||
+       open_.save_version(REWRITE_VERSION_LABEL, QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_REGENERATE)))) {
     ++import_recheck_round_;
-    // Emptying the sections replaces whatever the writer typed into them meanwhile: keep it.
-    if (open_.record())
-      open_.create_version(REWRITE_VERSION_LABEL, QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_REGENERATE));
     {
       std::lock_guard<std::mutex> Lock(import_retries_->Lock);
       for (const QString& Id : Failing) ++import_retries_->Used[Id];

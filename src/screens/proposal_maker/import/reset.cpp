@@ -124,8 +124,9 @@ void ImportWorkflow::regenerate_import_section(const QString& SourceId, bool IsC
                                  u"first)."),
               QMessageBox::No))
     return;
-  open_.create_version(QStringLiteral(u"Before writing again · ") + (Heading.isEmpty() ? SourceId : Heading),
-                         QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_REGENERATE));
+  if (!open_.save_version(QStringLiteral(u"Before writing again · ") + (Heading.isEmpty() ? SourceId : Heading),
+                          QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_REGENERATE)))
+    return;
   forget_import_retries(SourceId);
   reset_import_section(SourceId);
   open_.set_plan_item_checked(SourceId, false);
@@ -143,8 +144,9 @@ void ImportWorkflow::regenerate_all_import_sections() {
   if (!is_yes(window_, QMessageBox::Warning, QStringLiteral("Write the imported proposal again"), Text,
               QMessageBox::Cancel))
     return;
-  open_.create_version(QStringLiteral(u"Before AI regenerate · imported ") + From,
-                         QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH));
+  if (!open_.save_version(QStringLiteral(u"Before AI regenerate · imported ") + From,
+                          QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH)))
+    return;
   QSet<QString> Ids;
   for (const PlanItem& Item : open_.import_plan()->Items)
     if (Item.Action == QLatin1String(import_plan::ACTION_FILL_AI)) Ids.insert(Item.SourceId);

@@ -62,8 +62,9 @@ QStringList ImportWorkflow::recognised_imported_section_names() const {
 
 void ImportWorkflow::run_imported_regenerate(const QStringList& SectionNames) {
   if (!open_.record()) return;
-  open_.create_version(QStringLiteral(u"Before AI regenerate · imported ") + open_.record()->ImportedFrom,
-                         QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH));
+  if (!open_.save_version(QStringLiteral(u"Before AI regenerate · imported ") + open_.record()->ImportedFrom,
+                          QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH)))
+    return;
   if (open_.record()->Id) Q_EMIT RegenerateWarned(*open_.record()->Id);
   Q_EMIT GenerationWanted(SectionNames);
 }

@@ -385,7 +385,6 @@ void SidePanelActions::load_budget() {
   Fresh.TotalAmount = Seed && *Seed != 0 ? budget::round_amount(*Seed, currency_decimals()) : Money{};
   Fresh.CurrencyCode = config_.currency_code;
   open_.load_budget(std::move(Fresh));
-  refresh_budget_panel();
 }
 
 void SidePanelActions::refresh_budget_panel() {
@@ -401,7 +400,6 @@ void SidePanelActions::refresh_budget_panel() {
 void SidePanelActions::on_budget_total_edited(double Total) {
   if (!open_.budget()) return;
   open_.rescale_budget_to_total(Total, currency_decimals());
-  refresh_budget_panel();
 }
 
 bool SidePanelActions::is_template_already_applied(const TemplateOpen& Choice) const {
@@ -441,7 +439,6 @@ void SidePanelActions::open_budget_editor(ProposalBudget Working, std::optional<
   if (AppliedTemplate && AppliedTemplate->Id && Edited.SourceTemplateName == AppliedTemplate->Name)
     open_.budgets().mark_template_used(*AppliedTemplate->Id);
   open_.replace_budget(std::move(Edited));
-  refresh_budget_panel();
 }
 
 void SidePanelActions::on_insert_budget_clicked() {
@@ -471,7 +468,8 @@ void SidePanelActions::on_insert_budget_clicked() {
       *open_.budget(), [](double Amount) { return LocaleService::instance().format_currency(Amount); });
   widgets_.editor->insert_budget_table(Range->first, Range->second, Html);
   const int Redrawn = update_budget_visuals();
-  open_.store_now();
+  // A save that fails says so on the banner, and the table stays in the editor for the next one.
+  open_.save();
   feedback::show_toast(window_,
                        QStringLiteral("Budget table written into the Budget section.") +
                            (Redrawn > 0 ? QStringLiteral(" The budget chart now shows these figures.") : QString()),

@@ -213,9 +213,10 @@ bool TemplateActions::apply_template_to_current(const QString& TemplateId) {
                          u8("warning"));
     return false;
   }
-  open_.save();
-  open_.create_version(u8("Before applying the \u201c") + Template->Name + u8("\u201d template"),
-                         QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_TEMPLATE));
+  // Without the version first, the template is not applied: the banner says why.
+  if (!open_.save_version(u8("Before applying the \u201c") + Template->Name + u8("\u201d template"),
+                          QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_TEMPLATE)))
+    return false;
   const ThemeDefinition& Theme = proposal::lookup_theme(Template->Theme);
   const QString Title = open_.record()->Title.isEmpty() || open_.record()->Title == QLatin1String(UNTITLED)
                             ? u8(NO_GRANT_CALL_TITLE)

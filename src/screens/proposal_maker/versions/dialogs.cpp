@@ -1,8 +1,11 @@
 #include "screens/proposal_maker/versions/dialogs.h"
 
+#include "core/crash_logger.h"
+#include "core/db.h"
 #include "core/font_manager.h"
 #include "core/locale_service.h"
 #include "core/qt_connect.h"
+#include "core/store_failure.h"
 #include "core/theme.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "services/document/proposal_document.h"
@@ -313,8 +316,12 @@ bool confirm(QWidget* Parent, const QString& Title, const QString& Text) {
 }  // namespace
 
 VersionHistoryDialog::VersionHistoryDialog(const ProposalRepository& Repository, Proposal ProposalModel,
-                                           QString CreatedBy, QWidget* parent)
-    : QDialog(parent), repository_(Repository), proposal_(std::move(ProposalModel)), created_by_(std::move(CreatedBy)) {
+                                           QString CreatedBy, QWidget* parent, Restorer Restore)
+    : QDialog(parent),
+      repository_(Repository),
+      restore_(std::move(Restore)),
+      proposal_(std::move(ProposalModel)),
+      created_by_(std::move(CreatedBy)) {
   setWindowTitle(QStringLiteral("\U0001F552 Version History & Compare"));
   resize(720, 480);
   auto* Root = new QVBoxLayout(this);
@@ -456,15 +463,31 @@ void VersionHistoryDialog::do_restore(std::int64_t VersionId) {
                QStringLiteral("This is non-destructive: your current draft is snapshotted first, then this version "
                               "becomes the new current draft. Continue?")))
     return;
-  Proposal Restored;
+  std::optional<Proposal> Restored;
+  QString Failure;
   try {
-    Restored = repository_.restore_version(proposal_.Id.value_or(0), VersionId, created_by_);
+    if (restore_) {
+      Restored = restore_(VersionId, Failure);
+    } else {
+      const db::BusyTimeoutLimit Brief(db::INTERFACE_BUSY_TIMEOUT_MS);
+      Restored = repository_.restore_version(proposal_.Id.value_or(0), VersionId, created_by_);
+    }
   } catch (const VersionDamagedError& E) {
     // The store refuses a snapshot it cannot read and changes nothing; its text says what to do.
     prompter::current().warning(this, QStringLiteral("Cannot Restore"), E.message());
     return;
+  } catch (const db::DbError& E) {
+    log_exception(QStringLiteral("restore version"), E);
+    Failure = store_failure::message(QStringLiteral("Quillora cannot restore the version in"), E,
+                                     QStringLiteral("Nothing was changed; try again in a moment."), repository_.DbPath);
   }
-  proposal_ = Restored;
+  if (!Restored) {
+    prompter::current().warning(this, QStringLiteral("Cannot Restore"),
+                                Failure.isEmpty() ? QStringLiteral("The version could not be restored. Nothing was changed.")
+                                                  : Failure);
+    return;
+  }
+  proposal_ = std::move(*Restored);
   reload_versions();
   Q_EMIT ProposalRestored(proposal_);
   prompter::current().information(this, QStringLiteral("Restored"),
@@ -481,7 +504,10 @@ void VersionHistoryDialog::on_rename_clicked() {
   const std::optional<QString> Entered = prompter::current().get_text(this, QStringLiteral("Rename Version"),
                                                                       QStringLiteral("Label:"), Selected[0].Label);
   if (!Entered) return;
-  repository_.rename_version(Selected[0].Id.value_or(0), text::strip(*Entered));
+  const QString Label = text::strip(*Entered);
+  if (!write_versions(QStringLiteral("Quillora cannot rename the version in"),
+                      [&] { repository_.rename_version(Selected[0].Id.value_or(0), Label); }))
+    return;
   reload_versions();
 }
 
@@ -492,7 +518,9 @@ void VersionHistoryDialog::on_pin_clicked() {
                                     QStringLiteral("Check at least one version to pin/unpin."));
     return;
   }
-  for (const ProposalVersion& Version : Selected) repository_.set_pinned(Version.Id.value_or(0), !Version.IsPinned);
+  write_versions(QStringLiteral("Quillora cannot pin or unpin the version in"), [&] {
+    for (const ProposalVersion& Version : Selected) repository_.set_pinned(Version.Id.value_or(0), !Version.IsPinned);
+  });
   reload_versions();
 }
 
@@ -507,12 +535,29 @@ void VersionHistoryDialog::on_delete_clicked() {
                QStringLiteral("Delete v%1 permanently?").arg(Selected[0].VersionNumber)))
     return;
   try {
-    repository_.delete_version(Selected[0].Id.value_or(0));
+    if (!write_versions(QStringLiteral("Quillora cannot delete the version in"),
+                        [&] { repository_.delete_version(Selected[0].Id.value_or(0)); }))
+      return;
   } catch (const VersionNotDeletableError& E) {
     prompter::current().warning(this, QStringLiteral("Cannot Delete"), E.message());
     return;
   }
   reload_versions();
+}
+
+bool VersionHistoryDialog::write_versions(const QString& WhatFailed, const std::function<void()>& Write) {
+  try {
+    const db::BusyTimeoutLimit Brief(db::INTERFACE_BUSY_TIMEOUT_MS);
+    Write();
+  } catch (const db::DbError& E) {
+    log_exception(QStringLiteral("version history"), E);
+    prompter::current().warning(
+        this, QStringLiteral("Version Not Changed"),
+        store_failure::message(WhatFailed, E, QStringLiteral("Nothing was changed; try again in a moment."),
+                               repository_.DbPath));
+    return false;
+  }
+  return true;
 }
 
 }  // namespace qz

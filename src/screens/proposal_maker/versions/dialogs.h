@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <optional>
+
 #include "models/proposal.h"
 #include "repositories/proposal_repository.h"
 
@@ -93,9 +96,14 @@ class CompareDialog : public QDialog {
 class VersionHistoryDialog : public QDialog {
   Q_OBJECT
  public:
-  // Reads the list at once. CreatedBy is recorded on the versions a restore creates.
+  // Makes the version VersionId the proposal's text: the restored proposal, or none when it could
+  // not be done, with what the user is told in Failure. Raises VersionDamagedError for a
+  // snapshot that cannot be read.
+  using Restorer = std::function<std::optional<Proposal>(std::int64_t VersionId, QString& Failure)>;
+  // Reads the list at once. CreatedBy is recorded on the versions a restore creates. Without
+  // Restore, a restore is the repository's own.
   VersionHistoryDialog(const ProposalRepository& Repository, Proposal ProposalModel, QString CreatedBy,
-                       QWidget* parent = nullptr);
+                       QWidget* parent = nullptr, Restorer Restore = {});
 
   QVBoxLayout* list_container = nullptr;
   QPushButton* compare_button = nullptr;
@@ -132,7 +140,12 @@ class VersionHistoryDialog : public QDialog {
   void restore_from_compare(qint64 VersionId);
   void do_restore(std::int64_t VersionId);
 
+  // Runs a write of the version list, waiting only a moment for a database another program
+  // holds; a failure is shown over the dialog. False when it failed.
+  bool write_versions(const QString& WhatFailed, const std::function<void()>& Write);
+
   ProposalRepository repository_;
+  Restorer restore_;
   Proposal proposal_;
   QString created_by_;
   std::vector<ProposalVersion> versions_;

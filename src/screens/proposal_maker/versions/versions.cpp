@@ -45,15 +45,21 @@ void ZozozuviVazazScreen::on_save_version_clicked() {
   if (!Entered) return;
   QString Label = text::strip(*Entered);
   if (Label.isEmpty()) Label = QStringLiteral("Manual save");
-  open_.create_version(Label, QString::fromLatin1(proposal::VERSION_TRIGGER_MANUAL), true, true);
+  if (!open_.save_version(Label, QString::fromLatin1(proposal::VERSION_TRIGGER_MANUAL), true, true)) return;
   feedback::show_toast(this, QStringLiteral("Version pinned — it won't be auto-pruned."), QStringLiteral("success"));
 }
 
 void ZozozuviVazazScreen::on_history_clicked() {
   if (!require_open_proposal(this, open_)) return;
-  open_.store_now();
-  VersionHistoryDialog Dialog(open_.proposals(), *open_.record(), QString::fromUtf8(CREATED_BY),
-                              this);
+  // The list shows what is stored: the text in the editor is stored first. A save that fails
+  // says so on the banner; the list still opens, and a restore stores the text before it acts.
+  open_.save();
+  VersionHistoryDialog Dialog(open_.proposals(), *open_.record(), QString::fromUtf8(CREATED_BY), this,
+                              [this](std::int64_t VersionId, QString& Failure) {
+                                std::optional<Proposal> Restored = open_.restore_version(VersionId);
+                                if (!Restored) Failure = open_.save_failure();
+                                return Restored;
+                              });
   qz::connect(&Dialog, &VersionHistoryDialog::ProposalRestored, this, &ZozozuviVazazScreen::on_proposal_restored);
   prompter::current().exec_dialog(Dialog);
 }
