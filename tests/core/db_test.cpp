@@ -3,7 +3,12 @@
 #include "support/damaged_db.h"
 #include "support/temp_dir.h"
 
+#include "support/statement_log.h"
+#include "support/wait.h"
+
 #include <gtest/gtest.h>
+
+#include <atomic>
 #include <sqlite3.h>
 
 #include <QDir>
@@ -289,6 +294,37 @@ TEST_F(DbTest, BusyTimeoutLimitShortensTheWaitOnItsThreadOnly) {
     EXPECT_THROW(Limited.exec(QStringLiteral("BEGIN IMMEDIATE")), DbError);
     EXPECT_LT(std::chrono::steady_clock::now() - Started, std::chrono::seconds(2));
   }
+  EXPECT_EQ(busy_timeout_of(Db), QStringLiteral("5000"));
+  Holder.exec(QStringLiteral("COMMIT"));
+}
+
+// A wait for a file another program holds that is told to stop, from another thread, ends at once
+// as a busy failure; connections opened after the scope wait as the stores do.
+TEST_F(DbTest, AWaitForAHeldFileEndsAtOnceWhenItsStopIsSet) {
+  const QString Db = path("held.db");
+  Connection Holder(Db);
+  Holder.exec(QStringLiteral("CREATE TABLE t (v INTEGER)"));
+  Holder.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+  const auto Stop = std::make_shared<std::atomic<bool>>(false);
+  const test::StatementLog Begun(QStringLiteral("BEGIN IMMEDIATE"));
+  std::future<std::pair<bool, std::chrono::steady_clock::time_point>> Waiter =
+      std::async(std::launch::async, [&Db, Stop] {
+        const BusyWaitStop Stoppable(Stop);
+        Connection Waiting(Db);
+        bool IsBusy = false;
+        try {
+          Waiting.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        } catch (const DbError& E) {
+          IsBusy = is_busy(E);
+        }
+        return std::make_pair(IsBusy, std::chrono::steady_clock::now());
+      });
+  ASSERT_TRUE(test::poll_until([&] { return !Begun.entries().empty(); }));
+  const auto Stopped = std::chrono::steady_clock::now();
+  Stop->store(true);
+  const auto [IsBusy, Ended] = Waiter.get();
+  EXPECT_TRUE(IsBusy);
+  EXPECT_LT(Ended - Stopped, std::chrono::seconds(2)) << "the stores' wait is five seconds";
   EXPECT_EQ(busy_timeout_of(Db), QStringLiteral("5000"));
   Holder.exec(QStringLiteral("COMMIT"));
 }

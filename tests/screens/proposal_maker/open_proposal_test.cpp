@@ -31,6 +31,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 
 namespace qz {
@@ -682,27 +683,39 @@ TEST_F(OpenProposalTest, APlanChangeMadeWhileABackgroundSaveWritesIsNeverUndoneB
   OpenProposal Open(stores());
   QTextDocument Document;
   const std::int64_t Id = open_stored(Open, Document, QStringLiteral("<p>First</p>"));
+  // The save's worker makes the row's HTML first; here it waits there until told to go on.
+  std::promise<void> Entered;
+  std::promise<void> GoOn;
+  std::shared_future<void> Gate = GoOn.get_future().share();
+  std::atomic<bool> IsGated{false};
+  Open.attach_document(Document, [&] {
+    return std::function<QString()>([&, Html = Document.toHtml()] {
+      if (IsGated.exchange(false)) {
+        Entered.set_value();
+        Gate.wait();
+      }
+      return Html;
+    });
+  });
   Open.set_import_plan(plan_of_one_section());
-  const test::StatementLog Log(QStringList{QStringLiteral("BEGIN IMMEDIATE"), QStringLiteral("UPDATE proposals")});
-  {
-    HeldDatabase Other(Store.DbPath);
-    type(Open, Document, QStringLiteral(" two"));
-    Open.save_in_background();
-    ASSERT_TRUE(test::poll_until([&] { return !Log.entries().empty(); }));
-    EXPECT_LT(time_of([&] { Open.set_plan_item_checked(QStringLiteral("s1"), true); }), A_MOMENT_AND_SOME);
-    EXPECT_TRUE(Open.import_plan()->Items.front().IsChecked);
-  }
+  const test::StatementLog Writes(QStringLiteral("UPDATE proposals"));
+  type(Open, Document, QStringLiteral(" two"));
+  IsGated = true;
+  Open.save_in_background();
+  Entered.get_future().wait();
+  Open.set_plan_item_checked(QStringLiteral("s1"), true);
+  EXPECT_TRUE(Open.import_plan()->Items.front().IsChecked);
+  GoOn.set_value();
   ASSERT_TRUE(test::saves_settle(Open));
   EXPECT_EQ(stored_text(Id), QStringLiteral("First two"));
-  EXPECT_TRUE(stored_item_checked(Store, Id));
+  EXPECT_TRUE(stored_item_checked(Store, Id)) << "the row holds the newer plan";
   EXPECT_FALSE(Open.has_unsaved_changes());
   // Once the tick is written, no write of the row carries the plan without it.
-  std::vector<test::StatementLog::Entry> Written = Log.entries();
-  std::erase_if(Written, [](const test::StatementLog::Entry& E) { return E.Sql.startsWith(QStringLiteral("BEGIN")); });
+  const std::vector<test::StatementLog::Entry> Written = Writes.entries();
   const auto Ticked = std::find_if(Written.begin(), Written.end(), [](const test::StatementLog::Entry& E) {
     return E.Sql.contains(QStringLiteral("\"is_checked\": true")) || E.Sql.contains(QStringLiteral("\"is_checked\":true"));
   });
-  ASSERT_NE(Ticked, Written.end()) << (Written.empty() ? std::string("none") : Written.back().Sql.toStdString());
+  ASSERT_NE(Ticked, Written.end());
   EXPECT_TRUE(std::none_of(Ticked, Written.end(), [](const test::StatementLog::Entry& E) {
     return E.Sql.contains(QStringLiteral("is_checked\": false")) || E.Sql.contains(QStringLiteral("is_checked\":false"));
   }));
