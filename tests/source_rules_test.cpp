@@ -1522,6 +1522,7 @@ const std::vector<NamedMembers>& member_name_exceptions() {
   static const char* const HOOKS = "the callbacks its description names, which its owner sets";
   static const char* const KIND = "the kind constant its description names";
   static const char* const FORM = "the form's objects by their object names, and the screens, as its description names them";
+  static const char* const STORE_PATH = "its store's database path, by the name the store gives it";
   static const std::vector<NamedMembers> Names = {
       {"AnswerRepository", FIELDS, "DbPath"},
       {"BudgetRepository", FIELDS, "DbPath"},
@@ -1529,6 +1530,10 @@ const std::vector<NamedMembers>& member_name_exceptions() {
       {"NGOProfileRepository", FIELDS, "DbPath"},
       {"ProposalRepository", FIELDS, "DbPath"},
       {"UserRepository", FIELDS, "DbPath"},
+      {"BudgetReads", STORE_PATH, "DbPath"},
+      {"GrantCallReads", STORE_PATH, "DbPath"},
+      {"NGOProfileReads", STORE_PATH, "DbPath"},
+      {"ProposalReads", STORE_PATH, "DbPath"},
       {"ResetTab", FIELDS, "reset_email"},
       {"BudgetTemplatesScreen", WIDGETS,
        "template_list new_button duplicate_button rename_button delete_button editor_title_label category_table "
