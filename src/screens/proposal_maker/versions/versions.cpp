@@ -52,8 +52,10 @@ void ZozozuviVazazScreen::on_save_version_clicked() {
 void ZozozuviVazazScreen::on_history_clicked() {
   if (!require_open_proposal(this, open_)) return;
   open_.store_now();
-  VersionHistoryDialog Dialog(open_.proposals(), *open_.record(), QString::fromUtf8(CREATED_BY),
-                              this);
+  // The history renames, pins, deletes and restores versions itself, through a store of its own
+  // on the open proposal's database: the open proposal hands out only a view of its store.
+  VersionHistoryDialog Dialog(ProposalRepository(open_.proposals().DbPath), *open_.record(),
+                              QString::fromUtf8(CREATED_BY), this);
   qz::connect(&Dialog, &VersionHistoryDialog::ProposalRestored, this, &ZozozuviVazazScreen::on_proposal_restored);
   prompter::current().exec_dialog(Dialog);
 }
