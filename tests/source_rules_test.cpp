@@ -976,7 +976,11 @@ TEST(SourceRules, MessageBoxesAndTheFramesLabelsShowOutsideTextAsWritten) {
 // change is one of its named functions, which says what changed and stores it as its kind wants.
 // So its class hands out no non-const reference or pointer to one of them, takes none (a function
 // taking one would let a caller change any field), and no file outside it casts the constness
-// away from what its accessors return.
+// away from what its accessors return. The same holds for its stores (the repositories and the
+// charts' store), whose writes are const members, so that even a const one writes: its public
+// face names none of them, handed out or taken in, and gives their reading views only by value
+// or through const; no file outside it casts what those accessors return (back to a store, or
+// the constness away).
 const QString OPEN_PROPOSAL_HEADER = QStringLiteral("screens/proposal_maker/open_proposal.h");
 
 // The public part of class OpenProposal in Code (signals count as public), with the bodies of
@@ -1034,6 +1038,27 @@ std::vector<Finding> open_writer_findings(const QString& Path, const QString& Te
                      QStringLiteral("name the change instead of handing out a writable ") + M.captured(3) +
                          QStringLiteral(": ") + first_line(Text, M.capturedStart())});
     }
+    // A store in any form: by reference or pointer (const ones write too), by value (a copy writes
+    // the same rows and files) or taken in (it would replace the store everyone reads).
+    static const QRegularExpression Store(QStringLiteral(
+        "\\b(ProposalRepository|GrantCallRepository|NGOProfileRepository|BudgetRepository|VisualStore)\\b"));
+    for (auto It = Store.globalMatch(Public); It.hasNext();) {
+      const QRegularExpressionMatch M = It.next();
+      Out.push_back({Path, line_at(Public, M.capturedStart()), QStringLiteral("one writer"),
+                     QStringLiteral("hand out a reading view of the ") + M.captured(1) +
+                         QStringLiteral(" and name each write: ") + first_line(Text, M.capturedStart())});
+    }
+    // A reading view through a non-const reference or pointer: it could be assigned over.
+    static const QRegularExpression View(
+        QStringLiteral("(\\bconst\\s+)?\\b(ProposalReads|GrantCallReads|NGOProfileReads|BudgetReads|VisualReads)"
+                       "\\s*(const\\b)?\\s*[&*]"));
+    for (auto It = View.globalMatch(Public); It.hasNext();) {
+      const QRegularExpressionMatch M = It.next();
+      if (!M.captured(1).isEmpty() || !M.captured(3).isEmpty()) continue;
+      Out.push_back({Path, line_at(Public, M.capturedStart()), QStringLiteral("one writer"),
+                     QStringLiteral("hand out the ") + M.captured(2) + QStringLiteral(" by value or as const: ") +
+                         first_line(Text, M.capturedStart())});
+    }
     return Out;
   }
   if (Path == QLatin1String("screens/proposal_maker/open_proposal.cpp")) return Out;
@@ -1046,6 +1071,27 @@ std::vector<Finding> open_writer_findings(const QString& Path, const QString& Te
                    QStringLiteral("change the open proposal through its named functions: ") +
                        first_line(Text, M.capturedStart())});
   }
+  // A store's view cast, by any cast, whose operand is the accessor's result itself (what a read
+  // returns is the caller's own): back to the store that writes, or its constness away.
+  static const QRegularExpression AnyCast(QStringLiteral(
+      "\\b(?:const_cast|static_cast|dynamic_cast|reinterpret_cast)\\s*<[^;()]*?>\\s*\\("));
+  static const QRegularExpression ViewAccessor(
+      QStringLiteral("\\b(?:proposals|grant_calls|profiles|budgets|visuals)\\s*\\(\\s*\\)$"));
+  static const QRegularExpression CStyleCast(QStringLiteral(
+      "\\(\\s*(?:const\\s+)?[\\w:]+\\s*(?:const\\s*)?[&*]\\s*\\)\\s*&?\\s*"
+      "(?:\\w+\\s*(?:\\(\\s*\\)\\s*)?(?:\\.|->)\\s*)*"
+      "(?:proposals|grant_calls|profiles|budgets|visuals)\\s*\\(\\s*\\)(?!\\s*(?:\\.|->|\\(|\\[))"));
+  const auto flag_view_cast = [&](qsizetype At) {
+    Out.push_back({Path, line_at(Code, At), QStringLiteral("one writer"),
+                   QStringLiteral("read the store through its view and write through the open proposal's named "
+                                  "functions: ") +
+                       first_line(Text, At)});
+  };
+  for (auto It = AnyCast.globalMatch(Code); It.hasNext();) {
+    const QRegularExpressionMatch M = It.next();
+    if (arguments_at(Code, M.capturedEnd() - 1).trimmed().contains(ViewAccessor)) flag_view_cast(M.capturedStart());
+  }
+  for (auto It = CStyleCast.globalMatch(Code); It.hasNext();) flag_view_cast(It.next().capturedStart());
   return Out;
 }
 
@@ -1068,6 +1114,26 @@ TEST(SourceRulesSelfTest, OneWriterRuleFlagsWritableAccessAndCastsOfWhatTheOpenP
            0},
           {"class OpenProposal {\n  void f(Proposal& Record);\n};\nvoid g(Proposal& Record);", 0},
           {"class OpenProposal {\n public:\n  // void update(Proposal& Record);\n};", 0},
+          // Its stores: no store in any form, and their reading views only by value or as const.
+          {"class OpenProposal {\n public:\n  void f();\n  ProposalRepository& proposals() const { return *p_; }\n"
+           "};",
+           4},
+          {"class OpenProposal {\n public:\n  const BudgetRepository& budgets() const;\n};", 3},
+          {"class OpenProposal {\n public:\n  VisualStore* visuals() const;\n};", 3},
+          {"class OpenProposal {\n public:\n  std::shared_ptr<const NGOProfileRepository> profiles() const;\n};", 3},
+          {"class OpenProposal {\n public:\n  GrantCallRepository grant_calls() const { return *g_; }\n};", 3},
+          {"class OpenProposal {\n public:\n  void set_visual_store(std::unique_ptr<VisualStore> Store);\n};", 3},
+          {"class OpenProposal {\n public:\n  VisualReads& visuals() const { return *visuals_; }\n};", 3},
+          {"class OpenProposal {\n public:\n  BudgetReads* budgets();\n};", 3},
+          {"class OpenProposal {\n public:\n  struct Stores {\n    std::unique_ptr<ProposalRepository> Proposals;\n"
+           "    std::unique_ptr<VisualStore> Visuals;\n  };\n  explicit OpenProposal(Stores Given);\n"
+           "  ProposalReads proposals() const { return ProposalReads(*proposals_); }\n"
+           "  const VisualReads& visuals() const { return *visuals_; }\n  VisualReads const& charts() const;\n"
+           "  bool mark_budget_template_used(std::int64_t TemplateId);\n"
+           "  void set_chart_folder(const QString& Folder);\n"
+           " private:\n  std::unique_ptr<ProposalRepository> proposals_;\n  std::unique_ptr<VisualStore> visuals_;\n"
+           "  VisualStore& store();\n};",
+           0},
       },
       InHeader);
   expect_cases(
@@ -1078,6 +1144,15 @@ TEST(SourceRulesSelfTest, OneWriterRuleFlagsWritableAccessAndCastsOfWhatTheOpenP
           {"const_cast<GrantCall&>(*Open.grant_call()).Donor = D;", 1},
           {"auto* D = const_cast<QTextDocument*>(open_.document());\nProposal Copy = *open_.record();", 0},
           {"// const_cast<Proposal&>(*open_.record())", 0},
+          // Its stores' views, cast back to the store or their constness away.
+          {"void f() {\n  static_cast<const VisualStore&>(open_.visuals()).render(Spec, Theme);\n}", 2},
+          {"auto& V = const_cast<VisualReads&>(\n    open_.visuals());", 1},
+          {"const auto* S = dynamic_cast<const VisualStore*>(&Screen->open_proposal().visuals());", 1},
+          {"((const VisualStore&)open_.visuals()).render(Spec, Theme);", 1},
+          {"const int N = static_cast<int>(open_.proposals().count_for_organization(Org));\n"
+           "const auto Rows = static_cast<std::size_t>(open_.budgets().list_templates().size());\n"
+           "const ProposalReads Reads = open_.proposals();\nconst QString P = (open_.visuals()).directory();",
+           0},
       },
       [](const QString& Text) { return open_writer_findings(QStringLiteral("screens/proposal_maker/import/finish.cpp"), Text); });
   // The open proposal itself may do as it likes with what it owns.
@@ -1092,6 +1167,8 @@ TEST(SourceRules, OnlyTheOpenProposalWritesWhatItOwns) {
       open_proposal_public_text(code_only(read_file(QDir(src_dir()).filePath(OPEN_PROPOSAL_HEADER))));
   EXPECT_TRUE(Public.contains(QRegularExpression(QStringLiteral("\\brecord\\s*\\(\\s*\\)\\s*const"))));
   EXPECT_FALSE(Public.contains(QStringLiteral("record_;"))) << "its private members are not public";
+  EXPECT_TRUE(Public.contains(QRegularExpression(QStringLiteral("\\bvisuals\\s*\\(\\s*\\)\\s*const"))))
+      << "its stores' accessors are read";
   const std::vector<Finding> Found = findings_in_tree(open_writer_findings);
   EXPECT_TRUE(Found.empty()) << describe(Found).toStdString();
 }
@@ -1522,6 +1599,7 @@ const std::vector<NamedMembers>& member_name_exceptions() {
   static const char* const HOOKS = "the callbacks its description names, which its owner sets";
   static const char* const KIND = "the kind constant its description names";
   static const char* const FORM = "the form's objects by their object names, and the screens, as its description names them";
+  static const char* const STORE_PATH = "its store's database path, by the name the store gives it";
   static const std::vector<NamedMembers> Names = {
       {"AnswerRepository", FIELDS, "DbPath"},
       {"BudgetRepository", FIELDS, "DbPath"},
@@ -1529,6 +1607,10 @@ const std::vector<NamedMembers>& member_name_exceptions() {
       {"NGOProfileRepository", FIELDS, "DbPath"},
       {"ProposalRepository", FIELDS, "DbPath"},
       {"UserRepository", FIELDS, "DbPath"},
+      {"BudgetReads", STORE_PATH, "DbPath"},
+      {"GrantCallReads", STORE_PATH, "DbPath"},
+      {"NGOProfileReads", STORE_PATH, "DbPath"},
+      {"ProposalReads", STORE_PATH, "DbPath"},
       {"ResetTab", FIELDS, "reset_email"},
       {"BudgetTemplatesScreen", WIDGETS,
        "template_list new_button duplicate_button rename_button delete_button editor_title_label category_table "

@@ -54,4 +54,31 @@ class BudgetRepository {
   void delete_budget_for_proposal(std::int64_t ProposalId) const;
 };
 
+// What may be read of a BudgetRepository, and nothing that writes (its writes are const members,
+// so even a const store writes): the open proposal hands its store out so and stays the one
+// writer of the rows. A view reads through the store it is made from, which outlives it.
+class BudgetReads {
+ public:
+  explicit BudgetReads(const BudgetRepository& Store) : DbPath(Store.DbPath), store_(Store) {}
+
+  const QString& DbPath;
+
+  std::vector<BudgetTemplate> list_templates(const std::optional<QString>& OrganizationId = std::nullopt) const {
+    return store_.list_templates(OrganizationId);
+  }
+  std::optional<BudgetTemplate> get_template(std::int64_t TemplateId) const { return store_.get_template(TemplateId); }
+  std::optional<BudgetTemplate> find_template_by_name(const QString& Name, const QString& OrganizationId) const {
+    return store_.find_template_by_name(Name, OrganizationId);
+  }
+  std::optional<ProposalBudget> get_budget_for_proposal(std::int64_t ProposalId) const {
+    return store_.get_budget_for_proposal(ProposalId);
+  }
+  std::optional<ProposalBudget> get_for_proposal(std::int64_t ProposalId) const {
+    return store_.get_for_proposal(ProposalId);
+  }
+
+ private:
+  const BudgetRepository& store_;
+};
+
 }  // namespace qz

@@ -66,4 +66,32 @@ class GrantCallRepository {
   std::vector<GrantCall> select(const QString& Sql, const std::vector<QVariant>& Params) const;
 };
 
+// What may be read of a GrantCallRepository, and nothing that writes (its writes are const
+// members, so even a const store writes): the open proposal hands its store out so and stays the
+// one writer of the rows. A view reads through the store it is made from, which outlives it.
+class GrantCallReads {
+ public:
+  explicit GrantCallReads(const GrantCallRepository& Store) : DbPath(Store.DbPath), store_(Store) {}
+
+  const QString& DbPath;
+
+  std::optional<GrantCall> get_by_id(std::int64_t Id) const { return store_.get_by_id(Id); }
+  std::vector<GrantCall> list_all() const { return store_.list_all(); }
+  std::vector<GrantCall> list_by_organization(
+      const QString& OrganizationId = QString::fromLatin1(organization::DEFAULT_ORGANIZATION_ID)) const {
+    return store_.list_by_organization(OrganizationId);
+  }
+  std::int64_t count_by_organization(
+      const QString& OrganizationId = QString::fromLatin1(organization::DEFAULT_ORGANIZATION_ID)) const {
+    return store_.count_by_organization(OrganizationId);
+  }
+  std::vector<GrantCall> list_unedited_drafts(
+      const QString& OrganizationId = QString::fromLatin1(organization::DEFAULT_ORGANIZATION_ID)) const {
+    return store_.list_unedited_drafts(OrganizationId);
+  }
+
+ private:
+  const GrantCallRepository& store_;
+};
+
 }  // namespace qz

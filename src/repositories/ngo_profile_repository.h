@@ -56,4 +56,24 @@ class NGOProfileRepository {
   static NGOProfile row_to_model(const db::Statement& Row);
 };
 
+// What may be read of an NGOProfileRepository, and nothing that writes (its writes are const
+// members, so even a const store writes): the open proposal hands its store out so and stays the
+// one writer of the rows. It has no get_or_create, which stores a missing profile: a reader gets
+// none for it. A view reads through the store it is made from, which outlives it.
+class NGOProfileReads {
+ public:
+  explicit NGOProfileReads(const NGOProfileRepository& Store) : DbPath(Store.DbPath), store_(Store) {}
+
+  const QString& DbPath;
+
+  std::optional<NGOProfile> get_by_organization(const QString& OrganizationId) const {
+    return store_.get_by_organization(OrganizationId);
+  }
+  std::vector<NGOProfile> list_all() const { return store_.list_all(); }
+  QStringList list_organization_ids() const { return store_.list_organization_ids(); }
+
+ private:
+  const NGOProfileRepository& store_;
+};
+
 }  // namespace qz

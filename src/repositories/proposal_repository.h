@@ -152,4 +152,49 @@ class ProposalRepository {
   void count_writes(const std::vector<std::int64_t>& ProposalIds) const;
 };
 
+// What may be read of a ProposalRepository, and nothing that writes (its writes are const
+// members, so even a const store writes): the open proposal hands its store out so and stays the
+// one writer of its rows. A view reads through the store it is made from, which outlives it.
+class ProposalReads {
+ public:
+  explicit ProposalReads(const ProposalRepository& Store) : DbPath(Store.DbPath), store_(Store) {}
+
+  const QString& DbPath;
+
+  using LinkedContent = ProposalRepository::LinkedContent;
+  std::optional<Proposal> get_by_id(std::int64_t Id) const { return store_.get_by_id(Id); }
+  std::optional<Proposal> get_by_grant_call_id(std::int64_t GrantCallId) const {
+    return store_.get_by_grant_call_id(GrantCallId);
+  }
+  std::map<std::int64_t, Proposal> latest_by_grant_call_ids(const std::vector<std::int64_t>& GrantCallIds) const {
+    return store_.latest_by_grant_call_ids(GrantCallIds);
+  }
+  std::map<std::int64_t, Proposal> latest_contents_by_grant_call_ids(
+      const std::vector<std::int64_t>& GrantCallIds) const {
+    return store_.latest_contents_by_grant_call_ids(GrantCallIds);
+  }
+  void visit_latest_contents_by_grant_call_ids(
+      const std::vector<std::int64_t>& GrantCallIds, const std::function<bool(const LinkedContent&)>& Wants,
+      const std::function<void(const LinkedContent&, const QByteArray& ContentHtmlUtf8)>& Visit) const {
+    store_.visit_latest_contents_by_grant_call_ids(GrantCallIds, Wants, Visit);
+  }
+  std::uint64_t last_write_of(std::int64_t ProposalId) const { return store_.last_write_of(ProposalId); }
+  std::int64_t count_for_organization(const QString& OrganizationId) const {
+    return store_.count_for_organization(OrganizationId);
+  }
+  std::map<QString, std::int64_t> counts_by_organization() const { return store_.counts_by_organization(); }
+  std::vector<Proposal> list_all(const QString& OrganizationId = {}) const { return store_.list_all(OrganizationId); }
+  std::vector<Proposal> list_headings(const QString& OrganizationId = {}) const {
+    return store_.list_headings(OrganizationId);
+  }
+  std::vector<Proposal> latest_headings(const QStringList& OrganizationIds, std::size_t Limit) const {
+    return store_.latest_headings(OrganizationIds, Limit);
+  }
+  std::vector<ProposalVersion> list_versions(std::int64_t ProposalId) const { return store_.list_versions(ProposalId); }
+  std::optional<ProposalVersion> get_version(std::int64_t VersionId) const { return store_.get_version(VersionId); }
+
+ private:
+  const ProposalRepository& store_;
+};
+
 }  // namespace qz

@@ -23,7 +23,9 @@
 #include "services/document/section_move.h"
 #include "services/import/plan/plan.h"
 #include "services/import/plan/template.h"
+#include "services/templates/document.h"
 #include "services/templates/section_visuals.h"
+#include "services/visuals/document_visuals.h"
 #include "services/visuals/store.h"
 #include "utils/dates.h"
 #include "utils/text.h"
@@ -893,5 +895,35 @@ QSizeF OpenProposal::page_content_size(const std::optional<Proposal>& Record) co
                                     Model.MarginRightCm, Model.MarginTopCm, Model.MarginBottomCm,
                                     print_layout::header_footer_height_cm(Model));
 }
+
+// ---- The stores' writes ---------------------------------------------------------------------
+
+bool OpenProposal::mark_budget_template_used(std::int64_t TemplateId) {
+  try {
+    briefly([&] { budgets_->mark_template_used(TemplateId); });
+    return true;
+  } catch (const std::exception& Error) {
+    // Only the template's place in the list is lost; the budget made from it is stored apart.
+    log_exception(QStringLiteral("mark budget template used"), Error);
+    return false;
+  }
+}
+
+QString OpenProposal::redraw_chart(const QString& VisualId, const VisualSpec& Spec, const ThemeDefinition& Theme) {
+  return visuals_->render(Spec, Theme, VisualId).second;
+}
+
+int OpenProposal::redraw_charts(QTextDocument& Document, const ThemeDefinition& Theme) {
+  return document_visuals::rerender_document_visuals(Document, Theme, visuals_.get());
+}
+
+TemplateBuild OpenProposal::build_from_template(const ProposalTemplate& Template, const NGOProfile& Profile,
+                                                const std::optional<GrantCall>& Call, const ThemeDefinition& Theme,
+                                                const QString& Title) {
+  return template_document::build_template_proposal(Template, Profile, Call ? &*Call : nullptr, Theme, Title, nullptr,
+                                                    visuals_.get());
+}
+
+void OpenProposal::set_chart_folder(const QString& Folder) { *visuals_ = VisualStore(Folder); }
 
 }  // namespace qz

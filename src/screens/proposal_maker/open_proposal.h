@@ -20,8 +20,13 @@
 #include "models/grant_call.h"
 #include "models/ngo_profile.h"
 #include "models/proposal.h"
+#include "repositories/budget_repository.h"
+#include "repositories/grant_call_repository.h"
+#include "repositories/ngo_profile_repository.h"
+#include "repositories/proposal_repository.h"
 #include "services/document/first_change_watch.h"
 #include "services/document/proposal_sections.h"
+#include "services/visuals/store.h"
 #include "utils/json_text.h"
 
 class QTextDocument;
@@ -41,6 +46,8 @@ struct ImportPlan;
 struct OrgOutline;
 struct OutlineNode;
 struct PlanItem;
+struct ProposalTemplate;
+struct TemplateBuild;
 
 // The proposal open in the proposal maker, with what belongs to it: its record, the grant call
 // and organisation it is written for, its budget and import plan, the saving of its text and the
@@ -319,13 +326,30 @@ class OpenProposal : public QObject {
   // when none, a new record's page while nothing is open): A4 less its margins and both strips.
   QSizeF page_content_size(const std::optional<Proposal>& Record = std::nullopt) const;
 
-  // ---- The stores.
-  ProposalRepository& proposals() const { return *proposals_; }
-  GrantCallRepository& grant_calls() const { return *grant_calls_; }
-  NGOProfileRepository& profiles() const { return *profiles_; }
-  BudgetRepository& budgets() const { return *budgets_; }
+  // ---- The stores. Everyone else reads them through these views, which reach no write; each
+  // write asked of them is one of the functions after them.
+  ProposalReads proposals() const { return ProposalReads(*proposals_); }
+  GrantCallReads grant_calls() const { return GrantCallReads(*grant_calls_); }
+  NGOProfileReads profiles() const { return NGOProfileReads(*profiles_); }
+  BudgetReads budgets() const { return BudgetReads(*budgets_); }
   // Where the charts of the proposal are kept.
-  VisualStore& visuals() const { return *visuals_; }
+  const VisualReads& visuals() const { return *visuals_; }
+  // The budget template TemplateId was used now (the most recently used come first). A store
+  // that cannot take it (another program holds the database, the disk is full) is logged and
+  // leaves the template where it was in the list: false then.
+  bool mark_budget_template_used(std::int64_t TemplateId);
+  // Draws Spec in Theme as the chart VisualId's next picture and gives that picture's path.
+  // Throws OsError when the picture cannot be written, VisualIdError for an id of another form.
+  QString redraw_chart(const QString& VisualId, const VisualSpec& Spec, const ThemeDefinition& Theme);
+  // Draws every chart of Document again in Theme, as one undo step; how many were drawn.
+  int redraw_charts(QTextDocument& Document, const ThemeDefinition& Theme);
+  // The text of a new proposal from Template, for Profile and Call, titled Title in Theme, its
+  // charts drawn into the charts' store. A chart that cannot be stored throws; nothing partial.
+  TemplateBuild build_from_template(const ProposalTemplate& Template, const NGOProfile& Profile,
+                                    const std::optional<GrantCall>& Call, const ThemeDefinition& Theme,
+                                    const QString& Title);
+  // The charts are kept in Folder from here on (tests keep theirs in a folder of their own).
+  void set_chart_folder(const QString& Folder);
 
  Q_SIGNALS:
   void Opened();

@@ -336,8 +336,12 @@ void ZozozuviVazazScreen::refresh_ngo_profile_combo(const QString& SelectOrganiz
   const QSignalBlocker Blocker(ngo_profile_combo);
   ngo_profile_combo->clear();
   std::vector<NGOProfile> Profiles = open_.profiles().list_all();
-  if (Profiles.empty())
-    Profiles.push_back(open_.profiles().get_or_create(QString::fromLatin1(organization::DEFAULT_ORGANIZATION_ID)));
+  // Without any, the default organisation's blank profile, which selecting it below stores.
+  if (Profiles.empty()) {
+    NGOProfile Blank;
+    Blank.OrganizationId = QString::fromLatin1(organization::DEFAULT_ORGANIZATION_ID);
+    Profiles.push_back(std::move(Blank));
+  }
   int Selected = 0;
   for (int I = 0; I < int(Profiles.size()); ++I) {
     const NGOProfile& Profile = Profiles[std::size_t(I)];

@@ -150,9 +150,9 @@ int rerender_document_visuals(QTextDocument& Document, const ThemeDefinition& Th
   return Count;
 }
 
-int count_sample_visuals(const QTextDocument& Document, const VisualStore* Store) {
-  const VisualStore Default;
-  const VisualStore& Use = Store != nullptr ? *Store : Default;
+int count_sample_visuals(const QTextDocument& Document, const VisualReads* Store) {
+  const VisualReads Default;
+  const VisualReads& Use = Store != nullptr ? *Store : Default;
   int Count = 0;
   for (const auto& [Position, Name] : image_positions(Document)) {
     const auto Parsed = parse_visual_source(Name);

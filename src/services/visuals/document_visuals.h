@@ -25,6 +25,7 @@ class QTextDocument;
 namespace qz {
 
 struct ThemeDefinition;
+class VisualReads;
 class VisualStore;
 
 // A stored visual record cannot be read: a value of the wrong type where a list or a seed
@@ -148,7 +149,8 @@ void replace_visual_image(QTextDocument& Document, int Position, const QString& 
                           QTextCursor* Cursor = nullptr);
 // Redraws every visual of the document in Theme, one undo step; gives how many were redrawn.
 int rerender_document_visuals(QTextDocument& Document, const ThemeDefinition& Theme, const VisualStore* Store = nullptr);
-// How many images of the document are visuals whose stored record holds sample figures.
-int count_sample_visuals(const QTextDocument& Document, const VisualStore* Store = nullptr);
+// How many images of the document are visuals whose stored record holds sample figures; it only
+// reads the store.
+int count_sample_visuals(const QTextDocument& Document, const VisualReads* Store = nullptr);
 
 }  // namespace qz::document_visuals

@@ -83,11 +83,13 @@ Json spec_json(const VisualSpec& Spec) {
 
 }  // namespace
 
-VisualStore::VisualStore(std::optional<QString> Directory) : directory_(std::move(Directory)) {}
+VisualReads::VisualReads(std::optional<QString> Directory) : directory_(std::move(Directory)) {}
 
-QString VisualStore::default_directory() { return app_paths::data_subdir(QString::fromLatin1(VISUALS_SUBDIR)); }
+VisualStore::VisualStore(std::optional<QString> Directory) : VisualReads(std::move(Directory)) {}
 
-QString VisualStore::directory() const {
+QString VisualReads::default_directory() { return app_paths::data_subdir(QString::fromLatin1(VISUALS_SUBDIR)); }
+
+QString VisualReads::directory() const {
   if (!directory_) directory_ = default_directory();
   std::error_code Error;
   std::filesystem::create_directories(QFile::encodeName(*directory_).toStdString(), Error);
@@ -100,12 +102,12 @@ QString VisualStore::directory() const {
   return *directory_;
 }
 
-QString VisualStore::image_path(const QString& VisualId, int Revision) const {
+QString VisualReads::image_path(const QString& VisualId, int Revision) const {
   check_id(VisualId);
   return QDir(directory()).filePath(QStringLiteral("qzv-%1-%2.png").arg(VisualId).arg(Revision));
 }
 
-QString VisualStore::sidecar_path(const QString& VisualId) const {
+QString VisualReads::sidecar_path(const QString& VisualId) const {
   check_id(VisualId);
   return QDir(directory()).filePath(QStringLiteral("qzv-%1.json").arg(VisualId));
 }
@@ -179,7 +181,7 @@ std::pair<QString, QString> VisualStore::render(const VisualSpec& Spec, const Th
   return {Id, ImagePath};
 }
 
-std::optional<VisualSpec> VisualStore::load(const QString& VisualId) const {
+std::optional<VisualSpec> VisualReads::load(const QString& VisualId) const {
   std::optional<Json> Sidecar;
   try {
     Sidecar = read_sidecar(sidecar_path(VisualId));

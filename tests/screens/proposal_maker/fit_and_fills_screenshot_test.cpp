@@ -149,12 +149,12 @@ TEST_F(FitAndFillsScreenshot, DISABLED_ToastsOverTheBudgetTab) {
   Template.Name = QStringLiteral("Standard NGO");
   Template.Categories = {{std::nullopt, std::nullopt, QStringLiteral("Staff"), 60, false, 0},
                          {std::nullopt, std::nullopt, QStringLiteral("Travel"), 40, false, 1}};
-  Screen->open_proposal().budgets().save_template(Template);
+  BudgetRepository(Screen->open_proposal().budgets().DbPath).save_template(Template);
   ProposalBudget B = *Screen->open_proposal().budget();
   B.TotalAmount = Money::from_double(50000);
   B.SourceTemplateName = Template.Name;
   B.Lines = {row("Staff", 30000, 60, 1), row("Travel", 20000, 40, 2)};
-  Screen->open_proposal().budgets().save_budget(B);
+  BudgetRepository(Screen->open_proposal().budgets().DbPath).save_budget(B);
   Screen->open_saved_proposal(int(Id));
   Screen->show();
   Screen->right_panel().expand_right_panel(probe(*Screen).budget_tab_index());

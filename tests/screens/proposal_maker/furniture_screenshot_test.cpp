@@ -90,7 +90,7 @@ TEST_F(FurnitureScreenshot, DISABLED_DialogsAndCommands) {
                        QString::fromUtf8(Notice.readAll());
   const std::int64_t Id = ProposalRepository().save(Record);
   auto Screen = std::make_unique<ZozozuviVazazScreen>();
-  Screen->templates().set_visual_store(std::make_unique<VisualStore>(path(u8("visuals"))));
+  Screen->open_proposal().set_chart_folder(path(u8("visuals")));
   Screen->resize(1400, 900);
   Screen->show();
   ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));

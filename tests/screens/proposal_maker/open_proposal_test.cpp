@@ -11,6 +11,7 @@
 #include "repositories/ngo_profile_repository.h"
 #include "repositories/proposal_repository.h"
 #include "services/import/plan/plan.h"
+#include "services/visuals/document_visuals.h"
 #include "services/visuals/store.h"
 #include "support/saves_settle.h"
 #include "support/statement_log.h"
@@ -33,6 +34,8 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <type_traits>
+#include <utility>
 
 namespace qz {
 namespace {
@@ -43,6 +46,32 @@ OpenProposal::Stores stores() {
           std::make_unique<ProposalRepository>(), std::make_unique<BudgetRepository>(),
           std::make_unique<VisualStore>()};
 }
+
+// What it hands out of its stores reads and reaches no write: a part holding one can neither
+// store a row nor draw a picture, nor replace the store everyone reads.
+template <class T>
+using Handed = std::remove_cvref_t<T>;
+template <class T>
+concept SavesProposals = requires(const T& Store, const Proposal& Record) { Store.save(Record); };
+template <class T>
+concept MarksBudgetTemplates = requires(const T& Store) { Store.mark_template_used(std::int64_t{1}); };
+template <class T>
+concept SavesGrantCalls = requires(const T& Store, const GrantCall& Call) { Store.save(Call); };
+template <class T>
+concept MakesProfiles = requires(const T& Store) { Store.get_or_create(QString()); };
+template <class T>
+concept DrawsCharts = requires(const T& Store, const VisualSpec& Spec, const ThemeDefinition& Theme) {
+  Store.render(Spec, Theme);
+};
+static_assert(!SavesProposals<Handed<decltype(std::declval<const OpenProposal&>().proposals())>>);
+static_assert(!MarksBudgetTemplates<Handed<decltype(std::declval<const OpenProposal&>().budgets())>>);
+static_assert(!SavesGrantCalls<Handed<decltype(std::declval<const OpenProposal&>().grant_calls())>>);
+static_assert(!MakesProfiles<Handed<decltype(std::declval<const OpenProposal&>().profiles())>>);
+static_assert(!DrawsCharts<Handed<decltype(std::declval<const OpenProposal&>().visuals())>>);
+static_assert(!std::is_assignable_v<decltype(std::declval<const OpenProposal&>().visuals()), VisualStore>);
+// The concepts see the writes where there are some.
+static_assert(SavesProposals<ProposalRepository> && MarksBudgetTemplates<BudgetRepository> &&
+              SavesGrantCalls<GrantCallRepository> && MakesProfiles<NGOProfileRepository> && DrawsCharts<VisualStore>);
 
 class OpenProposalTest : public ::testing::Test {
  protected:
@@ -186,6 +215,35 @@ TEST_F(OpenProposalTest, ASaveOnTheInterfaceThreadWaitsOnlyAMomentForADatabaseAn
   EXPECT_EQ(Document.toPlainText(), QStringLiteral("First kept"));
   EXPECT_TRUE(Open.save()) << "saved once the other program let go";
   EXPECT_EQ(stored_text(Id), QStringLiteral("First kept"));
+}
+
+// A budget template marked used from the interface thread: another program holding the database
+// gives it up at once and says nothing beyond the log (only the template's place in the list is
+// lost); once the database is free it is marked.
+TEST_F(OpenProposalTest, MarkingABudgetTemplateUsedWaitsOnlyAMomentAndNeverThrows) {
+  OpenProposal Open(stores());
+  const BudgetRepository Budgets;
+  const QString Name = QStringLiteral("Marked from the open proposal");
+  if (const std::optional<BudgetTemplate> Old = Budgets.find_template_by_name(Name, QString()))
+    Budgets.delete_template(*Old->Id);
+  BudgetTemplate Template;
+  Template.Name = Name;
+  Template.Categories = {{std::nullopt, std::nullopt, QStringLiteral("Staff"), 100, false, 0}};
+  const std::int64_t Id = Budgets.save_template(Template);
+  {
+    db::Connection Other(Budgets.DbPath);
+    Other.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    const auto Started = std::chrono::steady_clock::now();
+    bool IsMarked = true;
+    EXPECT_NO_THROW(IsMarked = Open.mark_budget_template_used(Id));
+    EXPECT_FALSE(IsMarked);
+    EXPECT_LT(std::chrono::steady_clock::now() - Started, std::chrono::seconds(2)) << "a moment, not the stores' wait";
+    Other.exec(QStringLiteral("ROLLBACK"));
+  }
+  EXPECT_TRUE(Budgets.get_template(Id)->LastUsedAt.isEmpty());
+  EXPECT_TRUE(Open.mark_budget_template_used(Id));
+  EXPECT_FALSE(Budgets.get_template(Id)->LastUsedAt.isEmpty());
+  Budgets.delete_template(Id);
 }
 
 TEST_F(OpenProposalTest, ABackgroundSaveHandsTheStoredTimeBackAndTheNextOneFollowsIt) {

@@ -460,7 +460,7 @@ TEST_F(SidePanelsScreenTest, TheBudgetTableGoesUnderTheBudgetHeadingAndASecondIn
   EXPECT_TRUE(toasts().contains("Add at least one budget category first."));
   ProposalBudget B = wells_budget(S);
   Ask->OnDialog = [B](QDialog*) { return int(QDialog::Accepted); };
-  S.open_proposal().budgets().save_budget(B);
+  BudgetRepository(S.open_proposal().budgets().DbPath).save_budget(B);
   S.open_saved_proposal(int(*S.open_proposal().record()->Id));
   caret_at(position_of("Text."));
   S.side_panels().on_insert_budget_clicked();
@@ -543,7 +543,7 @@ TEST_F(SidePanelsScreenTest, ATemplateMadeOnAnotherScreenIsListedWhenTheTabOrThe
     Template.OrganizationId = S.open_proposal().organization_id();
     Template.Name = Name;
     Template.Categories = {{std::nullopt, std::nullopt, "Staff", 100, false, 0}};
-    S.open_proposal().budgets().save_template(Template);
+    BudgetRepository(S.open_proposal().budgets().DbPath).save_template(Template);
   };
   MakeTemplate("From the Budget page");
   probe(S).right_tabs()->setCurrentIndex(probe(S).budget_tab_index() == 0 ? 1 : 0);
@@ -563,7 +563,7 @@ TEST_F(SidePanelsScreenTest, ATemplateIsAppliedToACopyThatOnlyTheEditorsOkKeeps)
   Template.Name = "Standard";
   Template.Categories = {{std::nullopt, std::nullopt, "Staff", 60, false, 0},
                          {std::nullopt, std::nullopt, "Travel", 40, false, 1}};
-  S.open_proposal().budgets().save_template(Template);
+  BudgetRepository(S.open_proposal().budgets().DbPath).save_template(Template);
   S.side_panels().on_budget_total_edited(5000);
   const ProposalBudget Before = *S.open_proposal().budget();
   std::optional<ProposalBudget> Offered;
@@ -637,7 +637,7 @@ TEST_F(SidePanelsScreenTest, ABudgetChangeTheStoreRefusesShowsInTheTabAndIsStore
 TEST_F(SidePanelsScreenTest, NoTemplateChosenForABudgetWithoutOneKeepsItsLines) {
   auto& S = open("<h1>Budget</h1><p>x</p>");
   ProposalBudget B = wells_budget(S);
-  S.open_proposal().budgets().save_budget(B);
+  BudgetRepository(S.open_proposal().budgets().DbPath).save_budget(B);
   S.open_saved_proposal(int(*S.open_proposal().record()->Id));
   ASSERT_TRUE(S.open_proposal().budget()->SourceTemplateName.isEmpty());
   std::optional<ProposalBudget> Offered;

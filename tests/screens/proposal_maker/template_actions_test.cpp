@@ -56,7 +56,7 @@ class TemplateActionsTest : public test::TempDirTest {
     prompter::set_current(Ask);
     Screen = std::make_unique<ZozozuviVazazScreen>();
     Screen->resize(1280, 800);
-    Screen->templates().set_visual_store(std::make_unique<VisualStore>(path(u8("visuals"))));
+    Screen->open_proposal().set_chart_folder(path(u8("visuals")));
   }
   void TearDown() override {
     Screen.reset();
@@ -243,7 +243,7 @@ TEST_F(TemplateActionsTest, AFailedApplicationLeavesTheDocumentAsItWas) {
   QTextDocument& Document = *probe(*Screen).editor()->document();
   const QString Before = Document.toHtml();
   // A store whose folder is a file: the first picture of an added section cannot be written.
-  Screen->templates().set_visual_store(std::make_unique<VisualStore>(write_file(u8("blocked"), "x") + u8("/sub")));
+  Screen->open_proposal().set_chart_folder(write_file(u8("blocked"), "x") + u8("/sub"));
   ASSERT_TRUE(start("T001", "apply"));
   ASSERT_TRUE(applied());
   EXPECT_EQ(Document.toHtml(), Before);

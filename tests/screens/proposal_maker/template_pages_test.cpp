@@ -56,7 +56,7 @@ class TemplatePagesTest : public test::TempDirTest {
     Answer->Action = QString::fromLatin1(TemplatePickerDialog::ACTION_APPLY);
     prompter::set_current(Answer);
     Screen = std::make_unique<ZozozuviVazazScreen>();
-    Screen->templates().set_visual_store(std::make_unique<VisualStore>(path(u8("visuals"))));
+    Screen->open_proposal().set_chart_folder(path(u8("visuals")));
   }
   void TearDown() override {
     Screen.reset();

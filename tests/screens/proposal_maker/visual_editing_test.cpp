@@ -6,7 +6,7 @@
 #include "screens/proposal_maker/panels/side_panel_actions.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/editor/sheet_controls.h"
-#include "screens/proposal_maker/templates/template_actions.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/toast_texts.h"
 #include "screens/proposal_maker/dialogs/visual_editor.h"
 #include "services/visuals/document_visuals.h"
@@ -82,7 +82,7 @@ class VisualEditingTest : public test::TempDirTest {
     Record.ContentHtml = Html;
     ProposalId = Proposals.save(Record);
     Screen = std::make_unique<ZozozuviVazazScreen>();
-    Screen->templates().set_visual_store(std::make_unique<VisualStore>(path(u8("visuals"))));
+    Screen->open_proposal().set_chart_folder(path(u8("visuals")));
     EXPECT_TRUE(Screen->open_saved_proposal(int(ProposalId)));
     return Ids;
   }

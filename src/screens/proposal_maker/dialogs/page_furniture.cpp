@@ -52,7 +52,7 @@ void PageFurnitureDialogs::on_theme_clicked() {
     open_.keep_source_formatting(*Keep);
   // Re-style, never re-word: only the type changes, and only when the document takes the theme's.
   if (!open_.record()->PreserveSourceFormatting) apply_theme_to_document(*widgets_.editor->document(), Theme);
-  document_visuals::rerender_document_visuals(*widgets_.editor->document(), Theme, &open_.visuals());
+  open_.redraw_charts(*widgets_.editor->document(), Theme);
   open_.set_theme(Name, Theme);
   page_setup::apply_to_editor(*widgets_.editor, *open_.record());
   page_setup::settle_first_pages(open_);
@@ -82,7 +82,7 @@ void PageFurnitureDialogs::on_visual_edit_requested(int Position, const QString&
   const ThemeDefinition& Theme = proposal::lookup_theme(open_.record()->ThemeName);
   QString NewPath;
   try {
-    NewPath = open_.visuals().render(*Dialog.result_spec, Theme, VisualId).second;
+    NewPath = open_.redraw_chart(VisualId, *Dialog.result_spec, Theme);
   } catch (const OsError& Error) {
     log_exception(QStringLiteral("redraw edited visual"), Error);
     feedback::show_toast(window_,

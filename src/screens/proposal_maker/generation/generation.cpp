@@ -119,13 +119,13 @@ void AiWriting::start_generation_queue(const QStringList& SectionNames) {
   // while those copies still match the screen.
   const auto VisualsInput = [this](const QString& Name) -> std::optional<SectionVisualsInput> {
     const std::optional<Proposal>& Open = open_.record();
-    VisualStore* Store = &open_.visuals();
-    if (!Open || !Store || !Store->fixed_directory()) return std::nullopt;
+    const VisualReads& Charts = open_.visuals();
+    if (!Open || !Charts.fixed_directory()) return std::nullopt;
     return SectionVisualsInput{Name,
                                open_.profile(),
                                open_.grant_call(),
                                proposal::lookup_theme(Open->ThemeName),
-                               *Store->fixed_directory(),
+                               *Charts.fixed_directory(),
                                open_.budget()};
   };
   Queue->prepare_section_extras_ = [this, VisualsInput](const QString& Name) -> std::optional<SectionExtrasJob> {

@@ -437,7 +437,7 @@ void SidePanelActions::open_budget_editor(ProposalBudget Working, std::optional<
   }
   ProposalBudget Edited = Dialog.budget();
   if (AppliedTemplate && AppliedTemplate->Id && Edited.SourceTemplateName == AppliedTemplate->Name)
-    open_.budgets().mark_template_used(*AppliedTemplate->Id);
+    open_.mark_budget_template_used(*AppliedTemplate->Id);
   open_.replace_budget(std::move(Edited));
 }
 
@@ -557,7 +557,7 @@ int SidePanelActions::update_budget_visuals() {
     if (!Spec || Spec->Kind != QLatin1String("donut")) continue;
     Spec->Rows = Rows;
     Spec->IsSample = false;
-    const QString NewPath = open_.visuals().render(*Spec, Theme, Parsed->first).second;
+    const QString NewPath = open_.redraw_chart(Parsed->first, *Spec, Theme);
     document_visuals::replace_visual_image(Document, Position, NewPath, *Spec, &Cursor);
     ++Count;
   }

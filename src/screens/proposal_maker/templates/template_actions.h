@@ -17,7 +17,6 @@ namespace qz {
 
 struct ApplyResult;
 class ProposalTemplateRepository;
-class VisualStore;
 class OpenProposal;
 struct TemplateWidgets;
 
@@ -51,9 +50,6 @@ class TemplateActions : public QObject {
   // sizes the pages an application lays its text out on off the interface thread, which nothing
   // on screen shows, and a test's own theme reaches it no other way.
   Proposal proposal_as_templated(const ThemeDefinition& Theme) const;
-  // Where new pictures are stored (the screen's store); tests give the screen a store in a
-  // folder of their own.
-  void set_visual_store(std::unique_ptr<VisualStore> Store);
   // The template catalogue the picker reads; tests give the screen one of their own.
   void set_template_repository(std::unique_ptr<ProposalTemplateRepository> Repository);
 

@@ -145,16 +145,17 @@ bool TemplateActions::open_from_template(const QString& TemplateId) {
   const std::optional<std::int64_t> GrantCallId = grant_call_id(*widgets_.grant_call_combo);
   std::optional<GrantCall> Call;
   if (GrantCallId) Call = open_.grant_calls().get_by_id(*GrantCallId);
-  const NGOProfile Profile = open_.profiles().get_or_create(open_.organization_id());
+  // The organisation's profile as stored now.
+  open_.reload_profile();
+  const NGOProfile Profile = open_.profile();
   const ThemeDefinition& Theme = proposal::lookup_theme(Template->Theme);
   const QString Title =
       Call && !Call->Title.isEmpty() ? u8("Proposal \u2014 ") + Call->Title : QString();
   TemplateBuild Build;
   try {
     const WaitCursor Busy;
-    Build = template_document::build_template_proposal(*Template, Profile, Call ? &*Call : nullptr, Theme,
-                                                       Title.isEmpty() ? u8(NO_GRANT_CALL_TITLE) : Title, nullptr,
-                                                       &open_.visuals());
+    Build = open_.build_from_template(*Template, Profile, Call, Theme,
+                                      Title.isEmpty() ? u8(NO_GRANT_CALL_TITLE) : Title);
   } catch (...) {
     log_current_exception(u8("build template proposal"));
     feedback::show_toast(window_, u8("Couldn't build the template. Check there is free disk space, then try again."),
@@ -234,10 +235,13 @@ bool TemplateActions::apply_template_to_current(const QString& TemplateId) {
   background::run<Applied>(
       this, u8("apply template"),
       [Copy, Rules = widgets_.editor->writing_rules(), Prepared = *Template, Profile = open_.profile(), Call,
-       Theme = Theme, Title, Store = open_.visuals(), PageSize = open_.page_content_size(proposal_as_templated(Theme)),
-       Home = thread()] {
+       Theme = Theme, Title, Charts = open_.visuals().fixed_directory(),
+       PageSize = open_.page_content_size(proposal_as_templated(Theme)), Home = thread()] {
         Copy->moveToThread(QThread::currentThread());
         const auto GoHome = qScopeGuard([&] { Copy->moveToThread(Home); });
+        // The template's charts are drawn into the open proposal's folder, through a store of the
+        // worker's own: a store is only its folder.
+        const VisualStore Store(Charts);
         ApplyResult Result = template_apply::apply_template(*Copy, Rules, Prepared, Profile, Call ? &*Call : nullptr,
                                                             Theme, Title, &Store, PageSize);
         return Applied{Copy, std::move(Result)};
@@ -334,11 +338,6 @@ int TemplateActions::refresh_template_contents() {
 
 void TemplateActions::set_template_repository(std::unique_ptr<ProposalTemplateRepository> Repository) {
   template_repository_ = std::move(Repository);
-}
-
-void TemplateActions::set_visual_store(std::unique_ptr<VisualStore> Store) {
-  // The open proposal keeps its store; the store is only its folder.
-  if (Store) open_.visuals() = std::move(*Store);
 }
 
 Proposal TemplateActions::proposal_as_templated(const ThemeDefinition& Theme) const {

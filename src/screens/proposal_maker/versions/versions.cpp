@@ -54,8 +54,10 @@ void ZozozuviVazazScreen::on_history_clicked() {
   // The list shows what is stored: the text in the editor is stored first. A save that fails
   // says so on the banner; the list still opens, and a restore stores the text before it acts.
   open_.save();
-  VersionHistoryDialog Dialog(open_.proposals(), *open_.record(), QString::fromUtf8(CREATED_BY), this,
-                              [this](std::int64_t VersionId, QString& Failure) {
+  // The history renames, pins and deletes versions through a store of its own on the open
+  // proposal's database; a restore changes the open record, so the open proposal makes it.
+  VersionHistoryDialog Dialog(ProposalRepository(open_.proposals().DbPath), *open_.record(),
+                              QString::fromUtf8(CREATED_BY), this, [this](std::int64_t VersionId, QString& Failure) {
                                 std::optional<Proposal> Restored = open_.restore_version(VersionId);
                                 if (!Restored) Failure = open_.save_failure();
                                 return Restored;
