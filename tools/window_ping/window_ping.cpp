@@ -12,7 +12,11 @@
 // root, the answers reach it, not this client, and the tool says so and stops.
 //
 //   window_ping (--name TEXT | --id WINDOW) [--interval MS] [--duration S] [--threshold MS]
-//               [--wait S] [--quiet]
+//               [--wait S] [--close-after S] [--quiet]
+//
+// --close-after asks the window to close S seconds into the run, as a window manager's close
+// button does (a WM_DELETE_WINDOW message), so that the freeze of a close is measured from the
+// moment it was asked for.
 //
 // A freeze that starts just after a ping is first seen by the next one, so the longest wait is
 // short of the freeze by up to one interval, and the longest time between two answers (which
@@ -48,6 +52,7 @@ typedef struct {
   double DurationS;  // 0: until a signal
   int ThresholdMs;
   double WaitS;
+  double CloseAfterS;  // < 0: never
   bool Quiet;
 } Options;
 
@@ -57,6 +62,7 @@ typedef struct {
   xcb_window_t Target;
   xcb_atom_t WmProtocols;
   xcb_atom_t NetWmPing;
+  xcb_atom_t WmDeleteWindow;
   xcb_atom_t WmName;
   xcb_atom_t NetWmName;
 } Display;
@@ -88,13 +94,14 @@ static void wall_clock(char* Out, size_t Size) {
 static void usage(FILE* To) {
   fprintf(To,
           "usage: window_ping (--name TEXT | --id WINDOW) [--interval MS] [--duration S]\n"
-          "                   [--threshold MS] [--wait S] [--quiet]\n"
+          "                   [--threshold MS] [--wait S] [--close-after S] [--quiet]\n"
           "  --name TEXT      the first mapped top-level window whose title holds TEXT\n"
           "  --id WINDOW      a window id (decimal or 0x hexadecimal)\n"
           "  --interval MS    time between two pings (default 100)\n"
           "  --duration S     stop after S seconds (default: at SIGINT or SIGTERM)\n"
           "  --threshold MS   log each ping that waited longer than this (default 150)\n"
           "  --wait S         wait up to S seconds for the window to appear (default 10)\n"
+          "  --close-after S  ask the window to close S seconds after the first ping\n"
           "  --quiet          print only the summary lines\n");
 }
 
@@ -123,6 +130,7 @@ static int parse_options(int Argc, char** Argv, Options* O) {
   O->DurationS = 0;
   O->ThresholdMs = 150;
   O->WaitS = 10;
+  O->CloseAfterS = -1;
   O->Quiet = false;
   for (int I = 1; I < Argc; ++I) {
     const char* A = Argv[I];
@@ -162,6 +170,11 @@ static int parse_options(int Argc, char** Argv, Options* O) {
     } else if (strcmp(A, "--duration") == 0) {
       if (!parse_double(V, &O->DurationS)) {
         fprintf(stderr, "window_ping: the duration is a number of seconds, not %s\n", V);
+        return -1;
+      }
+    } else if (strcmp(A, "--close-after") == 0) {
+      if (!parse_double(V, &O->CloseAfterS)) {
+        fprintf(stderr, "window_ping: --close-after takes a number of seconds, not %s\n", V);
         return -1;
       }
     } else if (strcmp(A, "--wait") == 0) {
@@ -260,6 +273,20 @@ static void send_ping(const Display* D, uint32_t Sequence) {
   // The window sends the whole message back; the fourth word tells which ping it answers.
   Ping.data.data32[3] = Sequence;
   xcb_send_event(D->Conn, 0, D->Target, XCB_EVENT_MASK_NO_EVENT, (const char*)&Ping);
+  xcb_flush(D->Conn);
+}
+
+// What a window manager's close button sends.
+static void send_close(const Display* D) {
+  xcb_client_message_event_t Close;
+  memset(&Close, 0, sizeof Close);
+  Close.response_type = XCB_CLIENT_MESSAGE;
+  Close.format = 32;
+  Close.window = D->Target;
+  Close.type = D->WmProtocols;
+  Close.data.data32[0] = D->WmDeleteWindow;
+  Close.data.data32[1] = XCB_CURRENT_TIME;
+  xcb_send_event(D->Conn, 0, D->Target, XCB_EVENT_MASK_NO_EVENT, (const char*)&Close);
   xcb_flush(D->Conn);
 }
 
@@ -375,6 +402,7 @@ int main(int Argc, char** Argv) {
   D.Root = Screens.data->root;
   D.WmProtocols = intern(D.Conn, "WM_PROTOCOLS");
   D.NetWmPing = intern(D.Conn, "_NET_WM_PING");
+  D.WmDeleteWindow = intern(D.Conn, "WM_DELETE_WINDOW");
   D.WmName = XCB_ATOM_WM_NAME;
   D.NetWmName = intern(D.Conn, "_NET_WM_NAME");
 
@@ -435,6 +463,8 @@ int main(int Argc, char** Argv) {
   const int64_t EndUs = O.DurationS > 0 ? T.StartUs + (int64_t)(O.DurationS * 1e6) : INT64_MAX;
   const int64_t IntervalUs = (int64_t)O.IntervalMs * 1000;
   int64_t NextPingUs = T.StartUs;
+  const int64_t CloseAtUs = O.CloseAfterS >= 0 ? T.StartUs + (int64_t)(O.CloseAfterS * 1e6) : INT64_MAX;
+  bool CloseSent = false;
   bool Alive = true;
   const char* Ended = "stopped";
   struct pollfd Fd = {xcb_get_file_descriptor(D.Conn), POLLIN, 0};
@@ -444,6 +474,16 @@ int main(int Argc, char** Argv) {
     if (Now >= EndUs) {
       Ended = "duration reached";
       break;
+    }
+    if (!CloseSent && Now >= CloseAtUs) {
+      CloseSent = true;
+      send_close(&D);
+      if (!O.Quiet) {
+        char Clock[48];
+        wall_clock(Clock, sizeof Clock);
+        printf("close asked at %s (+%" PRId64 " ms)\n", Clock, (Now - T.StartUs) / 1000);
+        fflush(stdout);
+      }
     }
     if (Now >= NextPingUs) {
       // The oldest unanswered ping is kept even when the ring fills up, so a long freeze is
@@ -457,6 +497,7 @@ int main(int Argc, char** Argv) {
       if (NextPingUs < Now) NextPingUs = Now + IntervalUs;
     }
     int64_t SleepUs = NextPingUs - now_us();
+    if (!CloseSent && CloseAtUs - now_us() < SleepUs) SleepUs = CloseAtUs - now_us();
     if (EndUs - now_us() < SleepUs) SleepUs = EndUs - now_us();
     if (SleepUs < 0) SleepUs = 0;
     const int Ready = poll(&Fd, 1, (int)((SleepUs + 999) / 1000));
