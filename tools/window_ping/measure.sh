@@ -19,7 +19,8 @@
 # The actions:
 #   close         typed into a proposal, the window's close asked for a second later
 #   signout       typed into a proposal, Sign Out clicked a second later
-#   savenow       typed into a proposal, the failing save's "Save now" clicked
+#   savenow       typed into a proposal, the failing save's "Save now" clicked as soon as its
+#                 banner shows (each further run a second later, up to 4 s)
 #   openother     typed into a proposal, another one chosen in "Open:" a second later
 #   budget        the Budget Editor's Save (from the Budget tab) with a changed total
 #   plantick      "Mark this section as checked" from the editor's menu on an imported proposal
@@ -215,6 +216,21 @@ toplevel_windows() {
   xwininfo -root -children | awk '/^ +0x/{print $1}' | while read -r Id; do
     xwininfo -id "$Id" 2>/dev/null | grep -q 'Map State: IsViewable' && echo "$Id"
   done | sort
+}
+
+# Whether the save failure's banner shows: the pink of its background, left of "Save now".
+SAVE_FAILURE_BANNER="-316 -83"
+wait_for_save_failure() {  # SECONDS
+  local Id I X Y
+  Id=$(window_id "$MAIN") || return 1
+  read -r X Y < <(point_in "$Id" $SAVE_FAILURE_BANNER)
+  for I in $(seq $(( $1 * 5 ))); do
+    case "$(import -window root -crop "1x1+$X+$Y" txt:- 2>/dev/null | tail -1)" in
+      *FDECEC*) return 0 ;;
+    esac
+    sleep 0.2
+  done
+  return 1
 }
 
 # ---- The database held by another process --------------------------------------------------------
@@ -417,7 +433,7 @@ to_text_end() {
 }
 
 run_action() {  # ACTION SIZE TRY
-  local Action=$1 Size=$2 Note=""
+  local Action=$1 Size=$2 Try=$3 Note=""
   log "$Action at $Size (run $3)"
   start_on_copy "$Action" "$Size" "$3" || { record "$Action" "$Size" "the program did not start"; stop_app; return; }
   case "$Action" in
@@ -443,12 +459,21 @@ run_action() {  # ACTION SIZE TRY
           type_text "Beta"; key Return
           Note="a word typed, Beta chosen in Open: 1 s later" ;;
         savenow)
+          # How long "Save now" waits depends on where the background saves, which retry every few
+          # seconds, stand when it is clicked: the first run clicks as soon as the failure shows,
+          # each further one a second later than the one before.
           type_text "word "
-          sleep 8
+          local Delay
+          Delay=$(( (Try - 1) % 5 ))
+          if ! wait_for_save_failure 20; then
+            record "$Action" "$Size" "the save failure was not shown (see 03-save-failed.png)"
+            snap 03-save-failed; unlock_db; stop_app; return
+          fi
+          sleep "$Delay"
           snap 03-save-failed
           start_ping savenow --duration "$HOLD"
           click_in "$MAIN" $SAVE_FAILURE_SAVE_NOW
-          Note="a word typed, the save failed, Save now clicked" ;;
+          Note="a word typed, Save now clicked ${Delay} s after the save failure showed" ;;
       esac ;;
     budget)
       open_proposal Beta

@@ -23,8 +23,10 @@
 // holds the interval itself) is over it by up to one: the freeze lies between the two.
 //
 // It stops after --duration seconds, on SIGINT or SIGTERM, or when the window is destroyed, and
-// then prints the longest wait for an answer and the longest time between two answers, in ms,
-// after a log line for each ping that waited longer than --threshold ms. Exit status: 0 once it
+// then prints the longest wait for an answer and the longest time between two answers, in ms (and
+// the longest between two pings sent: more than the interval means this client was held up),
+// after a line for each freeze longer than --threshold ms (when it ended and how long its first
+// ping waited, or that it still goes on at the end). Exit status: 0 once it
 // measured, 2 for a wrong command line, 3 when no such window is found, 4 when the display cannot
 // be opened, 5 when a window manager holds the root window.
 
@@ -34,7 +36,6 @@
 #include <inttypes.h>
 #include <poll.h>
 #include <signal.h>
-#include <stdbool.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -298,6 +299,8 @@ typedef struct {
   int64_t LastAnswerUs;      // 0 before the first answer
   int64_t LongestWaitUs;
   int64_t LongestBetweenUs;
+  int64_t LastSentUs;        // 0 before the first ping
+  int64_t LongestSendGapUs;  // over the interval: this client itself was held up
   uint32_t Answered;
   int ThresholdMs;
   bool Quiet;
@@ -489,6 +492,8 @@ int main(int Argc, char** Argv) {
       // The oldest unanswered ping is kept even when the ring fills up, so a long freeze is
       // still measured from its start.
       if (T.NextSequence - T.OldestUnanswered < RING - 1) {
+        if (T.LastSentUs != 0 && Now - T.LastSentUs > T.LongestSendGapUs) T.LongestSendGapUs = Now - T.LastSentUs;
+        T.LastSentUs = Now;
         T.SentUs[T.NextSequence % RING] = Now;
         send_ping(&D, T.NextSequence);
         ++T.NextSequence;
@@ -528,6 +533,7 @@ int main(int Argc, char** Argv) {
   printf("ended: %s after %" PRId64 " ms\n", Ended, (EndNow - T.StartUs) / 1000);
   printf("pings_sent=%" PRIu32 " answered=%" PRIu32 "\n", T.NextSequence, T.Answered);
   printf("still_unanswered_ms=%" PRId64 "\n", Pending / 1000);
+  printf("longest_between_pings_ms=%" PRId64 "\n", T.LongestSendGapUs / 1000);
   printf("longest_between_answers_ms=%" PRId64 "\n", T.LongestBetweenUs / 1000);
   printf("longest_no_answer_ms=%" PRId64 "\n", T.LongestWaitUs / 1000);
   fflush(stdout);
