@@ -1,0 +1,585 @@
+#!/usr/bin/env bash
+# Measures, in the real program under Xvfb, the longest time the main window does not answer while
+# the database is held by another process or the data folder turns read-only, for each action
+# below, at each screen size asked for. The window is pinged every 100 ms by window_ping (built
+# beside the program as build/tools/window_ping); the program is driven with xdotool, as a user
+# would, and a screenshot is taken after each step.
+#
+#   tools/window_ping/measure.sh --program TREE/build/quillora [--ping PATH] [--sizes 1400x900,1920x1080]
+#                                [--actions a,b,...] [--out DIR] [--hold S] [--repeat N]
+#                                [--reuse-home] [--user NAME]
+#
+#   --ping PATH     window_ping (default: tools/window_ping beside the program, else this tree's build)
+#   --hold S        how long each action is pinged, from just before it (default 16)
+#   --repeat N      each action N times, each in a program started afresh (default 1)
+#   --reuse-home    keep DIR/SIZE/template from an earlier run into the same DIR instead of
+#                   preparing the home again
+#   --user NAME     the unprivileged user the program runs as (default nobody)
+#
+# The actions:
+#   close         typed into a proposal, the window's close asked for a second later
+#   signout       typed into a proposal, Sign Out clicked a second later
+#   savenow       typed into a proposal, the failing save's "Save now" clicked as soon as its
+#                 banner shows (each further run a second later, up to 4 s)
+#   openother     typed into a proposal, another one chosen in "Open:" a second later
+#   budget        the Budget Editor's Save (from the Budget tab) with a changed total
+#   plantick      "Mark this section as checked" from the editor's menu on an imported proposal
+#   restore       a version restored from the History dialog
+#   ro-dashboard  the data folder read-only, then the Dashboard shown
+#   ro-funders    the data folder read-only, then Funders shown
+#   ro-maker      the data folder read-only, then the Proposal Maker opened
+# The first seven hold the database with `BEGIN EXCLUSIVE;` in a sqlite3 process kept open.
+#
+# Each action runs in a program started afresh on a copy of one prepared home (an account signed
+# in, three proposals, one of them imported, a version, a budget template), made at the start of
+# each screen size. The program runs as the unprivileged user `nobody` (or --user), since the
+# read-only folder means nothing to root. It prints a table, writes it to DIR/results.md, and
+# keeps the screenshots and the ping logs in DIR.
+#
+# Needs: Xvfb, xdotool, ImageMagick's import, sqlite3, runuser (scripts/setup-deps --measure).
+set -uo pipefail
+
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+PROGRAM=""
+PING=""
+SIZES="1400x900,1920x1080"
+ACTIONS="close,signout,savenow,openother,budget,plantick,restore,ro-dashboard,ro-funders,ro-maker"
+OUT="/tmp/window-ping-$(date +%Y%m%d-%H%M%S)"
+RUN_AS="nobody"
+HOLD=16  # seconds pinged per action: a save may wait 5 s for the one before it, then 5 s itself
+REPEAT=1
+REUSE_HOME=0
+IMPORT_FILE=${IMPORT_FILE:-"$HERE/../../tests/corpus/docx/poi_61787_headings-and-prompts.docx"}
+
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --program) PROGRAM=$2; shift 2 ;;
+    --ping) PING=$2; shift 2 ;;
+    --sizes) SIZES=$2; shift 2 ;;
+    --actions) ACTIONS=$2; shift 2 ;;
+    --out) OUT=$2; shift 2 ;;
+    --user) RUN_AS=$2; shift 2 ;;
+    --hold) HOLD=$2; shift 2 ;;
+    --repeat) REPEAT=$2; shift 2 ;;
+    --reuse-home) REUSE_HOME=1; shift ;;
+    -h|--help) sed -n '2,41p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "measure.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
+  esac
+done
+
+if [ -z "$PROGRAM" ] || [ ! -x "$PROGRAM" ]; then
+  echo "measure.sh: give the program to measure with --program TREE/build/quillora (built: cmake --build build --target quillora)" >&2
+  exit 2
+fi
+PROGRAM=$(readlink -f "$PROGRAM")
+[ -n "$PING" ] || PING="$(dirname "$PROGRAM")/tools/window_ping"
+if [ ! -x "$PING" ]; then
+  PING="$HERE/../../build/tools/window_ping"
+fi
+if [ ! -x "$PING" ]; then
+  echo "measure.sh: window_ping is not built; build it with cmake --build build --target window_ping, or give --ping PATH" >&2
+  exit 2
+fi
+PING=$(readlink -f "$PING")
+for Tool in Xvfb xdotool import sqlite3 runuser xwininfo; do
+  if ! command -v "$Tool" >/dev/null; then
+    echo "measure.sh: $Tool is missing; scripts/setup-deps --measure installs it" >&2
+    exit 2
+  fi
+done
+if [ "$(id -u)" -ne 0 ]; then
+  echo "measure.sh: run as root: the program runs as $RUN_AS, and the read-only actions need a user that file modes stop" >&2
+  exit 2
+fi
+mkdir -p "$OUT"
+OUT=$(readlink -f "$OUT")
+chmod 755 "$OUT"
+RESULTS="$OUT/results.tsv"
+: > "$RESULTS"
+
+log() { printf '%s %s\n' "$(date +%H:%M:%S)" "$*" | tee -a "$OUT/measure.log" >&2; }
+
+# ---- The X server ------------------------------------------------------------------------------
+
+XVFB_PID=""
+start_xvfb() {  # SIZE
+  local N
+  for N in $(seq 90 130); do
+    [ -e "/tmp/.X11-unix/X$N" ] || [ -e "/tmp/.X$N-lock" ] || break
+  done
+  Xvfb ":$N" -screen 0 "${1}x24" -nolisten tcp >"$OUT/xvfb-$1.log" 2>&1 &
+  XVFB_PID=$!
+  export DISPLAY=":$N"
+  local I
+  for I in $(seq 50); do
+    xwininfo -root >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  echo "measure.sh: Xvfb did not start at $1 (see $OUT/xvfb-$1.log)" >&2
+  exit 1
+}
+stop_xvfb() {
+  if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null; wait "$XVFB_PID" 2>/dev/null; fi
+  XVFB_PID=""
+}
+
+# ---- The program -------------------------------------------------------------------------------
+
+APP_PID=""
+APP_HOME=""
+start_app() {  # HOME LOG
+  APP_HOME=$1
+  mkdir -p "$APP_HOME/run"
+  chmod 700 "$APP_HOME/run"
+  chown -R "$RUN_AS": "$APP_HOME"
+  runuser -u "$RUN_AS" -- env -i PATH=/usr/bin:/bin HOME="$APP_HOME" XDG_CONFIG_HOME="$APP_HOME/.config" \
+    XDG_DATA_HOME="$APP_HOME/.local/share" XDG_CACHE_HOME="$APP_HOME/.cache" XDG_RUNTIME_DIR="$APP_HOME/run" \
+    DISPLAY="$DISPLAY" LANG=C.UTF-8 "$PROGRAM" >"$2" 2>&1 &
+  APP_PID=$!
+}
+stop_app() {
+  if [ -n "$APP_PID" ]; then
+    # runuser's child is the program; end both, and only them.
+    local Child
+    Child=$(pgrep -P "$APP_PID" 2>/dev/null || true)
+    [ -n "$Child" ] && kill $Child 2>/dev/null
+    kill "$APP_PID" 2>/dev/null
+    local I
+    for I in $(seq 50); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
+    [ -n "$Child" ] && kill -9 $Child 2>/dev/null
+    wait "$APP_PID" 2>/dev/null
+  fi
+  APP_PID=""
+}
+
+# ---- Windows, clicks, screenshots ----------------------------------------------------------------
+
+# The id of the mapped top-level window whose title matches the regular expression, or nothing.
+window_id() {
+  local Id
+  for Id in $(xdotool search --onlyvisible --name "$1" 2>/dev/null); do
+    # Top-level windows only: with no window manager their parent is the root.
+    if xwininfo -id "$Id" -children 2>/dev/null | grep -q 'Parent window id: .*(the root window)'; then
+      echo "$Id"
+      return 0
+    fi
+  done
+  return 1
+}
+wait_window() {  # REGEX [SECONDS]
+  local I
+  for I in $(seq $(( ${2:-15} * 10 ))); do
+    window_id "$1" && return 0
+    sleep 0.1
+  done
+  log "no window matching '$1' appeared"
+  return 1
+}
+wait_window_gone() {  # REGEX [SECONDS]
+  local I
+  for I in $(seq $(( ${2:-15} * 10 ))); do
+    window_id "$1" >/dev/null || return 0
+    sleep 0.1
+  done
+  return 1
+}
+# Absolute position of a point given against a window's edges: a negative X counts from its right
+# edge, a negative Y from its bottom, so that controls anchored to a corner are found at either
+# screen size.
+point_in() {  # WINDOW-ID X Y
+  local X Y WIDTH HEIGHT
+  eval "$(xwininfo -id "$1" | awk '/Absolute upper-left X/{print "X="$4} /Absolute upper-left Y/{print "Y="$4} /Width:/{print "WIDTH="$2} /Height:/{print "HEIGHT="$2}')"
+  local Px=$2 Py=$3
+  [ "$Px" -lt 0 ] && Px=$((WIDTH + Px))
+  [ "$Py" -lt 0 ] && Py=$((HEIGHT + Py))
+  echo "$((X + Px)) $((Y + Py))"
+}
+click_in() {  # REGEX X Y [BUTTON] [REPEAT]
+  local Id
+  Id=$(wait_window "$1" 10) || return 1
+  read -r Ax Ay < <(point_in "$Id" "$2" "$3")
+  xdotool mousemove "$Ax" "$Ay"
+  sleep 0.15
+  xdotool click --repeat "${5:-1}" --delay 90 "${4:-1}"
+}
+type_text() { xdotool type --delay 25 "$1"; }
+key() { xdotool key "$@"; }
+SHOT_DIR=""
+snap() {  # NAME
+  import -window root "$SHOT_DIR/$1.png" 2>/dev/null
+}
+
+MAIN='^Quillora V1$'
+
+# The ids of the mapped top-level windows, one a line.
+toplevel_windows() {
+  xwininfo -root -children | awk '/^ +0x/{print $1}' | while read -r Id; do
+    xwininfo -id "$Id" 2>/dev/null | grep -q 'Map State: IsViewable' && echo "$Id"
+  done | sort
+}
+
+# Whether the save failure's banner shows: the pink of its background, left of "Save now".
+SAVE_FAILURE_BANNER="-316 -83"
+wait_for_save_failure() {  # SECONDS
+  local Id I X Y
+  Id=$(window_id "$MAIN") || return 1
+  read -r X Y < <(point_in "$Id" $SAVE_FAILURE_BANNER)
+  for I in $(seq $(( $1 * 5 ))); do
+    case "$(import -window root -crop "1x1+$X+$Y" txt:- 2>/dev/null | tail -1)" in
+      *FDECEC*) return 0 ;;
+    esac
+    sleep 0.2
+  done
+  return 1
+}
+
+# ---- The database held by another process --------------------------------------------------------
+
+LOCK_PID=""
+lock_db() {  # DATABASE
+  local Fifo="$SHOT_DIR/lock.fifo"
+  rm -f "$Fifo"
+  mkfifo "$Fifo"
+  chmod 666 "$Fifo"
+  runuser -u "$RUN_AS" -- sqlite3 "$1" <"$Fifo" >"$SHOT_DIR/lock.out" 2>&1 &
+  LOCK_PID=$!
+  exec 7>"$Fifo"
+  # The program may be writing at that moment: wait for it, and stop (printing no "held") when the
+  # lock cannot be had.
+  printf ".timeout 10000\n.bail on\nBEGIN EXCLUSIVE;\nSELECT 'held';\n" >&7
+  local I
+  for I in $(seq 250); do
+    grep -q held "$SHOT_DIR/lock.out" 2>/dev/null && return 0
+    kill -0 "$LOCK_PID" 2>/dev/null || break
+    sleep 0.05
+  done
+  log "the database lock was not taken: $(cat "$SHOT_DIR/lock.out")"
+  return 1
+}
+unlock_db() {
+  if [ -n "$LOCK_PID" ]; then
+    printf "ROLLBACK;\n.quit\n" >&7 2>/dev/null
+    exec 7>&-
+    wait "$LOCK_PID" 2>/dev/null
+  fi
+  LOCK_PID=""
+}
+
+# ---- Pinging -----------------------------------------------------------------------------------
+
+PING_PID=""
+PING_LOG=""
+start_ping() {  # NAME [window_ping options...]
+  PING_LOG="$SHOT_DIR/ping-$1.log"
+  shift
+  local Id
+  Id=$(window_id "$MAIN") || { log "the main window is not there to ping"; return 1; }
+  "$PING" --id "$Id" "$@" >"$PING_LOG" 2>&1 &
+  PING_PID=$!
+  local I
+  for I in $(seq 50); do
+    grep -q '^pinging' "$PING_LOG" && { sleep 0.3; return 0; }
+    sleep 0.05
+  done
+  log "window_ping did not start: $(cat "$PING_LOG")"
+  return 1
+}
+finish_ping() {  # waits for the ping's duration to end
+  [ -n "$PING_PID" ] && wait "$PING_PID"
+  PING_PID=""
+}
+ping_result() { sed -n 's/^longest_no_answer_ms=//p' "$PING_LOG"; }
+ping_between() { sed -n 's/^longest_between_answers_ms=//p' "$PING_LOG"; }
+
+record() {  # ACTION SIZE NOTE
+  local Ms Between
+  Ms=$(ping_result)
+  Between=$(ping_between)
+  printf '%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "${Ms:-?}" "${Between:-?}" "$3" >>"$RESULTS"
+  log "$1 at $2: longest no answer ${Ms:-?} ms (between answers ${Between:-?} ms); $3"
+}
+
+# ---- Where the controls are ----------------------------------------------------------------------
+# Points against the edges of their window (negative: from the right or bottom edge), read off
+# screenshots of the program at 1400x900 and 1920x1080, where they are the same.
+# The sidebar's icons stand at the same place whether it shows its labels or not.
+SIDEBAR_DASHBOARD="26 100"
+SIDEBAR_PROFILE="26 160"
+SIDEBAR_FUNDERS="26 219"
+SIDEBAR_PROPOSAL_MAKER="26 340"
+SIDEBAR_BUDGET="26 400"
+SIDEBAR_SIGN_OUT="26 -62"
+# The rest stand elsewhere at each size: the Proposal Maker's ribbon wraps differently.
+set_points() {  # SIZE
+  case "$1" in
+    1400x900)
+      RIBBON_OPEN_COMBO="390 146"; RIBBON_IMPORT="832 146"; RIBBON_SAVE_VERSION="704 268"
+      RIBBON_HISTORY="835 268"; EDITOR_PAGE="549 456"; RIGHT_TAB_BUDGET="1105 347"
+      BUDGET_FIRST_TEMPLATE="966 411"; IMPORTED_HEADING="345 460" ;;
+    1920x1080)
+      RIBBON_OPEN_COMBO="1180 116"; RIBBON_IMPORT="1620 116"; RIBBON_SAVE_VERSION="320 208"
+      RIBBON_HISTORY="452 208"; EDITOR_PAGE="676 528"; RIGHT_TAB_BUDGET="1512 287"
+      BUDGET_FIRST_TEMPLATE="1336 352"; IMPORTED_HEADING="445 468" ;;
+    *)
+      echo "measure.sh: no control positions are known at $1 (known: 1400x900, 1920x1080)" >&2
+      return 1 ;;
+  esac
+}
+# Against the window of their own.
+TITLE_FIELD="340 115"
+SAVE_FAILURE_SAVE_NOW="-79 -83"
+BUDGET_EDITOR_TOTAL="620 26"
+BUDGET_EDITOR_SAVE="-172 -28"
+HISTORY_FIRST_CHECKBOX="42 232"
+HISTORY_RESTORE="363 451"
+# "Mark this section as checked" in the editor's menu, against the point the menu opened at.
+MENU_MARK_CHECKED="150 264"
+
+# ---- The prepared home -------------------------------------------------------------------------
+
+# A blank proposal (Ctrl+N), given a title and a line of text, and saved.
+new_titled_proposal() {  # TITLE TEXT
+  key ctrl+n; sleep 2
+  click_in "$MAIN" $TITLE_FIELD; sleep 0.2; key ctrl+a; type_text "$1"; key Return; sleep 0.5
+  click_in "$MAIN" $EDITOR_PAGE; sleep 0.3; type_text "$2"; sleep 4
+}
+
+prepare_home() {  # SIZE -> $OUT/SIZE/template
+  local Home="$OUT/$1/prepare/home"
+  SHOT_DIR="$OUT/$1/prepare"
+  mkdir -p "$Home"
+  start_app "$Home" "$SHOT_DIR/program.log"
+  local Signup='^Quillora$'
+  wait_window "$Signup" 30 >/dev/null || return 1
+  sleep 1.5
+  snap 01-signup
+  click_in "$Signup" 541 120; type_text "Ana Writer"; key Tab; type_text "ana@example.org"; key Tab
+  type_text "Helping Hands"
+  click_in "$Signup" 852 262; type_text "9876543210"
+  click_in "$Signup" 495 324; type_text "Secret123"
+  click_in "$Signup" 801 324; type_text "Secret123"
+  snap 02-signup-filled
+  click_in "$Signup" 671 409
+  wait_window '^Save your recovery code$' 20 >/dev/null || return 1
+  sleep 0.5
+  snap 03-recovery-code
+  click_in '^Save your recovery code$' 210 204
+  wait_window "$MAIN" 20 >/dev/null || return 1
+  sleep 2
+  snap 04-dashboard
+  # Two blank proposals, each typed into and saved.
+  click_in "$MAIN" $SIDEBAR_PROPOSAL_MAKER; sleep 1.5
+  new_titled_proposal Alpha "Alpha proposal body text. "
+  snap 05-alpha
+  new_titled_proposal Beta "Beta proposal body. "
+  # A version of the second one, for the restore.
+  click_in "$MAIN" $RIBBON_SAVE_VERSION
+  wait_window '^Save Version$' 10 >/dev/null || return 1
+  sleep 0.3; type_text "first"; key Return; sleep 1.5
+  snap 06-beta-version
+  # A budget template with one category, for the Budget Editor.
+  click_in "$MAIN" $SIDEBAR_BUDGET; sleep 1.5
+  click_in "$MAIN" 315 -109
+  wait_window '^New budget template$' 10 >/dev/null || return 1
+  sleep 0.3; type_text "Basic"; key Return; sleep 1.5
+  click_in "$MAIN" 633 -74; sleep 0.8
+  type_text "Staff"; key Tab; sleep 0.2; key ctrl+a; type_text "100"; key Tab; sleep 0.3
+  click_in "$MAIN" -125 -74; sleep 1.5
+  snap 07-budget-template
+  # An imported proposal, for the plan.
+  cp "$IMPORT_FILE" "$Home/import.docx"
+  chown "$RUN_AS": "$Home/import.docx"
+  click_in "$MAIN" $SIDEBAR_PROPOSAL_MAKER; sleep 1.5
+  click_in "$MAIN" $RIBBON_IMPORT
+  wait_window '^Import Existing Proposal$' 10 >/dev/null || return 1
+  sleep 0.5; type_text "$Home/import.docx"; key Return
+  sleep 10
+  snap 08-imported
+  # Closed as a user closes it, so that everything is stored.
+  "$PING" --name 'Quillora V1' --close-after 0.3 --duration 5 --quiet >/dev/null
+  local I
+  for I in $(seq 100); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
+  stop_app
+  rm -rf "$OUT/$1/template"
+  cp -a "$Home" "$OUT/$1/template"
+  log "prepared the home at $1"
+}
+
+# ---- The actions ------------------------------------------------------------------------------
+
+# The program started on a copy of the prepared home, signed in, on its Dashboard.
+start_on_copy() {  # ACTION SIZE TRY
+  SHOT_DIR="$OUT/$2/$1-$3"
+  rm -rf "$SHOT_DIR"
+  mkdir -p "$SHOT_DIR"
+  cp -a "$OUT/$2/template" "$SHOT_DIR/home"
+  start_app "$SHOT_DIR/home" "$SHOT_DIR/program.log"
+  wait_window "$MAIN" 40 >/dev/null || return 1
+  sleep 2.5
+  snap 01-started
+}
+DB() { echo "$SHOT_DIR/home/Quillora_Data/proposals.db"; }
+
+# Opens a proposal by its title in the "Open:" box, as a user picks it from the list.
+open_proposal() {  # TITLE
+  click_in "$MAIN" $SIDEBAR_PROPOSAL_MAKER; sleep 1.5
+  click_in "$MAIN" $RIBBON_OPEN_COMBO; sleep 0.8
+  type_text "$1"; key Return; sleep 3
+}
+
+# The end of the text of the open proposal, the cursor there.
+to_text_end() {
+  click_in "$MAIN" $EDITOR_PAGE; sleep 0.3; key ctrl+End; sleep 0.2
+}
+
+run_action() {  # ACTION SIZE TRY
+  local Action=$1 Size=$2 Try=$3 Note=""
+  log "$Action at $Size (run $3)"
+  start_on_copy "$Action" "$Size" "$3" || { record "$Action" "$Size" "the program did not start"; stop_app; return; }
+  case "$Action" in
+    close|signout|savenow|openother)
+      open_proposal Alpha
+      to_text_end
+      snap 02-alpha-open
+      lock_db "$(DB)" || { stop_app; return; }
+      case "$Action" in
+        close)
+          start_ping close --duration "$HOLD" --close-after 1.5
+          type_text "word "
+          Note="a word typed, the close asked 1 s later" ;;
+        signout)
+          start_ping signout --duration "$HOLD"
+          type_text "word "; sleep 1
+          click_in "$MAIN" $SIDEBAR_SIGN_OUT
+          Note="a word typed, Sign Out clicked 1 s later" ;;
+        openother)
+          start_ping openother --duration "$HOLD"
+          type_text "word "; sleep 1
+          click_in "$MAIN" $RIBBON_OPEN_COMBO; sleep 0.8
+          type_text "Beta"; key Return
+          Note="a word typed, Beta chosen in Open: 1 s later" ;;
+        savenow)
+          # How long "Save now" waits depends on where the background saves, which retry every few
+          # seconds, stand when it is clicked: the first run clicks as soon as the failure shows,
+          # each further one a second later than the one before.
+          type_text "word "
+          local Delay
+          Delay=$(( (Try - 1) % 5 ))
+          if ! wait_for_save_failure 20; then
+            record "$Action" "$Size" "the save failure was not shown (see 03-save-failed.png)"
+            snap 03-save-failed; unlock_db; stop_app; return
+          fi
+          sleep "$Delay"
+          snap 03-save-failed
+          start_ping savenow --duration "$HOLD"
+          click_in "$MAIN" $SAVE_FAILURE_SAVE_NOW
+          Note="a word typed, Save now clicked ${Delay} s after the save failure showed" ;;
+      esac ;;
+    budget)
+      open_proposal Beta
+      click_in "$MAIN" $RIGHT_TAB_BUDGET; sleep 1
+      click_in "$MAIN" $BUDGET_FIRST_TEMPLATE 1 2
+      wait_window '^Budget Editor$' 10 >/dev/null || { record "$Action" "$Size" "the Budget Editor did not open"; stop_app; return; }
+      sleep 1
+      click_in '^Budget Editor$' $BUDGET_EDITOR_TOTAL; key ctrl+a; type_text "1000"; key Tab; sleep 0.5
+      snap 02-budget-editor
+      lock_db "$(DB)" || { stop_app; return; }
+      start_ping budget --duration "$HOLD"
+      click_in '^Budget Editor$' $BUDGET_EDITOR_SAVE
+      Note="total set to 1000 in the Budget Editor, Save clicked" ;;
+    plantick)
+      open_proposal Helping
+      sleep 2
+      snap 02-imported-open
+      local Id Ax Ay
+      Id=$(window_id "$MAIN")
+      read -r Ax Ay < <(point_in "$Id" $IMPORTED_HEADING)
+      local Before
+      Before=$(toplevel_windows)
+      xdotool mousemove "$Ax" "$Ay"; sleep 0.2; xdotool click 3; sleep 1
+      snap 03-menu
+      if [ "$(toplevel_windows)" = "$Before" ]; then
+        record "$Action" "$Size" "the editor's menu did not open (see 03-menu.png)"; stop_app; return
+      fi
+      lock_db "$(DB)" || { stop_app; return; }
+      start_ping plantick --duration "$HOLD"
+      read -r Mx My <<<"$MENU_MARK_CHECKED"
+      xdotool mousemove $((Ax + Mx)) $((Ay + My)); sleep 0.15; xdotool click 1
+      Note="\"Mark this section as checked\" on an imported section" ;;
+    restore)
+      open_proposal Beta
+      click_in "$MAIN" $RIBBON_HISTORY
+      wait_window 'Version History' 10 >/dev/null || { record "$Action" "$Size" "the History dialog did not open"; stop_app; return; }
+      sleep 1
+      click_in 'Version History' $HISTORY_FIRST_CHECKBOX; sleep 0.4
+      click_in 'Version History' $HISTORY_RESTORE
+      wait_window '^Restore Version$' 10 >/dev/null || { record "$Action" "$Size" "the restore was not offered"; stop_app; return; }
+      sleep 0.5
+      snap 02-restore-asked
+      lock_db "$(DB)" || { stop_app; return; }
+      start_ping restore --duration "$HOLD"
+      key Return
+      Note="Yes to \"Restore Version\" in the History dialog" ;;
+    ro-dashboard|ro-funders|ro-maker)
+      click_in "$MAIN" $SIDEBAR_PROFILE; sleep 2
+      chmod -R a-w "$SHOT_DIR/home/Quillora_Data"
+      snap 02-read-only
+      start_ping "$Action" --duration "$HOLD"
+      case "$Action" in
+        ro-dashboard) click_in "$MAIN" $SIDEBAR_DASHBOARD; Note="data folder read-only, Dashboard clicked" ;;
+        ro-funders) click_in "$MAIN" $SIDEBAR_FUNDERS; Note="data folder read-only, Funders clicked" ;;
+        ro-maker) click_in "$MAIN" $SIDEBAR_PROPOSAL_MAKER; Note="data folder read-only, Proposal Maker clicked" ;;
+      esac ;;
+    *)
+      log "unknown action $Action"; stop_app; return ;;
+  esac
+  finish_ping
+  snap 09-after
+  local Ended
+  Ended=$(sed -n 's/^ended: //p' "$PING_LOG")
+  case "$Ended" in *destroyed*) Note="$Note; the window went" ;; esac
+  grep -q '^still_unanswered_ms=[1-9]' "$PING_LOG" && Note="$Note; still not answering at the end"
+  record "$Action" "$Size" "$Note"
+  unlock_db
+  chmod -R u+w "$SHOT_DIR/home/Quillora_Data" 2>/dev/null
+  stop_app
+}
+
+# ---- The run -----------------------------------------------------------------------------------
+
+cleanup() {
+  unlock_db
+  [ -n "$PING_PID" ] && kill "$PING_PID" 2>/dev/null
+  stop_app
+  stop_xvfb
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+IFS=, read -r -a SIZE_LIST <<<"$SIZES"
+IFS=, read -r -a ACTION_LIST <<<"$ACTIONS"
+for Size in "${SIZE_LIST[@]}"; do
+  set_points "$Size" || continue
+  start_xvfb "$Size"
+  log "screen $Size on $DISPLAY"
+  if [ -d "$OUT/$Size/template" ] && [ "$REUSE_HOME" = 1 ]; then
+    log "using the home prepared before in $OUT/$Size/template"
+  else
+    prepare_home "$Size" || { log "the home could not be prepared at $Size; see $OUT/$Size/prepare"; stop_app; stop_xvfb; continue; }
+  fi
+  for Action in "${ACTION_LIST[@]}"; do
+    [ "$Action" = prepare ] && continue
+    for Try in $(seq "$REPEAT"); do run_action "$Action" "$Size" "$Try"; done
+  done
+  stop_xvfb
+done
+
+{
+  echo "| action | screen | longest no answer (ms) | longest between answers (ms) | notes |"
+  echo "|---|---|---|---|---|"
+  while IFS=$'\t' read -r A S Ms Between N; do
+    echo "| $A | $S | $Ms | $Between | $N |"
+  done <"$RESULTS"
+} >"$OUT/results.md"
+cat "$OUT/results.md"
+echo "screenshots and ping logs: $OUT"
