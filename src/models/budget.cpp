@@ -11,8 +11,10 @@ namespace {
 
 bool has_parent(const ProposalBudgetLine& Line) { return Line.ParentId.has_value() || Line.ParentLocalId != 0; }
 
+// A row names its parent by the parent's stored Id or by its LocalId, and either is enough: a
+// sub-category added since the last save knows only the LocalId of a parent that has an Id.
 bool is_child_of(const ProposalBudgetLine& Line, const ProposalBudgetLine& Parent) {
-  if (Parent.Id) return Line.ParentId == Parent.Id;
+  if (Parent.Id && Line.ParentId == Parent.Id) return true;
   return Parent.LocalId != 0 && Line.ParentLocalId == Parent.LocalId;
 }
 

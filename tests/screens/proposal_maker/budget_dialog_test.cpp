@@ -15,13 +15,16 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <deque>
 
 #include "core/font_manager.h"
 #include "core/locale_service.h"
+#include "repositories/budget_repository.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "screens/proposal_maker/budget/dialog.h"
+#include "screens/proposal_maker/budget_editor_clicks.h"
 #include "screens/proposal_maker/budget_model_signals.h"
 #include "support/budget_rows.h"
 #include "support/screenshots.h"
@@ -439,6 +442,94 @@ TEST_F(BudgetDialogTest, RowsSubCategoriesAndHints) {
   Model->setData(Model->index(1, COLUMN_LOCK), int(Qt::Checked), Qt::CheckStateRole);
   Model->setData(Model->index(1, COLUMN_AMOUNT), 5.0);
   EXPECT_EQ(Dialog.hint_label->text(), "This row is locked. Unlock it to change its amount.");
+}
+
+// A budget the store has saved holds rows with ids: the copy the save gave them to (what the open
+// proposal keeps) and the one read back. A sub-category added to any of their rows shows under
+// it at once, takes the current cell, and is stored under it.
+TEST_F(BudgetDialogTest, ASubCategoryJoinsAnyRowOfABudgetTheStoreSaved) {
+  QTemporaryDir Folder;
+  BudgetRepository Store(Folder.filePath("q.db"));
+  const BudgetTemplate Programme =
+      make_template(21, "Programme", {{"Personnel", 40}, {"Activities", 35}, {"Equipment", 10}, {"Admin", 15}});
+
+  // The first session: the template at 150,000 and a sub-category under Personnel, saved.
+  ProposalBudget Seeded = make_budget(150000, {});
+  Seeded.ProposalId = 1;
+  budget::apply_template_to_budget(Seeded, Programme, 2);
+  ProposalBudget Saved;
+  {
+    BudgetEditorDialog First(Seeded, {Programme}, 2);
+    First.show();
+    QApplication::processEvents();
+    test::add_subcategory_under(First, 0);
+    ASSERT_EQ(test::shown_categories(First),
+              std::vector<std::string>({"Personnel", "    New sub-category", "Activities", "Equipment", "Admin"}));
+    First.save_button->click();
+    ASSERT_EQ(First.result(), int(QDialog::Accepted));
+    Saved = First.budget();
+  }
+  Store.save_budget(Saved);
+
+  // Another stored budget: two tabs, a sub-category in the first.
+  ProposalBudget Split = make_budget(1000, {row("Staff", 600, 60, 1, 0, "Year 1"), row("Lead", 600, 60, 2, 1, "Year 1"),
+                                            row("Pumps", 300, 30, 3, 0, "Year 2"), row("Wells", 100, 10, 4, 0, "Year 2")});
+  Split.ProposalId = 2;
+  Store.save_budget(Split);
+
+  struct Case {
+    const char* Name;
+    ProposalBudget Budget;
+    int Tab;
+    std::vector<int> Clicks;  // the row clicked before each press of the button
+    std::vector<std::string> Shown;
+  };
+  const std::vector<std::string> Programmed{"Personnel", "    New sub-category", "Activities", "    New sub-category",
+                               "    New sub-category", "Equipment", "    New sub-category", "Admin"};
+  const std::vector<Case> Cases{
+      // Activities, then the new sub-category (a sibling, never a third level), then Equipment.
+      {"as saved", Saved, 0, {2, 3, 5}, Programmed},
+      {"as read back", *Store.get_budget_for_proposal(1), 0, {2, 3, 5}, Programmed},
+      {"a second tab, as saved", Split, 1, {1}, {"Pumps", "Wells", "    New sub-category"}},
+      {"a second tab, as read back", *Store.get_budget_for_proposal(2), 1, {1}, {"Pumps", "Wells", "    New sub-category"}},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    ASSERT_TRUE(C.Budget.Lines.front()->Id) << "rows the store has seen";
+    BudgetEditorDialog Dialog(C.Budget, {Programme}, 2);
+    Dialog.show();
+    Dialog.tabs->setCurrentIndex(C.Tab);
+    QApplication::processEvents();
+    const QString Footer = Dialog.footer_label->text();
+    for (const int Row : C.Clicks) {
+      const int Before = Dialog.current_model()->rowCount();
+      test::add_subcategory_under(Dialog, Row);
+      EXPECT_EQ(Dialog.current_model()->rowCount(), Before + 1) << "click on row " << Row;
+      const QModelIndex Current = Dialog.current_view()->currentIndex();
+      if (!Current.isValid()) {
+        ADD_FAILURE() << "the current cell went with the click on row " << Row;
+        break;
+      }
+      EXPECT_EQ(Current.column(), COLUMN_AMOUNT);
+      EXPECT_EQ(Dialog.current_model()->line_at(Current.row())->Name, "New sub-category");
+      EXPECT_TRUE(Dialog.hint_label->isHidden()) << Dialog.hint_label->text().toStdString();
+    }
+    EXPECT_EQ(test::shown_categories(Dialog), C.Shown);
+    EXPECT_EQ(Dialog.footer_label->text(), Footer) << "the first sub-category takes over its parent's amount";
+    const int Parent = C.Clicks.front();
+    EXPECT_FALSE(Dialog.current_model()->flags(Dialog.current_model()->index(Parent, COLUMN_AMOUNT)) & Qt::ItemIsEditable)
+        << "a parent's amount is the sum of its sub-categories";
+
+    // Saved again and read back, every sub-category is under the row it was added to.
+    Dialog.save_button->click();
+    ProposalBudget Edited = Dialog.budget();
+    Store.save_budget(Edited);
+    ProposalBudget Stored = *Store.get_budget_for_proposal(*Edited.ProposalId);
+    BudgetEditorDialog Reopened(Stored, {Programme}, 2);
+    Reopened.tabs->setCurrentIndex(C.Tab);
+    EXPECT_EQ(test::shown_categories(Reopened), C.Shown);
+    EXPECT_EQ(Stored.Lines.size(), Edited.Lines.size()) << "no row the table did not show";
+  }
 }
 
 TEST_F(BudgetDialogTest, SectionTabsAndReset) {

@@ -30,6 +30,7 @@
 #include "screens/proposal_maker/panels/side_panel_actions.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "support/store_fault.h"
+#include "screens/proposal_maker/budget_editor_clicks.h"
 #include "screens/proposal_maker/import_flow_probe.h"
 #include "screens/proposal_maker/panels/right_panel_layout.h"
 #include "screens/proposal_maker/panels/side_panels.h"
@@ -452,6 +453,76 @@ TEST_F(SidePanelsScreenTest, DonorRequirementsCountTheMetPointsAndTheBudgetJudge
   EXPECT_EQ(S.open_proposal().budget()->Lines[0]->Amount, Money::from_double(12000));
   EXPECT_EQ(S.open_proposal().budgets().get_budget_for_proposal(*S.open_proposal().record()->Id)->TotalAmount,
             Money::from_double(100000));
+}
+
+// The Budget tab's road on a 150,000 call: the template opened, a sub-category under Personnel
+// saved, the template opened again. A sub-category then joins the budget the first save stored,
+// and again once the proposal is opened anew from the store.
+TEST_F(SidePanelsScreenTest, ASubCategoryJoinsTheBudgetEachTimeTheEditorOpensAgain) {
+  GrantCallRepository Calls;
+  GrantCall Call;
+  Call.Title = "Youth skills call";
+  Call.MaxFunding = "USD 150,000";
+  auto& S = open("<h1>Budget</h1><p>Costs in brief.</p>", Calls.save(Call));
+  BudgetTemplate Programme;
+  Programme.OrganizationId = S.open_proposal().organization_id();
+  Programme.Name = "Programme";
+  int Order = 0;
+  for (const auto& [Name, Percent] : std::vector<std::pair<QString, double>>{
+           {"Personnel", 40}, {"Activities", 35}, {"Equipment", 10}, {"Admin", 15}})
+    Programme.Categories.push_back({std::nullopt, std::nullopt, Name, Percent, false, Order++});
+  const std::int64_t TemplateId = BudgetRepository(S.open_proposal().budgets().DbPath).save_template(Programme);
+
+  // Each opening: a click on row Row, "Add sub-category", and Save.
+  int Row = 0;
+  std::vector<std::string> Shown;
+  QString Hint;
+  Ask->OnDialog = [&](QDialog* Dialog) {
+    auto& Editor = *static_cast<BudgetEditorDialog*>(Dialog);
+    Editor.show();
+    QApplication::processEvents();
+    test::add_subcategory_under(Editor, Row);
+    Shown = test::shown_categories(Editor);
+    Hint = Editor.hint_label->isHidden() ? QString() : Editor.hint_label->text();
+    Editor.save_button->click();
+    return Editor.result();
+  };
+  const auto StoredShape = [&](const ZozozuviVazazScreen& On) {
+    const ProposalBudget Stored = *On.open_proposal().budgets().get_budget_for_proposal(*On.open_proposal().record()->Id);
+    std::vector<std::string> Out;
+    for (const BudgetLinePtr& Top : Stored.top_level_lines()) {
+      Out.push_back(Top->Name.toStdString());
+      for (const BudgetLinePtr& Child : Stored.children_of(*Top)) Out.push_back("    " + Child->Name.toStdString());
+    }
+    return Out;
+  };
+
+  S.side_panels().on_budget_template_open(TemplateOpen::of(TemplateId));
+  const std::vector<std::string> First{"Personnel", "    New sub-category", "Activities", "Equipment", "Admin"};
+  ASSERT_EQ(Shown, First);
+  EXPECT_EQ(StoredShape(S), First);
+
+  Row = 2;  // Activities
+  S.side_panels().on_budget_template_open(TemplateOpen::of(TemplateId));
+  const std::vector<std::string> Second{"Personnel", "    New sub-category", "Activities", "    New sub-category", "Equipment", "Admin"};
+  EXPECT_EQ(Shown, Second);
+  EXPECT_EQ(Hint, "") << "the row was selected";
+  EXPECT_EQ(StoredShape(S), Second);
+  EXPECT_EQ(probe(S).right_panel_rail()->tabText(probe(S).budget_tab_index()), "Budget (100%)")
+      << "the first sub-category takes over its parent's amount";
+
+  // The proposal opened anew: its budget is the one read back from the store.
+  const int ProposalId = int(*S.open_proposal().record()->Id);
+  Screen = std::make_unique<ZozozuviVazazScreen>();
+  Screen->resize(1400, 900);
+  ASSERT_TRUE(Screen->open_saved_proposal(ProposalId));
+  Row = 4;  // Equipment
+  Screen->side_panels().on_budget_template_open(TemplateOpen::of(TemplateId));
+  const std::vector<std::string> Third{"Personnel",  "    New sub-category", "Activities", "    New sub-category",
+                          "Equipment", "    New sub-category", "Admin"};
+  EXPECT_EQ(Shown, Third);
+  EXPECT_EQ(Hint, "");
+  EXPECT_EQ(StoredShape(*Screen), Third);
 }
 
 TEST_F(SidePanelsScreenTest, TheBudgetTableGoesUnderTheBudgetHeadingAndASecondInsertReplacesIt) {

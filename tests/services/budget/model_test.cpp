@@ -53,6 +53,34 @@ TEST(BudgetQueries, TabsTopLevelRowsAndAllocation) {
   EXPECT_EQ(Linked.children_of(*Linked.Lines[0]).size(), 1u);
   EXPECT_TRUE(Linked.children_of(ProposalBudgetLine{}).empty()) << "no Id and no LocalId: no children";
 
+  // A saved parent (Id 12, LocalId 3) is named by its Id, by its LocalId or by both; a number of
+  // the other kind names nothing: an Id is never read as a LocalId, nor the other way round.
+  struct Link {
+    const char* Name;
+    std::optional<std::int64_t> ParentId;
+    std::int64_t ParentLocalId;
+    bool IsChild;
+  };
+  const Link Links[] = {{"by its Id, as read back", 12, 0, true},
+                        {"by its LocalId, added since the save", std::nullopt, 3, true},
+                        {"by both, as the save left it", 12, 3, true},
+                        {"its LocalId taken for an Id", 3, 0, false},
+                        {"its Id taken for a LocalId", std::nullopt, 12, false}};
+  for (const Link& L : Links) {
+    ProposalBudgetLine Parent;
+    Parent.Id = 12;
+    Parent.LocalId = 3;
+    ProposalBudgetLine Child;
+    Child.Id = 40;
+    Child.LocalId = 40;
+    Child.ParentId = L.ParentId;
+    Child.ParentLocalId = L.ParentLocalId;
+    ProposalBudget Saved;
+    Saved.Lines = {make_line(Parent), make_line(Child)};
+    EXPECT_EQ(Saved.children_of(*Saved.Lines[0]).size(), L.IsChild ? 1u : 0u) << L.Name;
+    EXPECT_EQ(Saved.top_level_lines().size(), 1u) << L.Name << ": a row with a parent is no category of its own";
+  }
+
   struct Case {
     double Total;
     std::vector<double> Rows;
