@@ -105,6 +105,8 @@ namespace qz {
 
 void StartupPipelineWorker::run() {
   try {
+    // Every connection the steps open on this thread waits at most a moment for a held file.
+    const db::BusyTimeoutLimit HeldFileWait(splash::STARTUP_BUSY_TIMEOUT_MS);
     Q_EMIT StepStarted(QStringLiteral("Opening database\u2026"));
     // The preferences' database, checked: a moved data folder resolves to the user's own file,
     // and a missing one elsewhere is reported rather than replaced by a new, empty one.

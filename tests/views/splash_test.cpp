@@ -278,20 +278,62 @@ TEST_F(PipelineTest, ADatabaseDamagedInItsPagesIsRefusedUntouched) {
   }
 }
 
-// Another program holds the database for itself: the start says so and what to do.
+// Another program holds the database: one that keeps it for itself, so that nothing else even
+// reads it, or one with a write transaction open, as a database viewer's shell leaves it after
+// "BEGIN EXCLUSIVE;". Either way the start says so and what to do, on the first start of a day
+// (which takes the daily backup first) as on a later one.
 TEST_F(PipelineTest, ADatabaseThatAnotherProgramHoldsSaysWhatToDo) {
+  struct Case {
+    const char* Name;
+    const char* Hold;
+    const char* Release;
+    bool IsBackedUpToday;
+  };
+  const Case Cases[] = {
+      {"held for itself", "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT",
+       "PRAGMA locking_mode = NORMAL; SELECT COUNT(*) FROM sqlite_master", true},
+      {"a write transaction kept open, a later start", "BEGIN EXCLUSIVE", "ROLLBACK", true},
+      {"a write transaction kept open, the day's first start", "BEGIN EXCLUSIVE", "ROLLBACK", false},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    QDir(app_paths::data_dir_path()).removeRecursively();
+    ASSERT_EQ(run_worker().Finished, 1);
+    if (!C.IsBackedUpToday) QDir(backups_path()).removeRecursively();
+    db::Connection Other(db_path());
+    Other.exec(QString::fromLatin1(C.Hold));
+    const Outcome Out = run_worker();
+    Other.exec(QString::fromLatin1(C.Release));
+    EXPECT_EQ(Out.Finished, 0);
+    ASSERT_EQ(Out.Failures.size(), 1);
+    EXPECT_TRUE(Out.Failures[0].startsWith(QStringLiteral("DbError: database is locked"))) << Out.Failures[0].toStdString();
+    EXPECT_EQ(Out.Problems, QStringList{QStringLiteral(
+                                "Quillora could not open ~/Quillora_Data/proposals.db: another program is using the "
+                                "database. Close the program that has it open (a database viewer, or a backup or sync "
+                                "tool), then start Quillora again.")});
+  }
+}
+
+// The start's connections wait a moment for a held file, not the stores' five seconds: the box
+// that says another program has the database comes at once. Read from the connection itself, on
+// the pipeline's own thread.
+TEST_F(PipelineTest, TheStartWaitsOnlyAMomentForAHeldDatabase) {
   ASSERT_EQ(run_worker().Finished, 1);
-  db::Connection Other(db_path());
-  Other.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT"));
+  std::optional<int> WaitMs;
+  splash::set_profile_step([&WaitMs](const QString& DbPath) {
+    db::Connection Conn(DbPath);
+    db::Statement S = Conn.prepare(QStringLiteral("PRAGMA busy_timeout"));
+    if (S.step()) WaitMs = S.value_at(0).toInt();
+  });
   const Outcome Out = run_worker();
-  Other.exec(QStringLiteral("PRAGMA locking_mode = NORMAL; SELECT COUNT(*) FROM sqlite_master"));
-  EXPECT_EQ(Out.Finished, 0);
-  ASSERT_EQ(Out.Failures.size(), 1);
-  EXPECT_TRUE(Out.Failures[0].startsWith(QStringLiteral("DbError: database is locked"))) << Out.Failures[0].toStdString();
-  EXPECT_EQ(Out.Problems, QStringList{QStringLiteral(
-                              "Quillora could not open ~/Quillora_Data/proposals.db: another program is using the "
-                              "database. Close the program that has it open (a database viewer, or a backup or sync "
-                              "tool), then start Quillora again.")});
+  EXPECT_EQ(Out.Finished, 1) << Out.Failures.join(QLatin1Char(' ')).toStdString();
+  ASSERT_TRUE(WaitMs.has_value());
+  EXPECT_EQ(*WaitMs, splash::STARTUP_BUSY_TIMEOUT_MS);
+  EXPECT_LE(splash::STARTUP_BUSY_TIMEOUT_MS, 1000);
+  db::Connection Later(db_path());
+  db::Statement S = Later.prepare(QStringLiteral("PRAGMA busy_timeout"));
+  ASSERT_TRUE(S.step());
+  EXPECT_EQ(S.value_at(0).toInt(), db::OpenOptions{}.BusyTimeoutMs) << "the limit ends with the pipeline";
 }
 
 // A check that runs out of its time says nothing is known: the start goes on, and the log says
