@@ -129,11 +129,11 @@ void StartupPipelineWorker::run() {
     Q_EMIT Finished(Warnings);
   } catch (const std::exception& E) {
     QString Trace = QStringLiteral("(error could not be described)\n");
-    QString Text = QStringLiteral("Error: unknown error");
+    QString Text = QStringLiteral("unknown error");
     QString Problem;
     try {
       Trace = crash_logger::format_trace(E);
-      Text = describe_exception(E);
+      Text = startup_failure::error_details(E);
       Problem = startup_failure::database_problem(E);
     } catch (...) {
       log_current_exception(QStringLiteral("StartupPipelineWorker::run"));
@@ -144,7 +144,7 @@ void StartupPipelineWorker::run() {
   } catch (...) {
     std::fputs("unknown error\n", stderr);
     const bool IsLogged = log_exception(QStringLiteral("startup"), QStringLiteral("unknown error\n"));
-    Q_EMIT Failed(QStringLiteral("Error: unknown error"), QString(), IsLogged);
+    Q_EMIT Failed(QStringLiteral("unknown error"), QString(), IsLogged);
   }
 }
 

@@ -75,7 +75,7 @@ class StartupPipelineWorker : public QObject {
   // The steps in order, each label emitted before its work; the database is checked before the
   // first step that writes to it, and a file another program holds is waited for no longer than
   // STARTUP_BUSY_TIMEOUT_MS at each step. Any error ends the run with its trace on standard error, a
-  // crash-log entry under "startup" and Failed("<Kind>: <message>", what the user can do about
+  // crash-log entry under "startup" and Failed(the error's own message, what the user can do about
   // it when that is known, whether that entry was written); otherwise "Ready" and Finished with
   // the warnings for the main window. Exactly one of the two is emitted. The daily backup never stops the start: a
   // copy that could not be written or failed its check becomes a warning (and a crash-log

@@ -61,6 +61,21 @@ QString database_problem(const std::exception& Error) {
 
 QString shown_log_path(const QString& LogPath, const QString& Home) { return shown_path(LogPath, Home); }
 
+QString error_details(const std::exception& Error) {
+  if (const auto* Own = dynamic_cast<const qz::Error*>(&Error)) return Own->message();
+  return QString::fromUtf8(Error.what());
+}
+
+FailureReport unusable_data_folder_report(const app_paths::DataDirCheck& Check) {
+  FailureReport Report;
+  Report.Problem = Check.Problem;
+  Report.Details = Check.Details;
+  Report.IsLogWritten =
+      log_exception(QStringLiteral("startup"), Check.Problem + QLatin1Char('\n') + Check.Details + QLatin1Char('\n'));
+  Report.RevealPath = Check.RefusingPath;
+  return Report;
+}
+
 QString report_text(const FailureReport& Report, const QString& LogPath, const QString& SupportEmail) {
   if (Report.Problem.isEmpty() && Report.IsLogWritten) return startup_failure_text(LogPath, SupportEmail).second;
   const QString First = Report.Problem.isEmpty() ? QStringLiteral("Close it and open it again.") : Report.Problem;

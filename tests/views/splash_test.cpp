@@ -168,10 +168,13 @@ TEST_F(PipelineTest, SettledRegionOrFailedLookupIsSilent) {
   }
 }
 
-TEST_F(PipelineTest, FailuresEndInFailedWithKindAndMessage) {
+// The failure carries the error's own words for the details pane; the crash log files it under
+// its type.
+TEST_F(PipelineTest, FailuresEndInFailedWithTheirMessage) {
   struct Case {
     const char* Name;
     std::function<void()> Arrange;
+    QString Kind;
     QString ExpectedFailure;
     QString LastStep;
   };
@@ -184,7 +187,8 @@ TEST_F(PipelineTest, FailuresEndInFailedWithKindAndMessage) {
          ASSERT_TRUE(F.open(QIODevice::WriteOnly));
          F.write(QByteArray(8192, '\x5a'));
        },
-       QStringLiteral("DbError: The database ") + Db +
+       QStringLiteral("DbError"),
+       QStringLiteral("The database ") + Db +
            QStringLiteral(" is damaged and was left as it is (quick_check: file is not a database)"),
        OPENING},
       {"mandatory backup fails",
@@ -193,15 +197,18 @@ TEST_F(PipelineTest, FailuresEndInFailedWithKindAndMessage) {
          db::Connection(Db).exec(QStringLiteral("CREATE TABLE notes (x)"));
          migrations::set_backup_function([](const QString&) { return std::nullopt; });
        },
-       QStringLiteral("MigrationBackupFailedError: Could not create/verify a safety backup of ") + Db +
-           QStringLiteral(" -- migration aborted."),
+       QStringLiteral("MigrationBackupFailedError"),
+       QStringLiteral("Could not create/verify a safety backup of ") + Db + QStringLiteral(" -- migration aborted."),
        MIGRATING},
       {"profile store fails",
        [&] {
          splash::set_profile_step(
              [](const QString&) { throw db::DbError(QStringLiteral("no such table: ngo_profiles"), 1); });
        },
-       QStringLiteral("DbError: no such table: ngo_profiles"), PROFILES},
+       QStringLiteral("DbError"), QStringLiteral("no such table: ngo_profiles"), PROFILES},
+      {"a standard library error",
+       [&] { splash::set_profile_step([](const QString&) { throw std::runtime_error("out of file handles"); }); },
+       QStringLiteral("std::runtime_error"), QStringLiteral("out of file handles"), PROFILES},
       // Unlike the daily copy, the safety copy before pending revisions stops the start.
       {"no folder for the safety copy",
        [&] {
@@ -209,7 +216,8 @@ TEST_F(PipelineTest, FailuresEndInFailedWithKindAndMessage) {
          db::Connection(Db).exec(QStringLiteral("CREATE TABLE notes (x)"));
          block_backups();
        },
-       QStringLiteral("OsError: Could not create the folder ~/Quillora_Data/backups: File exists. A file is in the "
+       QStringLiteral("OsError"),
+       QStringLiteral("Could not create the folder ~/Quillora_Data/backups: File exists. A file is in the "
                       "way: move or rename it."),
        MIGRATING},
   };
@@ -221,7 +229,9 @@ TEST_F(PipelineTest, FailuresEndInFailedWithKindAndMessage) {
     EXPECT_EQ(Out.Finished, 0) << C.Name;
     EXPECT_EQ(Out.Steps.last(), C.LastStep) << C.Name;
     EXPECT_FALSE(has_profile_row(Db)) << C.Name;
-    EXPECT_TRUE(crash_log().contains(QStringLiteral("] startup\n") + C.ExpectedFailure + QLatin1Char('\n'))) << C.Name;
+    EXPECT_TRUE(crash_log().contains(QStringLiteral("] startup\n") + C.Kind + QStringLiteral(": ") + C.ExpectedFailure +
+                                     QLatin1Char('\n')))
+        << C.Name;
     EXPECT_TRUE(Out.IsLogged) << C.Name;
     migrations::set_backup_function({});
     splash::set_profile_step({});
@@ -260,7 +270,7 @@ TEST_F(PipelineTest, ADatabaseDamagedInItsPagesIsRefusedUntouched) {
     const Outcome Out = run_worker();
     EXPECT_EQ(Out.Finished, 0);
     ASSERT_EQ(Out.Failures.size(), 1);
-    EXPECT_TRUE(Out.Failures[0].startsWith(QStringLiteral("DbError: The database ") + Db +
+    EXPECT_TRUE(Out.Failures[0].startsWith(QStringLiteral("The database ") + Db +
                                            QStringLiteral(" is damaged and was left as it is (quick_check: ")))
         << Out.Failures[0].toStdString();
     EXPECT_EQ(Out.Steps.last(), OPENING) << "stopped before the step that takes the backup and upgrades";
@@ -274,7 +284,7 @@ TEST_F(PipelineTest, ADatabaseDamagedInItsPagesIsRefusedUntouched) {
     EXPECT_TRUE(test::file_state(Db) == Before) << "the refused file, its -wal and its -shm are as they were";
     EXPECT_EQ(QDir(backups_path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), BackupsBefore)
         << "no backup of the damaged file";
-    EXPECT_TRUE(crash_log().contains(QStringLiteral("] startup\n") + Out.Failures[0] + QLatin1Char('\n')));
+    EXPECT_TRUE(crash_log().contains(QStringLiteral("] startup\nDbError: ") + Out.Failures[0] + QLatin1Char('\n')));
   }
 }
 
@@ -306,7 +316,7 @@ TEST_F(PipelineTest, ADatabaseThatAnotherProgramHoldsSaysWhatToDo) {
     Other.exec(QString::fromLatin1(C.Release));
     EXPECT_EQ(Out.Finished, 0);
     ASSERT_EQ(Out.Failures.size(), 1);
-    EXPECT_TRUE(Out.Failures[0].startsWith(QStringLiteral("DbError: database is locked"))) << Out.Failures[0].toStdString();
+    EXPECT_EQ(Out.Failures[0], QStringLiteral("database is locked"));
     EXPECT_EQ(Out.Problems, QStringList{QStringLiteral(
                                 "Quillora could not open ~/Quillora_Data/proposals.db: another program is using the "
                                 "database. Close the program that has it open (a database viewer, or a backup or sync "
