@@ -25,8 +25,9 @@ namespace qz::startup_failure {
 std::pair<QString, QString> startup_failure_text(const QString& LogPath, const QString& SupportEmail);
 
 // The plain sentence for a start that failed on the database, when its advice is not the general
-// one: a damaged file (it was left as it is; put back a copy from the backups folder) or one that
-// another program holds (close that program). Empty for any other error.
+// one: a damaged file (it was left as it is; put back a copy from the backups folder, or, while
+// no copy of it was kept yet, set it aside and start with an empty one) or one that another
+// program holds (close that program). Empty for any other error.
 QString database_problem(const std::exception& Error);
 
 // LogPath with a leading Home replaced by "~" ("~/Quillora_Data/logs/crash.log"). Only a whole

@@ -72,6 +72,7 @@ class PipelineTest : public ::testing::Test {
     splash::set_database_check_budget(std::nullopt);
     migrations::set_backup_function({});
     backup::set_after_copy_hook({});
+    backup::set_clock({});
     locale_service::reset_shared_instance();
     QFile::remove(backups_path());
   }
@@ -241,17 +242,31 @@ TEST_F(PipelineTest, FailuresEndInFailedWithTheirMessage) {
 // A database whose first page and schema are sound but one of whose index or data pages is
 // garbage: the start stops before anything writes to it, on the first start of a day (which
 // would take the daily backup first) as on a later one, leaves the file and the files beside it
-// exactly as they were, and tells the user to put back a copy from the backups folder.
+// exactly as they were, and tells the user to put back a copy from the backups folder, or, on
+// the first day, when no copy was kept yet, to set the file aside and start with an empty one.
 TEST_F(PipelineTest, ADatabaseDamagedInItsPagesIsRefusedUntouched) {
+  enum class Kept { Never, OnAnEarlierDay, Today };
+  const QString PutBack = QStringLiteral(
+      "Quillora did not open ~/Quillora_Data/proposals.db: the database file is damaged, and it was left as it is. "
+      "To go on, put back a copy from ~/Quillora_Data/backups: move proposals.db out of ~/Quillora_Data, copy the "
+      "newest backup into its place (each dated folder holds that day's copies) under the name proposals.db, then "
+      "start Quillora again.");
+  const QString SetAside = QStringLiteral(
+      "Quillora did not open ~/Quillora_Data/proposals.db: the database file is damaged, and it was left as it is. "
+      "There is no backup of it in ~/Quillora_Data/backups to put back yet. To start again with an empty database, "
+      "move proposals.db out of ~/Quillora_Data to a safe place and keep it (what it holds may still be recovered), "
+      "then start Quillora again.");
   struct Case {
     const char* Name;
     const char* Page;
-    bool IsBackedUpToday;
+    Kept Backup;
+    QString Problem;
   };
   const Case Cases[] = {
-      {"an index page, the day's first start", "notes_by_body", false},
-      {"a data page, the day's first start", "notes", false},
-      {"a data page, a later start", "notes", true},
+      {"an index page, the first day's first start", "notes_by_body", Kept::Never, SetAside},
+      {"a data page, the first day's first start", "notes", Kept::Never, SetAside},
+      {"a data page, a later day's first start", "notes", Kept::OnAnEarlierDay, PutBack},
+      {"a data page, a later start", "notes", Kept::Today, PutBack},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -260,7 +275,15 @@ TEST_F(PipelineTest, ADatabaseDamagedInItsPagesIsRefusedUntouched) {
     const QString Db = db_path();
     test::add_notes(Db);
     QDir(backups_path()).removeRecursively();
-    if (C.IsBackedUpToday) ASSERT_TRUE(backup::backup_if_needed_today(Db).has_value());
+    if (C.Backup == Kept::OnAnEarlierDay) {
+      backup::set_clock([] { return QDateTime::currentDateTime().addDays(-3); });
+      const bool IsKept = backup::backup_if_needed_today(Db).has_value();
+      backup::set_clock({});
+      ASSERT_TRUE(IsKept);
+    }
+    if (C.Backup == Kept::Today) {
+      ASSERT_TRUE(backup::backup_if_needed_today(Db).has_value());
+    }
     const QStringList BackupsBefore = QDir(backups_path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     ASSERT_TRUE(test::overwrite_page(Db, test::root_page(Db, QLatin1String(C.Page))));
     const test::FileState Before = test::file_state(Db);
@@ -275,12 +298,7 @@ TEST_F(PipelineTest, ADatabaseDamagedInItsPagesIsRefusedUntouched) {
         << Out.Failures[0].toStdString();
     EXPECT_EQ(Out.Steps.last(), OPENING) << "stopped before the step that takes the backup and upgrades";
     EXPECT_TRUE(Out.Warnings.isEmpty());
-    EXPECT_EQ(Out.Problems, QStringList{QStringLiteral(
-                                "Quillora did not open ~/Quillora_Data/proposals.db: the database file is damaged, "
-                                "and it was left as it is. To go on, put back a copy from ~/Quillora_Data/backups: "
-                                "move proposals.db out of ~/Quillora_Data, copy the newest backup into its place "
-                                "(each dated folder holds that day's copies) under the name proposals.db, then "
-                                "start Quillora again.")});
+    EXPECT_EQ(Out.Problems, QStringList{C.Problem});
     EXPECT_TRUE(test::file_state(Db) == Before) << "the refused file, its -wal and its -shm are as they were";
     EXPECT_EQ(QDir(backups_path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), BackupsBefore)
         << "no backup of the damaged file";

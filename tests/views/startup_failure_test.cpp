@@ -23,6 +23,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <functional>
 #include <optional>
 
 namespace qz {
@@ -179,42 +180,69 @@ TEST(StartupFailureTextTest, NamesTheLogOnlyWhenItHoldsTheEntry) {
 }
 
 // A start that failed on the database says what helps: a damaged file was left as it is and a
-// copy from the backups folder puts it right; a file another program holds needs that program
-// closed. Any other error keeps the general advice.
+// copy from the backups folder puts it right, or, while no copy was kept yet, setting it aside
+// starts an empty one; a file another program holds needs that program closed. Any other error
+// keeps the general advice.
 TEST(StartupFailureTextTest, ADamagedOrHeldDatabaseSaysWhatHelps) {
   const QString Db = QDir(app_paths::data_dir_path()).filePath(QStringLiteral("proposals.db"));
+  const QString Backups = QDir(app_paths::data_dir_path()).filePath(QStringLiteral("backups"));
   const QString Damaged = QStringLiteral(
       "Quillora did not open ~/Quillora_Data/proposals.db: the database file is damaged, and it was left as it is. "
       "To go on, put back a copy from ~/Quillora_Data/backups: move proposals.db out of ~/Quillora_Data, copy the "
       "newest backup into its place (each dated folder holds that day's copies) under the name proposals.db, then "
       "start Quillora again.");
+  const QString DamagedNoBackup = QStringLiteral(
+      "Quillora did not open ~/Quillora_Data/proposals.db: the database file is damaged, and it was left as it is. "
+      "There is no backup of it in ~/Quillora_Data/backups to put back yet. To start again with an empty database, "
+      "move proposals.db out of ~/Quillora_Data to a safe place and keep it (what it holds may still be recovered), "
+      "then start Quillora again.");
   const QString Held = QStringLiteral(
       "Quillora could not open ~/Quillora_Data/proposals.db: another program is using the database. Close the "
       "program that has it open (a database viewer, or a backup or sync tool), then start Quillora again.");
+  const auto keep_a_copy = [&](const QString& Name) {
+    ASSERT_TRUE(QDir().mkpath(QDir(Backups).filePath(QStringLiteral("2026-03-13"))));
+    QFile Copy(QDir(Backups).filePath(QStringLiteral("2026-03-13/")) + Name);
+    ASSERT_TRUE(Copy.open(QIODevice::WriteOnly));
+  };
   struct Case {
     const char* Name;
+    std::function<void()> Arrange;
     std::exception_ptr Error;
     QString Expected;
   };
+  const auto damaged = [&] { return std::make_exception_ptr(db::damaged_file_error(Db, QStringLiteral("Page 28: bad"))); };
+  const auto no_database = [&] {
+    return std::make_exception_ptr(db::DbError(QStringLiteral("file is not a database"), 26, Db));
+  };
   const Case Cases[] = {
-      {"damaged pages", std::make_exception_ptr(db::damaged_file_error(Db, QStringLiteral("Page 28: bad"))), Damaged},
-      {"no database", std::make_exception_ptr(db::DbError(QStringLiteral("file is not a database"), 26, Db)), Damaged},
-      {"busy", std::make_exception_ptr(db::DbError(QStringLiteral("database is locked"), 5, Db)), Held},
-      {"locked", std::make_exception_ptr(db::DbError(QStringLiteral("database table is locked"), 6, Db)), Held},
-      {"another database error", std::make_exception_ptr(db::DbError(QStringLiteral("disk I/O error"), 10, Db)), QString()},
-      {"an error of no file", std::make_exception_ptr(db::DbError(QStringLiteral("database is locked"), 5)), QString()},
-      {"not the database", std::make_exception_ptr(OsError(QStringLiteral("Could not create the folder"), 17)), QString()},
+      {"damaged pages, no backup yet", [] {}, damaged(), DamagedNoBackup},
+      {"no database, no backup yet", [] {}, no_database(), DamagedNoBackup},
+      {"damaged pages, only another database's backup", [&] { keep_a_copy(QStringLiteral("grants.db")); }, damaged(),
+       DamagedNoBackup},
+      {"damaged pages, a backup", [&] { keep_a_copy(QStringLiteral("proposals.db")); }, damaged(), Damaged},
+      {"no database, a backup", [&] { keep_a_copy(QStringLiteral("proposals_101500.db")); }, no_database(), Damaged},
+      {"busy", [] {}, std::make_exception_ptr(db::DbError(QStringLiteral("database is locked"), 5, Db)), Held},
+      {"locked", [] {}, std::make_exception_ptr(db::DbError(QStringLiteral("database table is locked"), 6, Db)), Held},
+      {"another database error", [] {}, std::make_exception_ptr(db::DbError(QStringLiteral("disk I/O error"), 10, Db)),
+       QString()},
+      {"an error of no file", [] {}, std::make_exception_ptr(db::DbError(QStringLiteral("database is locked"), 5)),
+       QString()},
+      {"not the database", [] {}, std::make_exception_ptr(OsError(QStringLiteral("Could not create the folder"), 17)),
+       QString()},
   };
   for (const Case& C : Cases) {
+    QDir(Backups).removeRecursively();
+    C.Arrange();
     try {
       std::rethrow_exception(C.Error);
     } catch (const std::exception& E) {
       EXPECT_EQ(startup_failure::database_problem(E), C.Expected) << C.Name;
     }
   }
+  QDir(Backups).removeRecursively();
   startup_failure::FailureReport Report;
-  Report.Problem = Damaged;
-  EXPECT_TRUE(startup_failure::build_failure_box(Report).Box->informativeText().startsWith(Damaged))
+  Report.Problem = DamagedNoBackup;
+  EXPECT_TRUE(startup_failure::build_failure_box(Report).Box->informativeText().startsWith(DamagedNoBackup))
       << "the box gives this advice in place of \"Close it and open it again.\"";
 }
 
