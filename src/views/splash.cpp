@@ -9,6 +9,7 @@
 #include "core/crash_logger.h"
 #include "core/db.h"
 #include "core/qt_connect.h"
+#include "core/temp_work_folder.h"
 #include "errors.h"
 #include "core/locale_service.h"
 #include "migrations/upgrade.h"
@@ -107,6 +108,9 @@ void StartupPipelineWorker::run() {
   try {
     // Every connection the steps open on this thread waits at most a moment for a held file.
     const db::BusyTimeoutLimit HeldFileWait(splash::STARTUP_BUSY_TIMEOUT_MS);
+    // Copies of documents that an earlier run left in the temporary folder when it ended before
+    // its work did (a crash, a kill); those of a copy still running stay.
+    temp_work_folder::remove_leftovers();
     Q_EMIT StepStarted(QStringLiteral("Opening database\u2026"));
     // The preferences' database, checked: a moved data folder resolves to the user's own file,
     // and a missing one elsewhere is reported rather than replaced by a new, empty one.

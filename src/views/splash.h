@@ -13,8 +13,9 @@
 class QThread;
 
 // The first window of the program and the start-up pipeline it runs on a worker thread: the
-// preferences, the daily verified backup, the schema upgrade, the default organisation's
-// profile row and, while the region is unsettled, a guess of it from the network. The pipeline
+// work folders an earlier run left behind, the preferences, the daily verified backup, the schema
+// upgrade, the default organisation's profile row and, while the region is unsettled, a guess of
+// it from the network. The pipeline
 // touches only files, the database and the network: never a widget, never the local AI model.
 namespace qz::splash {
 

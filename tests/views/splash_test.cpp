@@ -8,6 +8,7 @@
 #include "core/db.h"
 #include "core/locale_service.h"
 #include "migrations/upgrade.h"
+#include "core/temp_work_folder.h"
 #include "core/theme.h"
 #include "migrations/runner.h"
 #include "repositories/ngo_profile_repository.h"
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMetaObject>
+#include <QProcess>
 
 #include <chrono>
 #include <memory>
@@ -362,6 +364,28 @@ TEST_F(PipelineTest, TheStartWaitsOnlyAMomentForAHeldDatabase) {
   db::Statement S = Later.prepare(QStringLiteral("PRAGMA busy_timeout"));
   ASSERT_TRUE(S.step());
   EXPECT_EQ(S.value_at(0).toInt(), db::OpenOptions{}.BusyTimeoutMs) << "the limit ends with the pipeline";
+}
+
+// A run that ended before its work did (a crash during a conversion) left a work folder with a
+// copy of a document in the temporary folder: the next start removes it, and leaves the folder of
+// a copy that still runs.
+TEST_F(PipelineTest, TheStartRemovesTheWorkFoldersAnEndedRunLeft) {
+  QProcess Done;
+  Done.start(QStringLiteral("/bin/true"), {});
+  ASSERT_TRUE(Done.waitForStarted(30000));
+  const QString Ended = QString::number(Done.processId());
+  ASSERT_TRUE(Done.waitForFinished(30000));
+  const QString Left = QDir(QDir::tempPath()).filePath(QStringLiteral("qz_doc_") + Ended + QStringLiteral("-Ab12Cd"));
+  ASSERT_TRUE(QDir().mkpath(Left));
+  QFile Copy(QDir(Left).filePath(QStringLiteral("call.doc")));
+  ASSERT_TRUE(Copy.open(QIODevice::WriteOnly));
+  Copy.close();
+  const auto InUse = temp_work_folder::WorkFolder::make(temp_work_folder::DOC_CONVERSION_PREFIX, QString());
+
+  const Outcome Out = run_worker();
+  EXPECT_EQ(Out.Finished, 1) << Out.Failures.join(QLatin1Char(' ')).toStdString();
+  EXPECT_FALSE(QFileInfo::exists(Left));
+  EXPECT_TRUE(QFileInfo(InUse->path()).isDir());
 }
 
 // A check that runs out of its time says nothing is known: the start goes on, and the log says
