@@ -260,9 +260,10 @@ ReferenceReading reference_reading(const QString& SourcePath);
 QString kind_label(const QString& Kind);
 // Where LibreOffice is installed, looked up anew each time; empty when it is not found.
 QString find_libreoffice();
-// Runs Command (program first) with its output discarded in its own process group; raises
-// ConverterTimeoutError when TimeoutS runs out (the whole group is stopped), ConverterRunError
-// for a non-zero exit or a program that cannot start.
+// Runs Command (program first) with its output discarded in its own process group, which on
+// Linux ends with this program however it ends (a crash, a kill); raises ConverterTimeoutError
+// when TimeoutS runs out (the whole group is stopped), ConverterRunError for a non-zero exit or a
+// program that cannot start.
 void run(const QStringList& Command, int TimeoutS = CONVERTER_TIMEOUT_S);
 
 }  // namespace detail

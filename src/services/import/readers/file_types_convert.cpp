@@ -90,8 +90,7 @@ constexpr const char* CONVERTER_GUARD_SCRIPT =
 
 // The program to run, as the system would find it; empty when there is none it may run.
 QString runnable(const QString& Program) {
-  const QString Found =
-      QFileInfo(Program).isAbsolute() ? Program : QStandardPaths::findExecutable(Program);
+  const QString Found = QFileInfo(Program).isAbsolute() ? Program : QStandardPaths::findExecutable(Program);
   const QFileInfo Info(Found);
   return !Found.isEmpty() && Info.isFile() && Info.isExecutable() ? Found : QString();
 }
@@ -198,8 +197,8 @@ void run(const QStringList& Command, int TimeoutS) {
   };
   QProcess Process;
 #ifdef Q_OS_LINUX
-  // The guard runs the converter; a converter that is not there is said as the system's start of
-  // it would say it.
+  // The shell that guards the converter starts even when the converter is not there: that is
+  // found out here, as the converter's own start would find it.
   if (runnable(Command.first()).isEmpty()) throw not_started();
   Process.setProgram(QStringLiteral("/bin/sh"));
   Process.setArguments(QStringList{QStringLiteral("-c"), QString::fromLatin1(CONVERTER_GUARD_SCRIPT),
