@@ -91,8 +91,8 @@ QString free_backup_name(const QDir& Folder, const QString& FileName) {
 std::tuple<int, QString, int> copy_order(const QString& Name, const NameParts& Parts) {
   const QString Rest = Name.mid(Parts.Stem.size(), Name.size() - Parts.Stem.size() - Parts.Suffix.size());
   if (Rest.isEmpty()) return {0, QString(), 0};
-  const QStringList Pieces = Rest.mid(1).split(QLatin1Char('_'));
-  return {1, Pieces.value(0), Pieces.size() > 1 ? Pieces.at(1).toInt() : 1};
+  const QStringList Fields = Rest.mid(1).split(QLatin1Char('_'));
+  return {1, Fields.value(0), Fields.size() > 1 ? Fields.at(1).toInt() : 1};
 }
 
 void remove_copy(const QString& Path) {

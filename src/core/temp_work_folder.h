@@ -5,7 +5,7 @@
 
 #include <memory>
 
-// The folders the program makes in the system's temporary folder for one piece of work (a
+// The folders the program makes in the system's temporary folder for one task (a
 // conversion of a legacy Word file, a funder's page read from a file). Each holds a copy of a
 // document from outside, so none may stay behind: its holder removes it when the work ends, and a
 // folder left by a run that ended without that (a crash, a kill) is removed at the next start.
