@@ -123,13 +123,10 @@ void show_startup_warnings(QWidget& Window, const QStringList& Warnings) {
 }
 
 // The report for a data folder the program cannot use: nothing else has run, so nothing can
-// have been written anywhere; the log is named only when this entry reached it.
+// have been written anywhere; the log is named only when this entry reached it, and the reveal
+// shows the folder that refused.
 int report_unusable_data_folder(qz::GuardedApplication& App, const qz::app_paths::DataDirCheck& Check) {
-  qz::startup_failure::FailureReport Report;
-  Report.Problem = Check.Problem;
-  Report.Details = QStringLiteral("OsError: ") + Check.Problem;
-  Report.IsLogWritten = qz::log_exception(QStringLiteral("startup"), Report.Details + QLatin1Char('\n'));
-  Report.RevealPath = qz::app_paths::data_dir_path();
+  const qz::startup_failure::FailureReport Report = qz::startup_failure::unusable_data_folder_report(Check);
   qz::startup_failure::on_startup_failed(App, nullptr, Report);
   return 1;
 }

@@ -21,6 +21,38 @@ QString this_computer() {
 #endif
 }
 
+// Where an installed program may hide from this app, in this system's terms.
+QString hidden_install_cause() {
+#ifdef Q_OS_LINUX
+  return QStringLiteral(
+      "It is installed in a folder outside the search path (PATH) this app was started with -- an app started "
+      "from the desktop's menu does not read the PATH that a shell's start-up file such as ~/.bashrc sets.");
+#else
+  return QStringLiteral("It is installed somewhere this app cannot see -- an app launched from Finder does not inherit a "
+                        "shell PATH.");
+#endif
+}
+
+// Why the service may not have started, in this system's terms.
+QString blocked_service_cause() {
+#ifdef Q_OS_LINUX
+  return QStringLiteral(
+      "Ollama's own install runs it as a system service (ollama), which may have failed -- `systemctl status "
+      "ollama` shows why.");
+#else
+  return QStringLiteral("macOS blocked the service the first time it ran -- check System Settings \u25B8 Privacy & "
+                        "Security.");
+#endif
+}
+
+QString terminal_step() {
+#ifdef Q_OS_LINUX
+  return QStringLiteral("Open a terminal");
+#else
+  return QStringLiteral("Open Terminal");
+#endif
+}
+
 const QString STILL_WORTH_TRYING = QStringLiteral(
     " The download itself is made by Ollama, which checks certificates its own way, so it is worth pressing "
     "Download once regardless.");
@@ -77,9 +109,7 @@ AiDiagnosis ollama_not_installed_diagnosis() {
       QStringLiteral("ollama_not_installed"),
       QStringLiteral("Ollama is not installed on ") + this_computer() + QStringLiteral("."),
       QStringLiteral("Ollama is the small local service that runs the AI model. It was not found on this computer."),
-      {QStringLiteral("It has never been installed."),
-       QStringLiteral("It is installed somewhere this app cannot see -- an app launched from Finder does not inherit a "
-                      "shell PATH.")},
+      {QStringLiteral("It has never been installed."), hidden_install_cause()},
       QStringLiteral("Install Ollama, then click Retry.")};
 }
 
@@ -90,11 +120,10 @@ AiDiagnosis server_unreachable_diagnosis() {
       QStringLiteral("The local AI service did not start."),
       QStringLiteral("Ollama is installed, but nothing answered on ") + Server.BaseUrl + QStringLiteral(" within ") +
           QString::number(Server.StartTimeoutS) + QStringLiteral(" seconds."),
-      {QStringLiteral("Another program is already using port 11434."),
-       QStringLiteral("macOS blocked the service the first time it ran -- check System Settings \u25B8 Privacy & "
-                      "Security."),
+      {QStringLiteral("Another program is already using port 11434."), blocked_service_cause(),
        QStringLiteral("The model folder is not writable: ") + QDir::toNativeSeparators(MODEL_DATA_DIR())},
-      QStringLiteral("Open Terminal and run `ollama serve` to see the reason, then click Retry. Details are logged to ") +
+      terminal_step() +
+          QStringLiteral(" and run `ollama serve` to see the reason, then click Retry. Details are logged to ") +
           QDir::toNativeSeparators(LOG_FILE()) + QStringLiteral(".")};
 }
 

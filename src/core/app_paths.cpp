@@ -166,34 +166,76 @@ QString data_subdir(std::initializer_list<QString> Parts) {
 
 QString data_subdir(const QString& Part) { return data_subdir({Part}); }
 
+namespace {
+
+// What refused the data folder: the entry at its path when there is one (a folder that takes no
+// file, a file in its place), else the nearest folder above it that exists, together with the
+// folder that could not be made in it.
+struct Refusal {
+  QString Entry;
+  QString Missing;
+};
+
+Refusal refusal_for(const QString& DataDir) {
+  Refusal Found{QDir::cleanPath(DataDir), QString()};
+  while (!exists_at(Found.Entry)) {
+    const QString Up = QFileInfo(Found.Entry).path();
+    if (Up == Found.Entry) break;
+    Found.Missing = Found.Entry;
+    Found.Entry = Up;
+  }
+  return Found;
+}
+
+QString system_account(const QString& Operation, const QString& Path, int Errno) {
+  return Operation + QLatin1Char(' ') + QDir::toNativeSeparators(Path) + QStringLiteral(": ") +
+         QString::fromStdString(std::error_code(Errno, std::generic_category()).message()) +
+         QStringLiteral(" (errno ") + QString::number(Errno) + QLatin1Char(')');
+}
+
+}  // namespace
+
 DataDirCheck check_data_dir() {
   const QString Path = data_dir_path();
-  const auto unusable = [&Path](int Errno) {
+  const QString Afterwards = QStringLiteral("Then start Quillora again.");
+  // The data folder itself refused: it takes no file, or something else is in its place.
+  const auto refused_itself = [&](int Errno, const QString& Operation, const QString& Target) {
     return DataDirCheck{false,
                         os_failure_message(QStringLiteral("Quillora cannot keep its files in the folder"), Path, Errno,
-                                           QStringLiteral("Then start Quillora again.")),
-                        Errno};
+                                           Afterwards),
+                        Errno, Path, system_account(Operation, Target, Errno)};
+  };
+  const auto not_made = [&](int Errno) {
+    const Refusal Found = refusal_for(Path);
+    if (Found.Missing.isEmpty()) return refused_itself(Errno, QStringLiteral("Creating the folder"), Path);
+    // The data folder does not exist yet: the folder it would be made in is the one to name.
+    const bool IsHome = Found.Entry == QDir::cleanPath(home_dir());
+    const QString WhatFailed = QStringLiteral("Quillora cannot create its data folder ") + shown_path(Path) +
+                               (IsHome ? QStringLiteral(" in your home folder") : QStringLiteral(" in the folder"));
+    return DataDirCheck{false, os_failure_message(WhatFailed, Found.Entry, Errno, Afterwards), Errno, Found.Entry,
+                        system_account(QStringLiteral("Creating the folder"), Found.Missing, Errno)};
   };
   try {
     data_dir();
   } catch (const OsError& E) {
-    return unusable(E.error_number() != 0 ? E.error_number() : EACCES);
+    return not_made(E.error_number() != 0 ? E.error_number() : EACCES);
   } catch (...) {
     log_current_exception(QStringLiteral("app_paths: check_data_dir"));
-    return unusable(EIO);
+    return not_made(EIO);
   }
   // Only a real write tells: permissions, a read-only mount and a full disk all end here.
-  const QByteArray Probe =
-      QFile::encodeName(QDir(Path).filePath(QStringLiteral(".write-check-") + QString::number(::getpid())));
+  const QString ProbePath = QDir(Path).filePath(QStringLiteral(".write-check-") + QString::number(::getpid()));
+  const QByteArray Probe = QFile::encodeName(ProbePath);
+  const QString Writing = QStringLiteral("Writing the test file");
   const int Fd = ::open(Probe.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (Fd < 0) return unusable(errno);
+  if (Fd < 0) return refused_itself(errno, Writing, ProbePath);
   const bool IsWritten = ::write(Fd, "x", 1) == 1;
   const int WriteErrno = errno;
   const bool IsClosed = ::close(Fd) == 0;
   const int CloseErrno = errno;
   ::unlink(Probe.constData());
-  if (!IsWritten) return unusable(WriteErrno != 0 ? WriteErrno : EIO);
-  if (!IsClosed) return unusable(CloseErrno != 0 ? CloseErrno : EIO);
+  if (!IsWritten) return refused_itself(WriteErrno != 0 ? WriteErrno : EIO, Writing, ProbePath);
+  if (!IsClosed) return refused_itself(CloseErrno != 0 ? CloseErrno : EIO, Writing, ProbePath);
   return {};
 }
 

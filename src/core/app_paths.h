@@ -45,9 +45,16 @@ QString data_subdir(const QString& Part);
 // created when missing) and a file can be written and removed in it. Never throws.
 struct DataDirCheck {
   bool IsUsable = true;
-  // When not usable: what failed, where and what to do, for the user.
+  // When not usable: what failed, where and what to do, for the user. It names the folder that
+  // refused: the data folder when it exists (or a file is in its place), else the nearest folder
+  // above it that exists, in which it could not be made (the home folder, most often).
   QString Problem;
   int Errno = 0;
+  // When not usable: that folder (or the file in the data folder's place), which exists.
+  QString RefusingPath;
+  // When not usable: the system's own account, with full paths ("Creating the folder
+  // /home/anna/Quillora_Data: Permission denied (errno 13)").
+  QString Details;
 };
 DataDirCheck check_data_dir();
 

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 namespace qz::backup {
@@ -83,6 +84,15 @@ QString free_backup_name(const QDir& Folder, const QString& FileName) {
     Candidate = Stamped + QLatin1Char('_') + QString::number(Number) + Parts.Suffix;
   }
   return Candidate;
+}
+
+// A copy's place among the copies of its day (free_backup_name): the day's first, then by its time
+// stamp, then by the number of a later copy within the same second.
+std::tuple<int, QString, int> copy_order(const QString& Name, const NameParts& Parts) {
+  const QString Rest = Name.mid(Parts.Stem.size(), Name.size() - Parts.Stem.size() - Parts.Suffix.size());
+  if (Rest.isEmpty()) return {0, QString(), 0};
+  const QStringList Fields = Rest.mid(1).split(QLatin1Char('_'));
+  return {1, Fields.value(0), Fields.size() > 1 ? Fields.at(1).toInt() : 1};
 }
 
 void remove_copy(const QString& Path) {
@@ -165,6 +175,36 @@ bool has_backed_up_today(const QString& DbPath) {
   const NameParts Parts = split_name(QFileInfo(DbPath).fileName());
   const QStringList Names = Today.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
   return std::any_of(Names.begin(), Names.end(), [&](const QString& Name) { return fits_pattern(Name, Parts); });
+}
+
+std::optional<QString> newest_backup(const QString& DbPath) noexcept {
+  try {
+    const QDir Root(QDir(app_paths::data_dir_path()).filePath(QStringLiteral("backups")));
+    if (!Root.exists()) return std::nullopt;
+    const NameParts Parts = split_name(QFileInfo(DbPath).fileName());
+    QStringList Days = Root.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    Days.erase(std::remove_if(Days.begin(), Days.end(),
+                              [](const QString& Day) { return !QDate::fromString(Day, Qt::ISODate).isValid(); }),
+               Days.end());
+    // Plain comparison of character codes: the newest ISO date first.
+    std::sort(Days.begin(), Days.end(), [](const QString& A, const QString& B) { return B < A; });
+    for (const QString& Day : Days) {
+      const QDir Folder(Root.filePath(Day));
+      QStringList Copies;
+      for (const QString& Name : Folder.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (fits_pattern(Name, Parts)) Copies << Name;
+      }
+      if (Copies.isEmpty()) continue;
+      return Folder.filePath(*std::max_element(Copies.begin(), Copies.end(), [&](const QString& A, const QString& B) {
+        return copy_order(A, Parts) < copy_order(B, Parts);
+      }));
+    }
+  } catch (const std::exception& E) {
+    log_exception(QStringLiteral("looking for the newest backup"), E);
+  } catch (...) {
+    log_current_exception(QStringLiteral("looking for the newest backup"));
+  }
+  return std::nullopt;
 }
 
 std::optional<QString> backup_if_needed_today(const QString& DbPath) {

@@ -23,6 +23,11 @@ QString backups_dir();
 // Whether today's folder holds an entry named <stem>*<suffix> ("proposals*.db").
 bool has_backed_up_today(const QString& DbPath);
 
+// The newest kept copy of the database at DbPath: in the newest day folder that holds one, the
+// latest of the day ("proposals.db" is the day's first, "proposals_HHMMSS.db" the later ones).
+// None when no copy of it has been kept yet. Only reads (creates no folder); never throws.
+std::optional<QString> newest_backup(const QString& DbPath) noexcept;
+
 // create_backup on the first call of a date; none afterwards that day.
 std::optional<QString> backup_if_needed_today(const QString& DbPath);
 

@@ -9,6 +9,7 @@
 #include "core/crash_logger.h"
 #include "core/db.h"
 #include "core/qt_connect.h"
+#include "core/temp_work_folder.h"
 #include "errors.h"
 #include "core/locale_service.h"
 #include "migrations/upgrade.h"
@@ -105,6 +106,11 @@ namespace qz {
 
 void StartupPipelineWorker::run() {
   try {
+    // Every connection the steps open on this thread waits at most a moment for a held file.
+    const db::BusyTimeoutLimit HeldFileWait(splash::STARTUP_BUSY_TIMEOUT_MS);
+    // Copies of documents that an earlier run left in the temporary folder when it ended before
+    // its work did (a crash, a kill); those of a copy still running stay.
+    temp_work_folder::remove_leftovers();
     Q_EMIT StepStarted(QStringLiteral("Opening database\u2026"));
     // The preferences' database, checked: a moved data folder resolves to the user's own file,
     // and a missing one elsewhere is reported rather than replaced by a new, empty one.
@@ -127,11 +133,11 @@ void StartupPipelineWorker::run() {
     Q_EMIT Finished(Warnings);
   } catch (const std::exception& E) {
     QString Trace = QStringLiteral("(error could not be described)\n");
-    QString Text = QStringLiteral("Error: unknown error");
+    QString Text = QStringLiteral("unknown error");
     QString Problem;
     try {
       Trace = crash_logger::format_trace(E);
-      Text = describe_exception(E);
+      Text = startup_failure::error_details(E);
       Problem = startup_failure::database_problem(E);
     } catch (...) {
       log_current_exception(QStringLiteral("StartupPipelineWorker::run"));
@@ -142,7 +148,7 @@ void StartupPipelineWorker::run() {
   } catch (...) {
     std::fputs("unknown error\n", stderr);
     const bool IsLogged = log_exception(QStringLiteral("startup"), QStringLiteral("unknown error\n"));
-    Q_EMIT Failed(QStringLiteral("Error: unknown error"), QString(), IsLogged);
+    Q_EMIT Failed(QStringLiteral("unknown error"), QString(), IsLogged);
   }
 }
 

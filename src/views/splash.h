@@ -13,8 +13,9 @@
 class QThread;
 
 // The first window of the program and the start-up pipeline it runs on a worker thread: the
-// preferences, the daily verified backup, the schema upgrade, the default organisation's
-// profile row and, while the region is unsettled, a guess of it from the network. The pipeline
+// work folders an earlier run left behind, the preferences, the daily verified backup, the schema
+// upgrade, the default organisation's profile row and, while the region is unsettled, a guess of
+// it from the network. The pipeline
 // touches only files, the database and the network: never a widget, never the local AI model.
 namespace qz::splash {
 
@@ -39,6 +40,11 @@ QString status_text(const QString& StepText);
 // The longest the check of the database at start may take: a file of some hundred megabytes is
 // checked well within it; a larger one is used unchecked rather than keep the user waiting.
 inline constexpr int DATABASE_CHECK_BUDGET_MS = 10000;
+
+// The longest the start waits for a database that another program holds (a database viewer with
+// a transaction open, a sync tool copying the file): a moment, so that the box that says so and
+// what to do comes at once instead of after the stores' five seconds.
+inline constexpr int STARTUP_BUSY_TIMEOUT_MS = 1000;
 
 // The check of the "Opening database…" step, made before anything writes to the database: a
 // damaged file is refused as it is (a DbError that names it); one whose check did not end
@@ -68,8 +74,9 @@ class StartupPipelineWorker : public QObject {
   StartupPipelineWorker() : QObject(nullptr) {}
 
   // The steps in order, each label emitted before its work; the database is checked before the
-  // first step that writes to it. Any error ends the run with its trace on standard error, a
-  // crash-log entry under "startup" and Failed("<Kind>: <message>", what the user can do about
+  // first step that writes to it, and a file another program holds is waited for no longer than
+  // STARTUP_BUSY_TIMEOUT_MS at each step. Any error ends the run with its trace on standard error, a
+  // crash-log entry under "startup" and Failed(the error's own message, what the user can do about
   // it when that is known, whether that entry was written); otherwise "Ready" and Finished with
   // the warnings for the main window. Exactly one of the two is emitted. The daily backup never stops the start: a
   // copy that could not be written or failed its check becomes a warning (and a crash-log

@@ -2,6 +2,7 @@
 
 #include "constants.h"
 #include "core/app_paths.h"
+#include "core/backup.h"
 #include "core/crash_logger.h"
 #include "core/db.h"
 #include "errors.h"
@@ -41,9 +42,17 @@ QString database_problem(const std::exception& Error) {
   const QString Shown = shown_path(File.absoluteFilePath());
   if (db::is_damage(*Store)) {
     const QString Backups = shown_path(QDir(app_paths::data_dir_path()).filePath(QStringLiteral("backups")));
-    return App + QStringLiteral(" did not open ") + Shown +
-           QStringLiteral(": the database file is damaged, and it was left as it is. To go on, put back a copy "
-                          "from ") +
+    const QString Damaged = App + QStringLiteral(" did not open ") + Shown +
+                            QStringLiteral(": the database file is damaged, and it was left as it is.");
+    // The first day's start has taken no copy yet: there is nothing to put back.
+    if (!backup::newest_backup(File.absoluteFilePath())) {
+      return Damaged + QStringLiteral(" There is no backup of it in ") + Backups +
+             QStringLiteral(" to put back yet. To start again with an empty database, move ") + File.fileName() +
+             QStringLiteral(" out of ") + shown_path(File.absolutePath()) +
+             QStringLiteral(" to a safe place and keep it (what it holds may still be recovered), then start ") + App +
+             QStringLiteral(" again.");
+    }
+    return Damaged + QStringLiteral(" To go on, put back a copy from ") +
            Backups + QStringLiteral(": move ") + File.fileName() + QStringLiteral(" out of ") +
            shown_path(File.absolutePath()) +
            QStringLiteral(", copy the newest backup into its place (each dated folder holds that day's copies) "
@@ -60,6 +69,21 @@ QString database_problem(const std::exception& Error) {
 }
 
 QString shown_log_path(const QString& LogPath, const QString& Home) { return shown_path(LogPath, Home); }
+
+QString error_details(const std::exception& Error) {
+  if (const auto* Own = dynamic_cast<const qz::Error*>(&Error)) return Own->message();
+  return QString::fromUtf8(Error.what());
+}
+
+FailureReport unusable_data_folder_report(const app_paths::DataDirCheck& Check) {
+  FailureReport Report;
+  Report.Problem = Check.Problem;
+  Report.Details = Check.Details;
+  Report.IsLogWritten =
+      log_exception(QStringLiteral("startup"), Check.Problem + QLatin1Char('\n') + Check.Details + QLatin1Char('\n'));
+  Report.RevealPath = Check.RefusingPath;
+  return Report;
+}
 
 QString report_text(const FailureReport& Report, const QString& LogPath, const QString& SupportEmail) {
   if (Report.Problem.isEmpty() && Report.IsLogWritten) return startup_failure_text(LogPath, SupportEmail).second;

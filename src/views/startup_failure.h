@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/app_paths.h"
+
 #include <QString>
 
 #include <exception>
@@ -23,8 +25,9 @@ namespace qz::startup_failure {
 std::pair<QString, QString> startup_failure_text(const QString& LogPath, const QString& SupportEmail);
 
 // The plain sentence for a start that failed on the database, when its advice is not the general
-// one: a damaged file (it was left as it is; put back a copy from the backups folder) or one that
-// another program holds (close that program). Empty for any other error.
+// one: a damaged file (it was left as it is; put back a copy from the backups folder, or, while
+// no copy of it was kept yet, set it aside and start with an empty one) or one that another
+// program holds (close that program). Empty for any other error.
 QString database_problem(const std::exception& Error);
 
 // LogPath with a leading Home replaced by "~" ("~/Quillora_Data/logs/crash.log"). Only a whole
@@ -34,7 +37,7 @@ QString shown_log_path(const QString& LogPath, const QString& Home);
 
 // What the report says about one failed start.
 struct FailureReport {
-  // The raw error ("<Kind>: <message>"), behind the details button.
+  // The raw error (error_details, or the system's own account), behind the details button.
   QString Details;
   // A plain sentence for the user (what failed, where, what to do); empty: "Close it and open
   // it again."
@@ -45,6 +48,15 @@ struct FailureReport {
   // no reveal button.
   QString RevealPath;
 };
+
+// What the details pane shows of an error: its own words, first and alone. The type name it is
+// logged under ("DbError", "OsError") means nothing to the user; the crash log keeps it.
+QString error_details(const std::exception& Error);
+
+// The report for a data folder the program cannot use (check_data_dir): the check's sentence, the
+// system's own account behind the details button, the reveal on the folder that refused. Logs
+// the failure under "startup" and says whether that entry was written.
+FailureReport unusable_data_folder_report(const app_paths::DataDirCheck& Check);
 
 // The informative text: Problem (or "Close it and open it again."), then the support address,
 // with the crash log's shown path only when IsLogWritten.

@@ -62,10 +62,10 @@ void launch_main_window(QApplication& App, QSplashScreen& Splash, MainWindowSlot
     console_line(QStringLiteral("\U0001F4CB View-ViewModel registry loaded"));
   } catch (const std::exception& E) {
     const bool IsLogged = log_exception(QStringLiteral("startup"), E);
-    report_failure(describe_exception(E), IsLogged);
+    report_failure(startup_failure::error_details(E), IsLogged);
   } catch (...) {
     const bool IsLogged = log_exception(QStringLiteral("startup"), QStringLiteral("unknown error\n"));
-    report_failure(QStringLiteral("Error: unknown error"), IsLogged);
+    report_failure(QStringLiteral("unknown error"), IsLogged);
   }
 }
 

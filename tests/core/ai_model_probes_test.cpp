@@ -207,8 +207,6 @@ TEST(AiDiagnosisTest, FixedTextsNameThisComputer) {
   const AiDiagnosis Unreachable = server_unreachable_diagnosis();
   EXPECT_EQ(Unreachable.Detail, qs("Ollama is installed, but nothing answered on http://127.0.0.1:11434 within 10 seconds."));
   EXPECT_EQ(Unreachable.Causes.at(2), qs("The model folder is not writable: ") + MODEL_DATA_DIR());
-  EXPECT_EQ(Unreachable.NextStep, qs("Open Terminal and run `ollama serve` to see the reason, then click Retry. "
-                                     "Details are logged to ") + LOG_FILE() + qs("."));
   EXPECT_EQ(low_memory_diagnosis(1800).Detail, qs("About 1800 MB is free; 2200 MB is needed."));
   EXPECT_EQ(low_memory_diagnosis(std::nullopt).Detail,
             qs("Free memory could not be measured, so the AI is paused to be safe."));
@@ -222,6 +220,29 @@ TEST(AiDiagnosisTest, FixedTextsNameThisComputer) {
   EXPECT_EQ(download_failed_diagnosis(qs(" \n")).Detail, qs("The connection closed part-way through."));
   EXPECT_EQ(download_verification_failed_diagnosis().Code, qs("download_verification_failed"));
 }
+
+#ifdef Q_OS_LINUX
+// On Linux the diagnosis speaks of Linux's ways: the search path the program was started with
+// and the system service of Ollama's own install, never of Finder or macOS's privacy settings.
+TEST(AiDiagnosisTest, LinuxCausesNameLinuxWays) {
+  const AiDiagnosis NotInstalled = ollama_not_installed_diagnosis();
+  const AiDiagnosis Unreachable = server_unreachable_diagnosis();
+  EXPECT_EQ(NotInstalled.Causes,
+            (QStringList{qs("It has never been installed."),
+                         qs("It is installed in a folder outside the search path (PATH) this app was started with -- "
+                            "an app started from the desktop's menu does not read the PATH that a shell's start-up "
+                            "file such as ~/.bashrc sets.")}));
+  EXPECT_EQ(Unreachable.Causes.at(1), qs("Ollama's own install runs it as a system service (ollama), which may have "
+                                         "failed -- `systemctl status ollama` shows why."));
+  for (const AiDiagnosis& D : {NotInstalled, Unreachable}) {
+    for (const char* Foreign : {"Finder", "macOS", "Mac", "System Settings", "Open Terminal"}) {
+      EXPECT_FALSE(D.as_text().contains(QLatin1String(Foreign))) << D.Code.toStdString() << ": " << Foreign;
+    }
+  }
+  EXPECT_EQ(Unreachable.NextStep, qs("Open a terminal and run `ollama serve` to see the reason, then click Retry. "
+                                     "Details are logged to ") + LOG_FILE() + qs("."));
+}
+#endif
 
 // The public site as a stand-in: answering, refusing, or offering a certificate nobody trusts.
 class ConnectivityDiagnosisTest : public ::testing::Test {

@@ -2,6 +2,7 @@
 #include "core/app_paths.h"
 #include "core/crash_logger.h"
 #include "errors.h"
+#include "support/locked_folder.h"
 #include "support/scoped_env.h"
 #include "support/test_paths.h"
 
@@ -20,6 +21,8 @@
 #include <csignal>
 #include <pwd.h>
 #include <functional>
+#include <optional>
+#include <system_error>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -114,32 +117,93 @@ TEST_F(AppPathsTest, HomeComesFromTheAccountDatabaseWhenTheEnvironmentHasNone) {
   EXPECT_EQ(app_paths::home_dir(), QDir::homePath());  // the environment's, once it has one
 }
 
-TEST_F(AppPathsTest, DataFolderCheckCreatesOrSaysPlainlyWhatIsWrong) {
+TEST_F(AppPathsTest, DataFolderCheckCreatesAnUnusedFolder) {
   const app_paths::DataDirCheck Fresh = app_paths::check_data_dir();
   EXPECT_TRUE(Fresh.IsUsable) << Fresh.Problem.toStdString();
   EXPECT_TRUE(QFileInfo(current()).isDir());
   EXPECT_EQ(QDir(current()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
 
-  QDir(current()).removeRecursively();
-  touch(current());
-  const app_paths::DataDirCheck Blocked = app_paths::check_data_dir();
-  EXPECT_FALSE(Blocked.IsUsable);
-  EXPECT_EQ(Blocked.Errno, EEXIST);
-  EXPECT_EQ(Blocked.Problem, QStringLiteral("Quillora cannot keep its files in the folder ~/Quillora_Data: File exists. "
-                                            "A file is in the way: move or rename it. Then start Quillora again."));
-  EXPECT_TRUE(QFileInfo(current()).isFile()) << "the file in the way is left as it was";
-
-  // A folder the account cannot write to (the file-system root ignores this for the superuser).
-  if (::geteuid() != 0) {
-    QFile::remove(current());
-    ASSERT_TRUE(QDir().mkpath(current()));
-    QFile::setPermissions(current(), QFile::ReadOwner | QFile::ExeOwner);
-    const app_paths::DataDirCheck ReadOnly = app_paths::check_data_dir();
-    QFile::setPermissions(current(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_FALSE(ReadOnly.IsUsable);
-    EXPECT_EQ(ReadOnly.Errno, EACCES);
-    EXPECT_TRUE(ReadOnly.Problem.startsWith(QStringLiteral("Quillora cannot keep its files in the folder "
-                                                           "~/Quillora_Data: Permission denied.")));
+// A data folder that cannot be used is reported on the folder that refuses: the data folder when
+// it is there, the folder it would be made in when it is not (the home folder, most often). The
+// system's own account names the full paths and no type name.
+TEST_F(AppPathsTest, AnUnusableDataFolderNamesTheFolderThatRefuses) {
+  QTemporaryDir Root;
+  ASSERT_TRUE(Root.isValid());
+  const QString Home = Root.filePath(QStringLiteral("anna"));
+  const QString Locked = Root.filePath(QStringLiteral("locked"));
+  const QString Missing = Locked + QStringLiteral("/bea");
+  const QString Data = QStringLiteral("/Quillora_Data");
+  const QString Then = QStringLiteral(" Then start Quillora again.");
+  const auto reason = [](int Errno) -> QString {
+    return QString::fromStdString(std::error_code(Errno, std::generic_category()).message());
+  };
+  struct Case {
+    const char* Name;
+    QString Home;
+    std::function<void()> Arrange;
+    QString LockedPath;  // made to take no new entry; empty: none
+    // Built from the errno the system gave.
+    std::function<QString(int)> Problem;
+    QString RefusingPath;
+    std::function<QString(int)> DetailsStart;
+  };
+  const Case Cases[] = {
+      {"a file in the data folder's place", Home, [&] { QDir().mkpath(Home); touch(Home + Data); }, QString(),
+       [=](int E) -> QString {
+         return QStringLiteral("Quillora cannot keep its files in the folder ~/Quillora_Data: ") + reason(E) +
+                QStringLiteral(". A file is in the way: move or rename it.") + Then;
+       },
+       Home + Data,
+       [=](int E) -> QString { return QStringLiteral("Creating the folder ") + Home + Data + QStringLiteral(": ") + reason(E); }},
+      {"a data folder that takes no file", Home, [&] { QDir().mkpath(Home + Data); }, Home + Data,
+       [=](int E) -> QString {
+         return QStringLiteral("Quillora cannot keep its files in the folder ~/Quillora_Data: ") + reason(E) +
+                QStringLiteral(". Give your account permission to write there.") + Then;
+       },
+       Home + Data,
+       [=](int) -> QString { return QStringLiteral("Writing the test file ") + Home + Data + QStringLiteral("/.write-check-"); }},
+      {"a home folder that takes no new folder", Home, [&] { QDir().mkpath(Home); }, Home,
+       [=](int E) -> QString {
+         return QStringLiteral("Quillora cannot create its data folder ~/Quillora_Data in your home folder ~: ") +
+                reason(E) + QStringLiteral(". Give your account permission to write there.") + Then;
+       },
+       Home,
+       [=](int E) -> QString { return QStringLiteral("Creating the folder ") + Home + Data + QStringLiteral(": ") + reason(E); }},
+      {"a missing home folder in a folder that takes none", Missing, [&] { QDir().mkpath(Locked); }, Locked,
+       [=](int E) -> QString {
+         return QStringLiteral("Quillora cannot create its data folder ~/Quillora_Data in the folder ") + Locked +
+                QStringLiteral(": ") + reason(E) + QStringLiteral(". Give your account permission to write there.") +
+                Then;
+       },
+       Locked,
+       [=](int E) -> QString { return QStringLiteral("Creating the folder ") + Missing + QStringLiteral(": ") + reason(E); }},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    test::ScopedEnv Env;
+    Env.set("HOME", C.Home.toStdString());
+    app_paths::reset_legacy_move_decision();
+    C.Arrange();
+    std::optional<test::LockedFolder> Lock;
+    if (!C.LockedPath.isEmpty()) {
+      Lock.emplace(C.LockedPath);
+      if (!Lock->is_locked()) GTEST_SKIP() << "this machine cannot make a folder that takes no file";
+    }
+    const app_paths::DataDirCheck Check = app_paths::check_data_dir();
+    if (Lock) Lock->unlock();
+    EXPECT_FALSE(Check.IsUsable);
+    EXPECT_EQ(Check.Problem, C.Problem(Check.Errno));
+    EXPECT_EQ(Check.RefusingPath, C.RefusingPath);
+    EXPECT_TRUE(QFileInfo::exists(Check.RefusingPath)) << "the reveal shows it";
+    EXPECT_TRUE(Check.Details.startsWith(C.DetailsStart(Check.Errno))) << Check.Details.toStdString();
+    EXPECT_TRUE(Check.Details.contains(QStringLiteral("(errno ") + QString::number(Check.Errno) + QLatin1Char(')')))
+        << Check.Details.toStdString();
+    if (Check.RefusingPath != C.Home + Data) {
+      EXPECT_FALSE(QFileInfo::exists(C.Home + Data)) << "nothing was made";
+    }
+    QDir(Root.path()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(Root.path()));
   }
 }
 

@@ -96,6 +96,39 @@ TEST_F(BackupTest, DailyCheckLooksForThisDatabasesNamePattern) {
   EXPECT_TRUE(backup::has_backed_up_today(Db));
 }
 
+// The copy to put back when the database is damaged: the newest day's latest copy of this
+// database, and none while no copy of it was kept (looked for without making any folder).
+TEST_F(BackupTest, NewestBackupIsTheLatestCopyOfTheNewestDay) {
+  const QString Root = QDir(app_paths::data_dir_path()).filePath(QStringLiteral("backups"));
+  const auto at = [&](const char* Relative) { return QDir(Root).filePath(QString::fromLatin1(Relative)); };
+  struct Step {
+    const char* What;
+    const char* Put;       // a file put into the backups folder first; nullptr: none
+    const char* Expected;  // nullptr: no backup
+  };
+  const Step Steps[] = {
+      {"no backups folder", nullptr, nullptr},
+      {"another database's copy", "2026-03-14/grants.db", nullptr},
+      {"an interrupted copy", "2026-03-14/.proposals.db.partial", nullptr},
+      {"a folder that is no day", "old/proposals.db", nullptr},
+      {"an earlier day's copy", "2026-03-12/proposals.db", "2026-03-12/proposals.db"},
+      {"a later day's first copy", "2026-03-13/proposals.db", "2026-03-13/proposals.db"},
+      {"a later copy that day", "2026-03-13/proposals_101500.db", "2026-03-13/proposals_101500.db"},
+      {"an earlier time stamp", "2026-03-13/proposals_091500.db", "2026-03-13/proposals_101500.db"},
+      {"a second copy in that second", "2026-03-13/proposals_101500_2.db", "2026-03-13/proposals_101500_2.db"},
+      {"a tenth copy in that second", "2026-03-13/proposals_101500_10.db", "2026-03-13/proposals_101500_10.db"},
+      {"today's copy", "2026-03-14/proposals.db", "2026-03-14/proposals.db"},
+  };
+  for (const Step& S : Steps) {
+    if (S.Put != nullptr) put(at(S.Put), "x");
+    const std::optional<QString> Found = backup::newest_backup(Db);
+    EXPECT_EQ(Found, S.Expected ? std::optional<QString>(at(S.Expected)) : std::nullopt) << S.What;
+    if (S.Put == nullptr) {
+      EXPECT_FALSE(QFileInfo::exists(Root)) << S.What;
+    }
+  }
+}
+
 TEST_F(BackupTest, FailedCopyLeavesNothingThatPassesForTheDaysBackup) {
   // A copy interrupted earlier (the process was killed) and a source that is not a database.
   put(today().filePath(QStringLiteral(".proposals.db.partial")), "half a copy");

@@ -8,6 +8,7 @@
 #include "core/db.h"
 #include "core/locale_service.h"
 #include "migrations/upgrade.h"
+#include "core/temp_work_folder.h"
 #include "core/theme.h"
 #include "migrations/runner.h"
 #include "repositories/ngo_profile_repository.h"
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMetaObject>
+#include <QProcess>
 
 #include <chrono>
 #include <memory>
@@ -72,6 +74,7 @@ class PipelineTest : public ::testing::Test {
     splash::set_database_check_budget(std::nullopt);
     migrations::set_backup_function({});
     backup::set_after_copy_hook({});
+    backup::set_clock({});
     locale_service::reset_shared_instance();
     QFile::remove(backups_path());
   }
@@ -168,10 +171,13 @@ TEST_F(PipelineTest, SettledRegionOrFailedLookupIsSilent) {
   }
 }
 
-TEST_F(PipelineTest, FailuresEndInFailedWithKindAndMessage) {
+// The failure carries the error's own words for the details pane; the crash log files it under
+// its type.
+TEST_F(PipelineTest, FailuresEndInFailedWithTheirMessage) {
   struct Case {
     const char* Name;
     std::function<void()> Arrange;
+    QString Kind;
     QString ExpectedFailure;
     QString LastStep;
   };
@@ -184,7 +190,8 @@ TEST_F(PipelineTest, FailuresEndInFailedWithKindAndMessage) {
          ASSERT_TRUE(F.open(QIODevice::WriteOnly));
          F.write(QByteArray(8192, '\x5a'));
        },
-       QStringLiteral("DbError: The database ") + Db +
+       QStringLiteral("DbError"),
+       QStringLiteral("The database ") + Db +
            QStringLiteral(" is damaged and was left as it is (quick_check: file is not a database)"),
        OPENING},
       {"mandatory backup fails",
@@ -193,15 +200,18 @@ TEST_F(PipelineTest, FailuresEndInFailedWithKindAndMessage) {
          db::Connection(Db).exec(QStringLiteral("CREATE TABLE notes (x)"));
          migrations::set_backup_function([](const QString&) { return std::nullopt; });
        },
-       QStringLiteral("MigrationBackupFailedError: Could not create/verify a safety backup of ") + Db +
-           QStringLiteral(" -- migration aborted."),
+       QStringLiteral("MigrationBackupFailedError"),
+       QStringLiteral("Could not create/verify a safety backup of ") + Db + QStringLiteral(" -- migration aborted."),
        MIGRATING},
       {"profile store fails",
        [&] {
          splash::set_profile_step(
              [](const QString&) { throw db::DbError(QStringLiteral("no such table: ngo_profiles"), 1); });
        },
-       QStringLiteral("DbError: no such table: ngo_profiles"), PROFILES},
+       QStringLiteral("DbError"), QStringLiteral("no such table: ngo_profiles"), PROFILES},
+      {"a standard library error",
+       [&] { splash::set_profile_step([](const QString&) { throw std::runtime_error("out of file handles"); }); },
+       QStringLiteral("std::runtime_error"), QStringLiteral("out of file handles"), PROFILES},
       // Unlike the daily copy, the safety copy before pending revisions stops the start.
       {"no folder for the safety copy",
        [&] {
@@ -209,7 +219,8 @@ TEST_F(PipelineTest, FailuresEndInFailedWithKindAndMessage) {
          db::Connection(Db).exec(QStringLiteral("CREATE TABLE notes (x)"));
          block_backups();
        },
-       QStringLiteral("OsError: Could not create the folder ~/Quillora_Data/backups: File exists. A file is in the "
+       QStringLiteral("OsError"),
+       QStringLiteral("Could not create the folder ~/Quillora_Data/backups: File exists. A file is in the "
                       "way: move or rename it."),
        MIGRATING},
   };
@@ -221,7 +232,9 @@ TEST_F(PipelineTest, FailuresEndInFailedWithKindAndMessage) {
     EXPECT_EQ(Out.Finished, 0) << C.Name;
     EXPECT_EQ(Out.Steps.last(), C.LastStep) << C.Name;
     EXPECT_FALSE(has_profile_row(Db)) << C.Name;
-    EXPECT_TRUE(crash_log().contains(QStringLiteral("] startup\n") + C.ExpectedFailure + QLatin1Char('\n'))) << C.Name;
+    EXPECT_TRUE(crash_log().contains(QStringLiteral("] startup\n") + C.Kind + QStringLiteral(": ") + C.ExpectedFailure +
+                                     QLatin1Char('\n')))
+        << C.Name;
     EXPECT_TRUE(Out.IsLogged) << C.Name;
     migrations::set_backup_function({});
     splash::set_profile_step({});
@@ -231,17 +244,31 @@ TEST_F(PipelineTest, FailuresEndInFailedWithKindAndMessage) {
 // A database whose first page and schema are sound but one of whose index or data pages is
 // garbage: the start stops before anything writes to it, on the first start of a day (which
 // would take the daily backup first) as on a later one, leaves the file and the files beside it
-// exactly as they were, and tells the user to put back a copy from the backups folder.
+// exactly as they were, and tells the user to put back a copy from the backups folder, or, on
+// the first day, when no copy was kept yet, to set the file aside and start with an empty one.
 TEST_F(PipelineTest, ADatabaseDamagedInItsPagesIsRefusedUntouched) {
+  enum class Kept { Never, OnAnEarlierDay, Today };
+  const QString PutBack = QStringLiteral(
+      "Quillora did not open ~/Quillora_Data/proposals.db: the database file is damaged, and it was left as it is. "
+      "To go on, put back a copy from ~/Quillora_Data/backups: move proposals.db out of ~/Quillora_Data, copy the "
+      "newest backup into its place (each dated folder holds that day's copies) under the name proposals.db, then "
+      "start Quillora again.");
+  const QString SetAside = QStringLiteral(
+      "Quillora did not open ~/Quillora_Data/proposals.db: the database file is damaged, and it was left as it is. "
+      "There is no backup of it in ~/Quillora_Data/backups to put back yet. To start again with an empty database, "
+      "move proposals.db out of ~/Quillora_Data to a safe place and keep it (what it holds may still be recovered), "
+      "then start Quillora again.");
   struct Case {
     const char* Name;
     const char* Page;
-    bool IsBackedUpToday;
+    Kept Backup;
+    QString Problem;
   };
   const Case Cases[] = {
-      {"an index page, the day's first start", "notes_by_body", false},
-      {"a data page, the day's first start", "notes", false},
-      {"a data page, a later start", "notes", true},
+      {"an index page, the first day's first start", "notes_by_body", Kept::Never, SetAside},
+      {"a data page, the first day's first start", "notes", Kept::Never, SetAside},
+      {"a data page, a later day's first start", "notes", Kept::OnAnEarlierDay, PutBack},
+      {"a data page, a later start", "notes", Kept::Today, PutBack},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -250,7 +277,15 @@ TEST_F(PipelineTest, ADatabaseDamagedInItsPagesIsRefusedUntouched) {
     const QString Db = db_path();
     test::add_notes(Db);
     QDir(backups_path()).removeRecursively();
-    if (C.IsBackedUpToday) ASSERT_TRUE(backup::backup_if_needed_today(Db).has_value());
+    if (C.Backup == Kept::OnAnEarlierDay) {
+      backup::set_clock([] { return QDateTime::currentDateTime().addDays(-3); });
+      const bool IsKept = backup::backup_if_needed_today(Db).has_value();
+      backup::set_clock({});
+      ASSERT_TRUE(IsKept);
+    }
+    if (C.Backup == Kept::Today) {
+      ASSERT_TRUE(backup::backup_if_needed_today(Db).has_value());
+    }
     const QStringList BackupsBefore = QDir(backups_path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     ASSERT_TRUE(test::overwrite_page(Db, test::root_page(Db, QLatin1String(C.Page))));
     const test::FileState Before = test::file_state(Db);
@@ -260,38 +295,97 @@ TEST_F(PipelineTest, ADatabaseDamagedInItsPagesIsRefusedUntouched) {
     const Outcome Out = run_worker();
     EXPECT_EQ(Out.Finished, 0);
     ASSERT_EQ(Out.Failures.size(), 1);
-    EXPECT_TRUE(Out.Failures[0].startsWith(QStringLiteral("DbError: The database ") + Db +
+    EXPECT_TRUE(Out.Failures[0].startsWith(QStringLiteral("The database ") + Db +
                                            QStringLiteral(" is damaged and was left as it is (quick_check: ")))
         << Out.Failures[0].toStdString();
     EXPECT_EQ(Out.Steps.last(), OPENING) << "stopped before the step that takes the backup and upgrades";
     EXPECT_TRUE(Out.Warnings.isEmpty());
-    EXPECT_EQ(Out.Problems, QStringList{QStringLiteral(
-                                "Quillora did not open ~/Quillora_Data/proposals.db: the database file is damaged, "
-                                "and it was left as it is. To go on, put back a copy from ~/Quillora_Data/backups: "
-                                "move proposals.db out of ~/Quillora_Data, copy the newest backup into its place "
-                                "(each dated folder holds that day's copies) under the name proposals.db, then "
-                                "start Quillora again.")});
+    EXPECT_EQ(Out.Problems, QStringList{C.Problem});
     EXPECT_TRUE(test::file_state(Db) == Before) << "the refused file, its -wal and its -shm are as they were";
     EXPECT_EQ(QDir(backups_path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), BackupsBefore)
         << "no backup of the damaged file";
-    EXPECT_TRUE(crash_log().contains(QStringLiteral("] startup\n") + Out.Failures[0] + QLatin1Char('\n')));
+    EXPECT_TRUE(crash_log().contains(QStringLiteral("] startup\nDbError: ") + Out.Failures[0] + QLatin1Char('\n')));
   }
 }
 
-// Another program holds the database for itself: the start says so and what to do.
+// Another program holds the database: one that keeps it for itself, so that nothing else even
+// reads it, or one with a write transaction open, as a database viewer's shell leaves it after
+// "BEGIN EXCLUSIVE;". Either way the start says so and what to do, on the first start of a day
+// (which takes the daily backup first) as on a later one.
 TEST_F(PipelineTest, ADatabaseThatAnotherProgramHoldsSaysWhatToDo) {
+  struct Case {
+    const char* Name;
+    const char* Hold;
+    const char* Release;
+    bool IsBackedUpToday;
+  };
+  const Case Cases[] = {
+      {"held for itself", "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT",
+       "PRAGMA locking_mode = NORMAL; SELECT COUNT(*) FROM sqlite_master", true},
+      {"a write transaction kept open, a later start", "BEGIN EXCLUSIVE", "ROLLBACK", true},
+      {"a write transaction kept open, the day's first start", "BEGIN EXCLUSIVE", "ROLLBACK", false},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    QDir(app_paths::data_dir_path()).removeRecursively();
+    ASSERT_EQ(run_worker().Finished, 1);
+    if (!C.IsBackedUpToday) QDir(backups_path()).removeRecursively();
+    db::Connection Other(db_path());
+    Other.exec(QString::fromLatin1(C.Hold));
+    const Outcome Out = run_worker();
+    Other.exec(QString::fromLatin1(C.Release));
+    EXPECT_EQ(Out.Finished, 0);
+    ASSERT_EQ(Out.Failures.size(), 1);
+    EXPECT_EQ(Out.Failures[0], QStringLiteral("database is locked"));
+    EXPECT_EQ(Out.Problems, QStringList{QStringLiteral(
+                                "Quillora could not open ~/Quillora_Data/proposals.db: another program is using the "
+                                "database. Close the program that has it open (a database viewer, or a backup or sync "
+                                "tool), then start Quillora again.")});
+  }
+}
+
+// The start's connections wait a moment for a held file, not the stores' five seconds: the box
+// that says another program has the database comes at once. Read from the connection itself, on
+// the pipeline's own thread.
+TEST_F(PipelineTest, TheStartWaitsOnlyAMomentForAHeldDatabase) {
   ASSERT_EQ(run_worker().Finished, 1);
-  db::Connection Other(db_path());
-  Other.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT"));
+  std::optional<int> WaitMs;
+  splash::set_profile_step([&WaitMs](const QString& DbPath) {
+    db::Connection Conn(DbPath);
+    db::Statement S = Conn.prepare(QStringLiteral("PRAGMA busy_timeout"));
+    if (S.step()) WaitMs = S.value_at(0).toInt();
+  });
   const Outcome Out = run_worker();
-  Other.exec(QStringLiteral("PRAGMA locking_mode = NORMAL; SELECT COUNT(*) FROM sqlite_master"));
-  EXPECT_EQ(Out.Finished, 0);
-  ASSERT_EQ(Out.Failures.size(), 1);
-  EXPECT_TRUE(Out.Failures[0].startsWith(QStringLiteral("DbError: database is locked"))) << Out.Failures[0].toStdString();
-  EXPECT_EQ(Out.Problems, QStringList{QStringLiteral(
-                              "Quillora could not open ~/Quillora_Data/proposals.db: another program is using the "
-                              "database. Close the program that has it open (a database viewer, or a backup or sync "
-                              "tool), then start Quillora again.")});
+  EXPECT_EQ(Out.Finished, 1) << Out.Failures.join(QLatin1Char(' ')).toStdString();
+  ASSERT_TRUE(WaitMs.has_value());
+  EXPECT_EQ(*WaitMs, splash::STARTUP_BUSY_TIMEOUT_MS);
+  EXPECT_LE(splash::STARTUP_BUSY_TIMEOUT_MS, 1000);
+  db::Connection Later(db_path());
+  db::Statement S = Later.prepare(QStringLiteral("PRAGMA busy_timeout"));
+  ASSERT_TRUE(S.step());
+  EXPECT_EQ(S.value_at(0).toInt(), db::OpenOptions{}.BusyTimeoutMs) << "the limit ends with the pipeline";
+}
+
+// A run that ended before its work did (a crash during a conversion) left a work folder with a
+// copy of a document in the temporary folder: the next start removes it, and leaves the folder of
+// a copy that still runs.
+TEST_F(PipelineTest, TheStartRemovesTheWorkFoldersAnEndedRunLeft) {
+  QProcess Done;
+  Done.start(QStringLiteral("/bin/true"), {});
+  ASSERT_TRUE(Done.waitForStarted(30000));
+  const QString Ended = QString::number(Done.processId());
+  ASSERT_TRUE(Done.waitForFinished(30000));
+  const QString Left = QDir(QDir::tempPath()).filePath(QStringLiteral("qz_doc_") + Ended + QStringLiteral("-Ab12Cd"));
+  ASSERT_TRUE(QDir().mkpath(Left));
+  QFile Copy(QDir(Left).filePath(QStringLiteral("call.doc")));
+  ASSERT_TRUE(Copy.open(QIODevice::WriteOnly));
+  Copy.close();
+  const auto InUse = temp_work_folder::WorkFolder::make(temp_work_folder::DOC_CONVERSION_PREFIX, QString());
+
+  const Outcome Out = run_worker();
+  EXPECT_EQ(Out.Finished, 1) << Out.Failures.join(QLatin1Char(' ')).toStdString();
+  EXPECT_FALSE(QFileInfo::exists(Left));
+  EXPECT_TRUE(QFileInfo(InUse->path()).isDir());
 }
 
 // A check that runs out of its time says nothing is known: the start goes on, and the log says

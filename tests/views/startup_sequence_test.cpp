@@ -116,14 +116,16 @@ TEST_F(LaunchTest, ClosedSignInWindowEndsTheStart) {
   EXPECT_TRUE(R.ReportDetails.isEmpty());
 }
 
+// The details pane shows the error's own words first; the crash log files it under its type.
 TEST_F(LaunchTest, WindowThatCannotBeBuiltEndsInTheFailureReport) {
   struct Case {
     const char* ViewName;
+    const char* Kind;
     const char* Expected;
   };
   const Case Cases[] = {
-      {"SequenceBrokenWindow", "WindowFormError: OuterMostWindow.ui could not be read"},
-      {"SequenceMissingWindow", "NotRegisteredError: View 'SequenceMissingWindow' not registered!"},
+      {"SequenceBrokenWindow", "WindowFormError", "OuterMostWindow.ui could not be read"},
+      {"SequenceMissingWindow", "NotRegisteredError", "View 'SequenceMissingWindow' not registered!"},
   };
   for (const Case& C : Cases) {
     Run R;
@@ -132,7 +134,9 @@ TEST_F(LaunchTest, WindowThatCannotBeBuiltEndsInTheFailureReport) {
     EXPECT_EQ(R.Slot.Window, nullptr) << C.ViewName;
     QFile Log(crash_logger::LOG_FILE());
     ASSERT_TRUE(Log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(QString::fromUtf8(Log.readAll()).contains(QStringLiteral("] startup\n") + QString::fromLatin1(C.Expected)))
+    EXPECT_TRUE(QString::fromUtf8(Log.readAll())
+                    .contains(QStringLiteral("] startup\n") + QString::fromLatin1(C.Kind) + QStringLiteral(": ") +
+                              QString::fromLatin1(C.Expected)))
         << C.ViewName;
   }
 }

@@ -3,6 +3,7 @@
 // files through the import converter chain.
 #include "services/import/readers/text_extractor.h"
 #include "core/crash_logger.h"
+#include "core/temp_work_folder.h"
 #include "services/docx/document.h"
 #include "services/funders/scrape.h"
 #include "services/import/readers/file_types.h"
@@ -13,7 +14,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <memory>
 #include <optional>
@@ -381,10 +381,13 @@ std::vector<Link> links(const QByteArray& Body) {
 namespace {
 
 // A folder of our own for files the readers need on disk; removed with its contents.
-std::unique_ptr<QTemporaryDir> work_folder() {
-  auto Folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/qz_fund_XXXXXX"));
-  if (!Folder->isValid()) throw FundPageError(UNREADABLE);
-  return Folder;
+std::unique_ptr<temp_work_folder::WorkFolder> work_folder() {
+  try {
+    return temp_work_folder::WorkFolder::make(temp_work_folder::FUND_PAGE_PREFIX, QString());
+  } catch (const OsError& E) {
+    log_exception(QStringLiteral("fund_scrape_text: work folder"), E);
+    throw FundPageError(UNREADABLE);
+  }
 }
 
 void write_file(const QString& Path, const QByteArray& Body) {

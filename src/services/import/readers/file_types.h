@@ -18,6 +18,10 @@
 // HTML files with their plain DOCX writer, and the chain of converters that turns a legacy Word
 // file into a .docx whose word count matches the source. Everything here runs on the caller's
 // worker thread and touches no GUI object.
+namespace qz::temp_work_folder {
+class WorkFolder;
+}
+
 namespace qz {
 
 // The error of the import's file gates; its message is shown verbatim and says what to do next.
@@ -67,17 +71,18 @@ using DocConverterList = std::vector<std::shared_ptr<const DocConverter>>;
 
 // A folder that a conversion made in the system's temporary folder for a copy of a user's
 // document: removed, with everything in it, when its owner goes, so no copy stays behind outside
-// the data folder once the work that needed it has ended, failed or been cancelled.
+// the data folder once the work that needed it has ended, failed or been cancelled (and at the
+// next start when this run ended before it could).
 class TemporaryWorkFolder {
  public:
-  explicit TemporaryWorkFolder(QString Path) : path_(std::move(Path)) {}
+  explicit TemporaryWorkFolder(std::unique_ptr<temp_work_folder::WorkFolder> Folder);
   ~TemporaryWorkFolder();
   TemporaryWorkFolder(const TemporaryWorkFolder&) = delete;
   TemporaryWorkFolder& operator=(const TemporaryWorkFolder&) = delete;
-  const QString& path() const { return path_; }
+  const QString& path() const;
 
  private:
-  QString path_;
+  std::unique_ptr<temp_work_folder::WorkFolder> folder_;
 };
 
 struct ConversionResult {
@@ -255,9 +260,10 @@ ReferenceReading reference_reading(const QString& SourcePath);
 QString kind_label(const QString& Kind);
 // Where LibreOffice is installed, looked up anew each time; empty when it is not found.
 QString find_libreoffice();
-// Runs Command (program first) with its output discarded in its own process group; raises
-// ConverterTimeoutError when TimeoutS runs out (the whole group is stopped), ConverterRunError
-// for a non-zero exit or a program that cannot start.
+// Runs Command (program first) with its output discarded in its own process group, which on
+// Linux ends with this program however it ends (a crash, a kill); raises ConverterTimeoutError
+// when TimeoutS runs out (the whole group is stopped), ConverterRunError for a non-zero exit or a
+// program that cannot start.
 void run(const QStringList& Command, int TimeoutS = CONVERTER_TIMEOUT_S);
 
 }  // namespace detail

@@ -1,6 +1,7 @@
 #include "services/import/readers/file_types.h"
 #include "core/background_task.h"
 #include "core/crash_logger.h"
+#include "core/temp_work_folder.h"
 
 #include "services/docx/document.h"
 #include "utils/text.h"
@@ -23,6 +24,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
 #endif
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -67,27 +71,30 @@ void make_folder(const QString& Path) {
 }
 
 // A new folder only this user can enter, in the system's temporary folder.
-QString make_private_work_folder() {
-#ifdef Q_OS_UNIX
-  QByteArray Template = QFile::encodeName(QDir(QDir::tempPath()).filePath(QStringLiteral("qz_doc_XXXXXX")));
-  if (::mkdtemp(Template.data()) == nullptr) {
-    const int Errno = errno;
-    throw OsError(os_failure_message(QStringLiteral("Could not create a working folder in"), QDir::tempPath(), Errno,
-                                     QStringLiteral("Then try the import again.")),
-                  Errno);
-  }
-  return QFile::decodeName(Template);
-#else
-  for (int Attempt = 0; Attempt < 100; ++Attempt) {
-    const QString Path = QDir(QDir::tempPath()).filePath(
-        QStringLiteral("qz_doc_") + QString::number(QCoreApplication::applicationPid()) + QChar(u'_') +
-        QString::number(quint64(std::rand()) * 65536 + quint64(Attempt)));
-    if (QDir().mkdir(Path)) return Path;
-  }
-  throw OsError(os_failure_message(QStringLiteral("Could not create a working folder in"), QDir::tempPath(), 0,
-                                   QStringLiteral("Then try the import again.")));
-#endif
+std::unique_ptr<temp_work_folder::WorkFolder> make_private_work_folder() {
+  return temp_work_folder::WorkFolder::make(temp_work_folder::DOC_CONVERSION_PREFIX,
+                                            QStringLiteral("Then try the import again."));
 }
+
+#ifdef Q_OS_LINUX
+// The guard of a converter's process group, run by the system's shell as "sh -c GUARD name
+// program arguments...": it starts the converter in its own group, waits for it and ends with its
+// exit status. Told that the program ended (SIGTERM, the death signal the program's child asks for
+// before it becomes the shell), it kills the whole group, itself and whatever the converter
+// started in it: the office suite's starter hands the work to a process of its own, which a death
+// signal on the starter alone would leave running.
+constexpr const char* CONVERTER_GUARD_SCRIPT =
+    "trap 'kill -KILL 0' TERM\n"
+    "\"$@\" &\n"
+    "wait $!\n";
+
+// The program to run, as the system would find it; empty when there is none it may run.
+QString runnable(const QString& Program) {
+  const QString Found = QFileInfo(Program).isAbsolute() ? Program : QStandardPaths::findExecutable(Program);
+  const QFileInfo Info(Found);
+  return !Found.isEmpty() && Info.isFile() && Info.isExecutable() ? Found : QString();
+}
+#endif
 
 QByteArray read_all(const QString& Path) {
   QFile File(Path);
@@ -184,13 +191,46 @@ QString find_libreoffice() {
 void run(const QStringList& Command, int TimeoutS) {
   if (Command.isEmpty()) throw ConverterRunError(QStringLiteral("no program to run"));
   background::throw_if_cancel_requested();
+  const auto not_started = [&Command] {
+    return ConverterRunError(
+        QStringLiteral("%1 could not be started; check that it is installed and allowed to run").arg(Command.first()));
+  };
   QProcess Process;
+#ifdef Q_OS_LINUX
+  // The shell that guards the converter starts even when the converter is not there: that is
+  // found out here, as the converter's own start would find it.
+  if (runnable(Command.first()).isEmpty()) throw not_started();
+  Process.setProgram(QStringLiteral("/bin/sh"));
+  Process.setArguments(QStringList{QStringLiteral("-c"), QString::fromLatin1(CONVERTER_GUARD_SCRIPT),
+                                   QStringLiteral("quillora-converter")} +
+                       Command);
+#else
   Process.setProgram(Command.first());
   Process.setArguments(Command.mid(1));
+#endif
   Process.setStandardInputFile(QProcess::nullDevice());
   Process.setStandardOutputFile(QProcess::nullDevice());
   Process.setStandardErrorFile(QProcess::nullDevice());
-#ifdef Q_OS_UNIX
+#if defined(Q_OS_LINUX)
+  // Its own process group, so that a time-out or a stop ends whatever the program started too,
+  // and a guard that the system tells when this program ends, however it ends. The child may
+  // share this process's memory until its exec: system calls only, on its own signal state.
+  const pid_t Program = ::getpid();
+  Process.setChildProcessModifier([Program] {
+    ::setsid();
+    struct sigaction Default {};
+    Default.sa_handler = SIG_DFL;
+    ::sigemptyset(&Default.sa_mask);
+    ::sigaction(SIGTERM, &Default, nullptr);
+    sigset_t Term;
+    ::sigemptyset(&Term);
+    ::sigaddset(&Term, SIGTERM);
+    ::sigprocmask(SIG_UNBLOCK, &Term, nullptr);
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // The program may have ended before the notice was asked for.
+    if (::getppid() != Program) ::_exit(127);
+  });
+#elif defined(Q_OS_UNIX)
   // Its own process group, so that a time-out or a stop ends whatever the program started too.
   Process.setChildProcessModifier([] { ::setsid(); });
 #endif
@@ -203,9 +243,7 @@ void run(const QStringList& Command, int TimeoutS) {
     Process.waitForFinished(5000);
   };
   Process.start();
-  if (!Process.waitForStarted(30000))
-    throw ConverterRunError(
-        QStringLiteral("%1 could not be started; check that it is installed and allowed to run").arg(Command.first()));
+  if (!Process.waitForStarted(30000)) throw not_started();
   // Waited for in short steps, so that a stop of the worker (the window closing, the quit) ends
   // the program within a fraction of a second instead of after its whole time limit.
   QDeadlineTimer Deadline(std::chrono::seconds(std::max(TimeoutS, 0)));
@@ -264,14 +302,13 @@ QString kind_label(const QString& Kind) {
 
 namespace qz {
 
-TemporaryWorkFolder::~TemporaryWorkFolder() {
-  std::error_code Error;
-  std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(path_).toStdString()), Error);
-  if (Error)
-    log_exception(QStringLiteral("import_file_types_convert: removing a work folder"),
-                  os_failure_message(QStringLiteral("Could not remove the conversion's temporary folder"), path_,
-                                     Error.value(), QStringLiteral("Delete it by hand; it holds a copy of a document.")));
-}
+TemporaryWorkFolder::TemporaryWorkFolder(std::unique_ptr<temp_work_folder::WorkFolder> Folder)
+    : folder_(std::move(Folder)) {}
+
+// The work folder removes itself, and says so in the log when it cannot.
+TemporaryWorkFolder::~TemporaryWorkFolder() = default;
+
+const QString& TemporaryWorkFolder::path() const { return folder_->path(); }
 
 }  // namespace qz
 

@@ -2,6 +2,7 @@
 
 #include "core/background_task.h"
 #include "core/crash_logger.h"
+#include "core/temp_work_folder.h"
 #include "services/docx/document.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
@@ -13,6 +14,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 
 #include <csignal>
@@ -37,7 +40,7 @@ mode=$(eval echo "\$QZ_FAKE_$(echo "$name" | tr a-z A-Z)_MODE")
 case "$mode" in
   exit*) exit ${mode#exit } ;;
   nothing) exit 0 ;;
-  hang) sleep 30 & echo $! > "$QZ_FAKE_LOG.child"; wait; exit 0 ;;
+  hang) echo $$ > "$QZ_FAKE_LOG.self"; sleep 30 & echo $! > "$QZ_FAKE_LOG.child"; wait; exit 0 ;;
 esac
 case "$name" in
   soffice) for a in "$@"; do prev_is_out=$is_out; is_out=; [ "$a" = "--outdir" ] && is_out=1; [ -n "$prev_is_out" ] && out="$a"; src="$a"; done
@@ -315,6 +318,41 @@ TEST_F(ConversionChainTest, AStopEndsAHangingConverterAndItsChildrenAtOnce) {
     EXPECT_FALSE(IsHandedOver);
     EXPECT_EQ(crash_log_text(), Before);
   }
+}
+
+// The program killed while an outside converter runs (a crash, the system ending it): the
+// converter and what it started end with it, and the work folder the killed run could not remove
+// goes at the next start.
+TEST_F(ConversionChainTest, AKilledProgramTakesItsConverterAlongAndItsFolderGoesAtTheNextStart) {
+  add_fake(QStringLiteral("soffice"), "hang");
+  const QString Temp = path(QStringLiteral("tmp"));
+  ASSERT_TRUE(QDir().mkpath(Temp));
+  QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+  Env.insert(QStringLiteral("TMPDIR"), Temp);
+  QProcess Runner;
+  Runner.setProcessEnvironment(Env);
+  Runner.start(QDir(QString::fromUtf8(test::stand_in_bin_dir())).filePath(QStringLiteral("qz_conversion_runner")),
+               {Source});
+  ASSERT_TRUE(Runner.waitForStarted(test::GENEROUS_WAIT_MS));
+  const auto pid_in = [this](const char* Suffix) {
+    return pid_t(read_file(Log + QString::fromLatin1(Suffix)).trimmed().toInt());
+  };
+  ASSERT_TRUE(test::poll_until([&] { return pid_in(".self") > 0 && pid_in(".child") > 0; }))
+      << "the converter never started its child";
+  const pid_t Converter = pid_in(".self");
+  const pid_t Child = pid_in(".child");
+  const QStringList Folders = QDir(Temp).entryList({QStringLiteral("qz_doc_*")}, QDir::Dirs);
+  ASSERT_EQ(Folders.size(), 1) << Folders.join(u' ').toStdString();
+  const QString Work = QDir(Temp).filePath(Folders.first());
+
+  ::kill(pid_t(Runner.processId()), SIGKILL);
+  ASSERT_TRUE(Runner.waitForFinished(test::GENEROUS_WAIT_MS));
+  EXPECT_TRUE(test::poll_until([&] { return !is_running(Converter); })) << "the converter outlived the program";
+  EXPECT_TRUE(test::poll_until([&] { return !is_running(Child); })) << "the converter's own child outlived the program";
+  EXPECT_TRUE(QFileInfo(Work).isDir()) << "a killed program removes nothing itself";
+
+  EXPECT_EQ(temp_work_folder::remove_leftovers(Temp), QStringList{Work});
+  EXPECT_FALSE(QFileInfo::exists(Work));
 }
 
 // An HTML source asks the office suite for its Word filter: its plain "docx" target has no export
