@@ -9,6 +9,7 @@
 #include "core/auth_service.h"
 #include "core/background_task.h"
 #include "core/crash_logger.h"
+#include "core/db.h"
 #include "widgets/crash_logger_widgets.h"
 #include "core/qt_connect.h"
 #include "errors.h"
@@ -214,6 +215,10 @@ int main(int argc, char** argv) {
     struct JoinWorkersAtEnd {
       ~JoinWorkersAtEnd() { qz::background::cancel_and_join_all(); }
     } const JoinWorkers;
+    // Every write the interface thread makes, on any screen, waits only a moment for a database
+    // another program holds: the window never freezes for the stores' whole wait, and the screen
+    // that asked says what could not be saved. Workers keep the stores' own wait.
+    const qz::db::BusyTimeoutLimit InterfaceWaits(qz::db::INTERFACE_BUSY_TIMEOUT_MS);
     try {
       return run_with(App, DataDir, DataDirLock);
     } catch (...) {
