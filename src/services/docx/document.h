@@ -252,8 +252,8 @@ class Table {
   // columns (`w:gridSpan`) and as wide as they are together; with more than one row the top one
   // starts a vertical merge (`w:vMerge` "restart") and those below continue it, each left with
   // one empty paragraph. What the other cells held moves into the merged cell after its own
-  // content. DocxValueError when the area leaves the table or cuts through a cell that is
-  // already merged.
+  // content. DocxValueError, with the table unchanged, when the area leaves the table, cuts
+  // through a cell that spans columns, or holds a cell of a vertical merge.
   Cell merge(int RowIndex, int ColumnIndex, int RowSpan, int ColumnSpan) const;
 
  private:

@@ -238,7 +238,8 @@ void write_table(docx::Document& Output, QTextDocument& Source, const DocumentBl
       Cells[size_t(Row)][size_t(Column)].set_text(xml_safe(Texts[Column]));
     }
   }
-  // Merged last: a merge removes the cells it covers, never one written above.
+  // Merged once the single cells are written: a merge removes the cells it covers, and none of
+  // those was written above.
   for (const Merged& M : Merges)
     Table.merge(M.Row, M.Column, M.Rows, M.Columns).set_text(xml_safe(Block.TableRows[size_t(M.Row)][M.Column]));
 }
