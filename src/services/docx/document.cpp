@@ -116,6 +116,14 @@ const std::vector<QStringView>& sectpr_order() {
   return ORDER;
 }
 
+const std::vector<QStringView>& tcpr_order() {
+  static const std::vector<QStringView> ORDER{
+      u"cnfStyle", u"tcW", u"gridSpan", u"hMerge", u"vMerge", u"tcBorders", u"shd", u"noWrap", u"tcMar",
+      u"textDirection", u"tcFitText", u"vAlign", u"hideMark", u"headers", u"cellIns", u"cellDel", u"cellMerge",
+      u"tcPrChange"};
+  return ORDER;
+}
+
 qsizetype rank_of(const std::vector<QStringView>& Order, const QString& Local) {
   for (size_t I = 0; I < Order.size(); ++I)
     if (Order[I] == Local) return qsizetype(I);
@@ -651,15 +659,62 @@ std::vector<Element> row_cells(const Element& Tr) {
   return Out;
 }
 
+long long grid_before(const Element& Tr) {
+  if (const std::optional<QString> V = val(Tr.first_child(u"w:trPr").first_child(u"w:gridBefore")))
+    return std::max(0LL, read_integer(*V, u"w:gridBefore"));
+  return 0;
+}
+
+// One cell of a row with the first grid column it stands in.
+struct PlacedCell {
+  Element Tc;
+  long long Column = 0;
+  int Span = 1;
+};
+
+std::vector<PlacedCell> placed_cells(DocumentData* Data, const Element& Tr) {
+  std::vector<PlacedCell> Out;
+  long long Column = grid_before(Tr);
+  for (const Element& Tc : row_cells(Tr)) {
+    const int Span = Cell(Data, Tc).grid_span();
+    Out.push_back({Tc, Column, Span});
+    Column += Span;
+  }
+  return Out;
+}
+
+void set_cell_width(const Element& Tc, std::optional<long long> Twips) {
+  const Element TcW = ensure_child(ensure_first(Tc, u"w:tcPr"), u"tcW", tcpr_order());
+  TcW.set_attribute(u"w:w", QString::number(Twips.value_or(0)));
+  TcW.set_attribute(u"w:type", Twips ? QStringLiteral("dxa") : QStringLiteral("auto"));
+}
+
+// The sum of the widths of Count columns from First; none when one of them states none.
+std::optional<long long> columns_width(const std::vector<std::optional<long long>>& Widths, long long First, long long Count) {
+  long long Sum = 0;
+  for (long long I = First; I < First + Count; ++I) {
+    if (I < 0 || size_t(I) >= Widths.size() || !Widths[size_t(I)]) return std::nullopt;
+    Sum += *Widths[size_t(I)];
+  }
+  return Sum;
+}
+
+// Whether a cell's child carries something a reader sees: a table, or a paragraph with more than
+// its properties.
+bool holds_content(const Element& Child) {
+  if (Child.is(u"w:tcPr")) return false;
+  if (!Child.is(u"w:p")) return true;
+  for (const Element& C : Child.children())
+    if (!C.is(u"w:pPr")) return true;
+  return false;
+}
+
 std::vector<std::vector<Cell>> table_grid(DocumentData* Data, const Element& Tbl) {
   std::vector<std::vector<Cell>> Out;
   std::vector<std::optional<Cell>> Above;  // by grid column: the cell shown there in the row above
   for (const Element& Tr : Tbl.children(u"w:tr")) {
     std::vector<std::optional<Cell>> Slots;
-    long long Before = 0;
-    if (const std::optional<QString> V = val(Tr.first_child(u"w:trPr").first_child(u"w:gridBefore")))
-      Before = read_integer(*V, u"w:gridBefore");
-    Slots.resize(size_t(std::max(0LL, Before)));
+    Slots.resize(size_t(grid_before(Tr)));
     for (const Element& Tc : row_cells(Tr)) {
       Cell C(Data, Tc);
       const std::optional<QString> Merge = C.vertical_merge();
@@ -721,6 +776,27 @@ void Table::set_style(const QString& StyleName) const {
   ensure_first(ensure_first(element_, u"w:tblPr"), u"w:tblStyle").set_attribute(u"w:val", S->id());
 }
 
+void Table::set_column_widths_twips(const std::vector<long long>& Widths) const {
+  if (int(Widths.size()) != column_count())
+    throw DocxValueError(QStringLiteral("The table has %1 grid columns, not %2").arg(column_count()).arg(Widths.size()));
+  for (const long long W : Widths)
+    if (W < 0) throw DocxValueError(QStringLiteral("A column width cannot be negative (%1)").arg(W));
+  Element Grid = element_.first_child(u"w:tblGrid");
+  if (!Grid) {
+    if (const Element TblPr = element_.first_child(u"w:tblPr")) {
+      Grid = element_.create(u"w:tblGrid");
+      TblPr.insert_after(Grid);
+    } else {
+      Grid = element_.prepend(u"w:tblGrid");
+    }
+  }
+  for (const Element& Col : Grid.children(u"w:gridCol")) Col.remove();
+  for (const long long W : Widths) Grid.append(u"w:gridCol").set_attribute(u"w:w", QString::number(W));
+  const std::vector<std::optional<long long>> Known(Widths.begin(), Widths.end());
+  for (const Element& Tr : element_.children(u"w:tr"))
+    for (const PlacedCell& P : placed_cells(data_, Tr)) set_cell_width(P.Tc, columns_width(Known, P.Column, P.Span));
+}
+
 Row Table::add_row() const {
   const Element Tr = element_.append(u"w:tr");
   const std::vector<std::optional<long long>> Widths = column_widths_twips();
@@ -739,6 +815,70 @@ Cell Table::cell(int RowIndex, int ColumnIndex) const {
   if (RowIndex < 0 || size_t(RowIndex) >= Grid.size() || ColumnIndex < 0 || size_t(ColumnIndex) >= Grid[size_t(RowIndex)].size())
     throw DocxValueError(QStringLiteral("The table has no cell at row %1, column %2").arg(RowIndex).arg(ColumnIndex));
   return Grid[size_t(RowIndex)][size_t(ColumnIndex)];
+}
+
+Cell Table::merge(int RowIndex, int ColumnIndex, int RowSpan, int ColumnSpan) const {
+  const std::vector<Element> Rows = element_.children(u"w:tr");
+  const long long End = (long long)(ColumnIndex) + ColumnSpan;
+  if (RowIndex < 0 || ColumnIndex < 0 || RowSpan < 1 || ColumnSpan < 1 || size_t(RowIndex) + size_t(RowSpan) > Rows.size() ||
+      End > column_count())
+    throw DocxValueError(QStringLiteral("The table has no area of %1 rows and %2 columns at row %3, column %4")
+                             .arg(RowSpan)
+                             .arg(ColumnSpan)
+                             .arg(RowIndex)
+                             .arg(ColumnIndex));
+  // Every row of the area is checked before anything changes, so a refused merge leaves the
+  // table as it was.
+  std::vector<std::vector<Element>> Areas;
+  for (int R = RowIndex; R < RowIndex + RowSpan; ++R) {
+    std::vector<Element> InArea;
+    long long Covered = ColumnIndex;
+    for (const PlacedCell& P : placed_cells(data_, Rows[size_t(R)])) {
+      if (P.Column + P.Span <= ColumnIndex || P.Column >= End) continue;
+      if (P.Column != Covered || P.Column + P.Span > End || Cell(data_, P.Tc).vertical_merge())
+        throw DocxValueError(QStringLiteral("The area at row %1, column %2 cuts through a merged cell in row %3")
+                                 .arg(RowIndex)
+                                 .arg(ColumnIndex)
+                                 .arg(R));
+      InArea.push_back(P.Tc);
+      Covered = P.Column + P.Span;
+    }
+    if (Covered != End)
+      throw DocxValueError(QStringLiteral("Row %1 has no cells for every column of the area at column %2").arg(R).arg(ColumnIndex));
+    Areas.push_back(std::move(InArea));
+  }
+  const std::optional<long long> Width = columns_width(column_widths_twips(), ColumnIndex, ColumnSpan);
+  const Element Top = Areas.front().front();
+  for (size_t K = 0; K < Areas.size(); ++K) {
+    const Element Kept = Areas[K].front();
+    for (size_t I = K == 0 ? 1 : 0; I < Areas[K].size(); ++I)
+      for (const Element& Child : Areas[K][I].children())
+        if (holds_content(Child)) Top.append(Child);
+    for (size_t I = 1; I < Areas[K].size(); ++I) Areas[K][I].remove();
+    if (K > 0) {
+      for (const Element& Child : Kept.children())
+        if (!Child.is(u"w:tcPr")) Child.remove();
+      Kept.append(u"w:p");
+    }
+    const Element TcPr = ensure_first(Kept, u"w:tcPr");
+    set_cell_width(Kept, Width);
+    if (ColumnSpan > 1)
+      ensure_child(TcPr, u"gridSpan", tcpr_order()).set_attribute(u"w:val", QString::number(ColumnSpan));
+    else if (const Element Span = TcPr.first_child(u"w:gridSpan"))
+      Span.remove();
+    if (RowSpan > 1) {
+      const Element Merge = ensure_child(TcPr, u"vMerge", tcpr_order());
+      if (K == 0)
+        Merge.set_attribute(u"w:val", QStringLiteral("restart"));
+      else
+        Merge.remove_attribute(u"w:val");
+    }
+  }
+  // A cell ends with a paragraph; a table moved in last would leave it without one.
+  Element Last;
+  for (const Element& Child : Top.children()) Last = Child;
+  if (!Last || !Last.is(u"w:p")) Top.append(u"w:p");
+  return Cell(data_, Top);
 }
 
 // ---- Headers, footers and sections
@@ -1172,15 +1312,19 @@ Paragraph Document::add_heading(const QString& Text, int Level) {
   return add_paragraph(Text, Level == 0 ? QStringLiteral("Title") : QStringLiteral("Heading %1").arg(Level));
 }
 
-Table Document::add_table(int Rows, int Cols) {
-  if (Rows < 0 || Cols < 1) throw DocxValueError(QStringLiteral("A table needs at least one column"));
-  long long Width = 9026;
+long long Document::text_width_twips() const {
   const std::vector<Section> Sections = sections();
   if (!Sections.empty()) {
     const Section& Last = Sections.back();
     if (const auto W = Last.page_width_twips())
-      Width = *W - Last.left_margin_twips().value_or(0) - Last.right_margin_twips().value_or(0);
+      return *W - Last.left_margin_twips().value_or(0) - Last.right_margin_twips().value_or(0);
   }
+  return 9026;
+}
+
+Table Document::add_table(int Rows, int Cols) {
+  if (Rows < 0 || Cols < 1) throw DocxValueError(QStringLiteral("A table needs at least one column"));
+  const long long Width = text_width_twips();
   const Element Body = body();
   const Element Tbl = Body.create(u"w:tbl");
   append_block(Body, Tbl);

@@ -241,9 +241,20 @@ class Table {
 
   // Writing.
   void set_style(const QString& StyleName) const;
+  // The `w:tblGrid` column widths, one per grid column (DocxValueError for another count or a
+  // negative width); every cell already written is made as wide as the columns it covers.
+  void set_column_widths_twips(const std::vector<long long>& Widths) const;
   // A new row at the end with one empty cell (one empty paragraph) per grid column.
   Row add_row() const;
   Cell cell(int RowIndex, int ColumnIndex) const;
+  // Makes the area of RowSpan rows and ColumnSpan grid columns whose top left place is (RowIndex,
+  // ColumnIndex) one cell and returns it: in each row of the area one cell stays, spanning the
+  // columns (`w:gridSpan`) and as wide as they are together; with more than one row the top one
+  // starts a vertical merge (`w:vMerge` "restart") and those below continue it, each left with
+  // one empty paragraph. What the other cells held moves into the merged cell after its own
+  // content. DocxValueError, with the table unchanged, when the area leaves the table, cuts
+  // through a cell that spans columns, or holds a cell of a vertical merge.
+  Cell merge(int RowIndex, int ColumnIndex, int RowSpan, int ColumnSpan) const;
 
  private:
   DocumentData* data_ = nullptr;
@@ -411,9 +422,12 @@ class Document {
   // means the default paragraph style; Level 0 is "Title", 1-6 "Heading n".
   Paragraph add_paragraph(const QString& Text = {}, const QString& StyleName = {});
   Paragraph add_heading(const QString& Text, int Level);
-  // A table with Rows rows and Cols columns sharing the text width of the first section equally,
-  // every cell holding one empty paragraph.
+  // A table with Rows rows and Cols columns sharing text_width_twips() equally, every cell
+  // holding one empty paragraph.
   Table add_table(int Rows, int Cols);
+  // The width between the margins of the last section, where the next table goes; the A4
+  // width less one-inch margins when the section states no page width.
+  long long text_width_twips() const;
 
   QByteArray to_bytes() const;
   // Writes beside Path and renames into place; OsError or DocxWriteError on failure.

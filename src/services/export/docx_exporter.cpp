@@ -2,11 +2,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "models/proposal.h"
 #include "services/docx/docx_errors.h"
@@ -134,18 +138,110 @@ void add_page_break(docx::Document& Output) {
   Target.add_run().add_break(docx::BreakKind::Page);
 }
 
-void write_table(docx::Document& Output, const DocumentBlock& Block) {
+// The print copy's table a table block was read from; none when no table starts at the block's
+// position or its grid is not the block's.
+const QTextTable* source_table(QTextDocument& Source, const DocumentBlock& Block, int ColumnCount) {
+  QTextCursor Cursor(&Source);
+  Cursor.setPosition(std::clamp(Block.StartPosition, 0, std::max(0, Source.characterCount() - 1)));
+  const QTextTable* Table = Cursor.currentTable();
+  if (Table == nullptr || Table->firstPosition() != Block.StartPosition || Table->rows() != int(Block.TableRows.size()) ||
+      Table->columns() != ColumnCount)
+    return nullptr;
+  return Table;
+}
+
+// A width the document gives in its own pixels (96 an inch), in twips.
+double pixels_to_twips(double Pixels) { return Pixels * 1440.0 / DOCUMENT_DPI; }
+
+// The grid column widths of a table set between margins TextWidth twips apart, as the table's
+// format asks for them. The table is as wide as it says (a share of the text width, or fixed),
+// or, saying nothing, the text width (only as wide as its columns when each of them is fixed).
+// A column takes its percentage of the table or its fixed width; the columns that ask for
+// nothing share what is left, never less than MIN_FREE_COLUMN_TWIPS each. Widths that then do
+// not add up to the table's width are scaled to it, keeping their proportions, and rounded so
+// that their sum is the table's width exactly.
+std::vector<long long> column_widths_twips(const QTextTableFormat& Format, int Columns, long long TextWidth) {
+  const QList<QTextLength> Asked = Format.columnWidthConstraints();
+  const QTextLength TableWidth = Format.width();
+  std::optional<double> Total;
+  if (TableWidth.type() == QTextLength::PercentageLength)
+    Total = double(TextWidth) * TableWidth.rawValue() / 100.0;
+  else if (TableWidth.type() == QTextLength::FixedLength)
+    Total = pixels_to_twips(TableWidth.rawValue());
+  const double Base = Total.value_or(double(TextWidth));
+  std::vector<std::optional<double>> Widths(static_cast<size_t>(Columns));
+  double AskedSum = 0.0;
+  int Free = 0;
+  for (int C = 0; C < Columns; ++C) {
+    const QTextLength Length = C < Asked.size() ? Asked.at(C) : QTextLength();
+    if (Length.type() == QTextLength::PercentageLength)
+      Widths[size_t(C)] = Base * Length.rawValue() / 100.0;
+    else if (Length.type() == QTextLength::FixedLength)
+      Widths[size_t(C)] = pixels_to_twips(Length.rawValue());
+    if (Widths[size_t(C)])
+      AskedSum += *Widths[size_t(C)];
+    else
+      ++Free;
+  }
+  if (!Total) Total = Free == 0 ? std::min(AskedSum, double(TextWidth)) : double(TextWidth);
+  const double FreeShare = Free == 0 ? 0.0 : std::max((*Total - AskedSum) / Free, MIN_FREE_COLUMN_TWIPS);
+  double Sum = 0.0;
+  for (std::optional<double>& W : Widths) {
+    if (!W) W = FreeShare;
+    Sum += *W;
+  }
+  const double Scale = Sum > 0.0 ? *Total / Sum : 0.0;
+  std::vector<long long> Out;
+  double Running = 0.0;
+  long long Written = 0;
+  for (const std::optional<double>& W : Widths) {
+    Running += Sum > 0.0 ? *W * Scale : *Total / Columns;
+    const long long Edge = std::llround(Running);
+    Out.push_back(Edge - Written);
+    Written = Edge;
+  }
+  return Out;
+}
+
+// A table as the document lays it out: the grid columns as wide as the print copy's table asks,
+// each merged cell written once, spanning its columns and rows, in the cell where it starts.
+void write_table(docx::Document& Output, QTextDocument& Source, const DocumentBlock& Block) {
   if (Block.TableRows.empty()) return;
   int ColumnCount = 0;
   for (const QStringList& Row : Block.TableRows) ColumnCount = std::max(ColumnCount, int(Row.size()));
   if (ColumnCount == 0) ColumnCount = 1;
+  const QTextTable* From = source_table(Source, Block, ColumnCount);
   const docx::Table Table = Output.add_table(0, ColumnCount);
+  if (From != nullptr) Table.set_column_widths_twips(column_widths_twips(From->format(), ColumnCount, Output.text_width_twips()));
   if (!Block.IsBorderless) Table.set_style(QStringLiteral("Table Grid"));
-  for (const QStringList& Row : Block.TableRows) {
-    const std::vector<docx::Cell> Cells = Table.add_row().cells();
-    for (int Column = 0; Column < Row.size() && Column < int(Cells.size()); ++Column)
-      Cells[size_t(Column)].set_text(xml_safe(Row[Column]));
+  std::vector<std::vector<docx::Cell>> Cells;
+  for (size_t Row = 0; Row < Block.TableRows.size(); ++Row) Cells.push_back(Table.add_row().cells());
+  struct Merged {
+    int Row, Column, Rows, Columns;
+  };
+  std::vector<Merged> Merges;
+  for (int Row = 0; Row < int(Block.TableRows.size()); ++Row) {
+    const QStringList& Texts = Block.TableRows[size_t(Row)];
+    for (int Column = 0; Column < Texts.size() && Column < ColumnCount; ++Column) {
+      if (From != nullptr) {
+        const QTextTableCell Cell = From->cellAt(Row, Column);
+        // The walk repeats a merged cell's text at every place it covers; only the place where
+        // it starts writes it.
+        if (Cell.row() != Row || Cell.column() != Column) continue;
+        const int Rows = std::min(Cell.rowSpan(), From->rows() - Row);
+        const int Columns = std::min(Cell.columnSpan(), ColumnCount - Column);
+        if (Rows > 1 || Columns > 1) {
+          Merges.push_back({Row, Column, Rows, Columns});
+          continue;
+        }
+      }
+      Cells[size_t(Row)][size_t(Column)].set_text(xml_safe(Texts[Column]));
+    }
   }
+  // Merged once the single cells are written: a merge removes the cells it covers, and none of
+  // those was written above.
+  for (const Merged& M : Merges)
+    Table.merge(M.Row, M.Column, M.Rows, M.Columns).set_text(xml_safe(Block.TableRows[size_t(M.Row)][M.Column]));
 }
 
 void write_text_run(const docx::Paragraph& Paragraph, const TextRun& Run, const ThemeDefinition& Theme, bool Preserve) {
@@ -169,9 +265,10 @@ void write_text_run(const docx::Paragraph& Paragraph, const TextRun& Run, const 
   }
 }
 
-void write_block(docx::Document& Output, const DocumentBlock& Block, const ThemeDefinition& Theme, bool Preserve) {
+void write_block(docx::Document& Output, QTextDocument& Source, const DocumentBlock& Block, const ThemeDefinition& Theme,
+                 bool Preserve) {
   if (Block.Kind == QLatin1String(proposal_document::KIND_TABLE)) {
-    write_table(Output, Block);
+    write_table(Output, Source, Block);
     return;
   }
   if (Block.Kind == QLatin1String(proposal_document::KIND_HEADING)) {
@@ -220,7 +317,7 @@ docx::Document build_docx(const Proposal& Record) {
   const bool Preserve = Record.PreserveSourceFormatting;
   for (size_t Index = 0; Index < Blocks.size(); ++Index) {
     if (Blocks[Index].PageBreakBefore && Index > 0) add_page_break(Output);
-    write_block(Output, Blocks[Index], Theme, Preserve);
+    write_block(Output, *Source, Blocks[Index], Theme, Preserve);
   }
   return Output;
 }

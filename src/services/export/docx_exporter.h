@@ -32,6 +32,9 @@ inline constexpr double DOCUMENT_DPI = 96.0;
 inline constexpr long long EMU_PER_INCH = 914400;
 // A run whose own size is within this many points of the body size keeps the body size.
 inline constexpr double BODY_SIZE_TOLERANCE_PT = 0.1;
+// The narrowest a table column that asks for no width is made (a quarter of an inch), so that a
+// table whose other columns take the whole width still shows it.
+inline constexpr double MIN_FREE_COLUMN_TWIPS = 360.0;
 
 // The whole Word document of Record, built in memory from a fresh print copy; writes no file.
 // Characters that XML cannot carry are dropped from every text written.

@@ -170,5 +170,86 @@ TEST_F(DocxWriterTest, ARealDocumentSurvivesRewriting) {
   EXPECT_EQ(Back.package().part_names().size(), Doc.package().part_names().size());
 }
 
+// Each cell of every row as "<text>|<gridSpan>|<vMerge>|<tcW>", the way a reader of the file
+// finds them: one entry per w:tc, so a cell written more than once shows more than once.
+QStringList row_cells_as_written(const Table& T) {
+  QStringList Out;
+  for (const Row& R : T.rows()) {
+    QStringList Line;
+    for (const Element& Tc : R.element().children(u"w:tc")) {
+      const Cell C(nullptr, Tc);
+      Line << C.text() + u'|' + QString::number(C.grid_span()) + u'|' + C.vertical_merge().value_or(QString()) + u'|' +
+                  Tc.xpath_strings(QStringLiteral("string(w:tcPr/w:tcW/@w:w)")).value(0);
+    }
+    Out << Line.join(QStringLiteral(", "));
+  }
+  return Out;
+}
+
+TEST_F(DocxWriterTest, AMergedAreaIsOneCellSpanningItsColumnsAndRows) {
+  Document Doc = Document::create();
+  const Table T = Doc.add_table(4, 4);
+  T.set_column_widths_twips({1000, 2000, 3000, 4000});
+  for (int R = 0; R < 4; ++R)
+    for (int C = 0; C < 4; ++C) T.cell(R, C).set_text(QStringLiteral("r%1c%2").arg(R).arg(C));
+  // Across two columns of the top row; down the first column's last three rows; a square of two
+  // rows and two columns.
+  EXPECT_EQ(T.merge(0, 1, 1, 2).text(), QStringLiteral("r0c1\nr0c2"));
+  T.merge(1, 0, 3, 1);
+  const Cell Square = T.merge(2, 2, 2, 2);
+  Square.set_text(QStringLiteral("square"));
+  const Document Back = Document::open_bytes(Doc.to_bytes(), QStringLiteral("merged.docx"));
+  const Table Read = Back.tables().at(0);
+  EXPECT_EQ(row_cells_as_written(Read),
+            QStringList({"r0c0|1||1000, r0c1\nr0c2|2||5000, r0c3|1||4000",
+                         "r1c0\nr2c0\nr3c0|1|restart|1000, r1c1|1||2000, r1c2|1||3000, r1c3|1||4000",
+                         "|1|continue|1000, r2c1|1||2000, square|2|restart|7000",
+                         "|1|continue|1000, r3c1|1||2000, |2|continue|7000"}));
+  // A reader's grid still has four places a row, each showing the cell that covers it.
+  const std::vector<std::vector<Cell>> Grid = Read.grid();
+  ASSERT_EQ(Grid.size(), 4u);
+  for (const std::vector<Cell>& Places : Grid) EXPECT_EQ(Places.size(), 4u);
+  EXPECT_EQ(Grid[3][3].text(), QStringLiteral("square"));
+  EXPECT_EQ(Grid[3][0].text(), QStringLiteral("r1c0\nr2c0\nr3c0"));
+  // The widths set after the merge follow each cell's span.
+  T.set_column_widths_twips({100, 200, 300, 400});
+  EXPECT_EQ(T.rows().at(2).element().xpath_strings(QStringLiteral("w:tc/w:tcPr/w:tcW/@w:w")),
+            QStringList({"100", "200", "700"}));
+  EXPECT_EQ(T.element().xpath_strings(QStringLiteral("w:tblGrid/w:gridCol/@w:w")), QStringList({"100", "200", "300", "400"}));
+  // Cell properties stand in their schema order: width, span, merge.
+  QStringList Order;
+  for (const Element& E : Read.rows().at(2).element().children(u"w:tc").at(2).first_child(u"w:tcPr").children())
+    Order << E.local_name();
+  EXPECT_EQ(Order, QStringList({"tcW", "gridSpan", "vMerge"}));
+}
+
+TEST_F(DocxWriterTest, AMergeThatLeavesTheTableOrCutsAMergedCellChangesNothing) {
+  struct Case {
+    const char* What;
+    int Row, Column, Rows, Columns;
+  };
+  const Case Cases[] = {{"past the last column", 0, 2, 1, 2}, {"past the last row", 2, 0, 2, 1},
+                        {"no rows", 0, 0, 0, 1},              {"a negative place", -1, 0, 1, 1},
+                        {"half of a wide cell", 1, 1, 1, 1},  {"into a vertical merge", 1, 2, 1, 1},
+                        {"from the middle of a vertical merge", 2, 2, 1, 1}};
+  for (const Case& C : Cases) {
+    Document Doc = Document::create();
+    const Table T = Doc.add_table(3, 3);
+    T.merge(1, 0, 1, 2);
+    T.merge(1, 2, 2, 1);
+    const QByteArray Before = T.element().xpath_strings(QStringLiteral("count(.//w:tc)")).value(0).toUtf8() +
+                              T.element().xpath_strings(QStringLiteral("count(.//w:gridSpan | .//w:vMerge)")).value(0).toUtf8();
+    EXPECT_THROW(T.merge(C.Row, C.Column, C.Rows, C.Columns), DocxValueError) << C.What;
+    EXPECT_EQ(T.element().xpath_strings(QStringLiteral("count(.//w:tc)")).value(0).toUtf8() +
+                  T.element().xpath_strings(QStringLiteral("count(.//w:gridSpan | .//w:vMerge)")).value(0).toUtf8(),
+              Before)
+        << C.What;
+  }
+  Document Doc = Document::create();
+  const Table T = Doc.add_table(1, 2);
+  EXPECT_THROW(T.set_column_widths_twips({100}), DocxValueError);
+  EXPECT_THROW(T.set_column_widths_twips({100, -1}), DocxValueError);
+}
+
 }  // namespace
 }  // namespace qz::docx
