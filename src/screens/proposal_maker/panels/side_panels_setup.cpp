@@ -436,9 +436,12 @@ void SidePanelActions::open_budget_editor(ProposalBudget Working, std::optional<
     return;
   }
   ProposalBudget Edited = Dialog.budget();
-  if (AppliedTemplate && AppliedTemplate->Id && Edited.SourceTemplateName == AppliedTemplate->Name)
-    open_.mark_budget_template_used(*AppliedTemplate->Id);
+  const bool IsFromTemplate =
+      AppliedTemplate && AppliedTemplate->Id && Edited.SourceTemplateName == AppliedTemplate->Name;
   open_.replace_budget(std::move(Edited));
+  // When the template was last used only orders the list: it is noted once the budget is stored,
+  // so a database that takes no write holds the window for one wait, not two.
+  if (IsFromTemplate && !open_.is_save_failing()) open_.mark_budget_template_used(*AppliedTemplate->Id);
 }
 
 void SidePanelActions::on_insert_budget_clicked() {
