@@ -7,7 +7,11 @@
 #include <sqlite3.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <optional>
@@ -91,6 +95,13 @@ Explanation of_db_error(const db::DbError& E, const QString& File) {
 }
 
 }  // namespace
+
+int folder_write_refusal(const QString& File) {
+  const QByteArray Folder = QFile::encodeName(QFileInfo(File).absolutePath());
+  // The effective rights, not the real ones: those are the rights SQLite's new files are made
+  // with. Permissions, a read-only disk and a folder marked unchangeable all refuse here.
+  return ::faccessat(AT_FDCWD, Folder.constData(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
 
 Explanation explain(const std::exception& Error, const QString& FallbackPath) {
   const auto* Store = dynamic_cast<const db::DbError*>(&Error);

@@ -18,6 +18,12 @@ struct Explanation {
   QString Remedy;
 };
 
+// Why the folder of the file File takes no new file, as the system's errno (EACCES, EPERM,
+// EROFS, ...), or 0 when it takes them. Asked of the system without writing anything, with the
+// rights the program's own file operations have. SQLite keeps the -wal and -shm files of a
+// database beside it, so a database in such a folder can be read, never changed.
+int folder_write_refusal(const QString& File);
+
 // The explanation of Error. A DbError is worded from its result code (and the system's errno
 // behind a file-level failure); any other error reads as an unexpected one. The place of an
 // error that names no file is FallbackPath, else the data folder.
