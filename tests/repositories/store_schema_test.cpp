@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/db.h"
+#include "core/store_failure.h"
+#include "errors.h"
 #include "migrations/schema_fixtures.h"
 #include "repositories/budget_repository.h"
 #include "repositories/grant_call_repository.h"
@@ -116,16 +118,18 @@ TEST_F(StoreSchemaTest, DeletingABudgetOrTemplateTakesItsLinesAndCategories) {
 // disk that became read-only) refuses the -wal and -shm files SQLite keeps beside the database,
 // and there are none once the last connection closed: nothing can change the file. Every read
 // reads it as it stands (a profile asked for and missing reads as a blank one, not stored) and
-// every write fails, naming the file; once the folder takes files again the writes go through. The folder's name holds what an SQLite file name would read
+// every write fails, naming the file and saying the folder is read-only; once the folder takes
+// files again the writes go through. The folder's name holds what an SQLite file name would read
 // as parameters and escapes.
 TEST_F(StoreSchemaTest, AStoreInAFolderThatTakesNoFileReadsItAndRefusesWrites) {
   struct Case {
     const char* Name;
     test::LockedFolder::Kind Kind;
+    QString Reason;
   };
   const std::vector<Case> Cases{
-      {"permissions", test::LockedFolder::Kind::Permissions},
-      {"unchangeable", test::LockedFolder::Kind::Unchangeable},
+      {"permissions", test::LockedFolder::Kind::Permissions, QStringLiteral("the folder is read-only")},
+      {"unchangeable", test::LockedFolder::Kind::Unchangeable, QStringLiteral("the folder is read-only")},
   };
   std::size_t Locked = 0;
   for (const Case& C : Cases) {
@@ -185,6 +189,11 @@ TEST_F(StoreSchemaTest, AStoreInAFolderThatTakesNoFileReadsItAndRefusesWrites) {
       ADD_FAILURE() << "a write into a folder that takes no file succeeded";
     } catch (const db::DbError& Error) {
       EXPECT_EQ(Error.path(), Db);
+      const QString Message = store_failure::message(QStringLiteral("Quillora cannot save to"), Error);
+      EXPECT_EQ(Message, QStringLiteral("Quillora cannot save to ") + shown_path(Folder) + QStringLiteral(": ") +
+                             C.Reason +
+                             QStringLiteral(". Make the folder writable again: give your account permission to "
+                                            "write to it."));
     }
     EXPECT_EQ(QDir(Folder).entryList(QDir::Files | QDir::Hidden), Before);
     Lock.unlock();
