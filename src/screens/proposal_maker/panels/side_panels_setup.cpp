@@ -436,8 +436,15 @@ void SidePanelActions::open_budget_editor(ProposalBudget Working, std::optional<
     return;
   }
   ProposalBudget Edited = Dialog.budget();
-  if (AppliedTemplate && AppliedTemplate->Id && Edited.SourceTemplateName == AppliedTemplate->Name)
-    open_.budgets().mark_template_used(*AppliedTemplate->Id);
+  if (AppliedTemplate && AppliedTemplate->Id && Edited.SourceTemplateName == AppliedTemplate->Name) {
+    // When the template was last used only orders the list: a store that refuses to note it
+    // must not drop the budget the user just made, which is kept and says its own failure.
+    try {
+      open_.budgets().mark_template_used(*AppliedTemplate->Id);
+    } catch (const std::exception& Error) {
+      log_exception(QStringLiteral("noting the budget template's use"), Error);
+    }
+  }
   open_.replace_budget(std::move(Edited));
 }
 
