@@ -31,6 +31,7 @@
 #include "errors.h"
 #include "core/font_manager.h"
 #include "core/guarded.h"
+#include "core/qt_connect.h"
 #include "core/registries.h"
 #include "core/stylesheet.h"
 #include "core/unsaved_work.h"
@@ -565,9 +566,10 @@ TEST_F(ProposalMakerScreenTest, ASaveTheStoreRefusesSaysWhatFailedAndWhatToDoAnd
 }
 
 // The data folder made read-only while the program runs, with no -wal or -shm file beside the
-// database: a saved proposal still opens with its text and budget, an edit (and a new proposal)
-// says once on the banner that nothing can be saved there and what to do, never in a box, and
-// once the folder can be written again the retries store what was written meanwhile.
+// database: a saved proposal still opens with its text and budget and, while nothing is changed,
+// no save fails; an edit says on the banner that nothing can be saved there and what to do,
+// never in a box, keeps its proposal open, and once the folder can be written again the retries
+// store what was written meanwhile.
 TEST_F(ProposalMakerScreenTest, AReadOnlyDataFolderOpensAProposalAndSavesItsEditsOnceWritable) {
   const std::int64_t Id = store(QStringLiteral("Wells"), QStringLiteral("<p>Village wells.</p>"));
   ProposalBudget Budget = test::budget_rows::make_budget(1000, {test::budget_rows::row(QStringLiteral("Staff"), 1000)});
@@ -587,6 +589,18 @@ TEST_F(ProposalMakerScreenTest, AReadOnlyDataFolderOpensAProposalAndSavesItsEdit
   ASSERT_TRUE(Screen->open_proposal().budget());
   EXPECT_EQ(Screen->open_proposal().budget()->Lines.size(), 1u);
   EXPECT_TRUE(banner_text(*Screen).isEmpty()) << "opening writes nothing, so nothing failed";
+  // The forced save's ticks, made short: with nothing changed they store nothing, so none fails.
+  QTimer* Forced = nullptr;
+  for (QTimer* Timer : Screen->open_proposal().findChildren<QTimer*>())
+    if (Timer->interval() == proposal_maker_screen::FORCED_AUTOSAVE_INTERVAL_MS) Forced = Timer;
+  ASSERT_NE(Forced, nullptr);
+  int Ticks = 0;
+  qz::connect(Forced, &QTimer::timeout, Forced, [&Ticks] { ++Ticks; });
+  Forced->setInterval(20);
+  ASSERT_TRUE(test::wait_until([&] { return Ticks >= 3; }, 10000));
+  ASSERT_TRUE(test::saves_settle(Screen->open_proposal(), 10000));
+  EXPECT_TRUE(banner_text(*Screen).isEmpty()) << "a proposal only read fails no save: " << banner_text(*Screen).toStdString();
+  Forced->setInterval(proposal_maker_screen::FORCED_AUTOSAVE_INTERVAL_MS);
   type(*Screen, QStringLiteral(" Typed meanwhile."));
   ASSERT_TRUE(test::wait_until([&] { return !banner_text(*Screen).isEmpty(); }, 10000));
   const QString Said = QStringLiteral("Quillora cannot save to ") + shown_path(Folder) +
