@@ -7,7 +7,11 @@
 #include <sqlite3.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <optional>
@@ -53,8 +57,26 @@ std::optional<Explanation> by_errno(int Errno, const QString& File) {
   }
 }
 
+// The failures a folder that takes no new file gives a store: SQLite cannot make the files it
+// keeps beside the database ("cannot open", or "read-only" when permissions refuse them), or
+// the file itself opened only for reading.
+bool may_be_refused_by_folder(const db::DbError& E) {
+  switch (E.primary_code()) {
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_IOERR:
+      return true;
+    default:
+      return false;
+  }
+}
+
 Explanation of_db_error(const db::DbError& E, const QString& File) {
   const QString Shown = shown_path(File);
+  if (may_be_refused_by_folder(E)) {
+    if (std::optional<Explanation> Folder = unwritable_folder(File)) return *Folder;
+  }
   switch (E.primary_code()) {
     case SQLITE_FULL:
       return disk_full(File);
@@ -92,6 +114,30 @@ Explanation of_db_error(const db::DbError& E, const QString& File) {
 
 }  // namespace
 
+int folder_write_refusal(const QString& File) {
+  const QByteArray Folder = QFile::encodeName(QFileInfo(File).absolutePath());
+  // The effective rights, not the real ones: those are the rights SQLite's new files are made
+  // with. Permissions, a read-only disk and a folder marked unchangeable all refuse here.
+  return ::faccessat(AT_FDCWD, Folder.constData(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+std::optional<Explanation> unwritable_folder(const QString& File) {
+  if (!QFileInfo(File).isFile()) return std::nullopt;
+  const QString Folder = shown_path(folder_of(File));
+  switch (folder_write_refusal(File)) {
+    case EACCES:
+    case EPERM:
+      return Explanation{Folder, QStringLiteral("the folder is read-only"),
+                         QStringLiteral("Make the folder writable again: give your account permission to write to "
+                                        "it.")};
+    case EROFS:
+      return Explanation{Folder, QStringLiteral("the disk it is on is read-only"),
+                         QStringLiteral("Make that disk writable again, or move the data folder to another disk.")};
+    default:
+      return std::nullopt;
+  }
+}
+
 Explanation explain(const std::exception& Error, const QString& FallbackPath) {
   const auto* Store = dynamic_cast<const db::DbError*>(&Error);
   QString File = Store != nullptr ? Store->path() : QString();
@@ -105,7 +151,10 @@ Explanation explain(const std::exception& Error, const QString& FallbackPath) {
 QString message(const QString& WhatFailed, const std::exception& Error, const QString& Afterwards,
                 const QString& FallbackPath) {
   if (const auto* Own = dynamic_cast<const UserError*>(&Error)) return Own->message();
-  const Explanation Why = explain(Error, FallbackPath);
+  return message(WhatFailed, explain(Error, FallbackPath), Afterwards);
+}
+
+QString message(const QString& WhatFailed, const Explanation& Why, const QString& Afterwards) {
   QString Text = WhatFailed + QLatin1Char(' ') + Why.Place + QStringLiteral(": ") + Why.Reason +
                  QStringLiteral(". ") + Why.Remedy;
   if (!Afterwards.isEmpty()) Text += QLatin1Char(' ') + Afterwards;

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <exception>
+#include <optional>
 
 // What a user reads when the database store fails: what failed, on which file or folder (home
 // shown as "~"), why, and what to do next, worded from SQLite's result code and never from its
@@ -18,6 +19,17 @@ struct Explanation {
   QString Remedy;
 };
 
+// Why the folder of the file File takes no new file, as the system's errno (EACCES, EPERM,
+// EROFS, ...), or 0 when it takes them. Asked of the system without writing anything, with the
+// rights the program's own file operations have. SQLite keeps the -wal and -shm files of a
+// database beside it, so a database in such a folder can be read, never changed.
+int folder_write_refusal(const QString& File);
+
+// While the folder of the existing file File takes no change (its permissions, a folder marked
+// unchangeable, a read-only disk): the folder, why, and what to do; nothing while it takes them,
+// or when the file or the folder is missing.
+std::optional<Explanation> unwritable_folder(const QString& File);
+
 // The explanation of Error. A DbError is worded from its result code (and the system's errno
 // behind a file-level failure); any other error reads as an unexpected one. The place of an
 // error that names no file is FallbackPath, else the data folder.
@@ -29,5 +41,7 @@ Explanation explain(const std::exception& Error, const QString& FallbackPath = {
 // what to do: its own message is the result.
 QString message(const QString& WhatFailed, const std::exception& Error, const QString& Afterwards = {},
                 const QString& FallbackPath = {});
+// The same sentence of an explanation at hand.
+QString message(const QString& WhatFailed, const Explanation& Why, const QString& Afterwards = {});
 
 }  // namespace qz::store_failure

@@ -93,7 +93,7 @@ BudgetLines load_lines(db::Connection& Conn, std::int64_t BudgetId) {
 
 // The templates Sql selects with Params, each with its categories, on one connection.
 std::vector<BudgetTemplate> load_templates(const QString& DbPath, const QString& Sql, const std::vector<db::Value>& Params) {
-  db::Connection Conn = store_access::open(DbPath);
+  db::Connection Conn = store_access::open_for_reading(DbPath);
   db::Transaction T(Conn, db::Transaction::Mode::Deferred);
   std::vector<BudgetTemplate> Templates = read_all(Conn, Sql, Params, read_template);
   for (BudgetTemplate& Template : Templates) Template.Categories = load_categories(Conn, *Template.Id);
@@ -207,7 +207,7 @@ void BudgetRepository::mark_template_used(std::int64_t TemplateId) const {
 }
 
 std::optional<ProposalBudget> BudgetRepository::get_budget_for_proposal(std::int64_t ProposalId) const {
-  db::Connection Conn = store_access::open(DbPath);
+  db::Connection Conn = store_access::open_for_reading(DbPath);
   db::Transaction T(Conn, db::Transaction::Mode::Deferred);
   std::vector<ProposalBudget> Found = read_all(
       Conn, QStringLiteral("SELECT * FROM proposal_budgets WHERE ProposalId = ?"), {qlonglong(ProposalId)}, read_budget);

@@ -8,8 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <filesystem>
 #include <mutex>
@@ -78,13 +76,6 @@ QString store_path(const std::optional<QString>& Path) {
     return *Path;
   }
   return checked_preferences_path(preferences_db_path());
-}
-
-int folder_write_refusal(const QString& DbPath) {
-  const QByteArray Folder = QFile::encodeName(QFileInfo(DbPath).absolutePath());
-  // The system's own answer, without writing anything: permissions, a read-only disk and a
-  // folder marked unchangeable all refuse here.
-  return ::access(Folder.constData(), W_OK) == 0 ? 0 : errno;
 }
 
 void set_preferences_db_path_lookup(std::function<QString()> Lookup) {

@@ -21,11 +21,6 @@ QString preferences_db_path();
 // no new, empty database ever stands in for the user's. OsError when a folder cannot be made.
 QString store_path(const std::optional<QString>& Path);
 
-// Why the folder of the database file DbPath takes no new file (the system's errno: EACCES,
-// EPERM, EROFS, ...), or 0 when it does. SQLite keeps the -wal and -shm files of a database
-// beside it, so such a folder leaves the file as it stands: it can be read, never written.
-int folder_write_refusal(const QString& DbPath);
-
 // Replaces the lookup; an empty function restores the default.
 void set_preferences_db_path_lookup(std::function<QString()> Lookup);
 

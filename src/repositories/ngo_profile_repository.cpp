@@ -47,7 +47,13 @@ NGOProfile NGOProfileRepository::get_or_create(const QString& OrganizationId) co
   if (std::optional<NGOProfile> Stored = get_by_organization(OrganizationId)) return std::move(*Stored);
   NGOProfile Profile;
   Profile.OrganizationId = OrganizationId;
-  Profile.Id = save(Profile);
+  try {
+    Profile.Id = save(Profile);
+  } catch (const db::DbError& Error) {
+    // Where nothing can be saved the organisation reads as a blank profile, not stored: asking
+    // to read it must not fail, and the first call once the folder takes changes stores it.
+    if (!store_access::is_refused_by_folder(Error, DbPath)) throw;
+  }
   return Profile;
 }
 

@@ -1,5 +1,6 @@
 #include "repositories/store_access.h"
 
+#include "core/store_failure.h"
 #include "repositories/db_location.h"
 
 #include <sqlite3.h>
@@ -10,13 +11,6 @@
 namespace qz::store_access {
 namespace {
 
-// The store's connection failed because the database's folder refuses the files SQLite keeps
-// beside it, while the file itself is there to be read.
-bool is_refused_by_folder(const db::DbError& Error, const QString& DbPath) {
-  return Error.primary_code() == SQLITE_CANTOPEN && QFileInfo(DbPath).isFile() && QFileInfo(DbPath).isReadable() &&
-         db_location::folder_write_refusal(DbPath) != 0;
-}
-
 // The file as an SQLite file name that reads it without locks or side files: its path written
 // as a URI (every character SQLite would read as a parameter or an escape encoded), asking for
 // the file to be taken as unchanging, which holds while its folder takes no new file.
@@ -26,6 +20,15 @@ QString unchanging_file_name(const QString& DbPath) {
 }
 
 }  // namespace
+
+// SQLite says that it cannot make the files it keeps beside the database as "cannot open" when
+// the system refuses them outright (a read-only disk, a folder marked unchangeable), and as
+// "read-only" when it refuses them for want of permission (a folder the user made read-only).
+bool is_refused_by_folder(const db::DbError& Error, const QString& DbPath) {
+  const int Code = Error.primary_code();
+  return (Code == SQLITE_CANTOPEN || Code == SQLITE_READONLY) && QFileInfo(DbPath).isFile() &&
+         QFileInfo(DbPath).isReadable() && store_failure::folder_write_refusal(DbPath) != 0;
+}
 
 db::Connection open(const QString& DbPath) { return db::Connection(DbPath); }
 

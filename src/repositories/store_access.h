@@ -23,6 +23,11 @@ db::Connection open(const QString& DbPath);
 // files even to read), nobody can change the file, and it is read as it stands.
 db::Connection open_for_reading(const QString& DbPath);
 
+// Whether Error, raised by a store's connection to DbPath, says that the database's folder takes
+// no new file: nothing can be changed there until it takes them again, while the file can still
+// be read.
+bool is_refused_by_folder(const db::DbError& Error, const QString& DbPath);
+
 // A text the record holds, bound as text: never NULL, also for a null QString.
 db::Value text_value(const QString& Text);
 // A flag as the stores keep it: 1 or 0.

@@ -9,11 +9,15 @@
 #include <vector>
 
 #include "core/db.h"
+#include "core/store_failure.h"
+#include "errors.h"
 #include "migrations/schema_fixtures.h"
+#include "repositories/budget_repository.h"
 #include "repositories/grant_call_repository.h"
 #include "repositories/ngo_profile_repository.h"
 #include "repositories/proposal_repository.h"
 #include "repositories/schema_sql.h"
+#include "support/budget_rows.h"
 #include "support/locked_folder.h"
 #include "support/temp_dir.h"
 
@@ -110,51 +114,96 @@ TEST_F(StoreSchemaTest, DeletingABudgetOrTemplateTakesItsLinesAndCategories) {
                db::DbError);
 }
 
-// A folder that takes no new file refuses the -wal and -shm files SQLite keeps beside the
-// database, so nothing can change the file: the stores read it as it stands and every write
-// fails, naming the file. The folder's name holds what an SQLite file name would read as
-// parameters and escapes.
+// A folder made read-only while the program runs (its permissions, as a user sets them, or a
+// disk that became read-only) refuses the -wal and -shm files SQLite keeps beside the database,
+// and there are none once the last connection closed: nothing can change the file. Every read
+// reads it as it stands (a profile asked for and missing reads as a blank one, not stored) and
+// every write fails, naming the file and saying the folder is read-only; once the folder takes
+// files again the writes go through. The folder's name holds what an SQLite file name would read
+// as parameters and escapes.
 TEST_F(StoreSchemaTest, AStoreInAFolderThatTakesNoFileReadsItAndRefusesWrites) {
-  const QString Folder = path(QStringLiteral("data ?mode=memory&immutable=0#x%41"));
-  ASSERT_TRUE(QDir().mkpath(Folder));
-  const QString Db = QDir(Folder).filePath(QStringLiteral("app.db"));
-  GrantCall Call;
-  Call.Title = QStringLiteral("Water");
-  const std::int64_t CallId = GrantCallRepository(Db).save(Call);
-  Proposal Item;
-  Item.Title = QStringLiteral("Wells");
-  Item.GrantCallId = CallId;
-  Item.ContentHtml = QStringLiteral("<p>text</p>");
-  ProposalRepository(Db).save(Item);
-  NGOProfile Profile;
-  Profile.NGOName = QStringLiteral("Asha");
-  NGOProfileRepository(Db).save(Profile);
-  const QStringList Before = QDir(Folder).entryList(QDir::Files | QDir::Hidden);
+  struct Case {
+    const char* Name;
+    test::LockedFolder::Kind Kind;
+    QString Reason;
+  };
+  const std::vector<Case> Cases{
+      {"permissions", test::LockedFolder::Kind::Permissions, QStringLiteral("the folder is read-only")},
+      {"unchangeable", test::LockedFolder::Kind::Unchangeable, QStringLiteral("the folder is read-only")},
+  };
+  std::size_t Locked = 0;
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const QString Folder = path(QString::fromLatin1(C.Name) + QStringLiteral(" ?mode=memory&immutable=0#x%41"));
+    ASSERT_TRUE(QDir().mkpath(Folder));
+    const QString Db = QDir(Folder).filePath(QStringLiteral("app.db"));
+    GrantCall Call;
+    Call.Title = QStringLiteral("Water");
+    const std::int64_t CallId = GrantCallRepository(Db).save(Call);
+    Proposal Item;
+    Item.Title = QStringLiteral("Wells");
+    Item.GrantCallId = CallId;
+    Item.ContentHtml = QStringLiteral("<p>text</p>");
+    const std::int64_t ProposalId = ProposalRepository(Db).save(Item);
+    NGOProfile Profile;
+    Profile.NGOName = QStringLiteral("Asha");
+    NGOProfileRepository(Db).save(Profile);
+    ProposalBudget Budget = test::budget_rows::make_budget(1000, {test::budget_rows::row(QStringLiteral("Staff"), 1000)});
+    Budget.ProposalId = ProposalId;
+    BudgetRepository(Db).save_budget(Budget);
+    BudgetTemplate Template;
+    Template.Name = QStringLiteral("Standard");
+    Template.Categories = {{std::nullopt, std::nullopt, QStringLiteral("Staff"), 100, false, 0}};
+    BudgetRepository(Db).save_template(Template);
+    const QStringList Before = QDir(Folder).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(Before, QStringList{QStringLiteral("app.db")}) << "no -wal or -shm file is left between operations";
 
-  test::LockedFolder Lock(Folder);
-  if (!Lock.is_locked()) GTEST_SKIP() << "this machine cannot make a folder refuse new files";
-  const ProposalRepository Proposals(Db);
-  ASSERT_EQ(GrantCallRepository(Db).list_all().size(), 1u);
-  EXPECT_EQ(GrantCallRepository(Db).list_all().front().Title, QStringLiteral("Water"));
-  EXPECT_EQ(NGOProfileRepository(Db).list_all().size(), 1u);
-  const std::vector<Proposal> Headings = Proposals.latest_headings({QStringLiteral("default")}, 5);
-  ASSERT_EQ(Headings.size(), 1u);
-  EXPECT_EQ(Headings.front().Title, QStringLiteral("Wells"));
-  QStringList Visited;
-  Proposals.visit_latest_contents_by_grant_call_ids(
-      {CallId}, [](const ProposalRepository::LinkedContent&) { return true; },
-      [&](const ProposalRepository::LinkedContent&, const QByteArray& Content) { Visited << QString::fromUtf8(Content); });
-  EXPECT_EQ(Visited, QStringList{QStringLiteral("<p>text</p>")});
+    test::LockedFolder Lock(Folder, C.Kind);
+    if (!Lock.is_locked()) continue;
+    ++Locked;
+    const ProposalRepository Proposals(Db);
+    ASSERT_EQ(GrantCallRepository(Db).list_all().size(), 1u);
+    EXPECT_EQ(GrantCallRepository(Db).list_all().front().Title, QStringLiteral("Water"));
+    EXPECT_EQ(NGOProfileRepository(Db).list_all().size(), 1u);
+    const std::vector<Proposal> Headings = Proposals.latest_headings({QStringLiteral("default")}, 5);
+    ASSERT_EQ(Headings.size(), 1u);
+    EXPECT_EQ(Headings.front().Title, QStringLiteral("Wells"));
+    QStringList Visited;
+    Proposals.visit_latest_contents_by_grant_call_ids(
+        {CallId}, [](const ProposalRepository::LinkedContent&) { return true; },
+        [&](const ProposalRepository::LinkedContent&, const QByteArray& Content) { Visited << QString::fromUtf8(Content); });
+    EXPECT_EQ(Visited, QStringList{QStringLiteral("<p>text</p>")});
+    const std::optional<ProposalBudget> Stored = BudgetRepository(Db).get_budget_for_proposal(ProposalId);
+    ASSERT_TRUE(Stored);
+    ASSERT_EQ(Stored->Lines.size(), 1u);
+    EXPECT_EQ(Stored->Lines.front()->Name, QStringLiteral("Staff"));
+    const std::vector<BudgetTemplate> Templates = BudgetRepository(Db).list_templates(std::nullopt);
+    ASSERT_EQ(Templates.size(), 1u);
+    EXPECT_EQ(Templates.front().Categories.size(), 1u);
+    const NGOProfile Missing = NGOProfileRepository(Db).get_or_create(QStringLiteral("other"));
+    EXPECT_EQ(Missing.OrganizationId, QStringLiteral("other"));
+    EXPECT_FALSE(Missing.Id) << "nothing can be stored, so the blank profile is not";
 
-  try {
-    GrantCallRepository(Db).save(Call);
-    ADD_FAILURE() << "a write into a folder that takes no file succeeded";
-  } catch (const db::DbError& Error) {
-    EXPECT_EQ(Error.path(), Db);
+    try {
+      GrantCallRepository(Db).save(Call);
+      ADD_FAILURE() << "a write into a folder that takes no file succeeded";
+    } catch (const db::DbError& Error) {
+      EXPECT_EQ(Error.path(), Db);
+      const QString Message = store_failure::message(QStringLiteral("Quillora cannot save to"), Error);
+      EXPECT_EQ(Message, QStringLiteral("Quillora cannot save to ") + shown_path(Folder) + QStringLiteral(": ") +
+                             C.Reason +
+                             QStringLiteral(". Make the folder writable again: give your account permission to "
+                                            "write to it."));
+    }
+    EXPECT_EQ(QDir(Folder).entryList(QDir::Files | QDir::Hidden), Before);
+    Lock.unlock();
+    EXPECT_EQ(QDir(Folder).entryList(QDir::Files | QDir::Hidden), Before);
+    EXPECT_EQ(GrantCallRepository(Db).list_all().size(), 1u);
+    EXPECT_TRUE(NGOProfileRepository(Db).get_or_create(QStringLiteral("other")).Id);
+    EXPECT_NO_THROW(GrantCallRepository(Db).save(Call));
+    EXPECT_EQ(GrantCallRepository(Db).list_all().size(), 2u);
   }
-  Lock.unlock();
-  EXPECT_EQ(QDir(Folder).entryList(QDir::Files | QDir::Hidden), Before);
-  EXPECT_EQ(GrantCallRepository(Db).list_all().size(), 1u);
+  if (Locked == 0) GTEST_SKIP() << "this machine cannot make a folder refuse new files";
 }
 
 }  // namespace

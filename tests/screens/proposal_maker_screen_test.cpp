@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,11 +28,14 @@
 #include <memory>
 
 #include "core/db.h"
+#include "errors.h"
 #include "core/font_manager.h"
 #include "core/guarded.h"
+#include "core/qt_connect.h"
 #include "core/registries.h"
 #include "core/stylesheet.h"
 #include "core/unsaved_work.h"
+#include "repositories/budget_repository.h"
 #include "repositories/grant_call_repository.h"
 #include "repositories/ngo_profile_repository.h"
 #include "repositories/proposal_repository.h"
@@ -41,6 +45,8 @@
 #include "services/export/exporter.h"
 #include "services/import/readers/pdf_document.h"
 #include "services/visuals/store.h"
+#include "support/budget_rows.h"
+#include "support/locked_folder.h"
 #include "support/proposal_maker_probe.h"
 #include "support/saves_settle.h"
 #include "support/screenshots.h"
@@ -557,6 +563,65 @@ TEST_F(ProposalMakerScreenTest, ASaveTheStoreRefusesSaysWhatFailedAndWhatToDoAnd
     EXPECT_EQ(Stored.toPlainText(), Long);
     set_unexpected_error_handler({});
   }
+}
+
+// The data folder made read-only while the program runs, with no -wal or -shm file beside the
+// database: a saved proposal still opens with its text and budget and, while nothing is changed,
+// no save fails; an edit says on the banner that nothing can be saved there and what to do,
+// never in a box, keeps its proposal open, and once the folder can be written again the retries
+// store what was written meanwhile.
+TEST_F(ProposalMakerScreenTest, AReadOnlyDataFolderOpensAProposalAndSavesItsEditsOnceWritable) {
+  const std::int64_t Id = store(QStringLiteral("Wells"), QStringLiteral("<p>Village wells.</p>"));
+  ProposalBudget Budget = test::budget_rows::make_budget(1000, {test::budget_rows::row(QStringLiteral("Staff"), 1000)});
+  Budget.ProposalId = Id;
+  BudgetRepository().save_budget(Budget);
+  QStringList Boxes;
+  set_unexpected_error_handler([&Boxes](const QString& Context, const QString& Text) { Boxes << Context + ": " + Text; });
+  auto Screen = make_screen();
+  const QString Folder = QFileInfo(Proposals.DbPath).absolutePath();
+  for (const QString& Beside : {QStringLiteral("-wal"), QStringLiteral("-shm")})
+    ASSERT_FALSE(QFileInfo::exists(Proposals.DbPath + Beside));
+  test::LockedFolder Lock(Folder);
+  if (!Lock.is_locked()) GTEST_SKIP() << "this machine cannot make a folder refuse new files";
+
+  ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
+  EXPECT_EQ(probe(*Screen).editor()->toPlainText(), QStringLiteral("Village wells."));
+  ASSERT_TRUE(Screen->open_proposal().budget());
+  EXPECT_EQ(Screen->open_proposal().budget()->Lines.size(), 1u);
+  EXPECT_TRUE(banner_text(*Screen).isEmpty()) << "opening writes nothing, so nothing failed";
+  // The forced save's ticks, made short: with nothing changed they store nothing, so none fails.
+  QTimer* Forced = nullptr;
+  for (QTimer* Timer : Screen->open_proposal().findChildren<QTimer*>())
+    if (Timer->interval() == proposal_maker_screen::FORCED_AUTOSAVE_INTERVAL_MS) Forced = Timer;
+  ASSERT_NE(Forced, nullptr);
+  int Ticks = 0;
+  qz::connect(Forced, &QTimer::timeout, Forced, [&Ticks] { ++Ticks; });
+  Forced->setInterval(20);
+  ASSERT_TRUE(test::wait_until([&] { return Ticks >= 3; }, 10000));
+  ASSERT_TRUE(test::saves_settle(Screen->open_proposal(), 10000));
+  EXPECT_TRUE(banner_text(*Screen).isEmpty()) << "a proposal only read fails no save: " << banner_text(*Screen).toStdString();
+  Forced->setInterval(proposal_maker_screen::FORCED_AUTOSAVE_INTERVAL_MS);
+  type(*Screen, QStringLiteral(" Typed meanwhile."));
+  ASSERT_TRUE(test::wait_until([&] { return !banner_text(*Screen).isEmpty(); }, 10000));
+  const QString Said = QStringLiteral("Quillora cannot save to ") + shown_path(Folder) +
+                       QStringLiteral(": the folder is read-only. Make the folder writable again: give your account "
+                                      "permission to write to it. Your text is still in the editor, and Quillora "
+                                      "keeps trying to save it.");
+  EXPECT_EQ(banner_text(*Screen), Said);
+  test::grab_at_window_sizes(*Screen, QStringLiteral("proposal_maker_read_only_folder_"));
+  probe(*Screen).save_failure_banner()->findChild<QPushButton*>()->click();
+  EXPECT_EQ(banner_text(*Screen), Said);
+  ASSERT_FALSE(Screen->open_blank_proposal()) << "the unsaved edit keeps its proposal open";
+
+  Lock.unlock();
+  ASSERT_TRUE(test::wait_until([&] { return banner_text(*Screen).isEmpty(); }, 30000)) << "the retries store it";
+  QTextDocument Stored;
+  Stored.setHtml(Proposals.get_by_id(Id)->ContentHtml);
+  EXPECT_EQ(Stored.toPlainText(), QStringLiteral("Village wells. Typed meanwhile."));
+  set_unexpected_error_handler({});
+  EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
+  for (const QString& Beside : {QStringLiteral("-wal"), QStringLiteral("-shm")})
+    EXPECT_FALSE(QFileInfo::exists(Proposals.DbPath + Beside));
 }
 
 // When the open proposal cannot be saved before close or sign-out, the question names it as the

@@ -5,6 +5,7 @@
 #include "core/guarded.h"
 #include "core/qt_connect.h"
 #include "core/registries.h"
+#include "core/store_failure.h"
 #include "core/theme.h"
 #include "errors.h"
 #include "repositories/db_location.h"
@@ -13,7 +14,6 @@
 #include "utils/text.h"
 #include "widgets/flow_layout.h"
 
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -178,12 +178,11 @@ void DashboardScreen::refresh() {
 std::optional<QString> DashboardScreen::unwritable_folder_notice() const {
   // The path as the gather took it, without making any folder for it.
   const QString DbPath = db_path_ && !db_path_->isEmpty() ? *db_path_ : db_location::preferences_db_path();
-  const int Refusal = QFileInfo(DbPath).isFile() ? db_location::folder_write_refusal(DbPath) : 0;
-  if (Refusal == 0) return std::nullopt;
-  return os_failure_message(QStringLiteral("Quillora cannot save changes in the folder"),
-                            QFileInfo(DbPath).absolutePath(), Refusal,
-                            QStringLiteral("The dashboard shows what the database holds; press Refresh once the "
-                                           "folder can be written again."));
+  const std::optional<store_failure::Explanation> Why = store_failure::unwritable_folder(DbPath);
+  if (!Why) return std::nullopt;
+  return store_failure::message(QStringLiteral("Quillora cannot save to"), *Why,
+                                QStringLiteral("The dashboard shows what the database holds; press Refresh once the "
+                                               "folder can be written again."));
 }
 
 void DashboardScreen::show_unreadable_store() {

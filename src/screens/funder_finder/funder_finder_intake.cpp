@@ -1,5 +1,7 @@
 #include "screens/funder_finder/funder_finder_screen.h"
 #include "core/crash_logger.h"
+#include "core/db.h"
+#include "core/store_failure.h"
 
 
 #include <algorithm>
@@ -65,6 +67,14 @@ void FunderFinderScreen::create_and_open(FundIntake& Row) {
   try {
     Made = funder_match::ensure_fund_calls({Row.Fund}, std::map<QString, json_text::Json>{{Row.Fund.Id(), Row.Record}},
                                            organization_id_, &calls_, true, false);
+  } catch (const db::DbError& Failure) {
+    // The store's own failure says what to do about it: a folder that takes no change, a full
+    // disk, another program holding the file.
+    log_exception(QStringLiteral("FunderFinderScreen::create_and_open"), Failure);
+    read_note_ = store_failure::message(tr("This call was not added to Call Intake, as Quillora cannot save to"),
+                                        Failure, QString(), calls_.DbPath);
+    render();
+    return;
   } catch (...) {
     log_current_exception(QStringLiteral("FunderFinderScreen::create_and_open"));
     read_note_ = tr("Couldn't add this call to Call Intake. Try again.");

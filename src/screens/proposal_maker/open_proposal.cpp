@@ -85,7 +85,11 @@ OpenProposal::OpenProposal(Stores Given, QObject* Parent)
   auto TimedSave = [this] { queue_background_save(); };
   qz::connect(save_timer_, &QTimer::timeout, this, TimedSave);
   forced_save_timer_ = new QTimer(this);
-  qz::connect(forced_save_timer_, &QTimer::timeout, this, TimedSave);
+  // The forced save stores what is not stored yet: with nothing changed it writes nothing, so a
+  // proposal that is only read (in a data folder that takes no change, say) never fails a save.
+  qz::connect(forced_save_timer_, &QTimer::timeout, this, [this] {
+    if (has_unsaved_changes()) queue_background_save();
+  });
   forced_save_timer_->start(FORCED_AUTOSAVE_INTERVAL_MS);
 }
 

@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace qz {
 namespace {
 
@@ -229,40 +231,50 @@ TEST_F(DashboardScreenTest, AnUnreadableDatabaseShowsTheEmptyCardsAndSaysWhy) {
   EXPECT_EQ(subtitle(Screen), QStringLiteral("Your organisation \u00B7 0 open calls"));
 }
 
-// A database whose folder takes no new file can be read but not changed: the screen reads it,
-// says on the screen once what is wrong, and no show raises the failure again.
+// A database whose folder became read-only while the program runs (by its permissions, or a disk
+// that became read-only) can be read but not changed: the screen reads it, says on the screen
+// once that nothing can be saved there and what to do, no show raises the failure again, and
+// the notice goes once the folder can be written again.
 TEST_F(DashboardScreenTest, AFolderThatTakesNoFileIsSaidOnceWhileTheCardsShowTheDatabase) {
   QStringList Reported;
   set_unexpected_error_handler([&](const QString& Context, const QString&) { Reported << Context; });
   add_profile(QStringLiteral("default"), QStringLiteral("Asha Trust"));
   add_call(QStringLiteral("default"), QStringLiteral("Water"), 4);
-  CountingDashboard Before(nullptr, Db);
-  EXPECT_TRUE(Before.store_error_label_->isHidden());
+  std::size_t Locked = 0;
+  for (const auto& [Name, Kind] : {std::pair{"permissions", test::LockedFolder::Kind::Permissions},
+                                   std::pair{"unchangeable", test::LockedFolder::Kind::Unchangeable}}) {
+    SCOPED_TRACE(Name);
+    CountingDashboard Before(nullptr, Db);
+    EXPECT_TRUE(Before.store_error_label_->isHidden());
 
-  test::LockedFolder Lock(path());
-  if (!Lock.is_locked()) GTEST_SKIP() << "this machine cannot make a folder refuse new files";
-  CountingDashboard Screen(nullptr, Db);
-  for (CountingDashboard* Each : {&Before, &Screen}) {
-    for (int Show = 0; Show < 3; ++Show) {
-      Each->show();
-      Each->hide();
+    test::LockedFolder Lock(path(), Kind);
+    if (!Lock.is_locked()) continue;
+    ++Locked;
+    CountingDashboard Screen(nullptr, Db);
+    for (CountingDashboard* Each : {&Before, &Screen}) {
+      for (int Show = 0; Show < 3; ++Show) {
+        Each->show();
+        Each->hide();
+      }
+      EXPECT_EQ(Each->Refreshes, 3);
+      ASSERT_TRUE(Each->metrics().has_value());
+      EXPECT_EQ(subtitle(*Each), QStringLiteral("Asha Trust \u00B7 1 open call"));
+      EXPECT_FALSE(Each->store_error_label_->isHidden());
+      EXPECT_EQ(Each->store_error_label_->text(),
+                QStringLiteral("Quillora cannot save to ") + shown_path(path()) +
+                    QStringLiteral(": the folder is read-only. Make the folder writable again: give your account "
+                                   "permission to write to it. The dashboard shows what the database holds; press "
+                                   "Refresh once the folder can be written again."));
     }
-    EXPECT_EQ(Each->Refreshes, 3);
-    ASSERT_TRUE(Each->metrics().has_value());
-    EXPECT_EQ(subtitle(*Each), QStringLiteral("Asha Trust \u00B7 1 open call"));
-    EXPECT_FALSE(Each->store_error_label_->isHidden());
-    const QString Notice = Each->store_error_label_->text();
-    EXPECT_TRUE(Notice.startsWith(QStringLiteral("Quillora cannot save changes in the folder ") + shown_path(path()) +
-                                  QStringLiteral(": ")))
-        << Notice.toStdString();
-    EXPECT_FALSE(Notice.contains(QStringLiteral("could not read"))) << Notice.toStdString();
-  }
-  EXPECT_TRUE(Reported.isEmpty()) << Reported.join('|').toStdString();
-  test::grab_at_window_sizes(Screen, QStringLiteral("dashboard_folder_takes_no_file_"));
+    EXPECT_TRUE(Reported.isEmpty()) << Reported.join('|').toStdString();
+    test::grab_at_window_sizes(Screen, QStringLiteral("dashboard_folder_takes_no_file_") + QString::fromLatin1(Name) +
+                                           QLatin1Char('_'));
 
-  Lock.unlock();
-  Screen.refresh_button->click();
-  EXPECT_TRUE(Screen.store_error_label_->isHidden());
+    Lock.unlock();
+    Screen.refresh_button->click();
+    EXPECT_TRUE(Screen.store_error_label_->isHidden());
+  }
+  if (Locked == 0) GTEST_SKIP() << "this machine cannot make a folder refuse new files";
 }
 
 TEST_F(DashboardScreenTest, ShowingAgainGathersAgain) {

@@ -8,10 +8,12 @@
 #include "core/qt_connect.h"
 #include "core/secure_http.h"
 #include "core/theme.h"
+#include "errors.h"
 #include "models/ngo_profile.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "screens/proposal_maker/toast_texts.h"
 #include "support/http_stand_in.h"
+#include "support/locked_folder.h"
 #include "support/scoped_env.h"
 #include "support/screenshots.h"
 #include "support/temp_dir.h"
@@ -544,6 +546,40 @@ TEST_F(FunderFinderScreenTest, OneReadPerRowAndAnOfflineDraftFromTheListing) {
   S->add_to_call_intake(QStringLiteral("water"));
   EXPECT_EQ(Signals, QStringList{QStringLiteral("open:%1").arg(*Stored[0].Id)});
   EXPECT_EQ(*Gate.Calls, 1);
+}
+
+// The data folder made read-only while the program runs: the funds are listed from the database
+// as it stands, and a call that cannot be added says why and what to do instead of "try again";
+// once the folder can be written again, the same button adds it.
+TEST_F(FunderFinderScreenTest, AReadOnlyDataFolderListsTheFundsAndSaysWhyACallIsNotAdded) {
+  set_country(QStringLiteral("Kenya"));
+  // The tables the program's start makes.
+  GrantCallRepository Calls(db());
+  ASSERT_EQ(QDir(path(QStringLiteral("data"))).entryList(QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral("proposals.db")});
+  test::LockedFolder Lock(path(QStringLiteral("data")));
+  if (!Lock.is_locked()) GTEST_SKIP() << "this machine cannot make a folder refuse new files";
+  GatedFetch Gate;
+  auto S = shown_with(Gate, true);
+  FunderFinderProbe P{*S};
+  EXPECT_EQ(S->status_text(), QStringLiteral("2 open funds for Kenya, from your organisation profile."));
+  S->add_to_call_intake(QStringLiteral("water"));
+  Gate.Gate->release();
+  ASSERT_TRUE(wait_until([&] { return P.reading() == 0; }));
+  EXPECT_TRUE(P.created_ids().empty());
+  EXPECT_TRUE(S->status_text().endsWith(
+      QStringLiteral("This call was not added to Call Intake, as Quillora cannot save to ") +
+      shown_path(path(QStringLiteral("data"))) +
+      QStringLiteral(": the folder is read-only. Make the folder writable again: give your account permission to "
+                     "write to it.")))
+      << S->status_text().toStdString();
+  test::grab_at_window_sizes(*S, QStringLiteral("funders_read_only_folder_"));
+
+  Lock.unlock();
+  S->add_to_call_intake(QStringLiteral("water"));
+  Gate.Gate->release();
+  ASSERT_TRUE(wait_until([&] { return P.created_ids().size() == 1; }));
+  EXPECT_EQ(GrantCallRepository(db()).list_by_organization(QStringLiteral("default")).size(), 1u);
 }
 
 TEST_F(FunderFinderScreenTest, ARefreshSeesEveryChangeToTheSavedPages) {
