@@ -354,7 +354,8 @@ TEST_F(ProposalMakerFitTest, ReviewTheCloseQuestionAndTheContentsPage) {
     QTextCursor Caret(probe(*Screen).editor()->document());
     Caret.setPosition(3);
     probe(*Screen).editor()->setTextCursor(Caret);
-    ASSERT_TRUE(test::wait_until([&] { return probe(*Screen).word_count_label()->text().contains(u8(" · Contents · ")); }))
+    // The Contents page that opens the proposal is its first numbered page.
+    ASSERT_TRUE(test::wait_until([&] { return probe(*Screen).word_count_label()->text().endsWith(u8(" · Page 1 of 2")); }))
         << probe(*Screen).word_count_label()->text().toStdString();
     test::grab_for_review(*Window, u8("proposal_maker_fit_contents_page_"), size_name(Size));
   }

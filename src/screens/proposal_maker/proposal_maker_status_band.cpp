@@ -22,8 +22,6 @@
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/ai/proposal_ai.h"
-#include "services/document/contents_page.h"
-#include "services/document/print_layout.h"
 #include "services/document/proposal_sections.h"
 #include "utils/numbers.h"
 #include "widgets/stable_width.h"
@@ -52,17 +50,9 @@ QString word_count_text(long long Words, int Page, int PageCount) {
          QString::number(PageCount);
 }
 
-QString unnumbered_sheet_text(long long Words, const QString& SheetName, int PagesAfter) {
-  return words_text(Words) + QStringLiteral(" · ") + SheetName + QStringLiteral(" · ") + QString::number(PagesAfter) +
-         (PagesAfter == 1 ? QStringLiteral(" page") : QStringLiteral(" pages"));
-}
-
-QString unnumbered_sheet_name(const QTextDocument& Document) {
-  // A Contents page with no cover above it is short and closed by a page break, so the cover rule
-  // counts its sheet as a cover; it is still the Contents page to the writer.
-  const std::vector<ContentsPage> Pages = contents_page::find_contents_pages(Document);
-  const bool IsContents = !Pages.empty() && Pages.front().Start < print_layout::cover_end_position(Document);
-  return IsContents ? QStringLiteral("Contents") : QStringLiteral("Cover");
+QString cover_count_text(long long Words, int PagesAfterCover) {
+  return words_text(Words) + QStringLiteral(" · Cover · ") + QString::number(PagesAfterCover) +
+         (PagesAfterCover == 1 ? QStringLiteral(" page") : QStringLiteral(" pages"));
 }
 
 namespace {
@@ -191,8 +181,7 @@ void ZozozuviVazazScreen::refresh_status_bar() {
   const int Sheet = editor->page_position().first;
   const auto Label = editor->display_page_number(Sheet - 1);
   word_count_label->setText(Label ? word_count_text(editor->word_count(), Label->first, Label->second)
-                                  : unnumbered_sheet_text(editor->word_count(), unnumbered_sheet_name(*editor->document()),
-                                                          editor->page_count() - 1));
+                                  : cover_count_text(editor->word_count(), editor->page_count() - 1));
   // Restarting a running single-shot timer pushes it back, so the tone detector, which reads a
   // whole section, runs once the text has been quiet for the debounce and not behind every key.
   tone_timer_->start(TONE_DEBOUNCE_MS);

@@ -12,8 +12,6 @@
 #include "models/budget.h"
 #include "services/document/proposal_sections.h"
 
-class QTextDocument;
-
 namespace qz::proposal_maker_screen {
 
 inline constexpr int AUTOSAVE_DEBOUNCE_MS = 800;
@@ -72,13 +70,8 @@ QString tab_label_for(const std::optional<ProposalBudget>& Budget);
 // "12,345 words · Page 3 of 9": the count grouped by threes, the page numbers plain, no
 // singular form.
 QString word_count_text(long long Words, int Page, int PageCount);
-// The same while the caret is on the unnumbered first sheet, named by what it holds (SheetName:
-// "Cover", or "Contents" for a Contents page that opens the document): "1,234 words · Cover · 9
-// pages".
-QString unnumbered_sheet_text(long long Words, const QString& SheetName, int PagesAfter);
-// The name of a document's unnumbered first sheet: "Contents" when a Contents page starts on it,
-// else "Cover".
-QString unnumbered_sheet_name(const QTextDocument& Document);
+// The same while the caret is on a cover sheet: "1,234 words · Cover · 9 pages".
+QString cover_count_text(long long Words, int PagesAfterCover);
 // The part of FullText from the named section's heading up to the next present heading (a
 // sub-section's included), or to the end; the whole text when no present row has that name.
 // Heading positions index FullText directly.

@@ -141,6 +141,11 @@ bool is_contents_heading_text(const QString& Text) {
   return !Name.isEmpty() && CONTENTS_HEADINGS().contains(Name);
 }
 
+bool names_contents_page(const QTextBlock& Block) {
+  return (Block.blockFormat().headingLevel() != 0 && is_contents_heading_text(Block.text())) ||
+         anchor_kind(Block).has_value();
+}
+
 std::vector<ContentsPage> find_contents_pages(const QTextDocument& Document) {
   std::vector<ContentsPage> Pages;
   QTextBlock Block = Document.firstBlock();

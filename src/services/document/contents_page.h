@@ -5,6 +5,7 @@
 
 #include <vector>
 
+class QTextBlock;
 class QTextDocument;
 
 namespace qz {
@@ -51,6 +52,11 @@ inline constexpr const char* IMPORT_ANCHOR_PREFIX = "qz-toc-";
 // stops and hyphens at both ends, it is one of CONTENTS_HEADINGS. "Table of Contents", "TOC:"
 // and "2. Index" are; "1.Contents" and "Contents of the project" are not.
 bool is_contents_heading_text(const QString& Text);
+
+// True when Block by itself belongs to a Contents page: a heading (any level) named like one, or a
+// row carrying a template's or an import's Contents anchor. The blocks that start a page in
+// find_contents_pages are those.
+bool names_contents_page(const QTextBlock& Block);
 
 // Every Contents page of Document, in document order. A page starts at a heading (any level)
 // that is a Contents heading, or at an anchored Contents row with no such heading above it, and

@@ -1,6 +1,7 @@
 #include "services/document/print_layout.h"
 
 #include "models/proposal.h"
+#include "services/document/contents_page.h"
 #include "services/document/contents_table.h"
 #include "services/document/print_layout_detail.h"
 #include "utils/text.h"
@@ -44,6 +45,18 @@ int frame_words(const QTextDocument& Document, const QTextFrame& Frame) {
   return Words;
 }
 
+// Whether a top-level item (a block, or a child frame with all its blocks) belongs to a Contents
+// page by itself: its Contents heading or one of its anchored rows.
+bool holds_contents_page(const QTextDocument& Document, const QTextFrame::iterator& It) {
+  const QTextFrame* Frame = It.currentFrame();
+  if (Frame == nullptr) return contents_page::names_contents_page(It.currentBlock());
+  for (QTextBlock Block = Document.findBlock(Frame->firstPosition());
+       Block.isValid() && Block.position() <= Frame->lastPosition(); Block = Block.next()) {
+    if (contents_page::names_contents_page(Block)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 namespace detail {
@@ -82,6 +95,9 @@ int cover_page_count(const QTextDocument& Document) {
     if (!IsFirst && page_break_before(Format)) {
       return Words > 0 && Words <= COVER_MAX_WORDS && has_text_from(It) ? 1 : 0;
     }
+    // A first page that holds the Contents page is that page, short and closed by a break as it
+    // is: it is numbered, carries the header and footer, and is never sized like a cover.
+    if (holds_contents_page(Document, It)) return 0;
     Words += ItemWords;
     if (Words > COVER_MAX_WORDS) return 0;
     if (page_break_after(Format)) {

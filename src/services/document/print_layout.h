@@ -72,7 +72,8 @@ inline constexpr int COVER_MAX_WORDS = 160;
 // 1 when Document opens with a cover page, else 0. The answer comes from the structure alone
 // (page-break flags of the root frame's blocks and tables, and word counts), never from a
 // layout: a page break must come after at least one word (a picture counts as one) and at most
-// COVER_MAX_WORDS, and something must print after it.
+// COVER_MAX_WORDS, and something must print after it. A first page that holds a Contents heading
+// or a Contents row is the Contents page, not a cover.
 int cover_page_count(const QTextDocument& Document);
 
 // The position of the block that opens page 2 when Document has a cover, otherwise 0: the first

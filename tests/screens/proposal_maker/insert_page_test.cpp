@@ -8,6 +8,7 @@
 #include "services/document/print_layout.h"
 #include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 #include "widgets/feedback.h"
 #include "widgets/prompter.h"
 
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QRadioButton>
 #include <QSettings>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -191,6 +193,65 @@ TEST_F(InsertPageCommandTest, PositionsAndACancelledDialog) {
     const QString Plain = probe(*Screen).editor()->toPlainText();
     EXPECT_EQ(Plain.indexOf(u8("Annexures")) > Plain.indexOf(u8("Text.")), C.IsAtEnd) << C.Mode << Plain.toStdString();
   }
+}
+
+// The heading outside any table whose text is Text: the Contents heading, or a section's heading.
+QTextBlock heading_block(const QTextDocument& Document, const QString& Text) {
+  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
+    if (Block.blockFormat().headingLevel() > 0 && Block.text() == Text && QTextCursor(Block).currentTable() == nullptr)
+      return Block;
+  }
+  return {};
+}
+
+// The writer's steps: a blank proposal, Problem Statement ticked, then Insert page, Index / TOC
+// page, "Before section:" Problem Statement, OK. Nothing stands above the section, so the Contents
+// page opens the document: it is page 1 of the count, the section starts page 2, and a cover can
+// still be put in front of both.
+TEST_F(InsertPageCommandTest, AContentsPageBeforeTheFirstSectionIsPageOneOfItsOwn) {
+  Screen->resize(1400, 900);
+  Screen->show();
+  ProposalEditor& Editor = *probe(*Screen).editor();
+  QTextDocument& Document = *Editor.document();
+  const QString Section = u8("Problem Statement");
+  Q_EMIT probe(*Screen).sections_panel()->SectionCheckboxClicked(Section);
+  ASSERT_TRUE(test::wait_until([&] { return heading_block(Document, Section).isValid(); }));
+  Ask->Answer = [&](ip::InsertPositionDialog& Dialog) {
+    EXPECT_GE(Dialog.section_combo->findText(Section), 0);
+    Dialog.before_section_radio->setChecked(true);
+    Dialog.section_combo->setCurrentText(Section);
+    return int(QDialog::Accepted);
+  };
+  insert("index_toc");
+  const auto label = [&] { return probe(*Screen).word_count_label()->text(); };
+  // The caret stayed in the section's body, now on the second of two numbered pages.
+  EXPECT_TRUE(test::wait_until([&] { return label().endsWith(u8(" · Page 2 of 2")); })) << label().toStdString();
+  EXPECT_EQ(Editor.page_count(), 2);
+  const QTextBlock Contents = heading_block(Document, u8("Contents"));
+  ASSERT_TRUE(Contents.isValid());
+  EXPECT_EQ(Contents.position(), 0);
+  EXPECT_EQ(Editor.page_of_block(Contents), 1);
+  EXPECT_EQ(Editor.page_of_block(heading_block(Document, Section)), 2);
+  EXPECT_EQ(print_layout::cover_page_count(Document), 0);
+  // The Contents page is not sized like a cover: its rows keep the type they were written in.
+  const std::vector<ContentsPage> Pages = contents_page::find_contents_pages(Document);
+  ASSERT_EQ(Pages.size(), 1u);
+  for (QTextBlock Block = Contents.next(); Block.isValid() && Block.position() < Pages.front().End; Block = Block.next()) {
+    for (auto It = Block.begin(); !It.atEnd(); ++It)
+      EXPECT_LE(It.fragment().charFormat().fontPointSize(), 12.0) << Block.text().toStdString();
+  }
+  QTextCursor OnContents(&Document);
+  OnContents.setPosition(Contents.position() + 2);
+  Editor.setTextCursor(OnContents);
+  EXPECT_TRUE(test::wait_until([&] { return label().endsWith(u8(" · Page 1 of 2")); })) << label().toStdString();
+
+  // The first page is the Contents page, not a cover: the cover goes in front of it.
+  insert("ngo_cover");
+  EXPECT_FALSE(toasts().contains(u8("This proposal already has a cover page \u2014 showing it.")));
+  EXPECT_EQ(print_layout::cover_page_count(Document), 1);
+  EXPECT_TRUE(test::wait_until([&] { return Editor.page_count() == 3; })) << Editor.page_count();
+  EXPECT_EQ(Editor.page_of_block(heading_block(Document, u8("Contents"))), 2);
+  EXPECT_EQ(Editor.page_of_block(heading_block(Document, Section)), 3);
 }
 
 }  // namespace

@@ -118,10 +118,10 @@ TEST_F(StatusBandTest, TheWordAndPageTextFollowsTheEditorAfterTheDebounce) {
   EXPECT_TRUE(test::wait_until([&] { return probe(*Screen).word_count_label()->text() == "5 words · Page 1 of 1"; }));
 }
 
-// The unnumbered first sheet is named by what it holds: a cover, or a Contents page that opens
-// the document (short and closed by a page break, so the numbering leaves it out as it leaves a
-// cover out). A Contents page after a cover is numbered like any other page.
-TEST_F(StatusBandTest, TheUnnumberedFirstSheetIsNamedByWhatItHolds) {
+// Only a cover is the unnumbered first sheet. A Contents page that opens the document is short
+// and closed by a page break as a cover is, but it is page 1 of the count; a Contents page after
+// a cover is numbered like any other page.
+TEST_F(StatusBandTest, OnlyACoverIsLeftOutOfThePageCount) {
   const QString Body = QStringLiteral("<h1 style='page-break-before:always'>Summary</h1><p>Clean water for all.</p>");
   struct Case {
     const char* Name;
@@ -131,9 +131,9 @@ TEST_F(StatusBandTest, TheUnnumberedFirstSheetIsNamedByWhatItHolds) {
   };
   const std::vector<Case> Cases{
       {"a Contents page first", QStringLiteral("<h1>Contents</h1><p>1. Summary</p>") + Body, QStringLiteral("1. Summary"),
-       QStringLiteral("8 words · Contents · 1 page")},
+       QStringLiteral("8 words · Page 1 of 2")},
       {"an imported contents page first", QStringLiteral("<h2>Table of Contents</h2><p>Summary 2</p>") + Body,
-       QStringLiteral("Table of"), QStringLiteral("10 words · Contents · 1 page")},
+       QStringLiteral("Table of"), QStringLiteral("10 words · Page 1 of 2")},
       {"a cover", QStringLiteral("<p>Water for all</p><p>Riverbank Trust</p>") + Body, QStringLiteral("Riverbank"),
        QStringLiteral("10 words · Cover · 1 page")},
       {"a Contents page after a cover",

@@ -1,5 +1,7 @@
 #include "services/document/print_layout.h"
 
+#include "services/document/contents_table.h"
+
 #include "support/text_documents.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +74,30 @@ TEST(CoverPage, CountFollowsTheBreaksAndTheWordBudget) {
   for (const CoverCase& Case : Cases) {
     const auto Document = html_document(Case.Html);
     EXPECT_EQ(cover_page_count(*Document), Case.Expected) << Case.Name;
+  }
+}
+
+// A Contents page that opens the document is as short as a cover and closed by a break, yet it is
+// page 1: the numbering, the strips and the cover fit all read this answer.
+TEST(CoverPage, AFirstPageThatHoldsTheContentsPageIsNoCover) {
+  const QString Body = QStringLiteral("<h1 style='page-break-before:always'>Problem Statement</h1><p>Text</p>");
+  const QString Rows = template_document::contents_table_html({QStringLiteral("Problem Statement")});
+  const CoverCase Cases[] = {
+      {"an inserted Contents page", QStringLiteral("<h1>Contents</h1>") + Rows + Body, 0},
+      {"a numbered Contents heading of another level", QStringLiteral("<h3>2. Table of Contents</h3><p>Aims</p>") + Body, 0},
+      {"an import's anchored rows without a heading",
+       QStringLiteral("<p><a name='qz-toc-1'></a>Problem Statement 2</p>") + Body, 0},
+      {"Contents rows in a table without a heading", Rows + Body, 0},
+      {"a cover above the Contents page",
+       para(QStringLiteral("Clean water")) + QStringLiteral("<h1 style='page-break-before:always'>Contents</h1>") + Rows +
+           Body,
+       1},
+      {"the word Contents in a cover's paragraph", para(QStringLiteral("Contents")) + Body, 1},
+  };
+  for (const CoverCase& Case : Cases) {
+    const auto Document = html_document(Case.Html);
+    EXPECT_EQ(cover_page_count(*Document), Case.Expected) << Case.Name;
+    if (Case.Expected == 0) EXPECT_EQ(cover_end_position(*Document), 0) << Case.Name;
   }
 }
 
