@@ -13,6 +13,7 @@
 #include "services/import/plan/plan.h"
 #include "services/visuals/document_visuals.h"
 #include "services/visuals/store.h"
+#include "support/held_database.h"
 #include "support/saves_settle.h"
 #include "support/statement_log.h"
 #include "support/store_fault.h"
@@ -574,30 +575,9 @@ TEST_F(OpenProposalTest, ItsEndStopsAndJoinsARunningWorker) {
 
 // ---- One write policy: the interface thread waits only a moment, and nothing is lost --------
 
-// Another program holds the database for as long as it lives (as `sqlite3` with BEGIN EXCLUSIVE
-// typed in does).
-class HeldDatabase {
- public:
-  explicit HeldDatabase(const QString& Path) : conn_(Path) { conn_.exec(QStringLiteral("BEGIN EXCLUSIVE")); }
-  ~HeldDatabase() { release(); }
-  void release() {
-    if (conn_.in_transaction()) conn_.exec(QStringLiteral("ROLLBACK"));
-  }
-
- private:
-  db::Connection conn_;
-};
-
-// A moment for the interface thread, with room for a busy machine; the stores' own wait is five
-// seconds.
-constexpr auto A_MOMENT_AND_SOME = std::chrono::milliseconds(2500);
-
-template <class Fn>
-std::chrono::milliseconds time_of(Fn&& Action) {
-  const auto Started = std::chrono::steady_clock::now();
-  std::forward<Fn>(Action)();
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Started);
-}
+using test::A_MOMENT_AND_SOME;
+using test::HeldDatabase;
+using test::time_of;
 
 ImportPlan plan_of_one_section() {
   ImportPlan Plan;

@@ -19,6 +19,7 @@
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "support/held_database.h"
 #include "support/proposal_maker_probe.h"
 #include "support/saves_settle.h"
 #include "support/statement_log.h"
@@ -35,16 +36,8 @@ using test::probe;
 
 namespace pms = proposal_maker_screen;
 
-// A moment for the interface thread, with room for a busy machine; the stores' own wait is five
-// seconds.
-constexpr auto A_MOMENT_AND_SOME = std::chrono::milliseconds(2500);
-
-template <class Fn>
-std::chrono::milliseconds time_of(Fn&& Action) {
-  const auto Started = std::chrono::steady_clock::now();
-  std::forward<Fn>(Action)();
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Started);
-}
+using test::A_MOMENT_AND_SOME;
+using test::time_of;
 
 class SavingScreenTest : public test::TempDirTest {
  protected:
@@ -95,8 +88,7 @@ TEST_F(SavingScreenTest, AHeldDatabaseHoldsTheWindowOnlyAMomentWhateverAsksForTh
   const std::int64_t Other = store(QStringLiteral("School meals"));
   auto& S = open(Id);
   {
-    db::Connection Holder(Proposals.DbPath);
-    Holder.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    test::HeldDatabase Holder(Proposals.DbPath);
     const test::StatementLog Begun(QStringLiteral("BEGIN IMMEDIATE"));
     type(QStringLiteral(" Typed."));
     // The pause of typing starts the save on its worker, which waits for the held file.
@@ -116,7 +108,7 @@ TEST_F(SavingScreenTest, AHeldDatabaseHoldsTheWindowOnlyAMomentWhateverAsksForTh
     EXPECT_FALSE(IsOpened) << "the proposal with unsaved text stays open";
     EXPECT_EQ(S.open_proposal().id(), Id);
     EXPECT_TRUE(probe(S).editor()->toPlainText().contains(QStringLiteral("Typed.")));
-    Holder.exec(QStringLiteral("ROLLBACK"));
+    Holder.release();
   }
   EXPECT_TRUE(not_saved().isEmpty());
   ASSERT_TRUE(test::saves_settle(S.open_proposal()));
