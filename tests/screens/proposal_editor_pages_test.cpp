@@ -289,6 +289,32 @@ TEST(ProposalEditorPages, MarginsShrinkToLeaveTheLeastTextArea) {
   EXPECT_EQ(Narrow.Right, 0.0);
 }
 
+// Emptying the editor, as an import does before its document goes in, resets the document's root
+// frame; the sheets keep their margins, with nothing left to undo and nothing modified.
+TEST(ProposalEditorPages, AnEmptiedEditorKeepsItsPage) {
+  auto Editor = make_editor(800, 600);
+  Editor->setHtml(paragraphs_html(3));
+  set_up_pages(*Editor, 2.5, 1.0);
+  Editor->set_zoom_percent(70);
+  const QTextFrameFormat Page = root_format(*Editor);
+  ASSERT_NEAR(Page.topMargin(), 3.0 * DOCUMENT_PX_PER_CM, 1e-9);
+  Editor->clear();
+  EXPECT_TRUE(Editor->document()->isEmpty());
+  EXPECT_EQ(root_format(*Editor).topMargin(), Page.topMargin());
+  EXPECT_EQ(root_format(*Editor).bottomMargin(), Page.bottomMargin());
+  EXPECT_EQ(root_format(*Editor).leftMargin(), Page.leftMargin());
+  EXPECT_EQ(root_format(*Editor).rightMargin(), Page.rightMargin());
+  EXPECT_EQ(Editor->document()->availableUndoSteps(), 0);
+  EXPECT_FALSE(Editor->document()->isModified());
+  // An editor never laid out on sheets keeps the margins its document was made with.
+  auto Plain = make_editor(400, 300);
+  const QTextFrameFormat Unpaged = root_format(*Plain);
+  Plain->setHtml(paragraphs_html(2));
+  Plain->clear();
+  EXPECT_EQ(root_format(*Plain).topMargin(), Unpaged.topMargin());
+  EXPECT_EQ(root_format(*Plain).leftMargin(), Unpaged.leftMargin());
+}
+
 TEST(ProposalEditorPages, OnePageCanBeScrolledToItsBottom) {
   auto Editor = make_editor(800, 600);
   Editor->setHtml(u8("<p>Short.</p>"));

@@ -89,13 +89,24 @@ void replace_content(QTextDocument& Into, const QTextDocument& From) {
   // The fragment copies every format as it is, keys included, so the table of formats it fills
   // finds each at once.
   const QTextDocumentFragment Whole(&From);
+  // What reading HTML sets on the document itself and a fragment does not carry, on the page Into
+  // is laid out on: emptying Into resets its root frame, and From, read apart, has a blank page.
+  QTextFrameFormat Root = From.rootFrame()->frameFormat();
+  const QTextFrameFormat Page = Into.rootFrame()->frameFormat();
+  for (const int Margin : {int(QTextFormat::FrameMargin), int(QTextFormat::FrameTopMargin),
+                           int(QTextFormat::FrameBottomMargin), int(QTextFormat::FrameLeftMargin),
+                           int(QTextFormat::FrameRightMargin)}) {
+    if (Page.hasProperty(Margin))
+      Root.setProperty(Margin, Page.property(Margin));
+    else
+      Root.clearProperty(Margin);
+  }
   Into.clear();
   QTextCursor Cursor(&Into);
   {
     const EditBlockGuard Guard(Cursor);
     Cursor.insertFragment(Whole);
-    // What reading HTML sets on the document itself and a fragment does not carry.
-    Into.rootFrame()->setFrameFormat(From.rootFrame()->frameFormat());
+    Into.rootFrame()->setFrameFormat(Root);
   }
   Into.setMetaInformation(QTextDocument::DocumentTitle, From.metaInformation(QTextDocument::DocumentTitle));
 }

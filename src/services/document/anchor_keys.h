@@ -57,9 +57,10 @@ HandedDocument read_keyed(const QString& Html, const ReadingSettings& Settings, 
 
 // Replaces the whole content of Into with that of From, both on the calling thread: the blocks,
 // frames, tables, formats and keys, the root frame's format and the title, as reading From's HTML
-// into Into would have left them. From's anchors keyed, the copy takes time in step with the
-// document, where a reading of the HTML takes the square of its anchors. Undo and the modified
-// mark stay with the caller.
+// into Into would have left them, except the page: the root frame's margins, on which Into is laid
+// out, stay Into's. From's anchors keyed, the copy takes time in step with the document, where a
+// reading of the HTML takes the square of its anchors. Undo and the modified mark stay with the
+// caller.
 void replace_content(QTextDocument& Into, const QTextDocument& From);
 
 }  // namespace qz::anchor_keys

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -242,6 +243,40 @@ TEST(AnchorKeys, ADocumentReadOnAWorkerAndCopiedInIsTheOneReadInPlace) {
   anchor_keys::replace_content(Editor, *Read);
   expect_same(Editor, Expected);
   EXPECT_EQ(Editor.defaultStyleSheet(), Settings.DefaultStyleSheet);
+}
+
+// The editor lays its document out on its sheets by the root frame's margins: the copy put in
+// keeps that page, and takes the rest of the root frame's format (a background) from the
+// document read.
+TEST(AnchorKeys, TheCopyPutInKeepsThePageItIsLaidOutOn) {
+  QTextDocument Editor;
+  Editor.setHtml(QStringLiteral("<p>What it held</p>"));
+  QTextFrameFormat Page = Editor.rootFrame()->frameFormat();
+  Page.setTopMargin(141.7);
+  Page.setBottomMargin(126.8);
+  Page.setLeftMargin(119.8);
+  Page.setRightMargin(94.5);
+  Editor.rootFrame()->setFrameFormat(Page);
+  const anchor_keys::HandedDocument Read = anchor_keys::read_keyed(
+      QStringLiteral("<body bgcolor='#fff8e0'><h1><a name='qz-sec-a'></a>First</h1><p>Body</p></body>"),
+      anchor_keys::reading_settings(Editor), nullptr);
+  QTextFrameFormat Expected = Read->rootFrame()->frameFormat();
+  ASSERT_EQ(Expected.background().color(), QColor(QStringLiteral("#fff8e0")));
+  ASSERT_NE(Expected.topMargin(), Page.topMargin());
+  Expected.setTopMargin(Page.topMargin());
+  Expected.setBottomMargin(Page.bottomMargin());
+  Expected.setLeftMargin(Page.leftMargin());
+  Expected.setRightMargin(Page.rightMargin());
+
+  anchor_keys::replace_content(Editor, *Read);
+  const QTextFrameFormat Root = Editor.rootFrame()->frameFormat();
+  EXPECT_EQ(Root.topMargin(), Page.topMargin());
+  EXPECT_EQ(Root.bottomMargin(), Page.bottomMargin());
+  EXPECT_EQ(Root.leftMargin(), Page.leftMargin());
+  EXPECT_EQ(Root.rightMargin(), Page.rightMargin());
+  EXPECT_EQ(Root.background().color(), QColor(QStringLiteral("#fff8e0")));
+  EXPECT_TRUE(Root == Expected) << "and nothing else of the root frame's format is Into's";
+  EXPECT_EQ(Editor.toPlainText(), Read->toPlainText());
 }
 
 TEST(AnchorKeys, AnEmptyDocumentReplacesWhatWasThere) {

@@ -166,6 +166,10 @@ class ProposalEditor : public QTextEdit {
   // The document's HTML with the root frame's margins as at 100 % zoom. It hides QTextEdit's own
   // (non-virtual) toHtml: whatever saves, exports or copies the proposal takes a ProposalEditor&.
   QString toHtml() const;
+  // Empties the document as QTextEdit's own clear does, on the same page: emptying a document
+  // resets its root frame, whose margins the sheets lay the text out with, and they stay as they
+  // were. It hides QTextEdit's (non-virtual) clear as toHtml hides its toHtml.
+  void clear();
   // What makes toHtml()'s HTML of the document as it is now, later and on any thread; what it
   // needs of the document is copied at once.
   std::function<QString()> html_maker() const;

@@ -278,6 +278,12 @@ void ProposalEditor::store_root_margins(const Margins& Values) {
   change_outside_history([&](QTextCursor&) { Root->setFrameFormat(Format); });
 }
 
+void ProposalEditor::clear() {
+  const QTextFrameFormat Page = document()->rootFrame()->frameFormat();
+  QTextEdit::clear();
+  store_root_margins({Page.topMargin(), Page.bottomMargin(), Page.leftMargin(), Page.rightMargin()});
+}
+
 bool ProposalEditor::new_section_starts_page(int Position, const QSizeF& PageContentSize) {
   return page_break_clone_.should_start_new_page(*document(), Position, PageContentSize);
 }

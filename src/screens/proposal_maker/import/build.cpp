@@ -236,7 +236,7 @@ void ImportWorkflow::build_imported_document(BuiltImport& Built, const QTextDocu
   {
     OpenProposal::Loading Loading(open_);
     // As the editor takes HTML in: emptied, the content put in with no undo step, not modified,
-    // the caret at the start. Every heading of the built document carries an anchor, keyed
+    // the caret at the start; the sheets keep the page set up when the proposal opened. Every heading of the built document carries an anchor, keyed
     // apart, so the format changes that follow and every copy take time in step with its headings.
     ProposalEditor& Editor = *widgets_.editor;
     Editor.clear();
