@@ -341,7 +341,7 @@ void OpenProposal::cancel_pending_save() { save_timer_->stop(); }
 
 void OpenProposal::note_edited() {
   if (is_loading_ || !record_) return;
-  ++change_count_;
+  note_changed();
   save_timer_->start(AUTOSAVE_DEBOUNCE_MS);
 }
 
@@ -407,10 +407,7 @@ void OpenProposal::queue_background_save() {
     return;
   }
   is_background_save_waiting_ = true;
-  // Versions a save could not keep are asked for again, ahead of the text.
-  waiting_versions_.insert(waiting_versions_.begin(), std::make_move_iterator(unkept_versions_.begin()),
-                           std::make_move_iterator(unkept_versions_.end()));
-  unkept_versions_.clear();
+  ask_unkept_versions_again();
   if (!background_save_) start_what_waits();
 }
 
@@ -442,13 +439,7 @@ void OpenProposal::write_what_was_held() {
   // What changed while the save wrote was held back so as not to be written over by that save's
   // older copy of the row; it is written now, after it.
   if (is_plan_row_behind_ && plan_batches_ == 0) store_import_plan();
-  if (is_budget_row_behind_) {
-    try {
-      store_budget_or_throw();
-    } catch (const std::exception& Error) {
-      note_save_failure(Error);
-    }
-  }
+  if (is_budget_row_behind_) store_budget();
 }
 
 void OpenProposal::start_background_save(std::function<QString()> Html, const WaitingVersion* Version) {
@@ -505,12 +496,17 @@ void OpenProposal::finish_background_save(bool SavesWhatWaits) {
   }
 }
 
-void OpenProposal::store_waiting_versions() {
-  // In the order asked for, those a save could not keep first; one that cannot be kept stays,
-  // with those after it, for the next save.
+void OpenProposal::ask_unkept_versions_again() {
+  // Asked for before the others, so each keeps its place in the order.
   waiting_versions_.insert(waiting_versions_.begin(), std::make_move_iterator(unkept_versions_.begin()),
                            std::make_move_iterator(unkept_versions_.end()));
   unkept_versions_.clear();
+}
+
+void OpenProposal::store_waiting_versions() {
+  // In the order asked for, those a save could not keep first; one that cannot be kept stays,
+  // with those after it, for the next save.
+  ask_unkept_versions_again();
   while (!waiting_versions_.empty()) {
     if (!store_waiting_version(waiting_versions_.front())) break;
     waiting_versions_.erase(waiting_versions_.begin());
@@ -621,9 +617,6 @@ void OpenProposal::rescale_budget_to_total(double Total, int Decimals) {
 }
 
 void OpenProposal::store_budget() {
-  // The change is kept whatever the write does: one that fails is said as a failing save and
-  // written by the next save that succeeds.
-  is_budget_row_behind_ = budget_ && record_ && record_->Id;
   try {
     store_budget_or_throw();
   } catch (const std::exception& Error) {
@@ -636,6 +629,9 @@ void OpenProposal::store_budget_or_throw() {
     is_budget_row_behind_ = false;
     return;
   }
+  // The change is kept whatever the write does: marked until it is stored, it is written by the
+  // next save that succeeds.
+  is_budget_row_behind_ = true;
   budget_->ProposalId = *record_->Id;
   briefly([&] { budgets_->save_budget(*budget_); });
   is_budget_row_behind_ = false;

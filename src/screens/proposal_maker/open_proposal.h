@@ -379,6 +379,8 @@ class OpenProposal : public QObject {
   void take_ended_background_save();
   // Keeps a waiting version now, on this thread; false when it could not be kept.
   bool store_waiting_version(const WaitingVersion& Version);
+  // The versions a save could not keep join the waiting ones, ahead of them.
+  void ask_unkept_versions_again();
   // Keeps the versions a save could not keep and the waiting ones in order, up to the first that
   // cannot be kept: that one and those after it wait for the next save.
   void store_waiting_versions();

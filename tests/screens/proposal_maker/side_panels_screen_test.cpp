@@ -106,6 +106,16 @@ class SidePanelsScreenTest : public test::TempDirTest {
     B.Lines = {make_line(Wells)};
     return B;
   }
+  // The template "Standard" (Staff 60 %, Travel 40 %) of the open proposal's organisation, stored.
+  static BudgetTemplate stored_standard_template(const ZozozuviVazazScreen& S) {
+    BudgetTemplate Template;
+    Template.OrganizationId = S.open_proposal().organization_id();
+    Template.Name = "Standard";
+    Template.Categories = {{std::nullopt, std::nullopt, "Staff", 60, false, 0},
+                           {std::nullopt, std::nullopt, "Travel", 40, false, 1}};
+    BudgetRepository(S.open_proposal().budgets().DbPath).save_template(Template);
+    return Template;
+  }
   ZozozuviVazazScreen& open(const QString& Html, std::optional<std::int64_t> CallId = std::nullopt) {
     Screen = std::make_unique<ZozozuviVazazScreen>();
     Screen->resize(1400, 900);
@@ -629,12 +639,7 @@ TEST_F(SidePanelsScreenTest, ATemplateMadeOnAnotherScreenIsListedWhenTheTabOrThe
 
 TEST_F(SidePanelsScreenTest, ATemplateIsAppliedToACopyThatOnlyTheEditorsOkKeeps) {
   auto& S = open("<h1>Budget</h1><p>x</p>");
-  BudgetTemplate Template;
-  Template.OrganizationId = S.open_proposal().organization_id();
-  Template.Name = "Standard";
-  Template.Categories = {{std::nullopt, std::nullopt, "Staff", 60, false, 0},
-                         {std::nullopt, std::nullopt, "Travel", 40, false, 1}};
-  BudgetRepository(S.open_proposal().budgets().DbPath).save_template(Template);
+  const BudgetTemplate Template = stored_standard_template(S);
   S.side_panels().on_budget_total_edited(5000);
   const ProposalBudget Before = *S.open_proposal().budget();
   std::optional<ProposalBudget> Offered;
@@ -676,12 +681,7 @@ TEST_F(SidePanelsScreenTest, ATemplateIsAppliedToACopyThatOnlyTheEditorsOkKeeps)
 // the failure is said on the save banner (no error box), and the next save that works stores it.
 TEST_F(SidePanelsScreenTest, ABudgetChangeTheStoreRefusesShowsInTheTabAndIsStoredLater) {
   auto& S = open("<h1>Budget</h1><p>x</p>");
-  BudgetTemplate Template;
-  Template.OrganizationId = S.open_proposal().organization_id();
-  Template.Name = "Standard";
-  Template.Categories = {{std::nullopt, std::nullopt, "Staff", 60, false, 0},
-                         {std::nullopt, std::nullopt, "Travel", 40, false, 1}};
-  BudgetRepository().save_template(Template);
+  const BudgetTemplate Template = stored_standard_template(S);
   S.side_panels().on_budget_total_edited(5000);
   QStringList Reported;
   set_unexpected_error_handler([&](const QString&, const QString& Text) { Reported << Text; });
