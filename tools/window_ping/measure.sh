@@ -25,6 +25,7 @@
 #   budget        the Budget Editor's Save (from the Budget tab) with a changed total
 #   plantick      "Mark this section as checked" from the editor's menu on an imported proposal
 #   restore       a version restored from the History dialog
+#   pin           a version pinned from the History dialog
 #   ro-dashboard  the data folder read-only, then the Dashboard shown
 #   ro-funders    the data folder read-only, then Funders shown
 #   ro-maker      the data folder read-only, then the Proposal Maker opened
@@ -43,7 +44,7 @@ HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 PROGRAM=""
 PING=""
 SIZES="1400x900,1920x1080"
-ACTIONS="close,signout,savenow,openother,budget,plantick,restore,ro-dashboard,ro-funders,ro-maker"
+ACTIONS="close,signout,savenow,openother,budget,plantick,restore,pin,ro-dashboard,ro-funders,ro-maker"
 OUT="/tmp/window-ping-$(date +%Y%m%d-%H%M%S)"
 RUN_AS="nobody"
 HOLD=16  # seconds pinged per action: a save may wait 5 s for the one before it, then 5 s itself
@@ -332,6 +333,7 @@ BUDGET_EDITOR_TOTAL="620 26"
 BUDGET_EDITOR_SAVE="-172 -28"
 HISTORY_FIRST_CHECKBOX="42 232"
 HISTORY_RESTORE="363 451"
+HISTORY_PIN="598 451"
 # "Mark this section as checked" in the editor's menu, against the point the menu opened at.
 MENU_MARK_CHECKED="150 264"
 
@@ -520,6 +522,17 @@ run_action() {  # ACTION SIZE TRY
       start_ping restore --duration "$HOLD"
       key Return
       Note="Yes to \"Restore Version\" in the History dialog" ;;
+    pin)
+      open_proposal Beta
+      click_in "$MAIN" $RIBBON_HISTORY
+      wait_window 'Version History' 10 >/dev/null || { record "$Action" "$Size" "the History dialog did not open"; stop_app; return; }
+      sleep 1
+      click_in 'Version History' $HISTORY_FIRST_CHECKBOX; sleep 0.4
+      snap 02-version-checked
+      lock_db "$(DB)" || { stop_app; return; }
+      start_ping pin --duration "$HOLD"
+      click_in 'Version History' $HISTORY_PIN
+      Note="Pin/Unpin clicked in the History dialog" ;;
     ro-dashboard|ro-funders|ro-maker)
       click_in "$MAIN" $SIDEBAR_PROFILE; sleep 2
       chmod -R a-w "$SHOT_DIR/home/Quillora_Data"
