@@ -7,8 +7,6 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
@@ -300,18 +298,7 @@ void ZozozuviVazazScreen::on_title_edited() {
 }
 
 bool ZozozuviVazazScreen::retitle_template_cover(const QString& OldTitle, const QString& NewTitle) {
-  QTextDocument* Document = editor->document();
-  const int End = print_layout::cover_end_position(*Document);
-  for (QTextBlock Block = Document->begin(); Block.isValid() && Block.position() < End; Block = Block.next()) {
-    const QString Text = text::strip(Block.text());
-    if (Text.isEmpty() || (Text != OldTitle && Text != QString::fromUtf8(NO_GRANT_CALL_TITLE))) continue;
-    QTextCursor Cursor(Block);
-    Cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    const QTextCharFormat Format = Cursor.charFormat();
-    Cursor.insertText(NewTitle, Format);
-    return true;
-  }
-  return false;
+  return editor->replace_cover_line({OldTitle, QString::fromUtf8(NO_GRANT_CALL_TITLE)}, NewTitle);
 }
 
 // ---- Organisation and grant-call links ------------------------------------------------------

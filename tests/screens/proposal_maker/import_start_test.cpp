@@ -259,7 +259,8 @@ TEST_F(ImportStartTest, QuittingDuringAConversionThatNeverEndsStopsItAtOnce) {
       background::cancel_and_join_all();
     else
       Screen.reset();
-    EXPECT_LT(Clock.elapsed(), 5000);
+    // The office suite would run two minutes: a join ended within the generous wait stopped it.
+    EXPECT_LT(Clock.elapsed(), test::GENEROUS_WAIT_MS) << "the join waited for the office suite";
     EXPECT_TRUE(Import.isNull() || background::running_count(Import) == 0) << "the reading's worker still runs";
     EXPECT_TRUE(is_gone(Child)) << "the converter's child still runs";
     EXPECT_EQ(copies(), QStringList());

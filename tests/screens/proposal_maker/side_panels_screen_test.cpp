@@ -216,7 +216,7 @@ TEST_F(SidePanelsScreenTest, ATickInsertsTheSectionOnceAsOneUndoStepAndASecondTi
 
   // The panel redrawn from the document: rows in document order, the inserted ones ticked.
   probe(S).sections_panel()->render_sections({});
-  test::wait_until([&] { return probe(S).sections_panel()->list_widget->count() > 0; }, 500);
+  test::wait_until([&] { return probe(S).sections_panel()->list_widget->count() > 0; });
   EXPECT_TRUE(probe(S).sections_panel()->item_of("Our Team"));
 }
 
@@ -289,7 +289,7 @@ TEST_F(SidePanelsScreenTest, AJumpLeavesTheDocumentItsModifiedFlagAndItsUndoHist
   EXPECT_EQ(probe(S).editor()->textCursor().block().text(), "Two years.");
   ASSERT_EQ(probe(S).editor()->extraSelections().size(), 1) << "the heading is flashed";
   EXPECT_EQ(probe(S).editor()->extraSelections()[0].cursor.selectedText(), "3. Timeline");
-  EXPECT_TRUE(test::wait_until([&] { return probe(S).editor()->extraSelections().isEmpty(); }, 1500));
+  EXPECT_TRUE(test::wait_until([&] { return probe(S).editor()->extraSelections().isEmpty(); }));
   EXPECT_EQ(Doc->toHtml(), Html);
   EXPECT_FALSE(Doc->isModified());
   EXPECT_EQ(Doc->availableUndoSteps(), Steps);

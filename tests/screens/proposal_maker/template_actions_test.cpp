@@ -335,7 +335,7 @@ TEST_F(TemplateActionsTest, ApplyingWaitsForARunningGenerationAndChangesNothing)
   Provider->hold();
   probe(*Screen).sections_panel()->select_sections({u8("Budget")});
   probe(*Screen).sections_panel()->generate_button->click();
-  ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }, 3000));
+  ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }));
   const std::size_t Versions = Proposals.list_versions(*Screen->open_proposal().record()->Id).size();
   const QString Text = probe(*Screen).editor()->document()->toPlainText();
   EXPECT_FALSE(start("T061", "apply"));

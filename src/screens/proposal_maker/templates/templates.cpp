@@ -290,7 +290,7 @@ void TemplateActions::finish_applying(const Applying& Started, const QTextDocume
   const ThemeDefinition& Theme = proposal::lookup_theme(Template.Theme);
   {
     const WaitCursor Busy;
-    template_apply::take_applied_text(Document, Copy);
+    widgets_.editor->take_text_of(Copy);
   }
   const auto [Header, Footer] =
       template_document::default_header_footer(open_.profile(),

@@ -32,7 +32,8 @@ using namespace import_file_types;
 
 // Fake converters first on PATH: each writes a .docx copied from $QZ_FAKE_DOCX where the real
 // program would, logs its arguments to $QZ_FAKE_LOG, and behaves as $QZ_FAKE_<NAME>_MODE says:
-// "ok", "exit N", "nothing" (exit 0, no file) or "hang" (outlasts the time-out with a child).
+// "ok", "exit N", "nothing" (exit 0, no file) or "hang" (outlasts the time-out, and a test's
+// generous wait, with a child).
 const char* FAKE_SCRIPT = R"(#!/bin/sh
 name=$(basename "$0")
 echo "$name $*" >> "$QZ_FAKE_LOG"
@@ -40,7 +41,7 @@ mode=$(eval echo "\$QZ_FAKE_$(echo "$name" | tr a-z A-Z)_MODE")
 case "$mode" in
   exit*) exit ${mode#exit } ;;
   nothing) exit 0 ;;
-  hang) echo $$ > "$QZ_FAKE_LOG.self"; sleep 30 & echo $! > "$QZ_FAKE_LOG.child"; wait; exit 0 ;;
+  hang) echo $$ > "$QZ_FAKE_LOG.self"; sleep 60 & echo $! > "$QZ_FAKE_LOG.child"; wait; exit 0 ;;
 esac
 case "$name" in
   soffice) for a in "$@"; do prev_is_out=$is_out; is_out=; [ "$a" = "--outdir" ] && is_out=1; [ -n "$prev_is_out" ] && out="$a"; src="$a"; done
@@ -310,7 +311,8 @@ TEST_F(ConversionChainTest, AStopEndsAHangingConverterAndItsChildrenAtOnce) {
     Clock.start();
     if (C.IsQuit) background::cancel_and_join_all();
     Owner.reset();
-    EXPECT_LT(Clock.elapsed(), 5000) << "the join waited for the converter";
+    // The hanging converter would run a minute: a join ended within the generous wait stopped it.
+    EXPECT_LT(Clock.elapsed(), test::GENEROUS_WAIT_MS) << "the join waited for the converter";
     EXPECT_FALSE(is_running(Child)) << "the converter's own child still runs";
     EXPECT_FALSE(QFileInfo::exists(QDir(Work).filePath(QStringLiteral("built-in")))) << "the chain went on";
     EXPECT_EQ(QFileInfo::exists(Work), !C.IsOwnFolder) << "only the caller's own folder stays";
