@@ -283,10 +283,13 @@ TEST_F(ImportStartTest, AProposalOpenedWhileTheImportedDocumentIsReadKeepsItsTex
     QTimer::singleShot(0, Screen.get(), [&] {
       guarded(QStringLiteral("document reading check"), [&] {
         IsHandedOver = true;
-        // Only the reading's result is handed over: the document's reading runs and is not in yet.
-        EXPECT_TRUE(Screen->is_importing());
+        // Only the reading's result is handed over: the document is not in yet. Its reading may
+        // already have ended on its worker (on a busy machine it often has), so what tells is
+        // what the writer sees until its result is taken in.
         EXPECT_TRUE(Editor->isReadOnly());
         EXPECT_FALSE(buttons_enabled());
+        EXPECT_EQ(status(), QStringLiteral("Importing ") + Screen->open_proposal().record()->ImportedFrom +
+                                QStringLiteral("…"));
         // How the window looks meanwhile, at both sizes; only layouts are settled, so the
         // document stays out.
         if (const QString Folder = qEnvironmentVariable("QZ_SCREENSHOT_DIR"); !Folder.isEmpty()) {
