@@ -16,6 +16,7 @@
 #include "screens/proposal_maker/import/imported_file.h"
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/open_proposal.h"
+#include "screens/proposal_maker/proposal_maker_texts.h"
 #include "services/export/donor_template_exporter.h"
 #include "services/document/imported_fonts.h"
 #include "services/import/plan/template.h"
@@ -212,6 +213,26 @@ TEST_F(ImportStartTest, ReadingAgainRebuildsTheOpenProposalAsTheChosenKind) {
   EXPECT_TRUE(buttons_enabled());
 }
 
+// What AI Polish All does depends on whether the proposal counts as an imported proposal: read
+// again as another kind, its tooltip says what it now does.
+TEST_F(ImportStartTest, ReadingAgainAsAnotherKindRetellsWhatAIPolishAllDoes) {
+  ASSERT_TRUE(import(test::corpus_path("docx/hhs-nofo_lists.docx")));
+  const std::unique_ptr<QMenu> Menu = editor_menu(*Screen);
+  if (!read_as_menu(*Menu)) GTEST_SKIP() << "the kept copy is not looked up on this build";
+  const QString Wording = QString::fromUtf8(proposal_maker_screen::POLISH_TOOLTIP_WORDING);
+  const QString Regenerate = QString::fromUtf8(proposal_maker_screen::POLISH_TOOLTIP_REGENERATE);
+  const bool WasProposal = Screen->open_proposal().is_imported();
+  ASSERT_EQ(probe(*Screen).ai_polish_all_button()->toolTip(), WasProposal ? Regenerate : Wording);
+  QAction* Other = read_as_entry(*Menu, WasProposal ? QStringLiteral("outline") : QStringLiteral("proposal"));
+  ASSERT_TRUE(Other && Other->isEnabled());
+  Other->trigger();
+  ASSERT_TRUE(test::wait_until([this] { return buttons_enabled(); }, 120000));
+  ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
+  EXPECT_TRUE(Ask->Boxes.isEmpty()) << Ask->Boxes.join('\n').toStdString();
+  ASSERT_NE(Screen->open_proposal().is_imported(), WasProposal);
+  EXPECT_EQ(probe(*Screen).ai_polish_all_button()->toolTip(), WasProposal ? Wording : Regenerate);
+}
+
 // A proposal opened while the kept copy of another is read is never rebuilt from that file.
 TEST_F(ImportStartTest, AReReadWhoseProposalWasClosedMeanwhileIsDropped) {
   ASSERT_TRUE(import(test::corpus_path("docx/hhs-nofo_lists.docx")));
@@ -262,10 +283,13 @@ TEST_F(ImportStartTest, AProposalOpenedWhileTheImportedDocumentIsReadKeepsItsTex
     QTimer::singleShot(0, Screen.get(), [&] {
       guarded(QStringLiteral("document reading check"), [&] {
         IsHandedOver = true;
-        // Only the reading's result is handed over: the document's reading runs and is not in yet.
-        EXPECT_TRUE(Screen->is_importing());
+        // Only the reading's result is handed over: the document is not in yet. Its reading may
+        // already have ended on its worker (on a busy machine it often has), so what tells is
+        // what the writer sees until its result is taken in.
         EXPECT_TRUE(Editor->isReadOnly());
         EXPECT_FALSE(buttons_enabled());
+        EXPECT_EQ(status(), QStringLiteral("Importing ") + Screen->open_proposal().record()->ImportedFrom +
+                                QStringLiteral("…"));
         // How the window looks meanwhile, at both sizes; only layouts are settled, so the
         // document stays out.
         if (const QString Folder = qEnvironmentVariable("QZ_SCREENSHOT_DIR"); !Folder.isEmpty()) {

@@ -172,6 +172,23 @@ TEST_F(ImportResumeTest, WithoutAModelAttemptsStartNothingAndOnlyTheOneAfterAChe
   EXPECT_EQ(state_of("a"), "EMPTY " + WAITING);
 }
 
+// Writing a section again while the model is not ready has the model's readiness checked; once
+// that check has ended without a model, the layer that said the model was starting goes and the
+// writer is told where to set it up, the section still waiting.
+TEST_F(ImportResumeTest, AWriteWithoutTheModelHasItCheckedAndThenSaysWhereToSetItUp) {
+  ASSERT_TRUE(make_ready(false)) << "a local model is ready on this machine";
+  auto& S = screen({});
+  open();
+  prompter::set_current(std::make_shared<test::YesPrompter>());
+  test::write_section_again(S, QStringLiteral("a"));
+  ASSERT_NE(overlay_phase(), QStringLiteral("idle"));
+  EXPECT_TRUE(test::wait_until([&] { return probe(S).ai_action_label()->text() == SETTINGS_MESSAGE; }, 20000))
+      << qPrintable(probe(S).ai_action_label()->text());
+  EXPECT_EQ(overlay_phase(), QStringLiteral("idle"));
+  EXPECT_EQ(S.import_workflow().waiting_import_sections(), QStringList{"a"});
+  EXPECT_EQ(state_of("a"), "EMPTY " + WAITING);
+}
+
 TEST_F(ImportResumeTest, OpeningWithAReadyModelWritesTheWaitingSectionsAndNoOther) {
   ASSERT_TRUE(make_ready(true));
   Model.chat({ModelServerStandIn::chat_reply(

@@ -17,6 +17,7 @@
 #include "services/templates/document.h"
 #include "services/visuals/store.h"
 #include "support/proposal_maker_probe.h"
+#include "support/saves_settle.h"
 #include "support/template_picker_answer.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
@@ -336,6 +337,8 @@ TEST_F(TemplateActionsTest, ApplyingWaitsForARunningGenerationAndChangesNothing)
   probe(*Screen).sections_panel()->select_sections({u8("Budget")});
   probe(*Screen).sections_panel()->generate_button->click();
   ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }));
+  // The version the batch takes first is written on the save's worker.
+  ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
   const std::size_t Versions = Proposals.list_versions(*Screen->open_proposal().record()->Id).size();
   const QString Text = probe(*Screen).editor()->document()->toPlainText();
   EXPECT_FALSE(start("T061", "apply"));
