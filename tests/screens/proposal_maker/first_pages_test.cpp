@@ -25,7 +25,7 @@ namespace qz {
 namespace {
 
 using test::probe;
-using test::template_guidance;
+using test::open_template_guidance;
 
 namespace pms = proposal_maker_screen;
 
@@ -46,7 +46,7 @@ TEST_F(FirstPagesTest, SettlesTheEditorsFirstPagesOnlyWithAnOpenProposal) {
   EXPECT_FALSE(Screen->open_proposal().is_imported());
   ASSERT_TRUE(Screen->open_blank_proposal());
   EXPECT_FALSE(Screen->open_proposal().is_imported());
-  EXPECT_EQ(template_guidance(Screen->templates(), QStringLiteral("Budget")), QString());
+  EXPECT_EQ(open_template_guidance(Screen->open_proposal(), QStringLiteral("Budget")), QString());
   // The "Classic" margins of 2.5 cm and both strips of 1.905 cm in all.
   Proposal Margins = *Screen->open_proposal().record();
   Margins.HeaderText = QStringLiteral("{title}");
