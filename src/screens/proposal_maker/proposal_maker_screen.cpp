@@ -40,6 +40,7 @@
 #include "screens/proposal_maker/editor/sheet_controls.h"
 #include "screens/proposal_maker/dialogs/page_furniture.h"
 #include "screens/proposal_maker/panels/right_panel_layout.h"
+#include "screens/proposal_maker/panels/right_panel_rail.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/panels/side_panels.h"
 #include "screens/proposal_maker/templates/template_actions.h"

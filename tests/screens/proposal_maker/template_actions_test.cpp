@@ -389,12 +389,16 @@ QString catalogue_guidance(const char* TemplateId, const char* SectionName) {
 }
 
 // A section drafted from the Sections list in a proposal made from a template is written with
-// that template's guidance for it, handed to the writer with the draft's request. A catalogue that
-// can no longer be read leaves the next draft without guidance, and nothing is reported as
-// unexpected: the draft is made all the same.
+// that template's guidance for it, handed to the writer with the draft's request. The section
+// queue reads the guidance itself: it asks no other part, so no connection between the two,
+// queued or missing, can leave the draft without it. A catalogue that can no longer be read
+// leaves the next draft without guidance, and nothing is reported as unexpected: the draft is
+// made all the same.
 TEST_F(TemplateActionsTest, ADraftTakesTheGuidanceOfTheProposalsTemplate) {
   const std::shared_ptr<test::FakeProvider> Provider = use_fake_provider();
   ASSERT_TRUE(pick("T061", "new"));
+  QObject::disconnect(&Screen->ai_writing(), nullptr, &Screen->templates(), nullptr);
+  QObject::disconnect(&Screen->templates(), nullptr, &Screen->ai_writing(), nullptr);
   const QString Guidance = catalogue_guidance("T061", "Executive Summary");
   ASSERT_FALSE(Guidance.isEmpty());
   const auto draft = [&](const char* Name) {

@@ -100,9 +100,6 @@ class AiWriting : public QObject {
 
  private:
   const ProviderSource& provider_source() const { return provider_source_; }
-  QThread* selection_rewrite_worker() const { return selection_rewrite_worker_.data(); }
-  // The AI status check while it runs; null otherwise.
-  QThread* ai_check_worker() const { return ai_check_worker_.data(); }
   // The offline shortening rule: at least twelve words kept whole; otherwise 70 % of the words
   // (at least one), cut after the last sentence end among them or closed with "…".
   static QString shorten_text(const QString& Text);
