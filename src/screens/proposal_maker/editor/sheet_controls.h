@@ -54,8 +54,8 @@ class SheetControls : public QObject {
   void PagesMoved();
 
  private:
-  // Inserts one page of PageKey (a key of insert_page::PAGE_TYPES), the menu's entry; a second
-  // cover or Contents page is refused and the existing one shown.
+  // What the menu's entry PageKey (a key of insert_page::PAGE_TYPES) does: inserts one page of
+  // that kind; a second cover or Contents page is refused and the existing one shown.
   void on_insert_page(const QString& PageKey);
   // Isolates the Contents page and fits it and the cover to one page each on the editor's
   // document. Null without an open proposal or when the pass failed (logged, never shown); with
