@@ -1186,15 +1186,49 @@ QString maker_folder(const QString& File) {
   return Folder.match(QDir::cleanPath(File)).captured(1);
 }
 
-// Every quoted include from one folder of the proposal maker into another, among Files (a path
-// below src/ and its text): each include of editor/ into another folder, and each include of a
-// pair of folders that include each other.
+// Whether File lies beside the proposal maker's folders: the screen's own files, and the helpers
+// that several features share.
+bool is_beside_maker_folders(const QString& File) {
+  const QString Clean = QDir::cleanPath(File);
+  return Clean.startsWith(QStringLiteral("screens/proposal_maker/")) && maker_folder(Clean).isEmpty();
+}
+
+// Every include from one folder of the proposal maker into another, among Files (a path below src/
+// and its text): each include of editor/ into another folder, and each include of a pair of
+// folders that include each other. A header beside the folders is no way round: a folder's file
+// that includes one reaches every folder that header includes, directly or through the other
+// headers beside the folders that it includes in turn, and that include is read as an include of
+// each of those folders.
 std::vector<Finding> maker_folder_findings(const std::vector<std::pair<QString, QString>>& Files) {
   struct Edge {
     QString Path;
     int Line = 0;
     QString From;
     QString To;
+    // The header beside the folders that the include names, when it reaches To through it.
+    QString Through;
+  };
+  QMap<QString, QString> Beside;  // the headers beside the folders, by their clean path
+  for (const auto& [Path, Text] : Files)
+    if (is_beside_maker_folders(Path) && Path.endsWith(QStringLiteral(".h"))) Beside.insert(QDir::cleanPath(Path), Text);
+  // The folders Header reaches through the headers beside the folders, each header read once.
+  const auto folders_through = [&Beside](const QString& Header) {
+    QSet<QString> Folders;
+    QSet<QString> Seen{Header};
+    QStringList Waiting{Header};
+    while (!Waiting.isEmpty()) {
+      const QString Next = Waiting.takeFirst();
+      for (const QuotedInclude& Included : quoted_includes(Beside.value(Next))) {
+        const QString Name = QDir::cleanPath(Included.Name);
+        if (!maker_folder(Name).isEmpty()) {
+          Folders.insert(maker_folder(Name));
+        } else if (Beside.contains(Name) && !Seen.contains(Name)) {
+          Seen.insert(Name);
+          Waiting << Name;
+        }
+      }
+    }
+    return Folders;
   };
   std::vector<Edge> Edges;
   QSet<QString> Reaches;  // "from>to"
@@ -1202,21 +1236,31 @@ std::vector<Finding> maker_folder_findings(const std::vector<std::pair<QString, 
     const QString From = maker_folder(Path);
     if (From.isEmpty()) continue;
     for (const QuotedInclude& Included : quoted_includes(Text)) {
-      const QString To = maker_folder(Included.Name);
-      if (To.isEmpty() || To == From) continue;
-      Edges.push_back({Path, Included.Line, From, To});
-      Reaches.insert(From + QLatin1Char('>') + To);
+      const QString Name = QDir::cleanPath(Included.Name);
+      QStringList Targets{maker_folder(Name)};
+      QString Through;
+      if (Beside.contains(Name)) {
+        Targets = folders_through(Name).values();
+        Targets.sort();
+        Through = Name;
+      }
+      for (const QString& To : Targets) {
+        if (To.isEmpty() || To == From) continue;
+        Edges.push_back({Path, Included.Line, From, To, Through});
+        Reaches.insert(From + QLatin1Char('>') + To);
+      }
     }
   }
   std::vector<Finding> Out;
   for (const Edge& E : Edges) {
+    const QString Way = E.Through.isEmpty() ? QString() : QStringLiteral(" (through ") + E.Through + QLatin1Char(')');
     if (E.From == QLatin1String("editor")) {
       Out.push_back({E.Path, E.Line, QStringLiteral("folders"),
-                     QStringLiteral("editor/ includes ") + E.To +
-                         QStringLiteral("/: the feature calls the editor, never the editor the feature")});
+                     QStringLiteral("editor/ includes ") + E.To + QLatin1Char('/') + Way +
+                         QStringLiteral(": the feature calls the editor, never the editor the feature")});
     } else if (Reaches.contains(E.To + QLatin1Char('>') + E.From)) {
       Out.push_back({E.Path, E.Line, QStringLiteral("folders"),
-                     E.From + QStringLiteral("/ and ") + E.To + QStringLiteral("/ include each other")});
+                     E.From + QStringLiteral("/ and ") + E.To + QStringLiteral("/ include each other") + Way});
     }
   }
   return Out;
@@ -1264,6 +1308,34 @@ TEST(SourceRulesSelfTest, FolderRuleFlagsEditorIncludesAndPairsThatIncludeEachOt
         File("screens/proposal_maker/panels/right_panel.cpp", "#  include \"screens/proposal_maker/editor/editor.h\"")},
        {QStringLiteral("screens/proposal_maker/editor/status_band.cpp:1"),
         QStringLiteral("screens/proposal_maker/panels/right_panel.cpp:1")}},
+      {"the editor reaching a feature through a header beside the folders, and through two",
+       {File("screens/proposal_maker/editor/font_controls.cpp",
+             "#include \"screens/proposal_maker/editor/format_controls.h\"\n"
+             "#include \"screens/proposal_maker/proposal_maker_chrome_styles.h\""),
+        File("screens/proposal_maker/proposal_maker_chrome_styles.h",
+             "#pragma once\n#include \"screens/proposal_maker/panels/right_panel_rail.h\""),
+        File("screens/proposal_maker/editor/zoom.cpp", "#include \"screens/proposal_maker/proposal_maker_texts.h\""),
+        File("screens/proposal_maker/proposal_maker_texts.h",
+             "#include \"screens/proposal_maker/proposal_maker_chrome_styles.h\"\n"
+             "#include \"screens/proposal_maker/proposal_maker_texts.h\"")},
+       {QStringLiteral("screens/proposal_maker/editor/font_controls.cpp:2"),
+        QStringLiteral("screens/proposal_maker/editor/zoom.cpp:1")}},
+      {"two features that include each other, one through a header beside the folders",
+       {File("screens/proposal_maker/generation/generation.cpp", "#include \"screens/proposal_maker/template_guidance.h\""),
+        File("screens/proposal_maker/template_guidance.h", "#include \"screens/proposal_maker/templates/apply.h\""),
+        File("screens/proposal_maker/templates/templates.cpp", "#include \"screens/proposal_maker/generation/queue.h\"")},
+       {QStringLiteral("screens/proposal_maker/generation/generation.cpp:1"),
+        QStringLiteral("screens/proposal_maker/templates/templates.cpp:1")}},
+      {"headers beside the folders that reach only the editor, or the folder that includes them",
+       {File("screens/proposal_maker/panels/right_panel.cpp",
+             "#include \"screens/proposal_maker/proposal_maker_chrome_styles.h\"\n"
+             "#include \"screens/proposal_maker/open_proposal.h\""),
+        File("screens/proposal_maker/proposal_maker_chrome_styles.h",
+             "#include \"screens/proposal_maker/panels/right_panel_rail.h\""),
+        File("screens/proposal_maker/open_proposal.h", "#include \"screens/proposal_maker/editor/page_setup.h\""),
+        File("screens/proposal_maker/editor/page_setup.cpp", "#include \"screens/proposal_maker/background_save.h\""),
+        File("screens/proposal_maker/background_save.h", "#include \"models/proposal.h\"")},
+       {}},
   };
   for (const TreeCase& C : Cases) {
     QStringList Found;
@@ -1272,16 +1344,25 @@ TEST(SourceRulesSelfTest, FolderRuleFlagsEditorIncludesAndPairsThatIncludeEachOt
   }
   EXPECT_EQ(maker_folder(QStringLiteral("screens/proposal_maker/editor/editor.h")), QStringLiteral("editor"));
   EXPECT_EQ(maker_folder(QStringLiteral("screens/proposal_maker/proposal_maker_screen.h")), QString());
+  // What is flagged through a header says which.
+  const std::vector<Finding> Through = maker_folder_findings(Cases[4].Files);
+  ASSERT_FALSE(Through.empty());
+  EXPECT_TRUE(Through.front().What.contains(QStringLiteral("through screens/proposal_maker/proposal_maker_chrome_styles.h")))
+      << Through.front().What.toStdString();
 }
 
 TEST(SourceRules, TheProposalMakersFoldersIncludeEachOtherOneWayAndTheEditorNone) {
   std::vector<std::pair<QString, QString>> Files;
   QSet<QString> Folders;
+  int BesideHeaders = 0;
   for (const QString& File : all_sources()) {
-    if (maker_folder(File).isEmpty()) continue;
+    if (maker_folder(File).isEmpty() && !is_beside_maker_folders(File)) continue;
+    if (maker_folder(File).isEmpty()) BesideHeaders += File.endsWith(QStringLiteral(".h")) ? 1 : 0;
     Folders.insert(maker_folder(File));
     Files.emplace_back(File, read_file(QDir(src_dir()).filePath(File)));
   }
+  // Guards against a path test that quietly finds none of the headers the folders share.
+  EXPECT_GT(BesideHeaders, 3);
   // Guards against a pattern that quietly finds no folder.
   for (const char* Known : {"editor", "import", "generation", "dialogs", "panels"})
     EXPECT_TRUE(Folders.contains(QString::fromLatin1(Known))) << Known;

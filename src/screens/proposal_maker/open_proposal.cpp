@@ -335,7 +335,6 @@ bool OpenProposal::is_save_pending() const {
          is_background_save_waiting_ || !waiting_versions_.empty();
 }
 
-bool OpenProposal::is_save_due() const { return save_timer_->isActive(); }
 
 void OpenProposal::cancel_pending_save() { save_timer_->stop(); }
 

@@ -207,7 +207,6 @@ class OpenProposal : public QObject {
   bool has_unsaved_changes() const;
   // Stops the save that waits for the pause of typing.
   void cancel_pending_save();
-  bool is_save_due() const;
   // Whether the last save failed, and what the user is told about it.
   bool is_save_failing() const { return is_save_failing_; }
   const QString& save_failure() const { return save_failure_; }

@@ -52,6 +52,7 @@ class NGOProfileRepository;
 class OpenProposal;
 class PageFurnitureDialogs;
 class ProposalRepository;
+class ProposalTemplateRepository;
 class RightPanelLayout;
 class SidePanelActions;
 class SheetControls;
@@ -184,6 +185,9 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, private Pro
   std::unique_ptr<ActionLine> action_line_;
   // The stores the open proposal does not hold.
   std::unique_ptr<AnswerRepository> answer_repository_;
+  // The template catalogue: the templates' actions read it and the section queue's drafts their
+  // guidance.
+  std::unique_ptr<ProposalTemplateRepository> template_catalogue_;
   AiModelManager* ai_manager_ = nullptr;
   // Where the section queue and the import's writing get their model; tests put their own.
   ProviderSource provider_source_ = provider_source::create_default;

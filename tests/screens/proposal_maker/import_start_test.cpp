@@ -541,7 +541,7 @@ TEST_F(ImportStartWithModelTest, ProgressTextsNameTheSectionsBeingWritten) {
   ASSERT_NE(Queue, nullptr) << "the sections are not written on the import's queue";
   // The import's no-call warning holds the status line for its own time; the progress lines read
   // here are the ones that follow it.
-  Screen->action_line().timer()->stop();
+  Screen->action_line().findChild<QTimer*>(QStringLiteral("ActionLineHoldTimer"))->stop();
   Q_EMIT Queue->ProgressChanged({First}, 1, 4);
   EXPECT_EQ(status(), QStringLiteral(u"Writing a section from \"Riverbank Trust\" — 1 of 4 done…"));
   EXPECT_EQ(overlay_phase(*Screen), QStringLiteral("writing"));

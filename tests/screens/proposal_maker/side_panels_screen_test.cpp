@@ -46,7 +46,7 @@
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/templates/template_actions.h"
-#include "screens/proposal_maker/editor/sheet_controls.h"
+#include "screens/proposal_maker/editor/page_setup.h"
 
 namespace qz {
 namespace {
@@ -266,13 +266,16 @@ TEST_F(SidePanelsScreenTest, TheSectionsTabFollowsEveryChangeOfTheDocument) {
 TEST_F(SidePanelsScreenTest, ATickBelowAnAlmostFullPageOpensANewPage) {
   auto& S = open("<h1>Problem Statement</h1><p>Villages lack water.</p>");
   QTextDocument* Doc = probe(S).editor()->document();
-  for (int I = 0; I < 200 && !S.sheet().new_section_starts_page(Doc->characterCount() - 1); ++I) {
+  const auto starts_page = [&] {
+    return page_setup::new_section_starts_page(*probe(S).editor(), S.open_proposal(), Doc->characterCount() - 1);
+  };
+  for (int I = 0; I < 200 && !starts_page(); ++I) {
     QTextCursor End(Doc);
     End.movePosition(QTextCursor::End);
     End.insertBlock();
     End.insertText(QStringLiteral("Another line of the problem statement, written out."));
   }
-  ASSERT_TRUE(S.sheet().new_section_starts_page(Doc->characterCount() - 1));
+  ASSERT_TRUE(starts_page());
   caret_at(Doc->characterCount() - 1);
   S.side_panels().on_section_checkbox_clicked("Timeline");
   const QTextBlock Heading = Doc->findBlock(position_of("Timeline"));
