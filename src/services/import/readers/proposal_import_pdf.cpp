@@ -15,6 +15,7 @@
 #include "utils/text.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
@@ -958,9 +959,11 @@ ImportedProposal PdfProposalImporter::load() {
   const QString Path = QString::fromStdString(FilePath.string());
   pdf_layout_reader::LayoutResult Layout;
   try {
-    // A document without a line of text is refused below: its pictures are never read.
+    // A document without a line of text is refused below: its pictures are never read. One past
+    // the word limit is refused at the page that passes it, the pages after it never read.
     Layout = pdf_layout_reader::read_pdf_layout(Path, pdf_layout_reader::MAX_TOTAL_IMAGE_BYTES,
-                                                std::numeric_limits<int>::max(), pdf_layout_reader::TextlessPictures::Skip);
+                                                std::numeric_limits<int>::max(), pdf_layout_reader::TextlessPictures::Skip,
+                                                SizeLimit.Words);
   } catch (const PdfLayoutError& E) {
     if (E.message() == QLatin1String("encrypted"))
       std::throw_with_nested(ProposalImportError(
@@ -968,6 +971,10 @@ ImportedProposal PdfProposalImporter::load() {
     std::throw_with_nested(ProposalImportError(QStringLiteral("This PDF could not be read (") + E.message() + QStringLiteral(").")));
   }
   std::vector<PdfPageLayout>& Pages = Layout.Pages;
+  const QString FileName = QFileInfo(Path).fileName();
+  if (Layout.IsPastWordLimit)
+    throw ImportTooLargeError(FileName, import_size::Reached{Layout.Words, 0, int(Pages.size()), Layout.PageCount},
+                              SizeLimit);
   if (std::all_of(Pages.begin(), Pages.end(), [](const PdfPageLayout& P) { return P.Lines.empty(); }))
     throw ProposalImportError(QStringLiteral(
         "No text could be read from that PDF. Scanned PDFs are images of text, so they have to be OCR'd before they can "
@@ -992,6 +999,11 @@ ImportedProposal PdfProposalImporter::load() {
   const PageFurniture Furniture = extract_running_lines(Pages);
   std::vector<Block> Blocks = pages_to_blocks(Pages);
   drop_leading_empty(Blocks);
+  // Paragraphs exist only once the lines are joined: counted before the HTML is written, which
+  // is the import's largest moment.
+  if (const qint64 Paragraphs = count_paragraphs(Blocks); Paragraphs > SizeLimit.Paragraphs)
+    throw ImportTooLargeError(FileName, import_size::Reached{Layout.Words, Paragraphs, int(Pages.size()), Layout.PageCount},
+                              SizeLimit);
   QStringList Warnings = Layout.Warnings;
   Warnings.prepend(QStringLiteral(
       "A PDF has no headings of its own, so section headings were detected from the layout. Fonts, sizes, colours, "

@@ -422,6 +422,20 @@ int count_words(const std::vector<Block>& Blocks) {
   return int(Total);
 }
 
+qint64 count_paragraphs(const std::vector<Block>& Blocks) {
+  qint64 Total = 0;
+  for (const Block& B : Blocks) {
+    if (B.Kind == QLatin1String("table")) {
+      for (const QStringList& Row : B.Rows)
+        for (const QString& Cell : Row)
+          if (!text::split(regex::replace(TAG_PATTERN(), Cell, QStringLiteral(" "))).isEmpty()) ++Total;
+    } else if (!text::split(B.PlainText).isEmpty()) {
+      ++Total;
+    }
+  }
+  return Total;
+}
+
 std::vector<double> percentages(const std::vector<double>& Widths) {
   double Total = 0.0;
   for (double W : Widths) Total += W;
