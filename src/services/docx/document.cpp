@@ -1093,14 +1093,18 @@ QString* core_field(CoreProperties& P, QStringView Key) {
 
 const QString DOCTYPE_REFUSED = QStringLiteral("it holds a document type declaration, which Quillora does not open");
 
-DocxSizeLimitError size_limit_error(const QString& ShownName, const TextCount& Counted, const PackageLimits& Limits) {
+DocxSizeLimitError size_limit_error(const QString& ShownName, const TextCount& Counted, const TextCount& Max) {
   const QString Name = ShownName.isEmpty() ? QStringLiteral("the file") : shown_path(ShownName);
-  const bool IsWords = Limits.MaxWords > 0 && Counted.Words > Limits.MaxWords;
-  const QString Reason = IsWords ? QStringLiteral("it has more than %1 words").arg(numbers::group_int(Limits.MaxWords))
-                                 : QStringLiteral("it has more than %1 paragraphs").arg(numbers::group_int(Limits.MaxParagraphs));
+  const auto past = [](qint64 Count, qint64 Most) { return Most > 0 && Count > Most; };
+  const QString Reason =
+      past(Counted.Words, Max.Words)
+          ? QStringLiteral("it has more than %1 words").arg(numbers::group_int(Max.Words))
+      : past(Counted.Paragraphs, Max.Paragraphs)
+          ? QStringLiteral("it has more than %1 paragraphs").arg(numbers::group_int(Max.Paragraphs))
+          : QStringLiteral("it has more than %1 paragraphs, empty ones included").arg(numbers::group_int(Max.AllParagraphs));
   return DocxSizeLimitError(
       QStringLiteral("Could not open %1 as a Word document: %2. Split it into smaller documents and open those.").arg(Name, Reason),
-      Reason, Counted.Words, Counted.Paragraphs);
+      Reason, Counted.Words, Counted.Paragraphs, Counted.AllParagraphs);
 }
 
 void load(DocumentData& D, const QString& ShownName, const PackageLimits& Limits) {
@@ -1114,11 +1118,13 @@ void load(DocumentData& D, const QString& ShownName, const PackageLimits& Limits
   try {
     const QByteArray MainBytes = *D.Pkg.part(*Main);
     // Counted before the tree is built: the tree of a part takes ten times its size and more.
-    if (Limits.MaxWords > 0 || Limits.MaxParagraphs > 0) {
-      const TextCount Counted = count_text(MainBytes, Limits.MaxWords, Limits.MaxParagraphs, RefuseDoctype);
-      if ((Limits.MaxWords > 0 && Counted.Words > Limits.MaxWords) ||
-          (Limits.MaxParagraphs > 0 && Counted.Paragraphs > Limits.MaxParagraphs))
-        throw size_limit_error(ShownName, Counted, Limits);
+    const TextCount Max{Limits.MaxWords, Limits.MaxParagraphs, Limits.MaxAllParagraphs};
+    if (Max != TextCount{}) {
+      const TextCount Counted = count_text(MainBytes, Max, RefuseDoctype);
+      const auto past = [](qint64 Count, qint64 Most) { return Most > 0 && Count > Most; };
+      if (past(Counted.Words, Max.Words) || past(Counted.Paragraphs, Max.Paragraphs) ||
+          past(Counted.AllParagraphs, Max.AllParagraphs))
+        throw size_limit_error(ShownName, Counted, Max);
     }
     const Element Root = D.add_xml(*Main, XmlDocument::parse(MainBytes, RefuseDoctype));
     if (!Root.is(u"w:document") || Root.first_child(u"w:body").is_null()) throw make_open_error(ShownName, Damaged);

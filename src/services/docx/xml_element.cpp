@@ -464,15 +464,17 @@ bool reader_is(xmlTextReader* Reader, const SplitName& Name) {
   return Uri && xmlStrcmp(Uri, as_xml(Name.Uri)) == 0;
 }
 
-// The count of one part as its text arrives: a word is counted at its first character, and a
-// paragraph at its first word, so the count stops on the very word that passes a limit.
+// The count of one part as its text arrives: a word is counted at its first character, a
+// paragraph that holds text at its first word and every paragraph at its start, so the count
+// stops on the very word or paragraph that passes a limit.
 class TextCounter {
  public:
-  TextCounter(qint64 MaxWords, qint64 MaxParagraphs) : max_words_(MaxWords), max_paragraphs_(MaxParagraphs) {}
+  explicit TextCounter(const TextCount& Max) : max_(Max) {}
 
   void open_paragraph() {
     open_.push_back(false);
     is_in_word_ = false;
+    ++count_.AllParagraphs;
   }
   void close_paragraph() {
     if (!open_.empty()) open_.pop_back();
@@ -496,13 +498,14 @@ class TextCounter {
     }
   }
   bool is_past() const {
-    return (max_words_ > 0 && count_.Words > max_words_) || (max_paragraphs_ > 0 && count_.Paragraphs > max_paragraphs_);
+    const auto past = [](qint64 Count, qint64 Max) { return Max > 0 && Count > Max; };
+    return past(count_.Words, max_.Words) || past(count_.Paragraphs, max_.Paragraphs) ||
+           past(count_.AllParagraphs, max_.AllParagraphs);
   }
   const TextCount& count() const { return count_; }
 
  private:
-  qint64 max_words_;
-  qint64 max_paragraphs_;
+  TextCount max_;
   TextCount count_;
   // For each paragraph open (a text box's inside another's), whether a word of it was counted.
   std::vector<bool> open_;
@@ -511,7 +514,7 @@ class TextCounter {
 
 }  // namespace
 
-TextCount count_text(const QByteArray& Bytes, qint64 MaxWords, qint64 MaxParagraphs, bool RefuseDoctype) {
+TextCount count_text(const QByteArray& Bytes, const TextCount& Max, bool RefuseDoctype) {
   init_library();
   static const SplitName Paragraph = split_name(u"w:p");
   static const SplitName Text = split_name(u"w:t");
@@ -521,7 +524,7 @@ TextCount count_text(const QByteArray& Bytes, qint64 MaxWords, qint64 MaxParagra
   const int Options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
   const std::unique_ptr<xmlTextReader, decltype(&xmlFreeTextReader)> Reader(
       xmlReaderForMemory(Bytes.constData(), int(Bytes.size()), nullptr, nullptr, Options), &xmlFreeTextReader);
-  TextCounter Counter(MaxWords, MaxParagraphs);
+  TextCounter Counter(Max);
   if (!Reader) return Counter.count();
   xmlTextReader* R = Reader.get();
   // The depth of the w:t whose text is read, and of the mc:Fallback skipped; -1 outside them.

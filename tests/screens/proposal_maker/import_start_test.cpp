@@ -362,7 +362,8 @@ TEST_F(ImportStartTest, ADocumentTooLongForTheEditorIsRefusedAtTheLimitWhileItIs
     EXPECT_EQ(Ask->Boxes[0], QStringLiteral(u"Import Proposal|“") + QFileInfo(C.Path).fileName() +
                                  QStringLiteral(u"” is too large to open in the editor: ") + C.Found +
                                  QStringLiteral(u". The editor takes in at most 120,000 words and 10,000 paragraphs at "
-                                                u"once, counted as a word processor counts them. Nothing was imported.\n\n"
+                                                u"once, counted as a word processor counts them (20,000 paragraphs with "
+                                                u"the empty ones). Nothing was imported.\n\n"
                                                 u"Save a shorter copy of it — for example the proposal without its annexes "
                                                 u"— or split it into parts, and import that."));
     EXPECT_EQ(Proposals.list_all().size(), Stored);

@@ -260,9 +260,14 @@ Block text_block(const QString& Kind, const std::vector<Run>& Runs, int Level = 
 ImportedProposal build_result(std::vector<Block> Blocks, const QString& Title, const std::filesystem::path& FilePath,
                               const QStringList& Warnings, const ResultFields& Fields = {});
 int count_words(const std::vector<Block>& Blocks);
-// The blocks' paragraphs as a word processor counts them: each paragraph, heading and list item,
-// and each table cell, that holds a word.
-qint64 count_paragraphs(const std::vector<Block>& Blocks);
+// The blocks' paragraphs: as a word processor counts them, each paragraph, heading and list item,
+// and each table cell, that holds a word (WithText); and all of them, the empty ones and the
+// pictures and rules besides (All).
+struct ParagraphCount {
+  qint64 WithText = 0;
+  qint64 All = 0;
+};
+ParagraphCount count_paragraphs(const std::vector<Block>& Blocks);
 std::vector<double> percentages(const std::vector<double>& Widths);
 std::vector<Block>& drop_leading_empty(std::vector<Block>& Blocks);
 

@@ -973,12 +973,26 @@ ImportedProposal PdfProposalImporter::load() {
   std::vector<PdfPageLayout>& Pages = Layout.Pages;
   const QString FileName = QFileInfo(Path).fileName();
   if (Layout.IsPastWordLimit)
-    throw ImportTooLargeError(FileName, import_size::Reached{Layout.Words, 0, int(Pages.size()), Layout.PageCount},
+    throw ImportTooLargeError(FileName, import_size::Reached{Layout.Words, 0, 0, int(Pages.size()), Layout.PageCount},
                               SizeLimit);
   if (std::all_of(Pages.begin(), Pages.end(), [](const PdfPageLayout& P) { return P.Lines.empty(); }))
     throw ProposalImportError(QStringLiteral(
         "No text could be read from that PDF. Scanned PDFs are images of text, so they have to be OCR'd before they can "
         "be imported."));
+  // The samples are taken before the running lines leave the pages; they are kept only for the
+  // faces that are saved below.
+  std::vector<std::pair<QString, QString>> Samples =
+      Layout.Fonts.empty() ? std::vector<std::pair<QString, QString>>{} : font_character_samples(Pages);
+  const PageFurniture Furniture = extract_running_lines(Pages);
+  std::vector<Block> Blocks = pages_to_blocks(Pages);
+  drop_leading_empty(Blocks);
+  // Paragraphs exist only once the lines are joined: counted before the faces are saved and the
+  // HTML is written, which is the import's largest moment.
+  if (const ParagraphCount Counted = count_paragraphs(Blocks);
+      Counted.WithText > SizeLimit.Paragraphs || Counted.All > SizeLimit.AllParagraphs)
+    throw ImportTooLargeError(
+        FileName, import_size::Reached{Layout.Words, Counted.WithText, Counted.All, int(Pages.size()), Layout.PageCount},
+        SizeLimit);
   std::vector<std::pair<QString, QString>> EmbeddedFonts;
   try {
     imported_fonts::FontPrograms Programs;
@@ -994,16 +1008,7 @@ ImportedProposal PdfProposalImporter::load() {
     log_current_exception(QStringLiteral("PdfProposalImporter::load"));
     EmbeddedFonts.clear();  // the faces are an extra: the import goes on without them
   }
-  const std::vector<std::pair<QString, QString>> Samples =
-      EmbeddedFonts.empty() ? std::vector<std::pair<QString, QString>>{} : font_character_samples(Pages);
-  const PageFurniture Furniture = extract_running_lines(Pages);
-  std::vector<Block> Blocks = pages_to_blocks(Pages);
-  drop_leading_empty(Blocks);
-  // Paragraphs exist only once the lines are joined: counted before the HTML is written, which
-  // is the import's largest moment.
-  if (const qint64 Paragraphs = count_paragraphs(Blocks); Paragraphs > SizeLimit.Paragraphs)
-    throw ImportTooLargeError(FileName, import_size::Reached{Layout.Words, Paragraphs, int(Pages.size()), Layout.PageCount},
-                              SizeLimit);
+  if (EmbeddedFonts.empty()) Samples.clear();
   QStringList Warnings = Layout.Warnings;
   Warnings.prepend(QStringLiteral(
       "A PDF has no headings of its own, so section headings were detected from the layout. Fonts, sizes, colours, "

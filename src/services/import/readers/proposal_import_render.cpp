@@ -422,16 +422,19 @@ int count_words(const std::vector<Block>& Blocks) {
   return int(Total);
 }
 
-qint64 count_paragraphs(const std::vector<Block>& Blocks) {
-  qint64 Total = 0;
+ParagraphCount count_paragraphs(const std::vector<Block>& Blocks) {
+  ParagraphCount Total;
+  const auto add = [&Total](const QString& PlainText) {
+    ++Total.All;
+    if (!text::split(PlainText).isEmpty()) ++Total.WithText;
+  };
   for (const Block& B : Blocks) {
-    if (B.Kind == QLatin1String("table")) {
-      for (const QStringList& Row : B.Rows)
-        for (const QString& Cell : Row)
-          if (!text::split(regex::replace(TAG_PATTERN(), Cell, QStringLiteral(" "))).isEmpty()) ++Total;
-    } else if (!text::split(B.PlainText).isEmpty()) {
-      ++Total;
+    if (B.Kind != QLatin1String("table")) {
+      add(B.PlainText);
+      continue;
     }
+    for (const QStringList& Row : B.Rows)
+      for (const QString& Cell : Row) add(regex::replace(TAG_PATTERN(), Cell, QStringLiteral(" ")));
   }
   return Total;
 }

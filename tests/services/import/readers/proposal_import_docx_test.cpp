@@ -2,7 +2,10 @@
 #include "services/import/readers/proposal_import.h"
 #include "services/docx/docx_fixtures.h"
 #include "support/temp_dir.h"
+#include "utils/build_paths.h"
+#include "utils/numbers.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -244,18 +247,21 @@ QByteArray prose(int Paragraphs, int Words, unsigned Seed = 7) {
 
 // A document longer than the import takes in is refused while it is read, counted as a word
 // processor counts it, with the file and the count it reached named: the reading stops at the
-// word that passes the limit, so what follows is never read (here it would not even parse).
+// word or paragraph that passes the limit, so what follows is never read (here it would not even
+// parse).
 TEST(DocxImport, ADocumentPastTheSizeLimitIsRefusedAtTheLimit) {
-  const import_size::Limit Small{40, 8};
+  const import_size::Limit Small{40, 8, 60};
   const QByteArray Table = "<w:tbl><w:tr><w:tc>" + prose(1, 2) + "</w:tc><w:tc><w:p/></w:tc><w:tc>" + prose(1, 1) +
                            "</w:tc></w:tr></w:tbl>";
   const QString Tail = QStringLiteral(u". The editor takes in at most 40 words and 8 paragraphs at once, counted as a word "
-                                      u"processor counts them. Nothing was imported.\n\nSave a shorter copy of it — for "
+                                      u"processor counts them (60 paragraphs with the empty ones). Nothing was imported.\n\nSave a shorter copy of it — for "
                                       u"example the proposal without its annexes — or split it into parts, and import that.");
   const QString Words = QStringLiteral(u"“in.docx” is too large to open in the editor: its first 8 paragraphs hold more "
                                        u"than 40 words") + Tail;
   const QString Paragraphs = QStringLiteral(u"“in.docx” is too large to open in the editor: it has more than 8 "
                                             u"paragraphs") + Tail;
+  const QString AllParagraphs = QStringLiteral(u"“in.docx” is too large to open in the editor: it has more than 60 "
+                                               u"paragraphs, empty ones included") + Tail;
   struct Case {
     const char* Name;
     QByteArray Body;
@@ -264,11 +270,13 @@ TEST(DocxImport, ADocumentPastTheSizeLimitIsRefusedAtTheLimit) {
   };
   const std::vector<Case> Cases{
       {"at both limits", prose(8, 5), {}, {}},
-      {"empty paragraphs besides", QByteArray("<w:p/>").repeated(50) + prose(8, 5), {}, {}},
+      {"empty paragraphs besides", QByteArray("<w:p/>").repeated(52) + prose(8, 5), {}, {}},
       {"one word past", prose(7, 5) + prose(1, 6), Words, {41, 8}},
       {"one paragraph past", prose(9, 1), Paragraphs, {9, 9}},
       {"past it with a table cell's paragraphs", prose(7, 1) + Table, Paragraphs, {10, 9}},
       {"far past it, then broken", prose(7, 5) + prose(1, 6) + prose(2000, 12) + "<w:p><broken>", Words, {41, 8}},
+      {"far past it in empty paragraphs, then broken",
+       prose(2, 5) + QByteArray("<w:p/>").repeated(5000) + "<w:p><broken>", AllParagraphs, {10, 2, 61}},
   };
   for (const Case& C : Cases) {
     Imported I;
@@ -283,6 +291,9 @@ TEST(DocxImport, ADocumentPastTheSizeLimitIsRefusedAtTheLimit) {
       EXPECT_EQ(E.message(), C.Refusal) << C.Name;
       EXPECT_EQ(E.counted().Words, C.Counted.Words) << C.Name;
       EXPECT_EQ(E.counted().Paragraphs, C.Counted.Paragraphs) << C.Name;
+      if (C.Counted.AllParagraphs > 0) {
+        EXPECT_EQ(E.counted().AllParagraphs, C.Counted.AllParagraphs) << C.Name;
+      }
       EXPECT_EQ(E.message_for(QStringLiteral("call 2026.docx")).left(16), QStringLiteral(u"“call 2026.docx”")) << C.Name;
     } catch (const ProposalImportError& E) {
       ADD_FAILURE() << C.Name << ": " << E.message().toStdString();
@@ -290,21 +301,34 @@ TEST(DocxImport, ADocumentPastTheSizeLimitIsRefusedAtTheLimit) {
   }
 }
 
-// The import's own limit, the one the refusal and the README state: 120,000 words and 10,000
-// paragraphs, a document at them imported and one a word or a paragraph past them refused.
-TEST(DocxImport, TheImportTakesInAtMost120000WordsAnd10000Paragraphs) {
-  EXPECT_EQ(import_size::MAX_IMPORT_WORDS, 120000);
-  EXPECT_EQ(import_size::MAX_IMPORT_PARAGRAPHS, 10000);
+// The import's own limit is the one its refusal and the README state, in the same measure: a
+// document at it is imported, and one a word or a paragraph past it refused.
+TEST(DocxImport, TheLimitIsTheOneTheRefusalAndTheReadmeState) {
+  const QString Words = numbers::group_int(import_size::MAX_IMPORT_WORDS);
+  const QString Paragraphs = numbers::group_int(import_size::MAX_IMPORT_PARAGRAPHS);
+  const QString AllParagraphs = numbers::group_int(import_size::MAX_IMPORT_ALL_PARAGRAPHS);
+  QFile Readme(QDir(QString::fromUtf8(build_paths::source_dir())).filePath(QStringLiteral("README.md")));
+  ASSERT_TRUE(Readme.open(QIODevice::ReadOnly));
+  const QString Stated = QString::fromUtf8(Readme.readAll()).simplified();
+  EXPECT_TRUE(Stated.contains(QStringLiteral("more than %1 words or more than %2 paragraphs, counted as a word processor "
+                                             "counts them")
+                                  .arg(Words, Paragraphs)));
+  EXPECT_TRUE(Stated.contains(QStringLiteral("or more than %1 paragraphs with the empty ones").arg(AllParagraphs)));
+
+  const int PerParagraph = int(import_size::MAX_IMPORT_WORDS / 1000);
+  const int Most = int(import_size::MAX_IMPORT_PARAGRAPHS);
+  const QByteArray Empty = QByteArray("<w:p/>").repeated(int(import_size::MAX_IMPORT_ALL_PARAGRAPHS) - Most);
   struct Case {
     const char* Name;
     QByteArray Body;
     bool IsRefused;
   };
   const Case Cases[] = {
-      {"120,000 words", prose(1000, 120), false},
-      {"120,001 words", prose(999, 120) + prose(1, 121), true},
-      {"10,000 paragraphs", prose(10000, 1), false},
-      {"10,001 paragraphs", prose(10001, 1), true},
+      {"at the words", prose(1000, PerParagraph), false},
+      {"a word past them", prose(999, PerParagraph) + prose(1, PerParagraph + 1), true},
+      {"at the paragraphs, as many empty ones besides", prose(Most, 1) + Empty, false},
+      {"a paragraph past them", prose(Most + 1, 1), true},
+      {"an empty paragraph past all of them", prose(Most, 1) + Empty + "<w:p/>", true},
   };
   for (const Case& C : Cases) {
     Imported I;
@@ -313,7 +337,11 @@ TEST(DocxImport, TheImportTakesInAtMost120000WordsAnd10000Paragraphs) {
       EXPECT_FALSE(C.IsRefused) << C.Name;
     } catch (const ImportTooLargeError& E) {
       EXPECT_TRUE(C.IsRefused) << C.Name;
-      EXPECT_TRUE(E.message().contains(QStringLiteral("at most 120,000 words and 10,000 paragraphs"))) << C.Name;
+      EXPECT_TRUE(E.message().contains(QStringLiteral("The editor takes in at most %1 words and %2 paragraphs at once, "
+                                                      "counted as a word processor counts them (%3 paragraphs with the "
+                                                      "empty ones).")
+                                           .arg(Words, Paragraphs, AllParagraphs)))
+          << C.Name << ": " << E.message().toStdString();
     }
   }
 }
