@@ -197,7 +197,7 @@ void read_unlimited(const QString& Path) {
   if (Path.endsWith(QLatin1String(".pdf"))) Reader = std::make_unique<PdfProposalImporter>(Path.toStdString());
   else Reader = std::make_unique<DocxProposalImporter>(Path.toStdString());
   const qint64 Unlimited = std::numeric_limits<qint64>::max();
-  Reader->SizeLimit = {Unlimited, Unlimited, Unlimited};
+  Reader->set_size_limit({Unlimited, Unlimited, Unlimited});
   try {
     (void)Reader->load();
   } catch (const std::exception& E) {

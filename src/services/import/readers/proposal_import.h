@@ -192,10 +192,15 @@ class ProposalImporter {
   // Throws ProposalImportError with a message the writer can act on.
   virtual ImportedProposal load() = 0;
 
-  std::filesystem::path FilePath;
   // How long a document load() takes in; a longer one raises ImportTooLargeError, its reading
   // stopped at the limit.
-  import_size::Limit SizeLimit;
+  const import_size::Limit& size_limit() const noexcept { return size_limit_; }
+  void set_size_limit(const import_size::Limit& Limit) { size_limit_ = Limit; }
+
+  std::filesystem::path FilePath;
+
+ private:
+  import_size::Limit size_limit_;
 };
 
 // Word .docx files, read by walking the body's elements in document order.

@@ -963,7 +963,7 @@ ImportedProposal PdfProposalImporter::load() {
     // the word limit is refused at the page that passes it, the pages after it never read.
     Layout = pdf_layout_reader::read_pdf_layout(Path, pdf_layout_reader::MAX_TOTAL_IMAGE_BYTES,
                                                 std::numeric_limits<int>::max(), pdf_layout_reader::TextlessPictures::Skip,
-                                                SizeLimit.Words);
+                                                size_limit().Words);
   } catch (const PdfLayoutError& E) {
     if (E.message() == QLatin1String("encrypted"))
       std::throw_with_nested(ProposalImportError(
@@ -974,7 +974,7 @@ ImportedProposal PdfProposalImporter::load() {
   const QString FileName = QFileInfo(Path).fileName();
   if (Layout.IsPastWordLimit)
     throw ImportTooLargeError(FileName, import_size::Reached{Layout.Words, 0, 0, int(Pages.size()), Layout.PageCount},
-                              SizeLimit);
+                              size_limit());
   if (std::all_of(Pages.begin(), Pages.end(), [](const PdfPageLayout& P) { return P.Lines.empty(); }))
     throw ProposalImportError(QStringLiteral(
         "No text could be read from that PDF. Scanned PDFs are images of text, so they have to be OCR'd before they can "
@@ -989,10 +989,10 @@ ImportedProposal PdfProposalImporter::load() {
   // Paragraphs exist only once the lines are joined: counted before the faces are saved and the
   // HTML is written, which is the import's largest moment.
   if (const ParagraphCount Counted = count_paragraphs(Blocks);
-      Counted.WithText > SizeLimit.Paragraphs || Counted.All > SizeLimit.AllParagraphs)
+      Counted.WithText > size_limit().Paragraphs || Counted.All > size_limit().AllParagraphs)
     throw ImportTooLargeError(
         FileName, import_size::Reached{Layout.Words, Counted.WithText, Counted.All, int(Pages.size()), Layout.PageCount},
-        SizeLimit);
+        size_limit());
   std::vector<std::pair<QString, QString>> EmbeddedFonts;
   try {
     imported_fonts::FontPrograms Programs;

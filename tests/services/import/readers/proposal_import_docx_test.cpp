@@ -281,7 +281,7 @@ TEST(DocxImport, ADocumentPastTheSizeLimitIsRefusedAtTheLimit) {
   for (const Case& C : Cases) {
     Imported I;
     DocxProposalImporter Reader(I.write(test::make_docx(C.Body)).toStdString());
-    Reader.SizeLimit = Small;
+    Reader.set_size_limit(Small);
     try {
       const ImportedProposal R = Reader.load();
       EXPECT_TRUE(C.Refusal.isEmpty()) << C.Name;

@@ -256,7 +256,7 @@ TEST_F(PdfImportTest, APdfPastTheSizeLimitIsRefusedAtThePageThatPassesIt) {
   };
   for (const Case& C : Cases) {
     PdfProposalImporter Reader(Path.toStdString());
-    Reader.SizeLimit = C.Bound;
+    Reader.set_size_limit(C.Bound);
     try {
       const ImportedProposal R = Reader.load();
       EXPECT_TRUE(C.Refusal.isEmpty()) << C.Name;
