@@ -20,7 +20,6 @@
 #include "bench_support.h"
 #include "repositories/ngo_profile_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
-#include "screens/proposal_maker/import/imported_file.h"
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/panels/sections_checklist.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
@@ -78,10 +77,17 @@ class CasePrompter : public Prompter {
 
 }  // namespace
 
+// How much of the import's size limit a document of measure M takes: the larger of its words' and
+// its blocks' share (each block standing for a paragraph, as the limit counts them).
+double share_of_limit(const html::TextMeasure& M) {
+  return std::max(double(M.Words) / double(import_size::MAX_IMPORT_WORDS),
+                  double(M.Blocks) / double(import_size::MAX_IMPORT_PARAGRAPHS));
+}
+
 // The measure the import's size check takes of each file, beside its limit, and the words of its
 // HTML as a rich-text document counts them (the stored version's count must be the same).
 int print_measures(const QStringList& Paths) {
-  std::printf("%9s %8s %9s %9s %7s  %s\n", "weight", "of max", "words", "doc words", "blocks", "file");
+  std::printf("%9s %8s %9s %9s %7s  %s\n", "chars", "of max", "words", "doc words", "blocks", "file");
   for (const QString& Path : Paths) {
     try {
       const QString Html = import_proposal_document(Path).ContentHtml;
@@ -91,9 +97,8 @@ int print_measures(const QStringList& Paths) {
       const qint64 DocumentWords = text::split(Document.toPlainText()).size();
       // The editor's own HTML of it, as the later versions store it, counts the same.
       const bool IsSame = DocumentWords == M.Words && html::measure_text(Document.toHtml()).Words == DocumentWords;
-      const qint64 Weight = M.Characters + imported_file::LAYOUT_CHARACTERS_PER_BLOCK * M.Blocks;
-      std::printf("%9lld %7.0f%% %9lld %9lld %7lld  %s%s\n", qlonglong(Weight),
-                  100.0 * double(Weight) / double(imported_file::MAX_IMPORT_LAYOUT_CHARACTERS), qlonglong(M.Words),
+      const qint64 Weight = M.Characters;
+      std::printf("%9lld %7.0f%% %9lld %9lld %7lld  %s%s\n", qlonglong(Weight), 100.0 * share_of_limit(M), qlonglong(M.Words),
                   qlonglong(DocumentWords), qlonglong(M.Blocks), qPrintable(Path),
                   IsSame ? "" : "  (counts differ)");
     } catch (const std::exception& E) {
@@ -103,18 +108,15 @@ int print_measures(const QStringList& Paths) {
   return 0;
 }
 
-// The weight the size check gives the imported HTML of a file.
-qint64 weight_of(const QString& Path) {
-  const html::TextMeasure M = html::measure_text(import_proposal_document(Path).ContentHtml);
-  return M.Characters + imported_file::LAYOUT_CHARACTERS_PER_BLOCK * M.Blocks;
-}
+// The share of the size limit the imported HTML of a file takes.
+double weight_of(const QString& Path) { return share_of_limit(html::measure_text(import_proposal_document(Path).ContentHtml)); }
 
 // About the most paragraphs of Words words, a heading every HeadingEvery-th, that stay under the
 // import's size limit.
 int paragraphs_under_limit(const QString& Path, int Words, int HeadingEvery) {
   constexpr int SAMPLE = 2000;
   write_docx(Path, SAMPLE, Words, HeadingEvery);
-  return int(0.98 * double(SAMPLE) * double(imported_file::MAX_IMPORT_LAYOUT_CHARACTERS) / double(weight_of(Path)));
+  return int(0.98 * double(SAMPLE) / weight_of(Path));
 }
 
 struct Case {
@@ -155,7 +157,13 @@ int main(int argc, char** argv) {
     if (Each.Paragraphs == 0) Each.Paragraphs = paragraphs_under_limit(Path, Each.Words, Each.HeadingEvery);
     const auto [Paragraphs, Words, HeadingEvery] = Each;
     write_docx(Path, Paragraphs, Words, HeadingEvery);
-    const QString Html = import_proposal_document(Path).ContentHtml;
+    QString Html;
+    try {
+      Html = import_proposal_document(Path).ContentHtml;
+    } catch (const ImportTooLargeError&) {
+      std::printf("%6d %5d %4d  refused while it is read, past the size limit\n", Paragraphs, Words, HeadingEvery);
+      continue;
+    }
 
     auto Start = std::chrono::steady_clock::now();
     qint64 DocumentWords = 0;
