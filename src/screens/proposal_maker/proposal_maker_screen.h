@@ -86,9 +86,11 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, private Pro
   bool open_blank_proposal();
   // Opens ProposalModel (IsNew: not stored yet, stored at once) with its call in the editor; false
   // when the open proposal's pending save failed, which then stays open with its text. With Plan,
-  // the record opens with that import plan rather than the one it holds.
+  // the record opens with that import plan rather than the one it holds. With IsTextToFollow (an
+  // import whose built document follows), the editor is left empty on the record's page and its
+  // text stays with the record until that document is put in (OpenProposal::keep_text_in_record).
   bool open_proposal(Proposal ProposalModel, std::optional<GrantCall> GrantCallModel, bool IsNew,
-                     std::shared_ptr<ImportPlan> Plan = nullptr);
+                     std::shared_ptr<ImportPlan> Plan = nullptr, bool IsTextToFollow = false);
   // Asks for a DOCX, DOC or PDF and reads it on a worker into a new proposal (the import flow,
   // import/workflow.h); true when the reading started.
   bool import_existing_proposal();
