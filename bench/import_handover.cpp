@@ -2,25 +2,28 @@
 // Word files of P paragraphs of W words each: the stored version's word count, by a rich-text
 // document (what the count used to cost) and by the one pass over the HTML; the editor alone
 // taking the imported HTML in (setHtml, then the pages laid out as the proposal maker shows
-// them); and the whole hand-over on the proposal maker screen (the reading's result turned into
-// the new proposal, until the Sections checklist lists every section), or the refusal of a
-// document too large for it, with the longest time the window went without answering meanwhile
-// and that time as a multiple of the editor's own.
+// them); and the whole hand-over on the proposal maker screen, settled first with what it opened
+// (the reading's result turned into the new proposal, until the Sections checklist lists every
+// section and the editor has read its pages), or the refusal of a document too large for it,
+// with the longest time the window went without answering meanwhile and that time as a multiple
+// of the editor's own.
 // Beside each case: the imported HTML's size and its text's measure, which the size check reads.
 // The default cases end with documents just under the size limit made of one-word paragraphs
 // under a heading every 2nd and every 10th paragraph (P given as 0 picks that count).
-// Then an ordinary proposal near the limit (about 105,000 words under styled headings, a table of
-// costs every fourth section, on A4 with 2.5 cm margins), its hand-over timed five times: the
-// median of the hand-over and of the longest time the window went without answering, the full
-// layouts the editor's document went through meanwhile, and beside them the floor: one layout of
-// the same imported document by the text layout alone, its page size set once.
+// Then an ordinary proposal just under the limit (some 105,000 words under styled headings, a
+// table of costs every fourth section, on A4 with 2.5 cm margins), its hand-over timed five
+// times: the median of the hand-over and of the longest time the window went without answering,
+// the largest document the editor laid out meanwhile, and beside them the floor: one layout of
+// the document the import built by the text layout alone, its page size set once. Printed once
+// before them: one layout of its untouched import in the editor, which the built document
+// replaces.
 //
 //   build/bench/import_handover                       the default cases
 //   build/bench/import_handover [-h N] P W [P W ...]  cases of your own, a heading every N
 //                                                     paragraphs (10 by default, 0 for none)
 //   build/bench/import_handover --measure FILE...     only the size check's measure of each file
 //   build/bench/import_handover --proposal [WORDS]    only the ordinary proposal, of about WORDS
-//                                                     words (105000 by default)
+//                                                     words (by default just under the limit)
 //   build/bench/import_handover --write-proposal FILE [WORDS]
 //                                                     only writes that proposal's Word file
 //
@@ -31,7 +34,6 @@
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/import/imported_file.h"
 #include "screens/proposal_maker/import/workflow.h"
-#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/panels/sections_checklist.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "bench_docx.h"
@@ -44,13 +46,13 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
-#include <QFontDatabase>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QThread>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -212,14 +214,16 @@ int paragraphs_under_limit(const QString& Path, int Words, int HeadingEvery) {
   return int(0.98 * double(SAMPLE) * double(imported_file::MAX_IMPORT_LAYOUT_CHARACTERS) / double(weight_of(Path)));
 }
 
-// The hand-over of the file at Path on a proposal maker screen of 1400 x 900: the reading runs on
-// its worker outside the timing, then the handling of its result until the new proposal stands
-// and the Sections checklist lists every section; each turn of the event loop is a time the
-// window does not answer.
+// The hand-over of the file at Path on a proposal maker screen of 1400 x 900, once the screen
+// has settled with what it opened: the reading runs on its worker outside the timing, then the
+// handling of its result until the new proposal stands, the Sections checklist lists every
+// section and the editor has read its pages. Each turn of the event loop is a time the window
+// does not answer. Beside it the largest document the editor's layout held meanwhile, in pages.
 struct HandOver {
   double Ms = 0;
   double LongestMs = 0;
   int Pages = 0;
+  int LargestPages = 0;
   qint64 Words = 0;
   double FloorMs = 0;
   bool IsRefused = false;
@@ -243,24 +247,44 @@ double floor_layout_ms(const QTextDocument& Document) {
   return bench::ms_since(Start);
 }
 
+// Turns of the event loop until Editor has not read its pages for QuietMs.
+void settle(QApplication& App, ProposalEditor& Editor, double QuietMs) {
+  auto PagesRead = std::chrono::steady_clock::now();
+  QObject Context;
+  QObject::connect(&Editor, &ProposalEditor::PagesChanged, &Context, [&] { PagesRead = std::chrono::steady_clock::now(); });
+  while (bench::ms_since(PagesRead) < QuietMs) App.processEvents();
+}
+
 HandOver time_hand_over(QApplication& App, CasePrompter& Ask, const QString& Path) {
+  constexpr double QUIET_MS = 1500;
   HandOver Result;
   Ask.Path = Path;
   Ask.Shown.clear();
   ZozozuviVazazScreen Screen;
   Screen.resize(1400, 900);
   Screen.show();
-  App.processEvents();
+  ProposalEditor* Editor = Screen.findChild<ProposalEditor*>(QStringLiteral("ProposalEditor"));
+  // What the screen opened at its start (an earlier case's proposal) is paged first.
+  if (Editor != nullptr) settle(App, *Editor, QUIET_MS);
   if (!Screen.import_existing_proposal()) return Result;
   Screen.import_workflow().import_worker()->wait();
   const auto Start = std::chrono::steady_clock::now();
   const SectionsPanel* Panel = Screen.findChild<SectionsPanel*>();
-  ProposalEditor* Editor = Screen.findChild<ProposalEditor*>(QStringLiteral("ProposalEditor"));
   // The pages the editor read last: the hand-over ends once they stay as they are for a while.
   auto PagesRead = Start;
   QObject Context;
-  QObject::connect(Editor, &ProposalEditor::PagesChanged, &Context, [&] { PagesRead = std::chrono::steady_clock::now(); });
-  constexpr double QUIET_MS = 1500;
+  if (Editor != nullptr) {
+    QObject::connect(Editor, &ProposalEditor::PagesChanged, &Context, [&] { PagesRead = std::chrono::steady_clock::now(); });
+    const auto follow = [&Context, &Result, Editor] {
+      QObject::connect(Editor->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
+                       &Context, [&Result, Editor](const QSizeF& Size) {
+                         const double Page = Editor->document()->pageSize().height();
+                         if (Page > 0) Result.LargestPages = std::max(Result.LargestPages, int(std::ceil(Size.height() / Page)));
+                       });
+    };
+    follow();
+    QObject::connect(Editor->document(), &QTextDocument::documentLayoutChanged, &Context, follow);
+  }
   std::optional<std::chrono::steady_clock::time_point> Standing;
   while (!Standing || bench::ms_since(std::max(PagesRead, *Standing)) < QUIET_MS) {
     const auto Turn = std::chrono::steady_clock::now();
@@ -273,18 +297,40 @@ HandOver time_hand_over(QApplication& App, CasePrompter& Ask, const QString& Pat
   Result.IsRefused = !Ask.Shown.isEmpty();
   if (Editor != nullptr) {
     Result.Pages = Editor->page_count();
-    if (0) std::fprintf(stderr, "DBG kind=%s chars=%d blocks=%d\n%s\n", qPrintable(Screen.open_proposal().record()->ImportKind), Editor->document()->characterCount(), Editor->document()->blockCount(), qPrintable(Editor->toPlainText().left(1500)));
     Result.Words = Editor->word_count();
     Result.FloorMs = floor_layout_ms(*Editor->document());
   }
   return Result;
 }
 
-// The ordinary proposal of about Words words, its hand-over timed RUNS times.
+// About the most words of the ordinary proposal that stay under the import's size limit.
+qint64 proposal_words_under_limit(const QString& Path) {
+  constexpr qint64 SAMPLE = 20000;
+  const qint64 Written = write_proposal_docx(Path, SAMPLE);
+  return qint64(0.98 * double(Written) * double(imported_file::MAX_IMPORT_LAYOUT_CHARACTERS) / double(weight_of(Path)));
+}
+
+// One layout of the untouched import of the file at Path in an editor on the proposal's page:
+// what the hand-over would add laying it out before the built document replaces it.
+double untouched_layout_ms(QApplication& App, const QString& Path) {
+  ProposalEditor Editor;
+  bench::prepare_editor(Editor, QStringLiteral("<p></p>"));
+  App.processEvents();
+  Editor.setHtml(import_proposal_document(Path).ContentHtml);
+  const auto Start = std::chrono::steady_clock::now();
+  Editor.set_page_metrics(editor::PAGE_WIDTH_CM, editor::PAGE_HEIGHT_CM, 2.5, 2.5, 1.905, 0.988);
+  return bench::ms_since(Start);
+}
+
+// The ordinary proposal of about Words words (0: just under the size limit), its hand-over timed
+// RUNS times.
 int time_proposal(QApplication& App, CasePrompter& Ask, const QString& Path, qint64 Words) {
+  if (Words <= 0) Words = proposal_words_under_limit(Path);
   const qint64 Written = write_proposal_docx(Path, Words);
-  std::printf("an ordinary proposal of %lld words with tables, %.0f%% of the size limit (%s)\n", qlonglong(Written),
-              100.0 * double(weight_of(Path)) / double(imported_file::MAX_IMPORT_LAYOUT_CHARACTERS), qPrintable(Path));
+  std::printf("an ordinary proposal of %lld words with tables, %.0f%% of the size limit (%s); its untouched import "
+              "laid out once in the editor: %.0f ms\n",
+              qlonglong(Written), 100.0 * double(weight_of(Path)) / double(imported_file::MAX_IMPORT_LAYOUT_CHARACTERS),
+              qPrintable(Path), untouched_layout_ms(App, Path));
   std::vector<double> Ms, Longest, Floor;
   HandOver Last;
   for (int Run = 0; Run < bench::RUNS; ++Run) {
@@ -296,12 +342,13 @@ int time_proposal(QApplication& App, CasePrompter& Ask, const QString& Path, qin
     Ms.push_back(Last.Ms);
     Longest.push_back(Last.LongestMs);
     Floor.push_back(Last.FloorMs);
-    std::printf("  run %d: hand-over %.0f ms, longest turn %.0f ms, floor %.0f ms\n", Run + 1, Last.Ms, Last.LongestMs,
-                Last.FloorMs);
+    std::printf("  run %d: hand-over %.0f ms, longest turn %.0f ms, floor %.0f ms, largest layout %d pages\n", Run + 1,
+                Last.Ms, Last.LongestMs, Last.FloorMs, Last.LargestPages);
     std::fflush(stdout);
   }
-  std::printf("%lld words on %d pages: hand-over median %.0f ms, longest turn median %.0f ms; floor (one layout by the "
-              "text layout alone, the page size set once) median %.0f ms; longest / floor %.1fx\n",
+  std::printf("built document of %lld words on %d pages: hand-over median %.0f ms, longest turn median %.0f ms; "
+              "floor (one layout of it by the text layout alone, the page size set once) median %.0f ms; "
+              "longest / floor %.1fx\n",
               qlonglong(Last.Words), Last.Pages, bench::median(Ms), bench::median(Longest), bench::median(Floor),
               bench::median(Longest) / std::max(bench::median(Floor), 1.0));
   return 0;
@@ -318,11 +365,13 @@ int main(int argc, char** argv) {
   QApplication App(argc, argv);
   if (argc > 1 && QByteArray(argv[1]) == "--measure") return print_measures(App.arguments().mid(2));
   if (argc > 2 && QByteArray(argv[1]) == "--write-proposal") {
-    std::printf("%lld words\n", qlonglong(write_proposal_docx(App.arguments().at(2), argc > 3 ? std::atoll(argv[3]) : 105000)));
+    const QString Path = App.arguments().at(2);
+    std::printf("%lld words\n",
+                qlonglong(write_proposal_docx(Path, argc > 3 ? std::atoll(argv[3]) : proposal_words_under_limit(Path))));
     return 0;
   }
   const bool IsProposalOnly = argc > 1 && QByteArray(argv[1]) == "--proposal";
-  const qint64 ProposalWords = IsProposalOnly && argc > 2 ? std::atoll(argv[2]) : 105000;
+  const qint64 ProposalWords = IsProposalOnly && argc > 2 ? std::atoll(argv[2]) : 0;
   std::vector<Case> Cases;
   int First = 1;
   int HeadingEvery = 10;
@@ -389,37 +438,11 @@ int main(int argc, char** argv) {
       Pages = Editor.page_count();
     }
 
-    // The hand-over: the reading runs on its worker outside the timing, then the handling of its
-    // result until the new proposal stands (or the refusal is shown); each turn of the event
-    // loop is a time the window does not answer.
-    double HandOverMs = 0.0;
-    double LongestMs = 0.0;
-    Ask->Path = Path;
-    Ask->Shown.clear();
-    {
-      ZozozuviVazazScreen Screen;
-      Screen.resize(1400, 900);
-      Screen.show();
-      App.processEvents();
-      if (!Screen.import_existing_proposal()) return 1;
-      Screen.import_workflow().import_worker()->wait();
-      Start = std::chrono::steady_clock::now();
-      // Until the new proposal stands and the Sections checklist, which builds its rows a share a
-      // turn, lists them all.
-      const SectionsPanel* Panel = Screen.findChild<SectionsPanel*>();
-      while (Screen.import_workflow().import_worker() != nullptr || (Panel != nullptr && Panel->is_filling())) {
-        const auto Turn = std::chrono::steady_clock::now();
-        App.processEvents();
-        LongestMs = std::max(LongestMs, bench::ms_since(Turn));
-      }
-      HandOverMs = bench::ms_since(Start);
-    }
-
+    const HandOver Timed = time_hand_over(App, *Ask, Path);
     std::printf("%6d %5d %4d %8.0f %8.0f %7lld %8.0fms %7.1fms %7.0fms %8.0fms %8.0fms %6.1fx %6d%s\n", Paragraphs,
                 Words, HeadingEvery, double(Html.size()) * 2.0 / 1024.0, double(Measure.Characters) / 1024.0,
-                qlonglong(Measure.Blocks), DocumentMs, PassMs, EditorMs, HandOverMs, LongestMs,
-                EditorMs > 0.0 ? LongestMs / EditorMs : 0.0, Pages,
-                Ask->Shown.isEmpty() ? "" : "  (refused)");
+                qlonglong(Measure.Blocks), DocumentMs, PassMs, EditorMs, Timed.Ms, Timed.LongestMs,
+                EditorMs > 0.0 ? Timed.LongestMs / EditorMs : 0.0, Pages, Timed.IsRefused ? "  (refused)" : "");
     std::fflush(stdout);
   }
   // Only when the cases were the default ones: cases of one's own are timed alone.

@@ -177,13 +177,10 @@ bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<Gr
       // that follows is laid out once, on its own page.
       open_.keep_text_in_record();
       editor->clear();
+      editor->document()->clearUndoRedoStacks();
     } else {
-      editor->setHtml(open_.record()->ContentHtml);
-      if (open_.record()->PreserveSourceFormatting) print_layout::clear_heading_size_adjustments(*editor->document());
-      opening_tidy::tidy_first_pages(*editor, open_, sheet_->contents_dedupe());
-      open_.adopt_document_sections();
+      load_record_text();
     }
-    editor->document()->clearUndoRedoStacks();
   }
   if (IsNew) open_.store_new();
   title_input->setText(open_.record()->Title);
@@ -211,6 +208,27 @@ bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<Gr
     Markers->clear();
   Q_EMIT ProposalOpened();
   return true;
+}
+
+void ZozozuviVazazScreen::load_record_text() {
+  open_.take_text_from_document();
+  editor->setHtml(open_.record()->ContentHtml);
+  if (open_.record()->PreserveSourceFormatting) print_layout::clear_heading_size_adjustments(*editor->document());
+  opening_tidy::tidy_first_pages(*editor, open_, sheet_->contents_dedupe());
+  open_.adopt_document_sections();
+  editor->document()->clearUndoRedoStacks();
+}
+
+void ZozozuviVazazScreen::show_stored_text() {
+  if (!open_.is_text_in_record()) return;
+  {
+    OpenProposal::Loading Loading(open_);
+    load_record_text();
+    sheet_->apply_document_margins_from_proposal();
+  }
+  side_panels_->refresh_sections_panel();
+  refresh_status_bar();
+  templates_->schedule_contents_refresh();
 }
 
 void ZozozuviVazazScreen::refresh_open_proposal_combo(std::optional<std::int64_t> SelectId, bool DefaultToFirst) {

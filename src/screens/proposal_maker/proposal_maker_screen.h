@@ -138,6 +138,12 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, private Pro
   void show_editor();
 
   // Opening, creating and closing.
+  // The open record's text into the editor, within a Loading scope, as every opening loads it:
+  // read from its HTML, the first pages tidied, its sections adopted, nothing to undo.
+  void load_record_text();
+  // The open record's text, held back for an import's built document that did not come, shown
+  // as when the record is opened (OpenProposal::keep_text_in_record); nothing when none is held.
+  void show_stored_text();
   void refresh_open_proposal_combo(std::optional<std::int64_t> SelectId = std::nullopt, bool DefaultToFirst = false);
   // The open proposal's entry in the list of saved proposals reads its title as it is now.
   void retitle_open_proposal_entry();

@@ -44,7 +44,6 @@ int PageRuleTracker::lay_out_pages(QTextDocument& Document, const FormatChangeRu
   }
   if (!geometry_ || !(*geometry_ == geometry_of(Document))) changes_.mark_all_changed();
   const int From = changes_.first_change();
-  if (From == 0) ++whole_passes_;
   // Until the pass has run to its end the next one looks at the whole document; the changes the
   // pass makes itself therefore never count.
   geometry_.reset();

@@ -38,8 +38,6 @@ class PageRuleTracker {
   // Where the next pass on Document would start looking again: 0 for the whole document, INT_MAX
   // when nothing changed since the last pass.
   int pending_from(const QTextDocument& Document) const;
-  // How many passes so far looked at the whole document, each after a layout of all of it.
-  int whole_passes() const { return whole_passes_; }
 
  private:
   struct Geometry {
@@ -62,7 +60,6 @@ class PageRuleTracker {
   PageRuleMemo memo_;
   QObject tail_context_;
   QMetaObject::Connection tail_connection_;
-  int whole_passes_ = 0;
 };
 
 }  // namespace qz::print_layout

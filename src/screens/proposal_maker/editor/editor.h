@@ -179,8 +179,6 @@ class ProposalEditor : public QTextEdit {
   // pictures kept on their page; none of it is ever stored) and reads the page count from the layout now (it is otherwise read 300 ms
   // after the last edit); emits PagesChanged.
   void recompute_page_breaks();
-  // How many times the page rules looked at the whole document, each after a layout of all of it.
-  int whole_layout_passes() const { return page_rules_.whole_passes(); }
   int word_count() const;
   // Whether a section inserted at Position gets a page break before it: the printed page (of
   // PageContentSize, in layout pixels) it would start on is already 85 % full. Measured on a

@@ -155,7 +155,12 @@ void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, c
     // The built document is read next and replaces the untouched import at once: the editor
     // shows none of it meanwhile, under the reading layer, and lays out only the built one.
     Q_EMIT OpenWanted(Record, Call, true, std::make_shared<ImportPlan>(std::move(Plan)), true);
-    if (open_.adopted_count() == Adopted || !open_.id()) return;
+    if (open_.adopted_count() == Adopted) return;
+    if (!open_.id()) {
+      // Its text shows, and waits in the editor for the save that stores it.
+      Q_EMIT StoredTextWanted();
+      return;
+    }
     // The untouched import's text is taken now and written on the save's worker while the built
     // document is read; the hand-over's own save waits for it.
     open_.create_version_in_background(QStringLiteral("Imported original · ") + FileName,
@@ -176,7 +181,7 @@ void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, c
 void ImportWorkflow::stop_before_install() {
   // The editor shows the text that was stored, the untouched import, as when it is opened again:
   // what shows is what the next save stores.
-  if (open_.is_text_in_record()) Q_EMIT OpenWanted(*open_.record(), open_.grant_call(), false, nullptr, false);
+  if (open_.is_text_in_record()) Q_EMIT StoredTextWanted();
   on_import_failed(IMPORT_STOPPED);
 }
 
@@ -245,8 +250,9 @@ void ImportWorkflow::build_imported_document(BuiltImport& Built, const QTextDocu
   {
     OpenProposal::Loading Loading(open_);
     // As the editor takes HTML in: emptied, the content put in with no undo step, not modified,
-    // the caret at the start; the sheets keep the page set up when the proposal opened. Every heading of the built document carries an anchor, keyed
-    // apart, so the format changes that follow and every copy take time in step with its headings.
+    // the caret at the start; the sheets keep the page set up when the proposal opened. Every
+    // heading of the built document carries an anchor, keyed apart, so the format changes that
+    // follow and every copy take time in step with its headings.
     ProposalEditor& Editor = *widgets_.editor;
     Editor.clear();
     QTextDocument& Into = *Editor.document();

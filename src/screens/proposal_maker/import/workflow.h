@@ -137,11 +137,14 @@ class ImportWorkflow : public QObject {
   // is read, and the editor shows none of the record's text until then.
   void OpenWanted(const Proposal& Record, const std::optional<GrantCall>& Call, bool IsNew,
                   const std::shared_ptr<ImportPlan>& Plan, bool IsTextToFollow);
+  // The import stopped before its built document was put in: the open record's own text, which
+  // the editor did not show meanwhile, is to be shown as when the record is opened.
+  void StoredTextWanted();
 
  private:
   // ---- The steps of the import's work, run by its own timers, menus, report and queue.
   // The import stops before its built document is in: the editor shows the untouched import as
-  // stored, and the writer is told.
+  // it was stored, and the writer is told.
   void stop_before_install();
   // The progress layer over the editor, made on first use and again when it was destroyed.
   ImportProgressOverlay* import_progress_overlay();
