@@ -8,12 +8,12 @@
 #include <QLabel>
 #include <QStandardPaths>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLength>
 
 #include <algorithm>
-#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -183,32 +183,33 @@ QByteArray long_proposal_docx(int Sections, int ParagraphsEach) {
   return test::make_docx(Body, {}, {}, Styles);
 }
 
-// The page set-up after the hand-over is laid out once, on the document the writer gets: the
-// untouched import, which that document replaces, is never laid out, however long it is. What the
-// editor's layout says of its size while the import is handed over never exceeds what it says
-// at the end.
+// The hand-over lays out only the document the writer gets, on the page set up for it: the
+// untouched import that this document replaces, however long, never comes into the editor's
+// layout, and the page set-up is that of the proposal opened again.
 TEST_F(ImportPageSetupTest, TheHandOverLaysOutOnlyTheDocumentItShows) {
   Screen->show();
   ProposalEditor& Editor = editor();
-  std::vector<int> Pages;
+  // Each time the editor's layout tells a new size: whether its document then held the untouched
+  // import's paragraphs, which the built document leaves to be written anew.
+  std::vector<bool> HeldSource;
   QObject Context;
   const auto follow = [&] {
-    QAbstractTextDocumentLayout* Layout = Editor.document()->documentLayout();
-    QObject::connect(Layout, &QAbstractTextDocumentLayout::documentSizeChanged, &Context, [&](const QSizeF& Size) {
-      const double Page = Editor.document()->pageSize().height();
-      Pages.push_back(Page > 0 ? int(std::ceil(Size.height() / Page)) : 1);
-    });
+    QObject::connect(Editor.document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
+                     &Context, [&](const QSizeF&) {
+                       HeldSource.push_back(!Editor.document()->find(QStringLiteral("Kheri")).isNull());
+                     });
   };
   follow();
   QObject::connect(Editor.document(), &QTextDocument::documentLayoutChanged, &Context, follow);
   ASSERT_TRUE(import(write_file(QStringLiteral("long-proposal.docx"), long_proposal_docx(8, 9))));
   ASSERT_TRUE(Screen->open_proposal().record());
   const PageSeen Imported = seen();
-  ASSERT_FALSE(Pages.empty()) << "the editor's layout never told its size";
-  EXPECT_LE(*std::max_element(Pages.begin(), Pages.end()), Imported.Pages)
-      << "a longer document than the one shown was laid out on the way";
-
   const QString Text = editor().toPlainText();
+  ASSERT_FALSE(Text.contains(QStringLiteral("Kheri"))) << "the built document kept the source's paragraphs";
+  ASSERT_FALSE(HeldSource.empty()) << "the editor's layout never told its size";
+  EXPECT_EQ(std::count(HeldSource.begin(), HeldSource.end(), true), 0)
+      << "the untouched import was laid out before the built document replaced it";
+
   reopen();
   ASSERT_EQ(editor().toPlainText(), Text) << "the proposal opened again holds other text";
   EXPECT_EQ(describe(Imported), describe(seen()));
