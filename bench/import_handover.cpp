@@ -11,12 +11,12 @@
 // The default cases end with documents just under the size limit made of one-word paragraphs
 // under a heading every 2nd and every 10th paragraph (P given as 0 picks that count).
 // Then an ordinary proposal just under the limit (some 105,000 words under styled headings, a
-// table of costs every fourth section, on A4 with 2.5 cm margins), its hand-over timed five
-// times: the median of the hand-over and of the longest time the window went without answering,
-// the largest document the editor laid out meanwhile, and beside them the floor: one layout of
-// the document the import built by the text layout alone, its page size set once. Printed once
-// before them: one layout of its untouched import in the editor, which the built document
-// replaces.
+// chart every third section and a table of costs every fourth, on A4 with 2.5 cm margins and no
+// page breaks of the writer's), its hand-over timed five times: the median of the hand-over and
+// of the longest time the window went without answering, the largest document the editor laid
+// out meanwhile, and beside them the floor: one layout of the document the import built by the
+// text layout alone, its page size set once. Printed once before them: one layout of its
+// untouched import in the editor, which the built document replaces.
 //
 //   build/bench/import_handover                       the default cases
 //   build/bench/import_handover [-h N] P W [P W ...]  cases of your own, a heading every N
@@ -46,6 +46,9 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -82,12 +85,37 @@ void write_docx(const QString& Path, int Paragraphs, int Words, int HeadingEvery
   bench::write_body_docx(Path, Body);
 }
 
+// A chart as a writer pastes one into a proposal: a PNG of 900 x 450 pixels with six bars.
+QByteArray chart_png() {
+  QImage Chart(900, 450, QImage::Format_RGB32);
+  Chart.fill(Qt::white);
+  QPainter Painter(&Chart);
+  for (int Bar = 0; Bar < 6; ++Bar)
+    Painter.fillRect(60 + Bar * 135, 400 - (Bar + 2) * 40, 90, (Bar + 2) * 40, QColor(40, 90 + Bar * 25, 160));
+  Painter.end();
+  QByteArray Png;
+  QBuffer Out(&Png);
+  Out.open(QIODevice::WriteOnly);
+  Chart.save(&Out, "PNG");
+  return Png;
+}
+
 // An ordinary proposal as an office writer makes one, of about Words words: a title, then
 // sections under a styled Heading 1, each of six to twelve paragraphs of seventy to a hundred and
-// fifty words with a Heading 2 now and then, and every fourth section a table of costs (a bold
-// header row and six to sixteen rows of three columns) under its bold title; on A4 with 2.5 cm
-// margins. Returns the words written.
+// fifty words with a Heading 2 now and then, every third section a chart 16 cm wide after its
+// first paragraph, and every fourth section a table of costs (a bold header row and six to
+// sixteen rows of three columns) under its bold title; on A4 with 2.5 cm margins and no page
+// breaks of the writer's. Returns the words written.
 qint64 write_proposal_docx(const QString& Path, qint64 Words) {
+  docx::Package Package = docx::Package::create_empty();
+  Package.set_default_content_type(QStringLiteral("png"), QStringLiteral("image/png"));
+  Package.set_part(QStringLiteral("/word/media/chart1.png"), chart_png(), QStringLiteral("image/png"));
+  const QByteArray ChartId =
+      Package.add_relationship(QStringLiteral("/word/document.xml"), docx::rel::IMAGE, QStringLiteral("media/chart1.png"))
+          .toUtf8();
+  const QByteArray Chart = "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"5760000\" cy=\"2880000\"/><a:graphic>"
+                           "<a:graphicData><a:blip r:embed=\"" + ChartId +
+                           "\"/></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>";
   const auto Run = [](const QString& Text, bool IsBold = false) -> QByteArray {
     return QByteArray("<w:r>") + (IsBold ? "<w:rPr><w:b/></w:rPr>" : "") + "<w:t xml:space=\"preserve\">" +
            Text.toHtmlEscaped().toUtf8() + "</w:t></w:r>";
@@ -113,6 +141,7 @@ qint64 write_proposal_docx(const QString& Path, qint64 Words) {
       Text = Text.mid(0, 70 + (Seed * 13) % 81);
       Written += Text.size();
       Body += "<w:p>" + Run(Text.join(u' ') + QLatin1Char('.')) + "</w:p>";
+      if (P == 0 && Section % 3 == 2) Body += Chart;
     }
     if (Section % 4 != 0) continue;
     const int Rows = 6 + (Section * 7) % 11;
@@ -135,7 +164,11 @@ qint64 write_proposal_docx(const QString& Path, qint64 Words) {
   }
   Body += "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1417\" w:right=\"1417\" "
           "w:bottom=\"1417\" w:left=\"1417\" w:header=\"708\" w:footer=\"708\" w:gutter=\"0\"/></w:sectPr>";
-  const QByteArray Namespace = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+  const QByteArray Namespace =
+      "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+      "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+      "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"";
   const QByteArray Styles =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:styles " + Namespace +
       "><w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/>"
@@ -145,7 +178,6 @@ qint64 write_proposal_docx(const QString& Path, qint64 Words) {
       "<w:pPr><w:outlineLvl w:val=\"0\"/></w:pPr><w:rPr><w:b/><w:sz w:val=\"32\"/></w:rPr></w:style>"
       "<w:style w:type=\"paragraph\" w:styleId=\"Heading2\"><w:name w:val=\"heading 2\"/>"
       "<w:pPr><w:outlineLvl w:val=\"1\"/></w:pPr><w:rPr><w:b/><w:sz w:val=\"26\"/></w:rPr></w:style></w:styles>";
-  docx::Package Package = docx::Package::create_empty();
   Package.set_default_content_type(QStringLiteral("rels"),
                                    QStringLiteral("application/vnd.openxmlformats-package.relationships+xml"));
   Package.set_default_content_type(QStringLiteral("xml"), QStringLiteral("application/xml"));
