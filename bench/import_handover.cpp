@@ -29,6 +29,7 @@
 //
 // The import's size limit is chosen from these figures.
 #include "bench_editor.h"
+#include "core/qt_connect.h"
 #include "bench_support.h"
 #include "repositories/ngo_profile_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
@@ -283,7 +284,7 @@ double floor_layout_ms(const QTextDocument& Document) {
 void settle(QApplication& App, ProposalEditor& Editor, double QuietMs) {
   auto PagesRead = std::chrono::steady_clock::now();
   QObject Context;
-  QObject::connect(&Editor, &ProposalEditor::PagesChanged, &Context, [&] { PagesRead = std::chrono::steady_clock::now(); });
+  qz::connect(&Editor, &ProposalEditor::PagesChanged, &Context, [&] { PagesRead = std::chrono::steady_clock::now(); });
   while (bench::ms_since(PagesRead) < QuietMs) App.processEvents();
 }
 
@@ -306,16 +307,16 @@ HandOver time_hand_over(QApplication& App, CasePrompter& Ask, const QString& Pat
   auto PagesRead = Start;
   QObject Context;
   if (Editor != nullptr) {
-    QObject::connect(Editor, &ProposalEditor::PagesChanged, &Context, [&] { PagesRead = std::chrono::steady_clock::now(); });
+    qz::connect(Editor, &ProposalEditor::PagesChanged, &Context, [&] { PagesRead = std::chrono::steady_clock::now(); });
     const auto follow = [&Context, &Result, Editor] {
-      QObject::connect(Editor->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
+      qz::connect(Editor->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
                        &Context, [&Result, Editor](const QSizeF& Size) {
                          const double Page = Editor->document()->pageSize().height();
                          if (Page > 0) Result.LargestPages = std::max(Result.LargestPages, int(std::ceil(Size.height() / Page)));
                        });
     };
     follow();
-    QObject::connect(Editor->document(), &QTextDocument::documentLayoutChanged, &Context, follow);
+    qz::connect(Editor->document(), &QTextDocument::documentLayoutChanged, &Context, follow);
   }
   std::optional<std::chrono::steady_clock::time_point> Standing;
   while (!Standing || bench::ms_since(std::max(PagesRead, *Standing)) < QUIET_MS) {

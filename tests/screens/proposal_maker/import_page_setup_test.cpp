@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/qt_connect.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/editor/heading_chip.h"
 #include "screens/proposal_maker/import/markers.h"
@@ -194,13 +195,13 @@ TEST_F(ImportPageSetupTest, TheHandOverLaysOutOnlyTheDocumentItShows) {
   std::vector<bool> HeldSource;
   QObject Context;
   const auto follow = [&] {
-    QObject::connect(Editor.document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
+    qz::connect(Editor.document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
                      &Context, [&](const QSizeF&) {
                        HeldSource.push_back(!Editor.document()->find(QStringLiteral("Kheri")).isNull());
                      });
   };
   follow();
-  QObject::connect(Editor.document(), &QTextDocument::documentLayoutChanged, &Context, follow);
+  qz::connect(Editor.document(), &QTextDocument::documentLayoutChanged, &Context, follow);
   ASSERT_TRUE(import(write_file(QStringLiteral("long-proposal.docx"), long_proposal_docx(8, 9))));
   ASSERT_TRUE(Screen->open_proposal().record());
   const PageSeen Imported = seen();
