@@ -223,7 +223,9 @@ void ZozozuviVazazScreen::wire_parts() {
               });
   qz::connect(Import, &ImportWorkflow::OpenWanted, this,
               [this](const Proposal& Record, const std::optional<GrantCall>& Call, bool IsNew,
-                     const std::shared_ptr<ImportPlan>& Plan) { open_proposal(Record, Call, IsNew, Plan); });
+                     const std::shared_ptr<ImportPlan>& Plan,
+                     bool IsTextToFollow) { open_proposal(Record, Call, IsNew, Plan, IsTextToFollow); });
+  qz::connect(Import, &ImportWorkflow::StoredTextWanted, this, [this] { show_stored_text(); });
   qz::connect(Import, &ImportWorkflow::ImportStarted, this, [this] { Q_EMIT ImportDocumentStarted(); });
   qz::connect(Import, &ImportWorkflow::GenerationWanted, Writing, &AiWriting::start_generation_queue);
   qz::connect(Writing, &AiWriting::ImportRewriteWanted, Import, &ImportWorkflow::regenerate_whole_import);

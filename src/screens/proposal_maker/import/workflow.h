@@ -131,12 +131,19 @@ class ImportWorkflow : public QObject {
   void ImportStarted();
   // The import's new proposal Record (IsNew: not stored yet) is to be opened with Call and Plan;
   // once this returns, the open proposal's adopted_count() has moved when it opened, and the
-  // record has its row when it was stored.
+  // record has its row when it was stored. IsTextToFollow: the built document is put in once it
+  // is read, and the editor shows none of the record's text until then.
   void OpenWanted(const Proposal& Record, const std::optional<GrantCall>& Call, bool IsNew,
-                  const std::shared_ptr<ImportPlan>& Plan);
+                  const std::shared_ptr<ImportPlan>& Plan, bool IsTextToFollow);
+  // The import stopped before its built document was put in: the open record's own text, which
+  // the editor did not show meanwhile, is to be shown as when the record is opened.
+  void StoredTextWanted();
 
  private:
   // ---- The steps of the import's work, run by its own timers, menus, report and queue.
+  // The import stops before its built document is in: the editor shows the untouched import as
+  // it was stored, and the writer is told.
+  void stop_before_install();
   // The progress layer over the editor, made on first use and again when it was destroyed.
   ImportProgressOverlay* import_progress_overlay();
   // The queue's progress: the sections being written now, how many are done, of how many.
