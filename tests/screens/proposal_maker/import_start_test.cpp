@@ -297,6 +297,25 @@ QByteArray word_body(int Paragraphs, int Words) {
 QByteArray word_package(int Paragraphs, int Words) { return test::make_docx(word_body(Paragraphs, Words)); }
 
 // A PDF of Pages pages, each of Lines lines of small print.
+// While one is alive the system's temporary folder is Temporary and the machine has no office
+// suite, so the built-in reader converts a legacy Word file there.
+class NoOfficeSuite {
+ public:
+  explicit NoOfficeSuite(const QString& Temporary) {
+    env_.set("TMPDIR", Temporary.toStdString());
+    import_file_types::Platform Bare = import_file_types::system_platform();
+    Bare.FindProgram = [](const QString&) { return QString(); };
+    Bare.PathExists = [](const QString&) { return false; };
+    import_file_types::set_platform(Bare);
+  }
+  ~NoOfficeSuite() { import_file_types::set_platform(std::nullopt); }
+  NoOfficeSuite(const NoOfficeSuite&) = delete;
+  NoOfficeSuite& operator=(const NoOfficeSuite&) = delete;
+
+ private:
+  test::ScopedEnv env_;
+};
+
 void write_pdf(const QString& Path, int Pages, int Lines) {
   QPdfWriter Writer(Path);
   Writer.setResolution(72);
@@ -318,18 +337,9 @@ void write_pdf(const QString& Path, int Pages, int Lines) {
 // counted of it and the limit in the same measure, and says what to do; nothing is created or
 // replaced, and no copy of a converted file is left behind.
 TEST_F(ImportStartTest, ADocumentTooLongForTheEditorIsRefusedAtTheLimitWhileItIsRead) {
-  test::ScopedEnv Env;
   const QString Temporary = path(QStringLiteral("tmp"));
   ASSERT_TRUE(QDir().mkpath(Temporary));
-  Env.set("TMPDIR", Temporary.toStdString());
-  // No office suite on this machine: the built-in reader converts the legacy file.
-  struct PlatformBack {
-    ~PlatformBack() { import_file_types::set_platform(std::nullopt); }
-  } Back;
-  import_file_types::Platform Bare = import_file_types::system_platform();
-  Bare.FindProgram = [](const QString&) { return QString(); };
-  Bare.PathExists = [](const QString&) { return false; };
-  import_file_types::set_platform(Bare);
+  const NoOfficeSuite Bare(Temporary);
 
   ASSERT_TRUE(Screen->open_blank_proposal());
   const std::size_t Stored = Proposals.list_all().size();
@@ -442,18 +452,9 @@ TEST_F(ImportStartTest, DISABLED_TooLargeRefusalScreenshot) {
 // keeps its own copy in the data folder for a later re-read, and none stays in the temporary
 // folder once the import has ended.
 TEST_F(ImportStartTest, ALegacyWordImportLeavesNoCopyInTheTemporaryFolder) {
-  test::ScopedEnv Env;
   const QString Temporary = path(QStringLiteral("tmp"));
   ASSERT_TRUE(QDir().mkpath(Temporary));
-  Env.set("TMPDIR", Temporary.toStdString());
-  // No office suite on this machine: the built-in reader converts.
-  struct PlatformBack {
-    ~PlatformBack() { import_file_types::set_platform(std::nullopt); }
-  } Back;
-  import_file_types::Platform Bare = import_file_types::system_platform();
-  Bare.FindProgram = [](const QString&) { return QString(); };
-  Bare.PathExists = [](const QString&) { return false; };
-  import_file_types::set_platform(Bare);
+  const NoOfficeSuite Bare(Temporary);
   const QString Source = write_file(QStringLiteral("old call.doc"),
                                     "{\\rtf1 Clean water for every school\\par Our plan in five steps\\par}");
   ASSERT_TRUE(import(Source));
