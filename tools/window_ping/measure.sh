@@ -7,7 +7,7 @@
 #
 #   tools/window_ping/measure.sh --program TREE/build/quillora [--ping PATH] [--sizes 1400x900,1920x1080]
 #                                [--actions a,b,...] [--out DIR] [--hold S] [--repeat N]
-#                                [--reuse-home] [--user NAME]
+#                                [--reuse-home] [--user NAME] [--import FILE]
 #
 #   --ping PATH     window_ping (default: tools/window_ping beside the program, else this tree's build)
 #   --hold S        how long each action is pinged, from just before it (default 16)
@@ -15,6 +15,8 @@
 #   --reuse-home    keep DIR/SIZE/template from an earlier run into the same DIR instead of
 #                   preparing the home again
 #   --user NAME     the unprivileged user the program runs as (default nobody)
+#   --import FILE   the document the import action imports (default a corpus Word file; the
+#                   bench import_handover writes one near the size limit with --write-proposal)
 #
 # The actions:
 #   close         typed into a proposal, the window's close asked for a second later
@@ -29,6 +31,8 @@
 #   ro-dashboard  the data folder read-only, then the Dashboard shown
 #   ro-funders    the data folder read-only, then Funders shown
 #   ro-maker      the data folder read-only, then the Proposal Maker opened
+#   import        the --import document imported from the Proposal Maker's Import box, pinged
+#                 from its Return until the hold ends (nothing holds the database)
 # The first seven hold the database with `BEGIN EXCLUSIVE;` in a sqlite3 process kept open.
 #
 # Each action runs in a program started afresh on a copy of one prepared home (an account signed
@@ -51,6 +55,7 @@ HOLD=16  # seconds pinged per action: a save may wait 5 s for the one before it,
 REPEAT=1
 REUSE_HOME=0
 IMPORT_FILE=${IMPORT_FILE:-"$HERE/../../tests/corpus/docx/poi_61787_headings-and-prompts.docx"}
+ACTION_IMPORT_FILE=""
 
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -63,7 +68,8 @@ while [ $# -gt 0 ]; do
     --hold) HOLD=$2; shift 2 ;;
     --repeat) REPEAT=$2; shift 2 ;;
     --reuse-home) REUSE_HOME=1; shift ;;
-    -h|--help) sed -n '2,41p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --import) ACTION_IMPORT_FILE=$2; shift 2 ;;
+    -h|--help) sed -n '2,44p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "measure.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -73,6 +79,12 @@ if [ -z "$PROGRAM" ] || [ ! -x "$PROGRAM" ]; then
   exit 2
 fi
 PROGRAM=$(readlink -f "$PROGRAM")
+[ -n "$ACTION_IMPORT_FILE" ] || ACTION_IMPORT_FILE=$IMPORT_FILE
+if [ ! -r "$ACTION_IMPORT_FILE" ]; then
+  echo "measure.sh: the document to import, $ACTION_IMPORT_FILE, cannot be read" >&2
+  exit 2
+fi
+ACTION_IMPORT_FILE=$(readlink -f "$ACTION_IMPORT_FILE")
 [ -n "$PING" ] || PING="$(dirname "$PROGRAM")/tools/window_ping"
 if [ ! -x "$PING" ]; then
   PING="$HERE/../../build/tools/window_ping"
@@ -533,6 +545,19 @@ run_action() {  # ACTION SIZE TRY
       start_ping pin --duration "$HOLD"
       click_in 'Version History' $HISTORY_PIN
       Note="Pin/Unpin clicked in the History dialog" ;;
+    import)
+      local Name
+      Name="import.${ACTION_IMPORT_FILE##*.}"
+      cp "$ACTION_IMPORT_FILE" "$SHOT_DIR/home/$Name"
+      chown "$RUN_AS": "$SHOT_DIR/home/$Name"
+      click_in "$MAIN" $SIDEBAR_PROPOSAL_MAKER; sleep 1.5
+      click_in "$MAIN" $RIBBON_IMPORT
+      wait_window '^Import Existing Proposal$' 10 >/dev/null || { record "$Action" "$Size" "the Import box did not open"; stop_app; return; }
+      sleep 0.5; type_text "$SHOT_DIR/home/$Name"
+      snap 02-import-asked
+      start_ping import --duration "$HOLD"
+      key Return
+      Note="$(basename "$ACTION_IMPORT_FILE") imported, Return in the Import box" ;;
     ro-dashboard|ro-funders|ro-maker)
       click_in "$MAIN" $SIDEBAR_PROFILE; sleep 2
       chmod -R a-w "$SHOT_DIR/home/Quillora_Data"

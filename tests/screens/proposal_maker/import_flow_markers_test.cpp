@@ -3,6 +3,9 @@
 #include <QTextBlock>
 #include <QTextEdit>
 
+#include <functional>
+
+#include "core/qt_connect.h"
 #include "core/theme.h"
 #include "screens/editor_fixture.h"
 #include "screens/proposal_maker/editor/heading_chip.h"
@@ -144,6 +147,46 @@ TEST(ReviewMarkers, AChipStaysBesideItsHeadingWhenThePaneWidens) {
     }
   }
   test::grab_for_review(*Editor, "import_", "markers_widened");
+}
+
+// Each tint holds a cursor on the text it tints, and the document moves every cursor it holds
+// with each block a new text puts in: tints left on a long imported proposal while another text
+// takes its place cost that text their number times its blocks (seconds, on thousands of tinted
+// paragraphs). They go before the text is replaced, and come back on the new text.
+TEST(ReviewMarkers, TheTintsLetGoOfTheOldTextBeforeTheEditorTakesInANewOne) {
+  auto Editor = test::make_editor(700, 500);
+  QString Html;
+  for (int Section = 0; Section < 40; ++Section)
+    Html += QStringLiteral("<h1><a name=\"qz-sec-s%1\"></a>Section %1</h1><p>First.</p><p>Second.</p>").arg(Section);
+  Editor->setHtml(Html);
+  auto Plan = std::make_shared<ImportPlan>();
+  for (int Section = 0; Section < 40; ++Section) Plan->Items.push_back(marked(QStringLiteral("s%1").arg(Section), "REVIEW"));
+  auto* Painter = new ReviewMarkerPainter(Editor.get(), [Plan] { return Plan; });
+  Painter->schedule_repaint();
+  ASSERT_TRUE(test::wait_until([&] { return Painter->repaint_count() >= 1; }));
+  ASSERT_EQ(Editor->extraSelections().size(), 120);
+
+  // The tints the editor still holds when the document first changes, for each way the whole
+  // text is replaced.
+  const std::vector<std::pair<const char*, std::function<void()>>> Replacements = {
+      {"setHtml", [&] { Editor->setHtml(Html); }},
+      {"clear", [&] { Editor->clear(); Editor->setHtml(Html); }},
+  };
+  for (const auto& [Name, Replace] : Replacements) {
+    SCOPED_TRACE(Name);
+    int HeldAtReplacement = -1;
+    QObject Context;
+    qz::connect(Editor->document(), &QTextDocument::contentsChange, &Context, [&] {
+      if (HeldAtReplacement < 0) HeldAtReplacement = int(Editor->extraSelections().size());
+    });
+    const int Repaints = Painter->repaint_count();
+    Replace();
+    EXPECT_EQ(HeldAtReplacement, 0);
+    EXPECT_TRUE(Painter->chips().empty());
+    ASSERT_TRUE(test::wait_until([&] { return Painter->repaint_count() > Repaints && !Painter->is_repaint_pending(); }));
+    EXPECT_EQ(Editor->extraSelections().size(), 120) << "the new text is tinted again";
+    EXPECT_EQ(Painter->chips().size(), 40u);
+  }
 }
 
 }  // namespace

@@ -175,6 +175,9 @@ class ProposalEditor : public QTextEdit {
   // resets its root frame, whose margins the sheets lay the text out with, and they stay as they
   // were. It hides QTextEdit's (non-virtual) clear as toHtml hides its toHtml.
   void clear();
+  // Replaces the whole text with Html as QTextEdit's own setHtml does, ContentReplacing first.
+  // It hides QTextEdit's (non-virtual) setHtml as clear hides its clear.
+  void setHtml(const QString& Html);
   // What makes toHtml()'s HTML of the document as it is now, later and on any thread; what it
   // needs of the document is copied at once.
   std::function<QString()> html_maker() const;
@@ -340,6 +343,11 @@ class ProposalEditor : public QTextEdit {
   void ZoomChanged(int Percent);
   // The pagination was read again (after an edit settled, a page layout or a zoom).
   void PagesChanged();
+  // The whole text is about to be replaced (clear, setHtml). Every QTextCursor still on the
+  // document is moved with each block the new text puts in, so whoever keeps cursors on the old
+  // text (the tints of an imported proposal's sections, thousands on a long one) lets go of them
+  // here: kept, they would cost the replacement their number times its blocks.
+  void ContentReplacing();
 
  protected:
   void contextMenuEvent(QContextMenuEvent* Event) override;

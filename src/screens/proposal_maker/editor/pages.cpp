@@ -279,9 +279,15 @@ void ProposalEditor::store_root_margins(const Margins& Values) {
 }
 
 void ProposalEditor::clear() {
+  Q_EMIT ContentReplacing();
   const QTextFrameFormat Page = document()->rootFrame()->frameFormat();
   QTextEdit::clear();
   store_root_margins({Page.topMargin(), Page.bottomMargin(), Page.leftMargin(), Page.rightMargin()});
+}
+
+void ProposalEditor::setHtml(const QString& Html) {
+  Q_EMIT ContentReplacing();
+  QTextEdit::setHtml(Html);
 }
 
 bool ProposalEditor::new_section_starts_page(int Position, const QSizeF& PageContentSize) {

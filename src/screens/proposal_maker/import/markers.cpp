@@ -131,6 +131,10 @@ ReviewMarkerPainter::ReviewMarkerPainter(QTextEdit* Editor, PlanGetter Getter)
     if (!is_dead_ && !overlay_.isNull()) overlay_->update();
   });
   Editor->installEventFilter(this);
+  // The tints' cursors go before the text they stand on is replaced; the change of text repaints
+  // them on the new one.
+  if (auto* Proposal = qobject_cast<ProposalEditor*>(Editor))
+    qz::connect(Proposal, &ProposalEditor::ContentReplacing, this, [this] { clear(); });
   qz::connect(Editor, &QObject::destroyed, this, [this] {
     is_dead_ = true;
     if (timer_id_ != 0) killTimer(timer_id_);
