@@ -356,5 +356,27 @@ TEST_F(PartWiringTest, AnInsertedContentsPageNumbersItsHeadingsFromThePages) {
   for (const QString& Line : contents_lines(document())) EXPECT_FALSE(Line.endsWith(u8("… "))) << Line.toStdString();
 }
 
+// A long draft written into the first section listed pushes every later heading down the pages;
+// once the writing ends, the Contents numbers follow the pages the headings now stand on.
+TEST_F(PartWiringTest, AGeneratedDraftsContentsNumbersFollowThePagesItPushedOn) {
+  open_wash_template();
+  ASSERT_TRUE(contents_follow_the_pages());
+  const QStringList Before = contents_lines(document());
+  ASSERT_TRUE(Before.value(0).contains(u8("Executive Summary"))) << Before.join(u8("\n")).toStdString();
+  QString Long;
+  for (int I = 0; I < 60; ++I)
+    Long += u8("Village water committees meet every month to plan repairs, keep the accounts of the pump fund and "
+               "agree who looks after each well until the next meeting.\n\n");
+  Provider->Drafts[u8("Executive Summary")] = Long;
+  SectionsPanel& Panel = *probe(*Screen).sections_panel();
+  Panel.select_sections({u8("Executive Summary")});
+  Panel.generate_button->click();
+  ASSERT_TRUE(test::wait_until([&] { return !Panel.is_generating(); }, test::GENEROUS_WAIT_MS));
+  ASSERT_TRUE(document().toPlainText().contains(u8("until the next meeting."))) << "the draft was not written";
+  ASSERT_NE(contents_lines_from_pages(*probe(*Screen).editor()).mid(1), Before.mid(1))
+      << "the draft moved no heading to a later page";
+  EXPECT_TRUE(contents_follow_the_pages()) << contents_lines(document()).join(u8("\n")).toStdString();
+}
+
 }  // namespace
 }  // namespace qz
