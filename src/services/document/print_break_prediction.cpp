@@ -36,13 +36,17 @@ PagePrediction::PagePrediction(const QTextDocument& Document, const std::vector<
 
 BlockPlace PagePrediction::laid_out(std::size_t Item) const {
   if (const auto* Table = qobject_cast<const QTextTable*>(items_[Item].Frame)) {
-    const LayoutUnits Top = to_layout_units(layout_.frameBoundingRect(items_[Item].Frame).top());
-    return {Top, to_layout_units(kept_table_end(*Table->document(), *Table, band_.Height, text_height()))};
+    const QRectF Box = layout_.frameBoundingRect(items_[Item].Frame);
+    const LayoutUnits Top = to_layout_units(Box.top());
+    return {Top, to_layout_units(kept_table_end(*Table->document(), *Table, band_.Height, text_height())),
+            Top + to_layout_units(Box.height()) - 1};
   }
   const QTextBlock& Block = items_[Item].Block;
   const LayoutUnits Top = to_layout_units(layout_.blockBoundingRect(Block).top());
   const QTextLayout* Lines = Block.layout();
-  return {Top, Lines->lineCount() > 0 ? Top + to_layout_units(Lines->lineAt(0).y()) : Top};
+  if (Lines->lineCount() == 0) return {Top, Top, Top};
+  return {Top, Top + to_layout_units(Lines->lineAt(0).y()),
+          Top + to_layout_units(Lines->lineAt(Lines->lineCount() - 1).y())};
 }
 
 std::optional<std::vector<BlockPlace>> PagePrediction::place(std::size_t First, std::size_t Last,
@@ -70,9 +74,15 @@ std::optional<std::vector<BlockPlace>> PagePrediction::place(std::size_t First, 
     const bool IsBroken = NextBreak != Breaks.end() && *NextBreak == Item;
     if (items_[Item].Frame != nullptr) {
       // Y is where the paragraph in front ends.
-      const std::optional<TablePlace> Table = IsBroken ? std::nullopt : place_table(Item, Y);
+      std::optional<TablePlace> Table;
+      if (IsBroken) {
+        ++NextBreak;
+        Table = place_broken_table(Item, Page + 1);
+      } else {
+        Table = place_table(Item, Y);
+      }
       if (!Table) break;
-      Places.push_back({Table->Top, Table->Top + Table->KeptEnd});
+      Places.push_back({Table->Top, Table->Top + Table->KeptEnd, Table->Top + Table->Height - 1});
       if (LastLinePages != nullptr) LastLinePages->push_back(page_at(Table->Top + Table->Height - 1));
       if (!Table->NextOffset) break;
       AfterTable = Table->Top + *Table->NextOffset;
@@ -102,6 +112,7 @@ std::optional<std::vector<BlockPlace>> PagePrediction::place(std::size_t First, 
         Y = Page * page_height_ + top_margin_;
       }
       if (std::exchange(IsFirst, false)) Place.FirstLine = Y;
+      Place.LastLine = Y;
       Y += Advances;
     }
     if (Here->IsLonePicture && !keeps_its_size(Place)) break;
@@ -133,11 +144,13 @@ bool PagePrediction::agrees(const std::vector<BlockPlace>& Places, std::size_t F
 
 std::optional<TablePlace> PagePrediction::place_table(std::size_t Item, LayoutUnits Y) {
   const TableShape* Table = table_shape(Item);
-  if (Table == nullptr) return std::nullopt;
-  const LayoutUnits Top = Y + Table->GapBefore;
-  const LayoutUnits Moved = Top - Table->Asked;
+  if (Table == nullptr || !Table->GapBefore || !Table->Asked) return std::nullopt;
+  const LayoutUnits Top = Y + *Table->GapBefore;
+  const LayoutUnits Moved = Top - *Table->Asked;
   const LayoutUnits Page = page_at(Top);
-  if (Moved % page_height_ == 0) return TablePlace{Table->Top + Moved, Table->KeptEnd, Table->NextOffset, Table->Height};
+  // Sent on by a break now, the table stands where it is asked only once laid out there.
+  if (!Table->IsBroken && Moved % page_height_ == 0)
+    return TablePlace{Table->Top + Moved, Table->KeptEnd, Table->NextOffset, Table->Height};
   // Whole on one page, and a pixel clear of its text's bottom, as the layout rounds margins.
   if (!Table->IsCrossing && Top >= Page * page_height_ + top_margin_ &&
       Top + Table->Height <= (Page + 1) * page_height_ - bottom_margin_ - 64)
@@ -149,6 +162,18 @@ std::optional<TablePlace> PagePrediction::place_table(std::size_t Item, LayoutUn
   return TablePlace{Top + Alone->Top - OnPage, Alone->KeptEnd, Alone->NextOffset, Alone->Height};
 }
 
+std::optional<TablePlace> PagePrediction::place_broken_table(std::size_t Item, LayoutUnits Page) {
+  const TableShape* Table = table_shape(Item);
+  if (Table == nullptr) return std::nullopt;
+  // A break before it now: it stands at the top of a page as it stands now.
+  if (Table->IsBroken)
+    return TablePlace{Table->Top - page_at(Table->Top) * page_height_ + Page * page_height_, Table->KeptEnd,
+                      Table->NextOffset, Table->Height};
+  const std::optional<TablePlace> Alone = rehearsed(Item, AFTER_BREAK);
+  if (!Alone) return std::nullopt;
+  return TablePlace{Page * page_height_ + Alone->Top, Alone->KeptEnd, Alone->NextOffset, Alone->Height};
+}
+
 std::optional<TablePlace> PagePrediction::rehearsed(std::size_t Item, LayoutUnits OnPage) {
   Rehearsal* Alone = rehearsal(Item);
   if (Alone == nullptr) return std::nullopt;
@@ -158,10 +183,18 @@ std::optional<TablePlace> PagePrediction::rehearsed(std::size_t Item, LayoutUnit
     // it does there: on that page, or sent on to the next as the layout sent it.
     const TableShape* Table = table_shape(Item);
     if (Table == nullptr) return std::nullopt;
-    const LayoutUnits AskedOnPage = Table->Asked - page_at(Table->Asked) * page_height_;
-    const std::optional<TablePlace> Now = rehearse(*Alone, AskedOnPage);
-    Alone->Trusted = Now && Now->Top - AskedOnPage == Table->Top - Table->Asked && Now->KeptEnd == Table->KeptEnd &&
-                     Now->NextOffset == Table->NextOffset;
+    if (Table->IsBroken) {
+      // After the break it stands at the top of a page, as laid out alone after one.
+      const std::optional<TablePlace> Now = rehearse(*Alone, AFTER_BREAK);
+      Alone->Trusted = Now && Now->Top == Table->Top - page_at(Table->Top) * page_height_ &&
+                       Now->KeptEnd == Table->KeptEnd && Now->NextOffset == Table->NextOffset;
+    } else {
+      if (!Table->Asked) return std::nullopt;
+      const LayoutUnits AskedOnPage = *Table->Asked - page_at(*Table->Asked) * page_height_;
+      const std::optional<TablePlace> Now = rehearse(*Alone, AskedOnPage);
+      Alone->Trusted = Now && Now->Top - AskedOnPage == Table->Top - *Table->Asked && Now->KeptEnd == Table->KeptEnd &&
+                       Now->NextOffset == Table->NextOffset;
+    }
   }
   std::optional<TablePlace> Answer = *Alone->Trusted ? rehearse(*Alone, OnPage) : std::nullopt;
   Alone->Places[OnPage] = Answer;
@@ -219,6 +252,10 @@ Rehearsal* PagePrediction::rehearsal(std::size_t Item) {
 
 QTextTable* PagePrediction::scratch_table(QTextDocument& Scratch) {
   Scratch.pageCount();
+  return scratch_table_unlaid(Scratch);
+}
+
+QTextTable* PagePrediction::scratch_table_unlaid(QTextDocument& Scratch) {
   for (QTextFrame::iterator It = Scratch.rootFrame()->begin(); !It.atEnd(); ++It)
     if (auto* Laid = qobject_cast<QTextTable*>(It.currentFrame())) return Laid;
   return nullptr;
@@ -233,19 +270,50 @@ std::optional<LayoutUnits> PagePrediction::spacer_height(const Rehearsal& Alone,
 }
 
 std::optional<TablePlace> PagePrediction::rehearse(Rehearsal& Alone, LayoutUnits OnPage) {
-  const std::optional<LayoutUnits> SpacerHeight = spacer_height(Alone, OnPage);
+  const bool IsAfterBreak = OnPage == AFTER_BREAK;
+  // After a break the spacer keeps one line: the table starts the next page whatever stands above.
+  const std::optional<LayoutUnits> SpacerHeight = IsAfterBreak ? std::optional<LayoutUnits>(64) : spacer_height(Alone, OnPage);
   if (!SpacerHeight) return std::nullopt;
   const LayoutUnits Height = *SpacerHeight;
   QTextDocument& Scratch = *Alone.Document;
   const QAbstractTextDocumentLayout& Layout = *Scratch.documentLayout();
-  QTextCursor At(Scratch.begin());
-  QTextBlockFormat Line = Scratch.begin().blockFormat();
-  Line.setLineHeight(double(Height) / 64.0, QTextBlockFormat::FixedHeight);
-  At.setBlockFormat(Line);
+  {
+    // One change: the scratch table is laid out once.
+    QTextCursor At(Scratch.begin());
+    const EditBlockGuard Guard(At);
+    QTextBlockFormat Line = Scratch.begin().blockFormat();
+    Line.setLineHeight(double(Height) / 64.0, QTextBlockFormat::FixedHeight);
+    At.setBlockFormat(Line);
+    const QTextTable* Table = scratch_table_unlaid(Scratch);
+    if (Table == nullptr) return std::nullopt;
+    // The layout follows a break after the last block it lays out in front of the table: not the
+    // empty one the copy leaves that holds only the table's start.
+    QTextBlock Before = Scratch.findBlock(Table->firstPosition() - 1);
+    if (Before.position() == Table->firstPosition() - 1 && Before.previous().isValid()) Before = Before.previous();
+    QTextCursor InFront(Before);
+    QTextBlockFormat Holder = InFront.blockFormat();
+    if (IsAfterBreak) {
+      Holder.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysAfter);
+    } else {
+      Holder.clearProperty(QTextFormat::PageBreakPolicy);
+    }
+    if (Holder != InFront.blockFormat()) InFront.setBlockFormat(Holder);
+  }
   const QTextTable* Laid = scratch_table(Scratch);
   if (Laid == nullptr) return std::nullopt;
   const QRectF Box = Layout.frameBoundingRect(const_cast<QTextTable*>(Laid));
-  const LayoutUnits Top = to_layout_units(Box.top());
+  const LayoutUnits Top = to_layout_units(Box.top()) - (IsAfterBreak ? page_height_ : 0);
+  if (IsAfterBreak) {
+    // On the page after the spacer's, below the page's top margin.
+    if (page_at(to_layout_units(Box.top())) != 1 || Top < top_margin_) return std::nullopt;
+    TablePlace Result;
+    Result.Top = Top;
+    Result.Height = to_layout_units(Box.height());
+    Result.KeptEnd = to_layout_units(kept_table_end(Scratch, *Laid, band_.Height, text_height())) - to_layout_units(Box.top());
+    const LayoutUnits Next = to_layout_units(Layout.blockBoundingRect(Scratch.lastBlock()).top()) - page_height_;
+    if (page_at(Top + Result.Height - 1) != page_at(Top) || page_at(Next) == page_at(Top)) Result.NextOffset = Next - Top;
+    return Result;
+  }
   // Where its first rows do not fit in the rest of the page, the layout starts the table on
   // the next one; anywhere else the spacer did not place it as asked.
   if (Top != OnPage && (page_at(Top) != page_at(OnPage) + 1 || OnPage - Alone.Gap > page_height_ - bottom_margin_))
@@ -281,10 +349,17 @@ std::optional<PagePrediction::TableShape> PagePrediction::table_shape_of(std::si
   // of its kind.
   const LayoutUnits End = LastLine + Before->Lines.back().second;
   const GapKind Kind = gap_kind(Item, Before->Lines.back());
-  Result.GapBefore = Result.Top - End;
-  if (Result.GapBefore < 0) return std::nullopt;
-  if (page_at(LastLine) == page_at(Result.Top)) {
-    if (!gap_of(Kind)) gaps_.emplace_back(Kind, Result.GapBefore);
+  const QTextBlock InFront = Table->document()->findBlock(Table->firstPosition() - 1);
+  Result.IsBroken = InFront.isValid() && page_break_after(InFront.blockFormat());
+  if (Result.Top - End < 0) return std::nullopt;
+  if (Result.IsBroken) {
+    // Sent to the top of the next page by the break: how far it would stand from the paragraph
+    // in front without it is that of a table like it after a paragraph like that one.
+    if (page_at(Result.Top) != page_at(LastLine) + 1) return std::nullopt;
+    Result.GapBefore = borrowed_gap(Kind, Item);
+  } else if (page_at(LastLine) == page_at(Result.Top)) {
+    Result.GapBefore = Result.Top - End;
+    if (!gap_of(Kind)) gaps_.emplace_back(Kind, *Result.GapBefore);
   } else {
     // Moved on to the next page by the layout: the distance is that of a table like it after a
     // paragraph like the one in front, measured where the two stand on one page.
@@ -293,7 +368,7 @@ std::optional<PagePrediction::TableShape> PagePrediction::table_shape_of(std::si
     if (!Gap || page_at(End + *Gap) != page_at(LastLine)) return std::nullopt;
     Result.GapBefore = *Gap;
   }
-  Result.Asked = End + Result.GapBefore;
+  if (Result.GapBefore) Result.Asked = End + *Result.GapBefore;
   Result.KeptEnd = laid_out(Item).FirstLine - Result.Top;
   Result.IsCrossing = page_at(Result.Top) != page_at(Result.Top + Result.Height - 1);
   if (Item + 1 < items_.size() && items_[Item + 1].Frame == nullptr && items_[Item + 1].Block.isValid()) {

@@ -28,12 +28,15 @@ inline LayoutUnits to_layout_units(double Length) { return std::llround(Length *
 // A length the layout works out itself, which it cuts to its unit rather than rounds.
 inline LayoutUnits cut_to_layout_units(double Length) { return LayoutUnits(Length * 64.0); }
 
-// Where a block stands in a layout: its box's top and its first line's top. For a table: its
-// box's top and where the part of it that stays on one page ends.
+// Where a block stands in a layout: its box's top and its first line's top, and its last line's
+// top. For a table: its box's top, where the part of it that stays on one page ends, and its
+// box's last unit. Two places are the same where their tops and first lines are: the lines that
+// follow are the ones the layout has.
 struct BlockPlace {
   LayoutUnits Top = 0;
   LayoutUnits FirstLine = 0;
-  bool operator==(const BlockPlace&) const = default;
+  LayoutUnits LastLine = 0;
+  bool operator==(const BlockPlace& Other) const { return Top == Other.Top && FirstLine == Other.FirstLine; }
 };
 
 // Where a table stands: its box's top, and from there where its part that stays on one page
@@ -45,6 +48,9 @@ struct TablePlace {
   LayoutUnits Height = 0;  // of its box
   bool operator==(const TablePlace&) const = default;
 };
+
+// Where a table is rehearsed to stand when a break is set before it: at the top of a page.
+inline constexpr LayoutUnits AFTER_BREAK = -1;
 
 // A table laid out alone: a document of its own with the page, the margins, the paint device and
 // the settings of the one it stands in, a spacer line of a fixed height, the table, and the block
@@ -79,9 +85,10 @@ namespace detail {
 // among their lines counted as one as long as the picture rule leaves its size alone, and a table
 // after a paragraph: its rows stand as the layout has them, so it is placed whole where it then
 // stands on a page as it stands now (its rows cross the pages at the same places), or where it
-// fits on one page when it fits on one now, and what follows it keeps its distance from it. A
-// table elsewhere, a picture the pass sized, a break of the writer's or a line height of a fixed
-// size, and nothing is predicted from there on.
+// fits on one page when it fits on one now, or at the top of the next page when a break is set
+// before it, and what follows it keeps its distance from it. A table elsewhere, a picture the
+// pass sized, a break of the writer's or a line height of a fixed size, and nothing is predicted
+// from there on.
 class PagePrediction {
  public:
   PagePrediction(const QTextDocument& Document, const std::vector<RootItem>& Items, const PageBand& Band,
@@ -122,13 +129,16 @@ class PagePrediction {
   struct TableShape {
     LayoutUnits Top = 0;
     // Where the paragraph in front asks its box to start: Top, unless the layout moved the table
-    // on to the next page, its first rows not fitting in the rest of the page.
-    LayoutUnits Asked = 0;
+    // on to the next page, its first rows not fitting in the rest of the page, or a break before
+    // it did. Nothing when a break did and no table of its kind tells the distance.
+    std::optional<LayoutUnits> Asked;
     LayoutUnits Height = 0;
     LayoutUnits KeptEnd = 0;
-    LayoutUnits GapBefore = 0;
+    std::optional<LayoutUnits> GapBefore;
     std::optional<LayoutUnits> NextOffset;
     bool IsCrossing = false;
+    // A break stands before it in the layout at hand: it stands at the top of its page.
+    bool IsBroken = false;
   };
 
   double text_height() const { return band_.Height - band_.Top - band_.Bottom; }
@@ -139,7 +149,11 @@ class PagePrediction {
   // when that cannot be told.
   std::optional<TablePlace> place_table(std::size_t Item, LayoutUnits Y);
 
-  // The table Items[Item] laid out alone with its box's top OnPage below the top of a page: in a
+  // Where the table Items[Item] stands with a break before it, on the page Page.
+  std::optional<TablePlace> place_broken_table(std::size_t Item, LayoutUnits Page);
+
+  // The table Items[Item] laid out alone with its box's top OnPage below the top of a page (or
+  // after a break, OnPage being AFTER_BREAK): in a
   // document of its own with the page, the margins, the paint device and the settings of this
   // one, under a spacer line, and the block that follows it here after it. The first answer for
   // a table, for where it stands now, must agree with this layout, or none is given for it.
@@ -150,6 +164,8 @@ class PagePrediction {
   Rehearsal* rehearsal(std::size_t Item);
 
   static QTextTable* scratch_table(QTextDocument& Scratch);
+  // The same without laying the scratch document out first.
+  static QTextTable* scratch_table_unlaid(QTextDocument& Scratch);
 
   // The height of the spacer line that puts the table of Alone OnPage below a page's top, if one can.
   std::optional<LayoutUnits> spacer_height(const Rehearsal& Alone, LayoutUnits OnPage) const;

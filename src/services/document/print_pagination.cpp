@@ -81,6 +81,11 @@ bool writers_break_before(const QTextFormat& Format) {
           int(QTextFormat::PageBreak_AlwaysBefore)) != 0;
 }
 
+bool writers_break_after(const QTextFormat& Format) {
+  return ((Format.intProperty(QTextFormat::PageBreakPolicy) & ~Format.intProperty(COMPUTED_PAGE_BREAK_PROPERTY)) &
+          int(QTextFormat::PageBreak_AlwaysAfter)) != 0;
+}
+
 int item_end(const RootItem& Item) {
   return Item.Frame != nullptr ? Item.Frame->lastPosition() + 1 : Item.Block.position() + Item.Block.length();
 }
@@ -329,19 +334,22 @@ struct PageRulePass {
   // The rule for a heading, the printed item at Index, whose next item is the printed item after
   // it, as the layout stands: the first item of the headings that a break before would bring
   // together with what follows them, if a break is called for.
-  // Page and TextPage give, by printed index, the page an item's box starts on and the page its
-  // text starts to print on: as the layout stands, or as a prediction places the items.
+  // Page, TextPage and LastLinePage give, by printed index, the page an item's box starts on, the
+  // page its text starts to print on and the page its last line stands on: as the layout stands,
+  // or as a prediction places the items (IsPredicted). A prediction has the breaks the pass sets
+  // where it places them, so only a break of the writer's counts there from the formats.
   // A table after anything but a heading is its own heading: it goes with the rest of itself.
-  // That step reads where the item in front of the table ends in the layout at hand, so it is
-  // never asked of a prediction that places that item.
-  std::optional<std::size_t> break_start_in(std::size_t Index, const auto& Page, const auto& TextPage) {
+  std::optional<std::size_t> break_start_in(std::size_t Index, const auto& Page, const auto& TextPage,
+                                            const auto& LastLinePage, bool IsPredicted = true) {
+    const auto breaks_after = [IsPredicted](const QTextBlock& Block) {
+      return IsPredicted ? writers_break_after(Block.blockFormat()) : page_break_after(Block.blockFormat());
+    };
     const bool IsHeading = keeps_with_next(printed(Index));
     const int Here = Page(IsHeading ? Index : Index + 1);
     if (TextPage(Index + 1) == Here) return std::nullopt;
     if (!IsHeading) {
       const QTextBlock Before = Document.findBlock(printed(Index + 1).Frame->firstPosition() - 1);
-      if (last_line_page(printed(Index)) != Here || !Before.isValid() || page_break_after(Before.blockFormat()))
-        return std::nullopt;
+      if (LastLinePage(Index) != Here || !Before.isValid() || breaks_after(Before)) return std::nullopt;
       return Index + 1;
     }
     // The headings right above it on the same page go with it.
@@ -351,7 +359,7 @@ struct PageRulePass {
     if (Page(Start - 1) != Here || writers_break_before(item_format(printed(Start)))) return std::nullopt;
     if (printed(Start).Frame != nullptr) {
       const QTextBlock Before = Document.findBlock(printed(Start).Frame->firstPosition() - 1);
-      if (!Before.isValid() || page_break_after(Before.blockFormat())) return std::nullopt;
+      if (!Before.isValid() || breaks_after(Before)) return std::nullopt;
     }
     return Start;
   }
@@ -362,8 +370,9 @@ struct PageRulePass {
   int laid_out_page(std::size_t Index) { return page_of(printed(Index)); }
   int laid_out_text_page(std::size_t Index) { return text_page_of(printed(Index)); }
   std::optional<std::size_t> heading_break_start(std::size_t Index) {
-    return break_start_in(Index, [this](std::size_t At) { return laid_out_page(At); },
-                          [this](std::size_t At) { return laid_out_text_page(At); });
+    return break_start_in(
+        Index, [this](std::size_t At) { return laid_out_page(At); }, [this](std::size_t At) { return laid_out_text_page(At); },
+        [this](std::size_t At) { return last_line_page(printed(At)); }, false);
   }
   // Whether the break set before the printed item at Start brought the headings from there to
   // Index together with what follows them. It did not when that is taller than a page: the break
@@ -378,8 +387,9 @@ struct PageRulePass {
       const std::size_t Item = Printed[Index];
       return Item >= First ? Places[Item - First] : Prediction.laid_out(Item);
     };
-    return std::pair{[&, place_of](std::size_t Index) { return Prediction.page_of(place_of(Index).Top); },
-                     [&, place_of](std::size_t Index) { return Prediction.page_of(place_of(Index).FirstLine); }};
+    return std::tuple{[&, place_of](std::size_t Index) { return Prediction.page_of(place_of(Index).Top); },
+                      [&, place_of](std::size_t Index) { return Prediction.page_of(place_of(Index).FirstLine); },
+                      [&, place_of](std::size_t Index) { return Prediction.page_of(place_of(Index).LastLine); }};
   }
   // Whether the steps from Index to Step, with the layout as it stands in front of the printed
   // item Start and without the break before it from there on, would set just that break at Step
@@ -390,9 +400,9 @@ struct PageRulePass {
     const std::size_t Last = Printed[Step + 1];
     const std::optional<std::vector<BlockPlace>> Without = Prediction.place_all(First, Last, {});
     if (!Without) return false;
-    const auto [Page, TextPage] = predicted_pages(*Without, First);
+    const auto [Page, TextPage, LastLinePage] = predicted_pages(*Without, First);
     for (std::size_t J = Index; J <= Step; ++J) {
-      const std::optional<std::size_t> Found = Keeps(J) ? break_start_in(J, Page, TextPage) : std::nullopt;
+      const std::optional<std::size_t> Found = Keeps(J) ? break_start_in(J, Page, TextPage, LastLinePage) : std::nullopt;
       if (J < Step ? Found.has_value() : Found != Start) return false;
     }
     const std::optional<std::vector<BlockPlace>> With = Prediction.place_all(First, Last, {First});
@@ -443,7 +453,7 @@ struct PageRulePass {
         if (!Breaks.empty()) Breaks.pop_back();
         break;
       }
-      const auto [Page, TextPage] = predicted_pages(*Places, First);
+      const auto [Page, TextPage, LastLinePage] = predicted_pages(*Places, First);
       if (Page(Breaks.empty() ? Start : Breaks.back().first) != TextPage(LastStep + 1)) {
         if (!Breaks.empty()) Breaks.pop_back();
         break;
@@ -451,12 +461,11 @@ struct PageRulePass {
       std::optional<std::size_t> Next;
       bool Stopped = false;
       while (!Next && ++Index < End) {
-        // A table after an item that is no heading: its step reads the layout at hand.
-        if (!holds_step(Index) || Stops(Index, *Places, First) || (Keeps(Index) && !keeps_with_next(printed(Index)))) {
+        if (!holds_step(Index) || Stops(Index, *Places, First)) {
           Stopped = true;
           break;
         }
-        if (Keeps(Index)) Next = break_start_in(Index, Page, TextPage);
+        if (Keeps(Index)) Next = break_start_in(Index, Page, TextPage, LastLinePage);
       }
       if (Stopped || !Next || *Next <= LastStep + 1) {
         if (Reached != nullptr) *Reached = Next ? Index : std::min(Index, End);
@@ -565,8 +574,6 @@ struct PageRulePass {
     // reads stands before the next break.
     const auto predict = [&](const Lane& Lane, std::size_t Start,
                              std::size_t Step) -> std::vector<std::pair<std::size_t, std::size_t>> {
-      // Only paragraphs are placed ahead: nothing follows a break before a table.
-      if (printed(Start).Frame != nullptr) return {};
       const std::size_t First = Printed[Start];
       std::optional<std::vector<BlockPlace>> Now = Prediction.place(First, Printed[Lane.End], {});
       // Only as far as the prediction places the items where the layout has them: each step reads
@@ -815,12 +822,17 @@ struct PageRulePass {
       if (It == Printed.end() || item_start(Items[*It]) != Position) return std::nullopt;
       return std::size_t(It - Printed.begin());
     };
-    // An earlier mark that is a break before a paragraph, as the walk sets on a heading.
-    const auto is_break_before = [&](const EarlierMark& Mark) {
-      if (Mark.IsPicture || Mark.Affects != Mark.Position) return false;
-      const std::optional<std::size_t> At = printed_at(Mark.Position);
-      return At && printed(*At).Frame == nullptr;
+    // The printed item an earlier mark is a break before, as the walk sets them: a paragraph's own
+    // break before it, or the break after the block in front of a table.
+    const auto broken_item = [&](const EarlierMark& Mark) -> std::optional<std::size_t> {
+      if (Mark.IsPicture) return std::nullopt;
+      const std::optional<std::size_t> At = printed_at(Mark.Affects);
+      if (!At) return std::nullopt;
+      const bool IsHeld = printed(*At).Frame == nullptr ? Mark.Affects == Mark.Position
+                                                        : break_holder_position(printed(*At)) == Mark.Position;
+      return IsHeld ? At : std::nullopt;
     };
+    const auto is_break_before = [&](const EarlierMark& Mark) { return broken_item(Mark).has_value(); };
     // Takes away the breaks set ahead and puts back the earlier marks they replaced.
     const auto take_away_ahead = [&](const FormatChangeRunner& Here) {
       for (const SetAhead& A : Ahead) {
@@ -833,7 +845,7 @@ struct PageRulePass {
       Ahead.clear();
       for (std::size_t Mark = NextEarlier; Mark < Earlier.size(); ++Mark) {
         if (MarksAhead[Mark] != MarkAhead::Gone) continue;
-        set_computed_break({Document.findBlock(Earlier[Mark].Position), nullptr}, true, Here);
+        set_computed_break(printed(*broken_item(Earlier[Mark])), true, Here);
         MarksAhead[Mark] = MarkAhead::InPlace;
       }
     };
@@ -850,7 +862,7 @@ struct PageRulePass {
       }
       for (std::size_t Mark = NextEarlier; Mark < Earlier.size() && Earlier[Mark].Affects <= Limit; ++Mark) {
         if (MarksAhead[Mark] != MarkAhead::InPlace || !is_break_before(Earlier[Mark])) continue;
-        set_computed_break({Document.findBlock(Earlier[Mark].Position), nullptr}, false, Here);
+        set_computed_break(printed(*broken_item(Earlier[Mark])), false, Here);
         MarksAhead[Mark] = MarkAhead::Gone;
       }
     };
@@ -868,18 +880,20 @@ struct PageRulePass {
     // the prediction out.
     const auto step_keeping = [&](std::size_t Index, std::size_t Mark) -> std::optional<std::size_t> {
       if (!is_break_before(Earlier[Mark])) return std::nullopt;
-      const std::size_t Start = *printed_at(Earlier[Mark].Position);
+      const std::size_t Start = *broken_item(Earlier[Mark]);
       if (Start == 0 || Start > Index + 1) return std::nullopt;
-      // The step that sets it is one of the headings of its run.
-      std::size_t Step = std::max(Index, Start);
+      // The step that sets it is one of the headings of its run; a table's, the step in front of it.
+      const bool IsTable = printed(Start).Frame != nullptr;
+      if (IsTable && Start != Index + 1) return std::nullopt;
+      std::size_t Step = IsTable ? Index : std::max(Index, Start);
       while (Step + 1 < Printed.size()) {
         const std::size_t First = Printed[Start];
         const std::size_t Last = Printed[Step + 1];
         const std::optional<std::vector<BlockPlace>> Without = Prediction.place_all(First, Last, {});
         if (!Without || (Step >= Start && !keeps_with_next(printed(Step)))) return std::nullopt;
-        const auto [Page, TextPage] = predicted_pages(*Without, First);
-        if (break_start_in(Step, Page, TextPage)) break;
-        if (!steps_keep(Step + 1)) return std::nullopt;
+        const auto [Page, TextPage, LastLinePage] = predicted_pages(*Without, First);
+        if (break_start_in(Step, Page, TextPage, LastLinePage)) break;
+        if (IsTable || !steps_keep(Step + 1)) return std::nullopt;
         ++Step;
       }
       if (Step + 1 >= Printed.size()) return std::nullopt;
@@ -900,7 +914,8 @@ struct PageRulePass {
     const auto with_earlier_marks = [&](std::vector<SetAhead>& Found) {
       for (SetAhead& A : Found) {
         const int Holder = break_holder_position(printed(A.Start));
-        for (std::size_t Mark = NextEarlier; Mark < Earlier.size() && Earlier[Mark].Affects <= Holder; ++Mark)
+        const int Affects = item_start(printed(A.Start));
+        for (std::size_t Mark = NextEarlier; Mark < Earlier.size() && Earlier[Mark].Affects <= Affects; ++Mark)
           if (Earlier[Mark].Position == Holder && is_break_before(Earlier[Mark]) && MarksAhead[Mark] == MarkAhead::InPlace)
             A.Mark = Mark;
       }
@@ -908,7 +923,6 @@ struct PageRulePass {
     const auto predict_ahead = [&](std::size_t Start, std::size_t Step) {
       std::vector<SetAhead> Result;
       ClearsUpTo = 0;
-      if (printed(Start).Frame != nullptr) return Result;
       const std::size_t First = Printed[Start];
       std::vector<std::size_t> InPlace;
       std::size_t Bound = Items.size() - 1;
@@ -921,7 +935,7 @@ struct PageRulePass {
         }
         // One taken away ahead is no longer in the layout.
         if (MarksAhead[Mark] == MarkAhead::Gone) continue;
-        InPlace.push_back(Printed[*printed_at(Earlier[Mark].Position)]);
+        InPlace.push_back(Printed[*broken_item(Earlier[Mark])]);
       }
       if (Bound <= First) return Result;
       const std::optional<std::vector<BlockPlace>> Now = Prediction.place(First, Bound, InPlace);
@@ -962,7 +976,7 @@ struct PageRulePass {
       if (InFront == NextEarlier || lone_picture(Items[Next])) return Result;
       for (std::size_t Mark = NextEarlier; Mark < InFront; ++Mark)
         if (MarksAhead[Mark] != MarkAhead::InPlace || !is_break_before(Earlier[Mark])) return Result;
-      const std::size_t First = Printed[*printed_at(Earlier[NextEarlier].Position)];
+      const std::size_t First = Printed[*broken_item(Earlier[NextEarlier])];
       std::size_t Bound = Items.size() - 1;
       for (std::size_t Mark = InFront; Mark < Earlier.size(); ++Mark) {
         if (is_break_before(Earlier[Mark])) continue;
@@ -977,7 +991,7 @@ struct PageRulePass {
       std::size_t End = Index;
       while (End + 1 < Printed.size() && Printed[End + 1] < First + Without->size()) ++End;
       if (End <= Index) return Result;
-      const auto [Page, TextPage] = predicted_pages(*Without, First);
+      const auto [Page, TextPage, LastLinePage] = predicted_pages(*Without, First);
       // The walk stops at a leap.
       const auto stops = [&](std::size_t Step, const std::vector<BlockPlace>& Places, std::size_t PlacesFirst) {
         return places_hold(Places, PlacesFirst, Printed[Step]) &&
@@ -988,12 +1002,10 @@ struct PageRulePass {
       for (; Step < End; ++Step) {
         if (Step > Index && stops(Step, *Without, First)) return Result;
         if (!steps_keep(Step)) continue;
-        // A table after an item that is no heading: its step reads the layout at hand.
-        if (!keeps_with_next(printed(Step)) && Printed[Step] >= First) return Result;
-        Start = break_start_in(Step, Page, TextPage);
+        Start = break_start_in(Step, Page, TextPage, LastLinePage);
         if (Start) break;
       }
-      if (!Start || printed(*Start).Frame != nullptr || Printed[*Start] < First) return Result;
+      if (!Start || Printed[*Start] < First) return Result;
       Result.push_back({*Start, Step, std::nullopt});
       for (const auto& [BreakStart, BreakStep] : breaks_after(*Start, Step, End, steps_keep, stops))
         Result.push_back({BreakStart, BreakStep, std::nullopt});
@@ -1066,7 +1078,7 @@ struct PageRulePass {
       if (Predicts && Ahead.empty() && !IsRerun && earlier_marks_end(Items[Next]) == NextEarlier + 1 &&
           MarksAhead[NextEarlier] == MarkAhead::InPlace) {
         if (const std::optional<std::size_t> Step = step_keeping(Index, NextEarlier)) {
-          const std::size_t Start = *printed_at(Earlier[NextEarlier].Position);
+          const std::size_t Start = *broken_item(Earlier[NextEarlier]);
           ++NextEarlier;
           if (is_together(Start, *Step)) {
             ++Changes;
