@@ -45,6 +45,8 @@ struct Furniture {
   int WordsMin = 50;
   int WordsMax = 90;
   int ListWords = 12;
+  // Now and then a second table right after a table.
+  bool HasTablesInARow = true;
 };
 
 inline QString paragraph_html(int Seed, int Words) { return QStringLiteral("<p>%1.</p>").arg(prose(Seed, Words)); }
@@ -120,7 +122,7 @@ inline QString mixed_proposal_html(std::uint32_t Seed, int Sections, const Furni
         const QString Title = D.one_in(TitleOdds + 1) ? QStringLiteral("Table %1.%2: Costs").arg(Section + 1).arg(Piece) : QString();
         Html += table_html(Words, D.between(3, 40), Title);
         // Two tables in a row now and then.
-        if (D.one_in(4)) Html += table_html(Words + 1, D.between(3, 12), QString());
+        if (D.one_in(4) && With.HasTablesInARow) Html += table_html(Words + 1, D.between(3, 12), QString());
       } else if (Kind == 7 && D.one_in(4 - PictureOdds)) {
         Html += With.Picture;
       } else if (Kind == 8 && D.one_in(4 - EmptyOdds)) {

@@ -3,6 +3,7 @@
 #include "core/qt_connect.h"
 #include "services/document/edit_block.h"
 #include "services/visuals/document_visuals.h"
+#include "support/proposal_shapes.h"
 #include "support/text_documents.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,10 @@
 #include <QTextFrame>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace qz::print_layout {
 namespace {
@@ -278,6 +281,118 @@ TEST(PageRulesAheadOfTheLayout, AfterAnEditSetTheBreaksOfOneBreakALayoutWithFewe
     EXPECT_EQ(Ahead.Pages, Walk.Pages) << C.Name;
     EXPECT_LT(Ahead.Layouts, Walk.Layouts) << C.Name;
   }
+}
+
+}  // namespace
+}  // namespace qz::print_layout
+
+namespace qz::print_layout {
+namespace {
+
+// A mix of the shapes proposals take drawn from Seed, on the small pages, with the spacing the
+// editor gives every block, as the editor lays a proposal out. WithAll adds pictures and tables
+// right after a table.
+std::unique_ptr<QTextDocument> spaced_mix(std::uint32_t Seed, bool WithAll) {
+  shapes::Furniture Small;
+  if (WithAll) Small.Picture = QStringLiteral("<p><img src='chart.png' width='120' height='180'></p>");
+  Small.HasTablesInARow = WithAll;
+  Small.WordsMin = 5;
+  Small.WordsMax = 60;
+  Small.ListWords = 9;
+  std::unique_ptr<QTextDocument> Document = laid_out(shapes::mixed_proposal_html(Seed, 14, Small));
+  size_headings_as_printed(*Document);
+  space_blocks_as_printed(*Document);
+  return Document;
+}
+
+// The first paragraph of prose at or after Fraction of the blocks (table cells left out).
+QTextBlock prose_at(QTextDocument& Document, double Fraction) {
+  const auto is_prose = [](const QTextBlock& Block) {
+    return Block.text().size() > 40 && QTextCursor(Block).currentTable() == nullptr;
+  };
+  for (QTextBlock Block = Document.findBlockByNumber(int((Document.blockCount() - 1) * Fraction)); Block.isValid();
+       Block = Block.next())
+    if (is_prose(Block)) return Block;
+  for (QTextBlock Block = Document.lastBlock(); Block.isValid(); Block = Block.previous())
+    if (is_prose(Block)) return Block;
+  return {};
+}
+
+// The pass over the whole document, then Make at the prose at Fraction, then the pass after the
+// edit as the editor runs it (from the first position the edit touched, with the first pass's
+// memo), counted.
+Counted mix_after_edit(std::uint32_t Seed, bool WithAll, double Fraction, const Edit& Make, bool AheadOfTheLayout) {
+  std::unique_ptr<QTextDocument> Document = spaced_mix(Seed, WithAll);
+  PageRuleMemo Memo;
+  lay_out_pages(*Document, {}, 0, &Memo);
+  int From = Document->characterCount();
+  QObject Watching;
+  qz::connect(Document.get(), &QTextDocument::contentsChange, &Watching, [&](int Position, int, int Added) {
+    From = std::min(From, Position);
+    Memo.UnchangedTail = std::min(Memo.UnchangedTail, std::max(Document->characterCount() - (Position + Added), 0));
+  });
+  QTextCursor Cursor(prose_at(*Document, Fraction));
+  Make(Cursor);
+  QObject::disconnect(Document.get(), nullptr, &Watching, nullptr);
+  return counted_pass(*Document, AheadOfTheLayout, std::max(From, 1), &Memo);
+}
+
+// A word typed, a paragraph added and a paragraph removed, each at about 1 %, 50 % and 99 % of
+// twelve mixes: Check(Name, Walk, Ahead) for each, with the walk of one break a layout and the
+// pass that works breaks out ahead. Returns how many edits moved breaks of the walk's.
+int edit_mixes(bool WithAll, const std::function<void(const std::string&, const Counted&, const Counted&)>& Check) {
+  const Edit word_typed = [](QTextCursor& Cursor) { Cursor.insertText(QStringLiteral("more ")); };
+  const Edit paragraph_added = [](QTextCursor& Cursor) {
+    Cursor.movePosition(QTextCursor::EndOfBlock);
+    Cursor.insertBlock();
+    Cursor.insertText(shapes::prose(3, 40));
+  };
+  const Edit paragraph_removed = [](QTextCursor& Cursor) {
+    Cursor.select(QTextCursor::BlockUnderCursor);
+    Cursor.removeSelectedText();
+  };
+  const std::pair<const char*, Edit> Edits[] = {
+      {"a word typed", word_typed}, {"a paragraph added", paragraph_added}, {"a paragraph removed", paragraph_removed}};
+  int Moved = 0;
+  for (std::uint32_t Seed = 1; Seed <= 12; ++Seed) {
+    for (const auto& [Name, Make] : Edits) {
+      for (const double Fraction : {0.01, 0.5, 0.99}) {
+        const Counted Walk = mix_after_edit(Seed, WithAll, Fraction, Make, false);
+        const Counted Ahead = mix_after_edit(Seed, WithAll, Fraction, Make, true);
+        Check(QStringLiteral("mix %1, %2 at %3 %").arg(Seed).arg(QLatin1String(Name)).arg(Fraction * 100).toStdString(),
+              Walk, Ahead);
+        Moved += Walk.Layouts > 1 ? 1 : 0;
+      }
+    }
+  }
+  return Moved;
+}
+
+// On the shapes proposals of prose take (headings, prose, bulleted and numbered lists, tables of
+// 3 to 40 rows with and without a title, after prose, a heading or a list, empty paragraphs) an
+// edit anywhere has the breaks it sets set in one change: those of the walk of one break a
+// layout, worked out ahead. A pass that only takes earlier breaks away takes them away no more
+// often than the walk.
+TEST(PageRulesAheadOfTheLayout, AnEditOfAMixOfProseListsAndTablesSetsTheBreaksOfTheWalkInOneChange) {
+  const int Moved = edit_mixes(false, [](const std::string& Name, const Counted& Walk, const Counted& Ahead) {
+    EXPECT_EQ(Ahead.Pages, Walk.Pages) << Name;
+    if (Walk.Changes > 0) {
+      EXPECT_LE(Ahead.Layouts, 1) << Name << " (the walk: " << Walk.Layouts << ")";
+    } else {
+      EXPECT_LE(Ahead.Layouts, Walk.Layouts) << Name;
+    }
+  });
+  EXPECT_GT(Moved, 15) << "many edits move breaks the walk sets one a layout";
+}
+
+// With pictures and tables right after a table among them too, the breaks are still the walk's,
+// in no more changes.
+TEST(PageRulesAheadOfTheLayout, AnEditOfAMixWithPicturesSetsTheBreaksOfTheWalk) {
+  const int Moved = edit_mixes(true, [](const std::string& Name, const Counted& Walk, const Counted& Ahead) {
+    EXPECT_EQ(Ahead.Pages, Walk.Pages) << Name;
+    EXPECT_LE(Ahead.Layouts, Walk.Layouts) << Name;
+  });
+  EXPECT_GT(Moved, 15);
 }
 
 }  // namespace
