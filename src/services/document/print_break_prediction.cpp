@@ -130,15 +130,25 @@ std::optional<std::vector<BlockPlace>> PagePrediction::place_all(std::size_t Fir
   return Places;
 }
 
+bool PagePrediction::stands_as_laid_out(const BlockPlace& Place, std::size_t Item) const {
+  const BlockPlace Laid = laid_out(Item);
+  if (Place == Laid) return true;
+  // The empty line the layout keeps after a table prints nothing and moves nothing after it when
+  // the layout sends it on to the next page: only its box's top tells.
+  const RootItem& Here = items_[Item];
+  return Here.Frame == nullptr && Item > 0 && items_[Item - 1].Frame != nullptr && Here.Block.length() <= 1 &&
+         Place.Top == Laid.Top;
+}
+
 std::size_t PagePrediction::agreeing(const std::vector<BlockPlace>& Places, std::size_t First) const {
   std::size_t Index = 0;
-  while (Index < Places.size() && Places[Index] == laid_out(First + Index)) ++Index;
+  while (Index < Places.size() && stands_as_laid_out(Places[Index], First + Index)) ++Index;
   return Index;
 }
 
 bool PagePrediction::agrees(const std::vector<BlockPlace>& Places, std::size_t First) const {
   for (std::size_t Index = 0; Index < Places.size(); ++Index)
-    if (!(Places[Index] == laid_out(First + Index))) return false;
+    if (!stands_as_laid_out(Places[Index], First + Index)) return false;
   return true;
 }
 
@@ -211,15 +221,7 @@ Rehearsal* PagePrediction::rehearsal(std::size_t Item) {
   // The spacer's fixed height is whole layout units only at the layout's own resolution.
   if (Table == nullptr || scale_ != 1.0 || Item + 1 >= items_.size() || !items_[Item + 1].Block.isValid()) return nullptr;
   const QTextDocument& Source = *Table->document();
-  auto Scratch = std::make_unique<QTextDocument>();
-  Scratch->setDefaultFont(Source.defaultFont());
-  Scratch->setDefaultTextOption(Source.defaultTextOption());
-  Scratch->setIndentWidth(Source.indentWidth());
-  Scratch->setUseDesignMetrics(Source.useDesignMetrics());
-  Scratch->setDocumentMargin(Source.documentMargin());
-  Scratch->rootFrame()->setFrameFormat(Source.rootFrame()->frameFormat());
-  Scratch->documentLayout()->setPaintDevice(layout_.paintDevice());
-  Scratch->setPageSize(Source.pageSize());
+  std::unique_ptr<QTextDocument> Scratch = scratch_like(Source);
   QTextCursor Copy(const_cast<QTextDocument*>(&Source));
   Copy.setPosition(Table->firstPosition() - 1);
   Copy.setPosition(Table->lastPosition() + 1, QTextCursor::KeepAnchor);
@@ -239,6 +241,10 @@ Rehearsal* PagePrediction::rehearsal(std::size_t Item) {
     After.clearProperty(COMPUTED_PAGE_BREAK_PROPERTY);
     At.setBlockFormat(After);
     At.setBlockCharFormat(items_[Item + 1].Block.charFormat());
+    // A paragraph right in front of another table stands otherwise than one in front of text: a
+    // table of one row of its kind follows it there too.
+    if (const auto* Next = Item + 2 < items_.size() ? qobject_cast<const QTextTable*>(items_[Item + 2].Frame) : nullptr)
+      At.insertTable(1, Next->columns(), Next->format());
   }
   const QTextTable* Laid = scratch_table(*Scratch);
   if (Laid == nullptr) return nullptr;
@@ -248,6 +254,56 @@ Rehearsal* PagePrediction::rehearsal(std::size_t Item) {
   Made.Gap = to_layout_units(Layout.frameBoundingRect(const_cast<QTextTable*>(Laid)).top()) - SpacerEnd;
   Made.Document = std::move(Scratch);
   return &Made;
+}
+
+std::unique_ptr<QTextDocument> PagePrediction::scratch_like(const QTextDocument& Source) const {
+  auto Scratch = std::make_unique<QTextDocument>();
+  Scratch->setDefaultFont(Source.defaultFont());
+  Scratch->setDefaultTextOption(Source.defaultTextOption());
+  Scratch->setIndentWidth(Source.indentWidth());
+  Scratch->setUseDesignMetrics(Source.useDesignMetrics());
+  Scratch->setDocumentMargin(Source.documentMargin());
+  Scratch->rootFrame()->setFrameFormat(Source.rootFrame()->frameFormat());
+  Scratch->documentLayout()->setPaintDevice(layout_.paintDevice());
+  Scratch->setPageSize(Source.pageSize());
+  return Scratch;
+}
+
+std::optional<LayoutUnits> PagePrediction::measured_gap(std::size_t Item, const GapKind& Kind) const {
+  const auto* Table = qobject_cast<const QTextTable*>(items_[Item].Frame);
+  if (Table == nullptr || Item == 0 || !items_[Item - 1].Block.isValid()) return std::nullopt;
+  const QTextDocument& Source = *Table->document();
+  std::unique_ptr<QTextDocument> Scratch = scratch_like(Source);
+  // One page tall enough for the two, so that nothing moves them apart.
+  Scratch->setPageSize(QSizeF(Source.pageSize().width(), 1 << 20));
+  const QTextBlock& Paragraph = items_[Item - 1].Block;
+  QTextCursor Copy(const_cast<QTextDocument*>(&Source));
+  Copy.setPosition(Paragraph.position());
+  Copy.setPosition(Table->lastPosition() + 1, QTextCursor::KeepAnchor);
+  QTextCursor At(Scratch.get());
+  {
+    const EditBlockGuard Guard(At);
+    At.insertFragment(QTextDocumentFragment(Copy));
+    QTextCursor First(Scratch->begin());
+    QTextBlockFormat Format = Paragraph.blockFormat();
+    Format.clearProperty(QTextFormat::PageBreakPolicy);
+    Format.clearProperty(COMPUTED_PAGE_BREAK_PROPERTY);
+    First.setBlockFormat(Format);
+  }
+  const QTextTable* Laid = scratch_table(*Scratch);
+  if (Laid == nullptr) return std::nullopt;
+  const QAbstractTextDocumentLayout& Layout = *Scratch->documentLayout();
+  const QTextBlock Copied = Scratch->begin();
+  const QTextLayout* Lines = Copied.layout();
+  if (Lines == nullptr || Lines->lineCount() == 0) return std::nullopt;
+  const QTextLine Last = Lines->lineAt(Lines->lineCount() - 1);
+  // The copy ends its last line as the paragraph does.
+  if (cut_to_layout_units(Last.height()) != Kind.LastLine.first) return std::nullopt;
+  const LayoutUnits End = to_layout_units(Layout.blockBoundingRect(Copied).top()) + to_layout_units(Last.y()) +
+                          Kind.LastLine.second;
+  const LayoutUnits Top = to_layout_units(Layout.frameBoundingRect(const_cast<QTextTable*>(Laid)).top());
+  if (Top < End - Kind.LastLine.second) return std::nullopt;
+  return Top - End;
 }
 
 QTextTable* PagePrediction::scratch_table(QTextDocument& Scratch) {
@@ -266,13 +322,16 @@ std::optional<LayoutUnits> PagePrediction::spacer_height(const Rehearsal& Alone,
   const QTextDocument& Scratch = *Alone.Document;
   const LayoutUnits SpacerTop = to_layout_units(Scratch.documentLayout()->blockBoundingRect(Scratch.begin()).top());
   const LayoutUnits Height = OnPage - Alone.Gap - SpacerTop;
-  return Height > 0 ? std::optional(Height) : std::nullopt;
+  return Height >= 0 ? std::optional(Height) : std::nullopt;
 }
 
 std::optional<TablePlace> PagePrediction::rehearse(Rehearsal& Alone, LayoutUnits OnPage) {
   const bool IsAfterBreak = OnPage == AFTER_BREAK;
+  // Asked to start lower than a line in front of it can end above the page's bottom margin, the
+  // table goes on to the next page as from the lowest place such a line leaves it.
+  const LayoutUnits Asked = IsAfterBreak ? OnPage : std::min(OnPage, page_height_ - bottom_margin_ + Alone.Gap);
   // After a break the spacer keeps one line: the table starts the next page whatever stands above.
-  const std::optional<LayoutUnits> SpacerHeight = IsAfterBreak ? std::optional<LayoutUnits>(64) : spacer_height(Alone, OnPage);
+  const std::optional<LayoutUnits> SpacerHeight = IsAfterBreak ? std::optional<LayoutUnits>(64) : spacer_height(Alone, Asked);
   if (!SpacerHeight) return std::nullopt;
   const LayoutUnits Height = *SpacerHeight;
   QTextDocument& Scratch = *Alone.Document;
@@ -310,19 +369,18 @@ std::optional<TablePlace> PagePrediction::rehearse(Rehearsal& Alone, LayoutUnits
     Result.Top = Top;
     Result.Height = to_layout_units(Box.height());
     Result.KeptEnd = to_layout_units(kept_table_end(Scratch, *Laid, band_.Height, text_height())) - to_layout_units(Box.top());
-    const LayoutUnits Next = to_layout_units(Layout.blockBoundingRect(Scratch.lastBlock()).top()) - page_height_;
+    const LayoutUnits Next = to_layout_units(Layout.blockBoundingRect(Scratch.findBlock(Laid->lastPosition() + 1)).top()) - page_height_;
     if (page_at(Top + Result.Height - 1) != page_at(Top) || page_at(Next) == page_at(Top)) Result.NextOffset = Next - Top;
     return Result;
   }
   // Where its first rows do not fit in the rest of the page, the layout starts the table on
   // the next one; anywhere else the spacer did not place it as asked.
-  if (Top != OnPage && (page_at(Top) != page_at(OnPage) + 1 || OnPage - Alone.Gap > page_height_ - bottom_margin_))
-    return std::nullopt;
+  if (Asked != OnPage ? page_at(Top) != 1 : Top != OnPage && page_at(Top) != 1) return std::nullopt;
   TablePlace Result;
   Result.Top = Top;
   Result.Height = to_layout_units(Box.height());
   Result.KeptEnd = to_layout_units(kept_table_end(Scratch, *Laid, band_.Height, text_height())) - Top;
-  const LayoutUnits Next = to_layout_units(Layout.blockBoundingRect(Scratch.lastBlock()).top());
+  const LayoutUnits Next = to_layout_units(Layout.blockBoundingRect(Scratch.findBlock(Laid->lastPosition() + 1)).top());
   if (page_at(Top + to_layout_units(Box.height()) - 1) != page_at(Top) || page_at(Next) == page_at(Top))
     Result.NextOffset = Next - Top;
   return Result;
@@ -351,7 +409,9 @@ std::optional<PagePrediction::TableShape> PagePrediction::table_shape_of(std::si
   const GapKind Kind = gap_kind(Item, Before->Lines.back());
   const QTextBlock InFront = Table->document()->findBlock(Table->firstPosition() - 1);
   Result.IsBroken = InFront.isValid() && page_break_after(InFront.blockFormat());
-  if (Result.Top - End < 0) return std::nullopt;
+  // An empty paragraph right in front of a table takes no room of its own: the table starts
+  // below its line's top, above where the line ends.
+  if (Result.Top < LastLine) return std::nullopt;
   if (Result.IsBroken) {
     // Sent to the top of the next page by the break: how far it would stand from the paragraph
     // in front without it is that of a table like it after a paragraph like that one.
@@ -398,10 +458,14 @@ std::optional<LayoutUnits> PagePrediction::gap_of(const GapKind& Kind) const {
 
 std::optional<LayoutUnits> PagePrediction::borrowed_gap(const GapKind& Kind, std::size_t Item) {
   if (const std::optional<LayoutUnits> Known = gap_of(Kind)) return Known;
-  if (std::exchange(is_every_gap_measured_, true)) return std::nullopt;
-  for (std::size_t Other = 0; Other < items_.size(); ++Other)
-    if (Other != Item && items_[Other].Frame != nullptr) table_shape_of(Other);
-  return gap_of(Kind);
+  if (!std::exchange(is_every_gap_measured_, true)) {
+    for (std::size_t Other = 0; Other < items_.size(); ++Other)
+      if (Other != Item && items_[Other].Frame != nullptr) table_shape_of(Other);
+    if (const std::optional<LayoutUnits> Known = gap_of(Kind)) return Known;
+  }
+  const std::optional<LayoutUnits> Measured = measured_gap(Item, Kind);
+  if (Measured) gaps_.emplace_back(Kind, *Measured);
+  return Measured;
 }
 
 bool PagePrediction::keeps_its_size(const BlockPlace& Place) const {

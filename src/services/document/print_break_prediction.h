@@ -120,6 +120,9 @@ class PagePrediction {
   // Whether Places, from Items[First] on, are where the layout has them.
   bool agrees(const std::vector<BlockPlace>& Places, std::size_t First) const;
 
+  // Whether Items[Item] stands at Place in the layout, as far as what the page rules read of it.
+  bool stands_as_laid_out(const BlockPlace& Place, std::size_t Item) const;
+
   int page_of(LayoutUnits Y) const { return int(page_at(Y)); }
 
  private:
@@ -164,6 +167,8 @@ class PagePrediction {
   Rehearsal* rehearsal(std::size_t Item);
 
   static QTextTable* scratch_table(QTextDocument& Scratch);
+  // An empty document with the page, the margins, the paint device and the settings of Source.
+  std::unique_ptr<QTextDocument> scratch_like(const QTextDocument& Source) const;
   // The same without laying the scratch document out first.
   static QTextTable* scratch_table_unlaid(QTextDocument& Scratch);
 
@@ -198,6 +203,10 @@ class PagePrediction {
   // The distance measured between another table of the same kind and the paragraph in front, on
   // the page the two share; the other tables are measured for it once.
   std::optional<LayoutUnits> borrowed_gap(const GapKind& Kind, std::size_t Item);
+
+  // The distance between the paragraph in front of the table Items[Item] and the table, of Kind,
+  // measured on copies of the two laid out on one page of their own.
+  std::optional<LayoutUnits> measured_gap(std::size_t Item, const GapKind& Kind) const;
 
   struct Shape {
     double TopMargin = 0;

@@ -852,7 +852,8 @@ struct PageRulePass {
     // Sets the breaks worked out ahead and takes away the earlier breaks in front of what they
     // read, in the change Here belongs to.
     const auto set_ahead = [&](const std::vector<SetAhead>& Set, const FormatChangeRunner& Here) {
-      const int Limit = std::max(item_start(printed(Set.back().Step + 1)), std::exchange(ClearsUpTo, 0));
+      const int Limit =
+          std::max(Set.empty() ? 0 : item_start(printed(Set.back().Step + 1)), std::exchange(ClearsUpTo, 0));
       for (const SetAhead& A : Set) {
         if (A.Mark) {
           MarksAhead[*A.Mark] = MarkAhead::Kept;
@@ -945,7 +946,7 @@ struct PageRulePass {
       const auto agrees_up_to = [&](std::size_t Item) {
         if (Item >= First + Now->size()) return false;
         for (; First + Agreed <= Item; ++Agreed)
-          if (!((*Now)[Agreed] == Prediction.laid_out(First + Agreed))) return false;
+          if (!Prediction.stands_as_laid_out((*Now)[Agreed], First + Agreed)) return false;
         return true;
       };
       std::size_t End = Start;
@@ -960,7 +961,7 @@ struct PageRulePass {
       for (const auto& [BreakStart, BreakStep] : breaks_after(Start, Step, End, steps_keep, stops, &Reached))
         Result.push_back({BreakStart, BreakStep, std::nullopt});
       with_earlier_marks(Result);
-      if (!Result.empty() && Reached > 0) ClearsUpTo = item_start(printed(Reached));
+      if (Reached > 0) ClearsUpTo = item_start(printed(Reached));
       return Result;
     };
     // At the heading step Index, with earlier breaks before paragraphs in place in front of what it
@@ -1000,16 +1001,24 @@ struct PageRulePass {
       std::optional<std::size_t> Start;
       std::size_t Step = Index;
       for (; Step < End; ++Step) {
-        if (Step > Index && stops(Step, *Without, First)) return Result;
+        // Up to a leap, or as far as the prediction reaches, the walk sets no break: it only takes
+        // the earlier ones in front of there away.
+        if (Step > Index && stops(Step, *Without, First)) break;
         if (!steps_keep(Step)) continue;
         Start = break_start_in(Step, Page, TextPage, LastLinePage);
         if (Start) break;
       }
-      if (!Start || Printed[*Start] < First) return Result;
+      if (!Start) {
+        ClearsUpTo = item_start(printed(Step));
+        return Result;
+      }
+      if (Printed[*Start] < First) return Result;
       Result.push_back({*Start, Step, std::nullopt});
-      for (const auto& [BreakStart, BreakStep] : breaks_after(*Start, Step, End, steps_keep, stops))
+      std::size_t Reached = 0;
+      for (const auto& [BreakStart, BreakStep] : breaks_after(*Start, Step, End, steps_keep, stops, &Reached))
         Result.push_back({BreakStart, BreakStep, std::nullopt});
       with_earlier_marks(Result);
+      if (Reached > 0) ClearsUpTo = item_start(printed(Reached));
       return Result;
     };
     // The step runs again on the layout its own change left: it reads only what it checks.
@@ -1094,7 +1103,7 @@ struct PageRulePass {
         // sets the breaks that follow, worked out without them: the step itself and each break
         // is checked as the walk reaches it.
         std::vector<SetAhead> Found = predict_without_earlier(Index);
-        if (!Found.empty()) {
+        if (!Found.empty() || ClearsUpTo > 0) {
           in_one_change([&](const FormatChangeRunner& Here) { set_ahead(Found, Here); });
           Ahead = std::move(Found);
           // The same step again, with the layout that results.
@@ -1110,7 +1119,7 @@ struct PageRulePass {
       // The breaks set ahead were worked out without this one.
       if (!Ahead.empty()) in_one_change(take_away_ahead);
       if (Predicts) Ahead = predict_ahead(*Start, Index);
-      if (Ahead.empty()) {
+      if (Ahead.empty() && ClearsUpTo == 0) {
         set_computed_break(printed(*Start), true, Runner);
       } else {
         in_one_change([&](const FormatChangeRunner& Here) {

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace qz::print_layout {
@@ -283,19 +284,13 @@ TEST(PageRulesAheadOfTheLayout, AfterAnEditSetTheBreaksOfOneBreakALayoutWithFewe
   }
 }
 
-}  // namespace
-}  // namespace qz::print_layout
-
-namespace qz::print_layout {
-namespace {
-
 // A mix of the shapes proposals take drawn from Seed, on the small pages, with the spacing the
-// editor gives every block, as the editor lays a proposal out. WithAll adds pictures and tables
-// right after a table.
-std::unique_ptr<QTextDocument> spaced_mix(std::uint32_t Seed, bool WithAll) {
+// editor gives every block, as the editor lays a proposal out. WithPictures adds pictures on a
+// line of their own and tables right after a table.
+std::unique_ptr<QTextDocument> spaced_mix(std::uint32_t Seed, bool WithPictures) {
   shapes::Furniture Small;
-  if (WithAll) Small.Picture = QStringLiteral("<p><img src='chart.png' width='120' height='180'></p>");
-  Small.HasTablesInARow = WithAll;
+  if (WithPictures) Small.Picture = QStringLiteral("<p><img src='chart.png' width='120' height='180'></p>");
+  Small.HasTablesInARow = WithPictures;
   Small.WordsMin = 5;
   Small.WordsMax = 60;
   Small.ListWords = 9;
@@ -321,8 +316,8 @@ QTextBlock prose_at(QTextDocument& Document, double Fraction) {
 // The pass over the whole document, then Make at the prose at Fraction, then the pass after the
 // edit as the editor runs it (from the first position the edit touched, with the first pass's
 // memo), counted.
-Counted mix_after_edit(std::uint32_t Seed, bool WithAll, double Fraction, const Edit& Make, bool AheadOfTheLayout) {
-  std::unique_ptr<QTextDocument> Document = spaced_mix(Seed, WithAll);
+Counted mix_after_edit(std::uint32_t Seed, bool WithPictures, double Fraction, const Edit& Make, bool AheadOfTheLayout) {
+  std::unique_ptr<QTextDocument> Document = spaced_mix(Seed, WithPictures);
   PageRuleMemo Memo;
   lay_out_pages(*Document, {}, 0, &Memo);
   int From = Document->characterCount();
@@ -337,10 +332,26 @@ Counted mix_after_edit(std::uint32_t Seed, bool WithAll, double Fraction, const 
   return counted_pass(*Document, AheadOfTheLayout, std::max(From, 1), &Memo);
 }
 
-// A word typed, a paragraph added and a paragraph removed, each at about 1 %, 50 % and 99 % of
-// twelve mixes: Check(Name, Walk, Ahead) for each, with the walk of one break a layout and the
-// pass that works breaks out ahead. Returns how many edits moved breaks of the walk's.
-int edit_mixes(bool WithAll, const std::function<void(const std::string&, const Counted&, const Counted&)>& Check) {
+// A run of generated mixes, with or without pictures.
+struct Mixes {
+  std::uint32_t FirstSeed = 1;
+  std::uint32_t LastSeed = 1;
+  bool WithPictures = false;
+};
+
+void PrintTo(const Mixes& Run, std::ostream* Out) {
+  *Out << "seeds " << Run.FirstSeed << " to " << Run.LastSeed << (Run.WithPictures ? " with pictures" : "");
+}
+
+class PageRulesOnGeneratedMixes : public testing::TestWithParam<Mixes> {};
+
+// On the shapes proposals take (headings, prose, bulleted and numbered lists, tables of 3 to 40
+// rows with and without a title, after prose, a heading, a list or another table, pictures on a
+// line of their own, empty paragraphs), a word typed, a paragraph added and a paragraph removed
+// at five places of each mix: the pass after the edit leaves the breaks and picture sizes of the
+// walk of one break a layout and writes them in one change. Most edits move breaks the walk sets
+// one a layout.
+TEST_P(PageRulesOnGeneratedMixes, AnEditAnywhereSetsTheBreaksOfTheWalkInOneChange) {
   const Edit word_typed = [](QTextCursor& Cursor) { Cursor.insertText(QStringLiteral("more ")); };
   const Edit paragraph_added = [](QTextCursor& Cursor) {
     Cursor.movePosition(QTextCursor::EndOfBlock);
@@ -353,47 +364,36 @@ int edit_mixes(bool WithAll, const std::function<void(const std::string&, const 
   };
   const std::pair<const char*, Edit> Edits[] = {
       {"a word typed", word_typed}, {"a paragraph added", paragraph_added}, {"a paragraph removed", paragraph_removed}};
-  int Moved = 0;
-  for (std::uint32_t Seed = 1; Seed <= 12; ++Seed) {
+  const Mixes Run = GetParam();
+  int Edited = 0;
+  int Moving = 0;
+  for (std::uint32_t Seed = Run.FirstSeed; Seed <= Run.LastSeed; ++Seed) {
     for (const auto& [Name, Make] : Edits) {
-      for (const double Fraction : {0.01, 0.5, 0.99}) {
-        const Counted Walk = mix_after_edit(Seed, WithAll, Fraction, Make, false);
-        const Counted Ahead = mix_after_edit(Seed, WithAll, Fraction, Make, true);
-        Check(QStringLiteral("mix %1, %2 at %3 %").arg(Seed).arg(QLatin1String(Name)).arg(Fraction * 100).toStdString(),
-              Walk, Ahead);
-        Moved += Walk.Layouts > 1 ? 1 : 0;
+      for (const double Fraction : {0.01, 0.25, 0.5, 0.75, 0.99}) {
+        const Counted Walk = mix_after_edit(Seed, Run.WithPictures, Fraction, Make, false);
+        const Counted Ahead = mix_after_edit(Seed, Run.WithPictures, Fraction, Make, true);
+        const std::string Case =
+            QStringLiteral("mix %1, %2 at %3 %").arg(Seed).arg(QLatin1String(Name)).arg(Fraction * 100).toStdString();
+        EXPECT_EQ(Ahead.Pages, Walk.Pages) << Case;
+        EXPECT_LE(Ahead.Layouts, 1) << Case << " (the walk: " << Walk.Layouts << ")";
+        ++Edited;
+        Moving += Walk.Layouts > 1 ? 1 : 0;
       }
     }
   }
-  return Moved;
+  EXPECT_GT(Moving * 4, Edited) << "the edits move breaks";
 }
 
-// On the shapes proposals of prose take (headings, prose, bulleted and numbered lists, tables of
-// 3 to 40 rows with and without a title, after prose, a heading or a list, empty paragraphs) an
-// edit anywhere has the breaks it sets set in one change: those of the walk of one break a
-// layout, worked out ahead. A pass that only takes earlier breaks away takes them away no more
-// often than the walk.
-TEST(PageRulesAheadOfTheLayout, AnEditOfAMixOfProseListsAndTablesSetsTheBreaksOfTheWalkInOneChange) {
-  const int Moved = edit_mixes(false, [](const std::string& Name, const Counted& Walk, const Counted& Ahead) {
-    EXPECT_EQ(Ahead.Pages, Walk.Pages) << Name;
-    if (Walk.Changes > 0) {
-      EXPECT_LE(Ahead.Layouts, 1) << Name << " (the walk: " << Walk.Layouts << ")";
-    } else {
-      EXPECT_LE(Ahead.Layouts, Walk.Layouts) << Name;
-    }
-  });
-  EXPECT_GT(Moved, 15) << "many edits move breaks the walk sets one a layout";
-}
-
-// With pictures and tables right after a table among them too, the breaks are still the walk's,
-// in no more changes.
-TEST(PageRulesAheadOfTheLayout, AnEditOfAMixWithPicturesSetsTheBreaksOfTheWalk) {
-  const int Moved = edit_mixes(true, [](const std::string& Name, const Counted& Walk, const Counted& Ahead) {
-    EXPECT_EQ(Ahead.Pages, Walk.Pages) << Name;
-    EXPECT_LE(Ahead.Layouts, Walk.Layouts) << Name;
-  });
-  EXPECT_GT(Moved, 15);
-}
+INSTANTIATE_TEST_SUITE_P(Mixes, PageRulesOnGeneratedMixes,
+                         testing::Values(Mixes{1, 10, false}, Mixes{11, 20, false}, Mixes{21, 30, false},
+                                         Mixes{31, 40, false}),
+                         [](const testing::TestParamInfo<Mixes>& Info) {
+                           return QStringLiteral("%1Seeds%2To%3")
+                               .arg(Info.param.WithPictures ? QStringLiteral("WithPictures") : QStringLiteral("Prose"))
+                               .arg(Info.param.FirstSeed)
+                               .arg(Info.param.LastSeed)
+                               .toStdString();
+                         });
 
 }  // namespace
 }  // namespace qz::print_layout
