@@ -52,6 +52,12 @@ int clear_computed_layout_from(QTextDocument& Document, const FormatChangeRunner
 int sync_header_rows(const std::vector<RootItem>& Items, const FormatChangeRunner& Run, bool IsClearing,
                      double TextHeight = 0);
 
+// The same before the layout: each table with a header row, and no header rows of the writer's
+// nor one given already, gets its header row to repeat, in one change. Only a table whose rows do
+// not fit on a page under it has it taken away again once the layout is read, so the layout runs
+// once for the header rows of a new document, not twice. Returns how many tables changed.
+int give_header_rows_ahead(const std::vector<RootItem>& Items, const FormatChangeRunner& Run);
+
 // Where the part of Table ends that stays on one page: its last row when the whole table fits
 // in a page's TextHeight, otherwise the row after its header row, or its first row.
 double kept_table_end(const QTextDocument& Document, const QTextTable& Table, double PageHeight, double TextHeight);

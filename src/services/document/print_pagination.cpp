@@ -1174,6 +1174,14 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
                        bool Predicts) {
   // The fitting handler is what lays a picture out at the smaller size the pass gives it.
   document_visuals::fit_pictures_to_text_width(Document);
+  // A table's header row follows its text alone but for a row too tall to fit under it, which
+  // only the layout tells: given ahead of the layout, so that a new document is laid out once.
+  // Given while a layout still runs lazily, it would leave the pages behind the tables short: the
+  // whole document is laid out anew then. After an edit the tables in front of it stay as the
+  // earlier pass left them.
+  if ((FromPosition <= 0 || Memo == nullptr || !Memo->IsValid) &&
+      give_header_rows_ahead(root_items(Document), runner_or_plain(Run, Document)) > 0)
+    Document.markContentsDirty(0, Document.characterCount());
   // The whole layout before every change, the clearing too: a layout still running lazily places
   // what follows a changed item from where it stood before the change, and the pages come out
   // short.

@@ -122,6 +122,22 @@ int sync_header_rows(const std::vector<RootItem>& Items, const FormatChangeRunne
   return int(Changes.size());
 }
 
+int give_header_rows_ahead(const std::vector<RootItem>& Items, const FormatChangeRunner& Run) {
+  std::vector<QTextTable*> Changes;
+  for (const RootItem& Item : Items) {
+    auto* Table = qobject_cast<QTextTable*>(Item.Frame);
+    if (Table == nullptr) continue;
+    const QTextTableFormat Format = Table->format();
+    if (Format.hasProperty(COMPUTED_HEADER_ROWS_PROPERTY) || Format.headerRowCount() > 0) continue;
+    if (has_header_row(*Table)) Changes.push_back(Table);
+  }
+  if (Changes.empty()) return 0;
+  Run([&](QTextCursor&) {
+    for (QTextTable* Table : Changes) set_computed_header_row(*Table, true);
+  });
+  return int(Changes.size());
+}
+
 double kept_table_end(const QTextDocument& Document, const QTextTable& Table, double PageHeight, double TextHeight) {
   const QRectF Box = Document.documentLayout()->frameBoundingRect(const_cast<QTextTable*>(&Table));
   // Its height without what the pages it crosses add between its rows: their margins.
