@@ -12,6 +12,8 @@
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QTextTable>
+#include <QUrl>
+#include <QVariant>
 
 #include <algorithm>
 #include <cmath>
@@ -52,16 +54,22 @@ BlockPlace PagePrediction::laid_out(std::size_t Item) const {
 std::optional<std::vector<BlockPlace>> PagePrediction::place(std::size_t First, std::size_t Last,
                                                              const std::vector<std::size_t>& Breaks,
                                                              std::optional<LayoutUnits> PageInFront,
-                                                             std::vector<LayoutUnits>* LastLinePages) {
+                                                             std::vector<LayoutUnits>* LastLinePages,
+                                                             PictureSizes* Pictures) {
   if (First == 0 || Last >= items_.size() || page_height_ <= 0) return std::nullopt;
-  const Shape* Before = shape(First - 1);
+  const PictureRule Rule = Pictures != nullptr ? Pictures->Rule : PictureRule::Stops;
+  const Shape* Before = Rule == PictureRule::Stops ? shape(First - 1) : laid_shape(First - 1);
   if (Before == nullptr) return std::nullopt;
   const BlockPlace Previous = laid_out(First - 1);
   const QTextLayout* PreviousLines = items_[First - 1].Block.layout();
   const LayoutUnits LastLine = Previous.Top + to_layout_units(PreviousLines->lineAt(PreviousLines->lineCount() - 1).y());
+  // Where the text runs on: the layout reads the page of every line from there, also where a
+  // line's height runs on past its page. A page break starts from the page the last line in front
+  // stands on.
   LayoutUnits Y = LastLine + Before->Lines.back().second;
   const bool IsBrokenFirst = !Breaks.empty() && Breaks.front() == First;
-  LayoutUnits Page = PageInFront && IsBrokenFirst ? *PageInFront : page_at(LastLine);
+  LayoutUnits LastLinePage = PageInFront && IsBrokenFirst ? *PageInFront : page_at(LastLine);
+  const auto page_in_front = [&](std::size_t) { return LastLinePage; };
   if (LastLinePages != nullptr) LastLinePages->clear();
   double BottomMargin = Before->BottomMargin;
   // Where the box of the block after a table starts, which keeps its distance from the table,
@@ -77,26 +85,27 @@ std::optional<std::vector<BlockPlace>> PagePrediction::place(std::size_t First, 
       std::optional<TablePlace> Table;
       if (IsBroken) {
         ++NextBreak;
-        Table = place_broken_table(Item, Page + 1);
+        Table = place_broken_table(Item, page_in_front(Item) + 1);
       } else {
         Table = place_table(Item, Y);
       }
       if (!Table) break;
       Places.push_back({Table->Top, Table->Top + Table->KeptEnd, Table->Top + Table->Height - 1});
-      if (LastLinePages != nullptr) LastLinePages->push_back(page_at(Table->Top + Table->Height - 1));
+      LastLinePage = page_at(Table->Top + Table->Height - 1);
+      if (LastLinePages != nullptr) LastLinePages->push_back(LastLinePage);
       if (!Table->NextOffset) break;
       AfterTable = Table->Top + *Table->NextOffset;
       continue;
     }
-    const Shape* Here = shape(Item);
+    const std::optional<int> Picture =
+        Rule == PictureRule::Decides ? lone_picture(items_[Item]) : std::optional<int>();
+    const Shape* Here = Picture ? picture_shape(Item, 0) : Rule == PictureRule::AsLaidOut ? laid_shape(Item) : shape(Item);
     if (Here == nullptr) break;
     if (IsBroken) {
       ++NextBreak;
-      ++Page;
-      Y = Page * page_height_ + top_margin_;
+      Y = (page_in_front(Item) + 1) * page_height_ + top_margin_;
     } else if (AfterTable) {
       Y = *AfterTable;
-      Page = page_at(Y);
     }
     // A page opened by a break has the margin on top too.
     if (IsBroken || !AfterTable) {
@@ -104,28 +113,172 @@ std::optional<std::vector<BlockPlace>> PagePrediction::place(std::size_t First, 
       if (Margin > 0) Y += cut_to_layout_units(Margin * scale_);
     }
     AfterTable.reset();
-    BlockPlace Place{Y, Y};
-    bool IsFirst = true;
-    for (const auto& [Fits, Advances] : Here->Lines) {
-      while (Y + Fits > (Page + 1) * page_height_ - bottom_margin_ && page_height_ - top_margin_ - bottom_margin_ >= Fits) {
-        ++Page;
-        Y = Page * page_height_ + top_margin_;
+    const LayoutUnits TopY = Y;
+    BlockPlace Place = lay_lines(*Here, Y);
+    if (Picture) {
+      // The size the walk gives it there, unless it gave it one already.
+      const auto Given = Pictures->Scales.find(Item);
+      const std::optional<double> Scale =
+          Given != Pictures->Scales.end() ? Given->second : rule_scale(Item, Place, IsBroken, TopY);
+      if (!Scale) break;
+      Pictures->OwnHeights[Item] = Here->FirstLineHeight;
+      if (*Scale != 0) {
+        Here = picture_shape(Item, *Scale);
+        if (Here == nullptr) break;
+        Y = TopY;
+        Place = lay_lines(*Here, Y);
       }
-      if (std::exchange(IsFirst, false)) Place.FirstLine = Y;
-      Place.LastLine = Y;
-      Y += Advances;
+      Pictures->Scales[Item] = *Scale;
+      Pictures->Places[Item] = Place;
+    } else if (Rule == PictureRule::Stops && Here->IsLonePicture && !keeps_its_size(Place)) {
+      break;
     }
-    if (Here->IsLonePicture && !keeps_its_size(Place)) break;
     BottomMargin = Here->BottomMargin;
     Places.push_back(Place);
-    if (LastLinePages != nullptr) LastLinePages->push_back(Page);
+    LastLinePage = page_at(Place.LastLine);
+    if (LastLinePages != nullptr) LastLinePages->push_back(LastLinePage);
   }
   return Places;
 }
 
+BlockPlace PagePrediction::lay_lines(const Shape& Here, LayoutUnits& Y) const {
+  BlockPlace Place{Y, Y, Y};
+  bool IsFirst = true;
+  for (const auto& [Fits, Advances] : Here.Lines) {
+    // A line that would start in a page's top margin starts below it.
+    Y = std::max(Y, page_at(Y) * page_height_ + top_margin_);
+    if (Y + Fits > (page_at(Y) + 1) * page_height_ - bottom_margin_ && page_height_ - top_margin_ - bottom_margin_ >= Fits)
+      Y = (page_at(Y) + 1) * page_height_ + top_margin_;
+    if (std::exchange(IsFirst, false)) Place.FirstLine = Y;
+    Place.LastLine = Y;
+    Y += Advances;
+  }
+  return Place;
+}
+
+std::optional<double> PagePrediction::rule_scale(std::size_t Item, const BlockPlace& OwnPlace, bool IsBroken,
+                                                 LayoutUnits Y) {
+  const QTextBlock& Block = items_[Item].Block;
+  // After a break it opens its page; a picture taller than a page fits on none.
+  if (IsBroken || page_break_before(Block.blockFormat()) || page_break_after(item_format(items_[Item - 1])) ||
+      page_at(OwnPlace.FirstLine) != page_at(OwnPlace.Top) + 1)
+    return 0.0;
+  const Shape* Own = picture_shape(Item, 0);
+  if (Own == nullptr) return std::nullopt;
+  for (const double Scale : picture_scales(Block, double(OwnPlace.Top) / 64.0, Own->FirstLineHeight, band_)) {
+    const Shape* Smaller = picture_shape(Item, Scale);
+    if (Smaller == nullptr) return std::nullopt;
+    LayoutUnits TryY = Y;
+    const BlockPlace Place = lay_lines(*Smaller, TryY);
+    if (page_at(Place.FirstLine) == page_at(Place.Top)) return Scale;
+  }
+  return 0.0;
+}
+
+std::optional<std::pair<double, BlockPlace>> PagePrediction::first_staying(std::size_t Item, LayoutUnits Top,
+                                                                           const std::vector<double>& Scales) {
+  for (const double Scale : Scales) {
+    const Shape* Smaller = picture_shape(Item, Scale);
+    if (Smaller == nullptr) return std::nullopt;
+    LayoutUnits Y = Top;
+    const BlockPlace Place = lay_lines(*Smaller, Y);
+    if (page_at(Place.FirstLine) == page_at(Place.Top)) return std::pair(Scale, Place);
+  }
+  const Shape* Own = picture_shape(Item, 0);
+  if (Own == nullptr) return std::nullopt;
+  LayoutUnits Y = Top;
+  return std::pair(0.0, lay_lines(*Own, Y));
+}
+
+bool PagePrediction::takes_the_same_room(std::size_t Item, double Scale, double Other) {
+  const Shape* One = picture_shape(Item, Scale);
+  const Shape* Another = picture_shape(Item, Other);
+  return One != nullptr && Another != nullptr && One->Lines == Another->Lines;
+}
+
+double PagePrediction::scale_now(std::size_t Item) const {
+  const QTextBlock& Block = items_[Item].Block;
+  for (auto It = Block.begin(); !It.atEnd(); ++It) {
+    const QTextFragment Fragment = It.fragment();
+    if (Fragment.isValid() && Fragment.charFormat().isImageFormat())
+      return Fragment.charFormat().doubleProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY);
+  }
+  return 0;
+}
+
+const PagePrediction::Shape* PagePrediction::laid_shape(std::size_t Item) {
+  if (items_[Item].Frame != nullptr || !has_sized_picture(items_[Item].Block)) return shape(Item);
+  return picture_shape(Item, scale_now(Item));
+}
+
+const PagePrediction::Shape* PagePrediction::picture_shape(std::size_t Item, double Scale) {
+  const auto Key = std::pair(Item, Scale);
+  if (const auto Known = picture_shapes_.find(Key); Known != picture_shapes_.end())
+    return Known->second ? &*Known->second : nullptr;
+  std::optional<Shape>& Made = picture_shapes_[Key];
+  const RootItem& Here = items_[Item];
+  const bool IsAfterTable = Item > 0 && items_[Item - 1].Frame != nullptr;
+  bool HasPictures = false;
+  if (scale_now(Item) == Scale) {
+    Made = shape_of(Here, IsAfterTable, HasPictures, true);
+    return Made ? &*Made : nullptr;
+  }
+  const std::optional<int> Picture = lone_picture(Here);
+  if (!Picture) return nullptr;
+  // Laid out alone, in a document of its own with the page, the margins, the paint device, the
+  // settings, the picture fitting and the pictures of this one.
+  std::unique_ptr<QTextDocument>& Scratch = picture_scratch_[Item];
+  const QTextDocument& Source = *Here.Block.document();
+  if (!Scratch) {
+    Scratch = scratch_like(Source);
+    document_visuals::fit_pictures_to_text_width(*Scratch);
+    QTextCursor Copy(const_cast<QTextDocument*>(&Source));
+    Copy.setPosition(Here.Block.position());
+    Copy.setPosition(Here.Block.position() + Here.Block.length() - 1, QTextCursor::KeepAnchor);
+    for (auto It = Here.Block.begin(); !It.atEnd(); ++It) {
+      const QTextFragment Fragment = It.fragment();
+      if (!Fragment.isValid() || !Fragment.charFormat().isImageFormat()) continue;
+      const QUrl Name(Fragment.charFormat().toImageFormat().name());
+      const QVariant Image = Source.resource(QTextDocument::ImageResource, Name);
+      if (Image.isValid()) Scratch->addResource(QTextDocument::ImageResource, Name, Image);
+    }
+    QTextCursor At(Scratch.get());
+    const EditBlockGuard Guard(At);
+    At.insertFragment(QTextDocumentFragment(Copy));
+    QTextBlockFormat Format = Here.Block.blockFormat();
+    Format.clearProperty(QTextFormat::PageBreakPolicy);
+    Format.clearProperty(COMPUTED_PAGE_BREAK_PROPERTY);
+    QTextCursor(Scratch->begin()).setBlockFormat(Format);
+  }
+  const int Offset = *Picture - Here.Block.position();
+  {
+    QTextCursor At(Scratch->begin());
+    At.setPosition(Scratch->begin().position() + Offset);
+    At.setPosition(Scratch->begin().position() + Offset + 1, QTextCursor::KeepAnchor);
+    QTextCharFormat Format = At.charFormat();
+    if (!Format.isImageFormat()) return nullptr;
+    if (Scale > 0) {
+      Format.setProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY, Scale);
+    } else {
+      Format.clearProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY);
+    }
+    At.setCharFormat(Format);
+  }
+  Scratch->pageCount();
+  QTextBlockFormat Format = Here.Block.blockFormat();
+  Made = shape_of({Scratch->begin(), nullptr}, IsAfterTable, HasPictures, true);
+  if (Made) {
+    // The margins are the paragraph's own.
+    Made->TopMargin = Format.topMargin();
+    Made->BottomMargin = Format.bottomMargin();
+  }
+  return Made ? &*Made : nullptr;
+}
+
 std::optional<std::vector<BlockPlace>> PagePrediction::place_all(std::size_t First, std::size_t Last,
-                                                                 const std::vector<std::size_t>& Breaks) {
-  std::optional<std::vector<BlockPlace>> Places = place(First, Last, Breaks);
+                                                                 const std::vector<std::size_t>& Breaks,
+                                                                 PictureSizes* Pictures) {
+  std::optional<std::vector<BlockPlace>> Places = place(First, Last, Breaks, std::nullopt, nullptr, Pictures);
   if (Places && Places->size() != Last + 1 - First) Places.reset();
   return Places;
 }
@@ -497,7 +650,7 @@ bool PagePrediction::has_sized_picture(const QTextBlock& Block) {
 }
 
 std::optional<PagePrediction::Shape> PagePrediction::shape_of(const RootItem& Item, bool IsAfterTable,
-                                                             bool& HasPictures) const {
+                                                             bool& HasPictures, bool IsSizedKept) const {
   if (Item.Frame != nullptr || !Item.Block.isValid()) return std::nullopt;
   const QTextBlockFormat Format = Item.Block.blockFormat();
   // The pass's own breaks are the ones predicted; a break of the writer's is not.
@@ -509,10 +662,11 @@ std::optional<PagePrediction::Shape> PagePrediction::shape_of(const RootItem& It
   for (auto It = Item.Block.begin(); !It.atEnd(); ++It)
     HasPictures = HasPictures || (It.fragment().isValid() && It.fragment().charFormat().isImageFormat());
   // A picture the pass made smaller may yet be given another size.
-  if (HasPictures && has_sized_picture(Item.Block)) return std::nullopt;
+  if (HasPictures && !IsSizedKept && has_sized_picture(Item.Block)) return std::nullopt;
   const QTextLayout* Lines = Item.Block.layout();
   if (Lines == nullptr || Lines->lineCount() == 0) return std::nullopt;
-  Shape Result{Format.topMargin(), Format.bottomMargin(), {}, HasPictures, lone_picture(Item).has_value()};
+  Shape Result{Format.topMargin(), Format.bottomMargin(), {}, HasPictures, lone_picture(Item).has_value(),
+               Lines->lineAt(0).height()};
   for (int Index = 0; Index < Lines->lineCount(); ++Index) {
     const QTextLine Line = Lines->lineAt(Index);
     // A line that holds a picture does not shrink by a leading below nothing, as measured.

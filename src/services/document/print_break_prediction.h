@@ -52,6 +52,31 @@ struct TablePlace {
 // Where a table is rehearsed to stand when a break is set before it: at the top of a page.
 inline constexpr LayoutUnits AFTER_BREAK = -1;
 
+// How a prediction treats a picture on a line of its own, which the picture rule may size.
+enum class PictureRule {
+  // Placed as laid out while the rule surely leaves it so; nothing is placed from one it may size.
+  Stops,
+  // Every picture at the size the layout has it: the layout at hand reproduced.
+  AsLaidOut,
+  // Each given the size the rule gives it where it stands, as the walk does when it reaches it.
+  Decides,
+};
+
+// The pictures of a prediction that decides them: by item, the scale the rule gives each (0: its
+// own size), set beforehand for those the walk has sized already and by the prediction for the
+// others; where the prediction last placed each, and its line's height at its own size.
+struct PictureSizes {
+  PictureRule Rule = PictureRule::Stops;
+  std::map<std::size_t, double> Scales;
+  std::map<std::size_t, BlockPlace> Places;
+  std::map<std::size_t, double> OwnHeights;
+  // Forgets the sizes decided for the items after Item.
+  void forget_after(std::size_t Item) {
+    Scales.erase(Scales.upper_bound(Item), Scales.end());
+    Places.erase(Places.upper_bound(Item), Places.end());
+  }
+};
+
 // A table laid out alone: a document of its own with the page, the margins, the paint device and
 // the settings of the one it stands in, a spacer line of a fixed height, the table, and the block
 // that follows it there. Only the spacer changes from one place to the next, so the layout shapes
@@ -104,14 +129,30 @@ class PagePrediction {
   // With a break before First, PageInFront, when given, is the page of the last line of the item
   // in front, as worked out with the breaks before it: all a break takes from what stands before
   // it. LastLinePages, when given, receives the page of each placed item's last line.
+  // Pictures, when given, says how its lone pictures are placed (see PictureRule); without it
+  // they stop the prediction as PictureRule::Stops says.
   std::optional<std::vector<BlockPlace>> place(std::size_t First, std::size_t Last,
                                                const std::vector<std::size_t>& Breaks,
                                                std::optional<LayoutUnits> PageInFront = std::nullopt,
-                                               std::vector<LayoutUnits>* LastLinePages = nullptr);
+                                               std::vector<LayoutUnits>* LastLinePages = nullptr,
+                                               PictureSizes* Pictures = nullptr);
 
   // The same when it places all of them: nothing when it stops short.
   std::optional<std::vector<BlockPlace>> place_all(std::size_t First, std::size_t Last,
-                                                   const std::vector<std::size_t>& Breaks);
+                                                   const std::vector<std::size_t>& Breaks,
+                                                   PictureSizes* Pictures = nullptr);
+
+  // The scale the picture of Items[Item] has in the layout at hand, 0 for its own size.
+  double scale_now(std::size_t Item) const;
+
+  // The first of Scales at which the lone picture of Items[Item], its paragraph's box at Top, has
+  // its line on the page its paragraph starts on, and its paragraph's place then; its own size
+  // and place when none does. Nothing when a size cannot be told.
+  std::optional<std::pair<double, BlockPlace>> first_staying(std::size_t Item, LayoutUnits Top,
+                                                             const std::vector<double>& Scales);
+
+  // Whether the lone picture of Items[Item] takes as much room at Scale as at Other.
+  bool takes_the_same_room(std::size_t Item, double Scale, double Other);
 
   // How many of Places, from Items[First] on, stand where the layout has them, up to the first
   // that does not.
@@ -214,6 +255,7 @@ class PagePrediction {
     std::vector<std::pair<LayoutUnits, LayoutUnits>> Lines;  // (must fit above the page's bottom, advances by)
     bool HasPictures = false;
     bool IsLonePicture = false;
+    double FirstLineHeight = 0;
   };
 
   // Whether the picture rule surely leaves a lone picture placed at Place as it is: its line stays
@@ -226,14 +268,33 @@ class PagePrediction {
   }
 
   const Shape* shape(std::size_t Item);
+  // The same for a paragraph whose picture the pass made smaller: its lines as laid out now.
+  const Shape* laid_shape(std::size_t Item);
+
+  // The lone picture of Items[Item] at Scale of its size (0: its own): its paragraph's lines, as
+  // laid out now when it has that size, otherwise laid out alone at it.
+  const Shape* picture_shape(std::size_t Item, double Scale);
+
+  // The scale the picture rule gives the lone picture of Items[Item], whose paragraph stands at
+  // OwnPlace at its own size, from Y on the page Page: the first of the sizes it tries with which
+  // the picture's line stays on its paragraph's page, or its own size. Nothing when a size cannot
+  // be told.
+  std::optional<double> rule_scale(std::size_t Item, const BlockPlace& OwnPlace, bool IsBroken, LayoutUnits Y);
+
+  // Lays the lines of Here out from Y on, as the layout does, and moves Y on past them.
+  BlockPlace lay_lines(const Shape& Here, LayoutUnits& Y) const;
 
   static bool has_sized_picture(const QTextBlock& Block);
 
-  std::optional<Shape> shape_of(const RootItem& Item, bool IsAfterTable, bool& HasPictures) const;
+  std::optional<Shape> shape_of(const RootItem& Item, bool IsAfterTable, bool& HasPictures,
+                                bool IsSizedKept = false) const;
 
   const QAbstractTextDocumentLayout& layout_;
   const std::vector<RootItem>& items_;
   std::vector<std::pair<bool, std::optional<Shape>>> shapes_;
+  std::map<std::pair<std::size_t, double>, std::optional<Shape>> picture_shapes_;
+  std::map<std::size_t, std::unique_ptr<QTextDocument>> picture_scratch_;
+  std::optional<Shape> laid_shape_;
   std::vector<std::optional<TableShape>> tables_;
   std::vector<std::pair<GapKind, LayoutUnits>> gaps_;
   bool is_every_gap_measured_ = false;

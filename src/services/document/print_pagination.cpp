@@ -318,6 +318,76 @@ struct PageRulePass {
     if (Found == Memo->PictureHeights.end() || Found->first != FromEnd) return std::nullopt;
     return Found->second;
   }
+  // A picture given ahead the size the walk gives it once what stands in front of it is settled:
+  // its paragraph's place then, the size it had and its line's height at its own size, and the
+  // earlier mark it keeps, if it had one.
+  struct PictureAhead {
+    int Position = 0;
+    double Scale = 0;
+    double Was = 0;
+    BlockPlace Place;
+    double OwnHeight = 0;
+    std::optional<std::size_t> Mark;
+  };
+  // The line height at its own size the earlier pass left for the picture of Item, if it left one.
+  std::optional<double> memo_height(const RootItem& Item) {
+    const int FromEnd = Length - item_start(Item);
+    if (FromEnd >= ValidTail) return std::nullopt;
+    const auto Found = std::lower_bound(Memo->PictureHeights.begin(), Memo->PictureHeights.end(), FromEnd,
+                                        [](const std::pair<int, double>& P, int Key) { return P.first < Key; });
+    if (Found == Memo->PictureHeights.end() || Found->first != FromEnd) return std::nullopt;
+    return Found->second;
+  }
+  // Behind the printed item Leap, which stands where the earlier pass left it on its page moved by
+  // Moved whole pages (in the layout at hand when IsLaidOut, otherwise once the changes worked out
+  // ahead are made), everything stands as the earlier pass left it, so moved: the pictures it made
+  // smaller there get the size for their new page as the walk gives it when it reaches each (see
+  // earlier_height), worked out from where their paragraphs then stand, as long as nothing else
+  // the walk would take away stands in front of one and the sizes leave what follows where it
+  // stands. By item.
+  std::map<std::size_t, PictureAhead> pictures_behind_leap(std::size_t Leap, int Moved, bool IsLaidOut) {
+    std::map<std::size_t, PictureAhead> Found;
+    if (!IsIncremental) return Found;
+    std::size_t Walked = Leap;
+    int After = item_end(printed(Leap));
+    for (std::size_t Mark = NextEarlier; Mark < Earlier.size(); ++Mark) {
+      if (Earlier[Mark].Position < After && Earlier[Mark].Affects < After) continue;
+      // Earlier breaks behind stay where they are.
+      if (!Earlier[Mark].IsPicture) continue;
+      if (MarksAhead[Mark] != MarkAhead::InPlace) break;
+      const int Position = Earlier[Mark].Position;
+      const auto Holder = std::upper_bound(Printed.begin(), Printed.end(), Position,
+                                           [&](int P, std::size_t Item) { return P < item_start(Items[Item]); });
+      const std::size_t At = std::size_t(Holder - Printed.begin());
+      if (At < 2 || At - 1 <= Walked) break;
+      const std::size_t Index = At - 1;
+      const RootItem& Item = printed(Index);
+      if (lone_picture(Item) != Position) break;
+      // The headings right above it go with it; the walk takes their earlier breaks away there.
+      std::size_t RunStart = Index - 1;
+      while (RunStart > Walked + 1 && keeps_with_next(printed(RunStart - 1))) --RunStart;
+      const int Kept = item_start(printed(RunStart));
+      if (Mark > NextEarlier && Earlier[Mark - 1].Affects >= Kept) break;
+      const PageRuleMemo::Place* Place = earlier_place(Item);
+      const std::optional<double> Height = memo_height(Item);
+      if (Place == nullptr || !Height) break;
+      const double Top =
+          IsLaidOut ? top_of(Item) : Place->TopOnPage + (Place->Page + Moved) * as_laid_out(PageHeight);
+      if (Place->TopOnPage != top_on_page(Top, PageHeight)) break;
+      std::vector<double> Scales;
+      if (!page_break_before(Item.Block.blockFormat()) && !page_break_after(item_format(Items[Printed[Index] - 1])))
+        Scales = picture_scales(Item.Block, Top, *Height, Band);
+      const auto Size = Prediction.first_staying(Printed[Index], to_layout_units(Top), Scales);
+      if (!Size) break;
+      const double Was = Prediction.scale_now(Printed[Index]);
+      Found.emplace(Printed[Index], PictureAhead{Position, Size->first, Was, Size->second, *Height, Mark});
+      // What follows moves with a line of another height: the walk goes on from the layout then.
+      if (!Prediction.takes_the_same_room(Printed[Index], Size->first, Was)) break;
+      Walked = Index;
+      After = item_end(Item);
+    }
+    return Found;
+  }
   // The step whose next item holds the first picture the earlier pass made smaller at or after
   // position After, if any.
   std::optional<std::size_t> step_of_next_smaller_picture(int After) {
@@ -395,17 +465,21 @@ struct PageRulePass {
   // item Start and without the break before it from there on, would set just that break at Step
   // (Keeps telling the steps that see to a heading), and whether the layout has the items from
   // Start to the one after Step where the prediction with that break places them.
-  bool bears_out_break(std::size_t Index, std::size_t Start, std::size_t Step, const auto& Keeps) {
+  // Pictures, when given, has the pictures decided as the walk decides them (see PictureSizes),
+  // the sizes of those the walk has sized already given.
+  bool bears_out_break(std::size_t Index, std::size_t Start, std::size_t Step, const auto& Keeps,
+                       PictureSizes* Pictures = nullptr) {
     const std::size_t First = Printed[Start];
     const std::size_t Last = Printed[Step + 1];
-    const std::optional<std::vector<BlockPlace>> Without = Prediction.place_all(First, Last, {});
+    const std::optional<std::vector<BlockPlace>> Without = Prediction.place_all(First, Last, {}, Pictures);
     if (!Without) return false;
     const auto [Page, TextPage, LastLinePage] = predicted_pages(*Without, First);
     for (std::size_t J = Index; J <= Step; ++J) {
       const std::optional<std::size_t> Found = Keeps(J) ? break_start_in(J, Page, TextPage, LastLinePage) : std::nullopt;
       if (J < Step ? Found.has_value() : Found != Start) return false;
     }
-    const std::optional<std::vector<BlockPlace>> With = Prediction.place_all(First, Last, {First});
+    // The pictures up to the one after Step are sized before its break is set.
+    const std::optional<std::vector<BlockPlace>> With = Prediction.place_all(First, Last, {First}, Pictures);
     return With && Prediction.agrees(*With, First);
   }
   // The breaks the steps after Step would set, up to the printed item End, once Step sets the
@@ -416,27 +490,33 @@ struct PageRulePass {
   // Places worked out from the item PlacesFirst on, ends the walk at a step before it reads anything.
   // Reached, when given, tells the first step the walk did not work out: every step in front of
   // it sets no break but those returned (0 when that cannot be told).
+  // Pictures, when given, has the pictures decided as the walk decides them, the sizes of those up
+  // to the one after Step given: it receives the size and place of each it sizes. From, when
+  // given, is the item in front of the printed item Start from which the layout at hand no longer
+  // holds: the items are worked out from there.
   std::vector<std::pair<std::size_t, std::size_t>> breaks_after(std::size_t Start, std::size_t Step, std::size_t End,
                                                                 const auto& Keeps, const auto& Stops,
-                                                                std::size_t* Reached = nullptr) {
+                                                                std::size_t* Reached = nullptr,
+                                                                PictureSizes* Pictures = nullptr,
+                                                                std::optional<std::size_t> From = std::nullopt) {
     if (Reached != nullptr) *Reached = 0;
     std::vector<std::pair<std::size_t, std::size_t>> Breaks;
-    const std::size_t First = Printed[Start];
-    std::vector<std::size_t> BreakItems{First};
+    const std::size_t First = From ? std::min(*From, Printed[Start]) : Printed[Start];
+    std::vector<std::size_t> BreakItems{Printed[Start]};
     // As far as the prediction places the items: a table it cannot place further on ends the walk
     // there, not before.
     std::vector<LayoutUnits> LastLinePages;
     std::optional<std::vector<BlockPlace>> Places =
-        Prediction.place(First, Printed[End], BreakItems, std::nullopt, &LastLinePages);
+        Prediction.place(First, Printed[End], BreakItems, std::nullopt, &LastLinePages, Pictures);
     // With a break added before the item Item, the places in front of it stay: only the items from
     // it on are worked out again, from the page the item in front ends on.
     const auto place_with_break = [&](std::size_t Item) {
       std::vector<LayoutUnits> Pages;
       std::optional<std::vector<BlockPlace>> Rest;
       if (Item > First && Item - First <= LastLinePages.size())
-        Rest = Prediction.place(Item, Printed[End], {Item}, LastLinePages[Item - First - 1], &Pages);
+        Rest = Prediction.place(Item, Printed[End], {Item}, LastLinePages[Item - First - 1], &Pages, Pictures);
       if (!Rest) {
-        Places = Prediction.place(First, Printed[End], BreakItems, std::nullopt, &LastLinePages);
+        Places = Prediction.place(First, Printed[End], BreakItems, std::nullopt, &LastLinePages, Pictures);
         return;
       }
       Places->resize(Item - First);
@@ -474,6 +554,8 @@ struct PageRulePass {
       Breaks.emplace_back(*Next, Index);
       LastStep = Index;
       BreakItems.push_back(Printed[*Next]);
+      // The pictures behind the one after its step are sized with the break in place.
+      if (Pictures != nullptr) Pictures->forget_after(Printed[Index + 1]);
       place_with_break(Printed[*Next]);
     }
     if (!Places) {
@@ -810,6 +892,10 @@ struct PageRulePass {
       std::optional<std::size_t> Mark;  // the earlier mark it keeps, if one stood there
     };
     std::vector<SetAhead> Ahead;
+    // By item: those set ahead and not checked yet, and those the last prediction sized, to go in
+    // with its breaks.
+    std::map<std::size_t, PictureAhead> PicturesAhead;
+    std::map<std::size_t, PictureAhead> PicturesFound;
     // How far the steps after the breaks worked out ahead were worked out too, setting none: the
     // earlier breaks in front of there go in the change that sets those breaks, as the walk would
     // take them away on its way.
@@ -833,8 +919,39 @@ struct PageRulePass {
       return IsHeld ? At : std::nullopt;
     };
     const auto is_break_before = [&](const EarlierMark& Mark) { return broken_item(Mark).has_value(); };
+    // A prediction that sizes pictures as the walk does, the pictures of the printed items up to
+    // the one at Walked (which the walk has sized already) at the size they have.
+    const auto pictures_walked_to = [&](std::size_t First, std::size_t Walked) {
+      PictureSizes Sizes;
+      Sizes.Rule = PictureRule::Decides;
+      for (std::size_t Item = First; Item <= Printed[Walked] && Item < Items.size(); ++Item)
+        if (lone_picture(Items[Item])) Sizes.Scales[Item] = Prediction.scale_now(Item);
+      return Sizes;
+    };
+    // The pictures Sizes sized after the item After up to the item UpTo that change, or keep an
+    // earlier mark: those to set ahead.
+    const auto pictures_to_set = [&](const PictureSizes& Sizes, std::size_t After, std::size_t UpTo) {
+      std::map<std::size_t, PictureAhead> Found;
+      for (auto It = Sizes.Scales.upper_bound(After); It != Sizes.Scales.end() && It->first <= UpTo; ++It) {
+        const std::optional<int> Position = lone_picture(Items[It->first]);
+        const auto Place = Sizes.Places.find(It->first);
+        if (!Position || Place == Sizes.Places.end()) continue;
+        PictureAhead Picture{*Position, It->second, Prediction.scale_now(It->first), Place->second,
+                             Sizes.OwnHeights.at(It->first), std::nullopt};
+        for (std::size_t Mark = NextEarlier; Mark < Earlier.size(); ++Mark)
+          if (Earlier[Mark].IsPicture && Earlier[Mark].Position == *Position && MarksAhead[Mark] == MarkAhead::InPlace)
+            Picture.Mark = Mark;
+        if (Picture.Scale != Picture.Was || Picture.Mark) Found.emplace(It->first, Picture);
+      }
+      return Found;
+    };
     // Takes away the breaks set ahead and puts back the earlier marks they replaced.
     const auto take_away_ahead = [&](const FormatChangeRunner& Here) {
+      for (const auto& [Item, Picture] : PicturesAhead) {
+        if (Picture.Scale != Picture.Was) set_picture_scale(Picture.Position, Picture.Was, Here);
+        if (Picture.Mark) MarksAhead[*Picture.Mark] = MarkAhead::InPlace;
+      }
+      PicturesAhead.clear();
       for (const SetAhead& A : Ahead) {
         if (A.Mark) {
           MarksAhead[*A.Mark] = MarkAhead::InPlace;
@@ -866,15 +983,41 @@ struct PageRulePass {
         set_computed_break(printed(*broken_item(Earlier[Mark])), false, Here);
         MarksAhead[Mark] = MarkAhead::Gone;
       }
+      for (auto& [Item, Picture] : PicturesFound) {
+        if (Picture.Scale != Picture.Was) set_picture_scale(Picture.Position, Picture.Scale, Here);
+        if (Picture.Mark) MarksAhead[*Picture.Mark] = MarkAhead::Kept;
+        PicturesAhead.insert_or_assign(Item, Picture);
+      }
+      PicturesFound.clear();
+    };
+    // Where the walk a prediction worked out stops at a leap, the step and the pages moved.
+    std::optional<std::pair<std::size_t, int>> Leap;
+    // A prediction that stops at a leap of whole pages at the step Stop sizes the pictures behind
+    // too, as the walk sizes them once it gets there.
+    const auto with_pictures_behind_leap = [&](std::size_t Stop) {
+      if (!Leap || Leap->first != Stop || Leap->second == 0) return;
+      for (const auto& [Item, Picture] : pictures_behind_leap(Stop, Leap->second, false)) PicturesFound.emplace(Item, Picture);
+    };
+    // The pictures set ahead up to the item Item, which a check has borne out: sized as the walk
+    // sizes them.
+    const auto pictures_borne_out_to = [&](std::size_t Item) {
+      for (auto It = PicturesAhead.begin(); It != PicturesAhead.end() && It->first <= Item;) {
+        if (It->second.Scale > 0) {
+          ++Changes;
+          Sized.emplace_back(item_start(Items[It->first]), It->second.OwnHeight);
+        }
+        It = PicturesAhead.erase(It);
+      }
     };
     const auto in_one_change = [&](const std::function<void(const FormatChangeRunner&)>& Make) {
       Runner([&](QTextCursor& Cursor) {
         Make([&Cursor](const std::function<void(QTextCursor&)>& Change) { Change(Cursor); });
       });
     };
-    // The check of a break set ahead, with the walk's heading steps.
+    // The check of a break set ahead, with the walk's heading steps and its pictures.
     const auto bears_out = [&](std::size_t Index, std::size_t Start, std::size_t Step) {
-      return bears_out_break(Index, Start, Step, steps_keep);
+      PictureSizes Sizes = pictures_walked_to(Printed[Start], Index + 1);
+      return bears_out_break(Index, Start, Step, steps_keep, &Sizes);
     };
     // At the heading step Index, whose only earlier mark to take away is the one at Mark: the step
     // that would set it again, when the prediction without it says one would and the layout bears
@@ -890,7 +1033,8 @@ struct PageRulePass {
       while (Step + 1 < Printed.size()) {
         const std::size_t First = Printed[Start];
         const std::size_t Last = Printed[Step + 1];
-        const std::optional<std::vector<BlockPlace>> Without = Prediction.place_all(First, Last, {});
+        PictureSizes Sizes = pictures_walked_to(First, Index + 1);
+        const std::optional<std::vector<BlockPlace>> Without = Prediction.place_all(First, Last, {}, &Sizes);
         if (!Without || (Step >= Start && !keeps_with_next(printed(Step)))) return std::nullopt;
         const auto [Page, TextPage, LastLinePage] = predicted_pages(*Without, First);
         if (break_start_in(Step, Page, TextPage, LastLinePage)) break;
@@ -924,10 +1068,13 @@ struct PageRulePass {
     const auto predict_ahead = [&](std::size_t Start, std::size_t Step) {
       std::vector<SetAhead> Result;
       ClearsUpTo = 0;
+      PicturesFound.clear();
       const std::size_t First = Printed[Start];
       std::vector<std::size_t> InPlace;
       std::size_t Bound = Items.size() - 1;
       for (std::size_t Mark = NextEarlier; Mark < Earlier.size(); ++Mark) {
+        // The walk sizes a picture again as it reaches it.
+        if (Earlier[Mark].IsPicture) continue;
         if (!is_break_before(Earlier[Mark])) {
           const auto Holder = std::upper_bound(Items.begin(), Items.end(), Earlier[Mark].Position,
                                                [](int P, const RootItem& Item) { return P < item_start(Item); });
@@ -939,7 +1086,10 @@ struct PageRulePass {
         InPlace.push_back(Printed[*broken_item(Earlier[Mark])]);
       }
       if (Bound <= First) return Result;
-      const std::optional<std::vector<BlockPlace>> Now = Prediction.place(First, Bound, InPlace);
+      PictureSizes AsLaidOut;
+      AsLaidOut.Rule = PictureRule::AsLaidOut;
+      const std::optional<std::vector<BlockPlace>> Now =
+          Prediction.place(First, Bound, InPlace, std::nullopt, nullptr, &AsLaidOut);
       if (!Now) return Result;
       // Checked against the layout only as far as the walk reads it.
       std::size_t Agreed = 0;
@@ -954,14 +1104,22 @@ struct PageRulePass {
       if (End <= Step || !agrees_up_to(Printed[Step + 1])) return Result;
       // The walk stops where the layout leaves the prediction or at a leap.
       const auto stops = [&](std::size_t Index, const std::vector<BlockPlace>& Places, std::size_t PlacesFirst) {
-        return !agrees_up_to(Printed[Index + 1]) || !places_hold(Places, PlacesFirst, Printed[Index]) ||
-               pages_moved_at(printed(Index), double(Places[Printed[Index] - PlacesFirst].Top) / 64.0).has_value();
+        if (!agrees_up_to(Printed[Index + 1]) || !places_hold(Places, PlacesFirst, Printed[Index])) return true;
+        const std::optional<int> Moved =
+            pages_moved_at(printed(Index), double(Places[Printed[Index] - PlacesFirst].Top) / 64.0);
+        if (Moved) Leap = {Index, *Moved};
+        return Moved.has_value();
       };
       std::size_t Reached = 0;
-      for (const auto& [BreakStart, BreakStep] : breaks_after(Start, Step, End, steps_keep, stops, &Reached))
+      PictureSizes Sizes = pictures_walked_to(First, Step + 1);
+      Leap.reset();
+      for (const auto& [BreakStart, BreakStep] : breaks_after(Start, Step, End, steps_keep, stops, &Reached, &Sizes))
         Result.push_back({BreakStart, BreakStep, std::nullopt});
       with_earlier_marks(Result);
       if (Reached > 0) ClearsUpTo = item_start(printed(Reached));
+      const std::size_t Sized = Reached > 0 ? Reached : Result.empty() ? Step + 1 : Result.back().Step + 1;
+      PicturesFound = pictures_to_set(Sizes, Printed[Step + 1], Printed[Sized]);
+      with_pictures_behind_leap(Reached);
       return Result;
     };
     // At the heading step Index, with earlier breaks before paragraphs in place in front of what it
@@ -972,6 +1130,7 @@ struct PageRulePass {
     const auto predict_without_earlier = [&](std::size_t Index) {
       std::vector<SetAhead> Result;
       ClearsUpTo = 0;
+      PicturesFound.clear();
       const std::size_t Next = Printed[Index + 1];
       const std::size_t InFront = earlier_marks_end(Items[Next]);
       if (InFront == NextEarlier || lone_picture(Items[Next])) return Result;
@@ -980,14 +1139,15 @@ struct PageRulePass {
       const std::size_t First = Printed[*broken_item(Earlier[NextEarlier])];
       std::size_t Bound = Items.size() - 1;
       for (std::size_t Mark = InFront; Mark < Earlier.size(); ++Mark) {
-        if (is_break_before(Earlier[Mark])) continue;
+        if (Earlier[Mark].IsPicture || is_break_before(Earlier[Mark])) continue;
         const auto Holder = std::upper_bound(Items.begin(), Items.end(), Earlier[Mark].Position,
                                              [](int P, const RootItem& Item) { return P < item_start(Item); });
         Bound = std::min(Bound, std::size_t(std::max<std::ptrdiff_t>(Holder - Items.begin() - 2, 0)));
         break;
       }
       if (First == 0 || Bound <= First || Next > Bound) return Result;
-      const std::optional<std::vector<BlockPlace>> Without = Prediction.place(First, Bound, {});
+      PictureSizes Sizes = pictures_walked_to(First, Index + 1);
+      const std::optional<std::vector<BlockPlace>> Without = Prediction.place(First, Bound, {}, std::nullopt, nullptr, &Sizes);
       if (!Without) return Result;
       std::size_t End = Index;
       while (End + 1 < Printed.size() && Printed[End + 1] < First + Without->size()) ++End;
@@ -995,9 +1155,13 @@ struct PageRulePass {
       const auto [Page, TextPage, LastLinePage] = predicted_pages(*Without, First);
       // The walk stops at a leap.
       const auto stops = [&](std::size_t Step, const std::vector<BlockPlace>& Places, std::size_t PlacesFirst) {
-        return places_hold(Places, PlacesFirst, Printed[Step]) &&
-               pages_moved_at(printed(Step), double(Places[Printed[Step] - PlacesFirst].Top) / 64.0).has_value();
+        if (!places_hold(Places, PlacesFirst, Printed[Step])) return false;
+        const std::optional<int> Moved =
+            pages_moved_at(printed(Step), double(Places[Printed[Step] - PlacesFirst].Top) / 64.0);
+        if (Moved) Leap = {Step, *Moved};
+        return Moved.has_value();
       };
+      Leap.reset();
       std::optional<std::size_t> Start;
       std::size_t Step = Index;
       for (; Step < End; ++Step) {
@@ -1010,15 +1174,22 @@ struct PageRulePass {
       }
       if (!Start) {
         ClearsUpTo = item_start(printed(Step));
+        PicturesFound = pictures_to_set(Sizes, Printed[Index + 1], Printed[Step]);
+        with_pictures_behind_leap(Step);
         return Result;
       }
       if (Printed[*Start] < First) return Result;
       Result.push_back({*Start, Step, std::nullopt});
       std::size_t Reached = 0;
-      for (const auto& [BreakStart, BreakStep] : breaks_after(*Start, Step, End, steps_keep, stops, &Reached))
+      Sizes.forget_after(Printed[Step + 1]);
+      for (const auto& [BreakStart, BreakStep] :
+           breaks_after(*Start, Step, End, steps_keep, stops, &Reached, &Sizes, First))
         Result.push_back({BreakStart, BreakStep, std::nullopt});
       with_earlier_marks(Result);
       if (Reached > 0) ClearsUpTo = item_start(printed(Reached));
+      const std::size_t Sized = Reached > 0 ? Reached : Result.back().Step + 1;
+      PicturesFound = pictures_to_set(Sizes, Printed[Index + 1], Printed[Sized]);
+      with_pictures_behind_leap(Reached);
       return Result;
     };
     // The step runs again on the layout its own change left: it reads only what it checks.
@@ -1033,6 +1204,7 @@ struct PageRulePass {
           if (bears_out(Index, Check.Start, Check.Step)) {
             Ahead.erase(Ahead.begin());
             NextEarlier = earlier_marks_end(printed(Check.Step + 1));
+            pictures_borne_out_to(Printed[Check.Step + 1]);
             if (is_together(Check.Start, Check.Step)) {
               ++Changes;
             } else {
@@ -1050,6 +1222,16 @@ struct PageRulePass {
       if (Index > Restart.Step && !IsRerun) {
         if (const std::optional<int> Moved = pages_moved(printed(Index))) {
           if (*Moved == 0) break;
+          // The pictures behind get their sizes for their new pages in one change.
+          if (Predicts && Ahead.empty() && PicturesAhead.empty()) {
+            PicturesFound = pictures_behind_leap(Index, *Moved, true);
+            if (std::any_of(PicturesFound.begin(), PicturesFound.end(),
+                            [](const auto& P) { return P.second.Scale != P.second.Was; })) {
+              in_one_change([&](const FormatChangeRunner& Here) { set_ahead({}, Here); });
+            } else {
+              set_ahead({}, [](const std::function<void(QTextCursor&)>&) {});
+            }
+          }
           // Moved by whole pages, the breaks behind stay right; the size the picture rule gives a
           // picture depends on its page's number, though, so each picture it made smaller is
           // decided again, with the headings in front of it.
@@ -1066,7 +1248,27 @@ struct PageRulePass {
       }
       // What follows an item settles first: a heading then goes with a picture that stays.
       const std::size_t Next = Printed[Index + 1];
-      if (const std::optional<int> Picture = IsRerun ? std::nullopt : lone_picture(Items[Next])) {
+      std::optional<int> Picture = IsRerun ? std::nullopt : lone_picture(Items[Next]);
+      if (const auto Set = Picture ? PicturesAhead.find(Next) : PicturesAhead.end(); Set != PicturesAhead.end()) {
+        // Sized ahead: it stands where the prediction placed it with that size, and nothing the
+        // walk would take away is left in front of it.
+        const std::size_t InFront = earlier_marks_end(Items[Next]);
+        const bool IsClear = std::none_of(MarksAhead.begin() + std::ptrdiff_t(NextEarlier),
+                                          MarksAhead.begin() + std::ptrdiff_t(InFront),
+                                          [](MarkAhead State) { return State == MarkAhead::InPlace; });
+        if (IsClear && Prediction.stands_as_laid_out(Set->second.Place, Next)) {
+          NextEarlier = InFront;
+          if (Set->second.Scale > 0) {
+            ++Changes;
+            Sized.emplace_back(item_start(Items[Next]), Set->second.OwnHeight);
+          }
+          PicturesAhead.erase(Set);
+          Picture.reset();
+        } else {
+          in_one_change(take_away_ahead);
+        }
+      }
+      if (Picture) {
         double Height = 0;
         bool IsKept = false;
         if (const std::optional<double> Known = earlier_height(Items[Next], *Picture)) {
@@ -1089,6 +1291,7 @@ struct PageRulePass {
         if (const std::optional<std::size_t> Step = step_keeping(Index, NextEarlier)) {
           const std::size_t Start = *broken_item(Earlier[NextEarlier]);
           ++NextEarlier;
+          pictures_borne_out_to(Printed[*Step + 1]);
           if (is_together(Start, *Step)) {
             ++Changes;
           } else {
@@ -1103,7 +1306,7 @@ struct PageRulePass {
         // sets the breaks that follow, worked out without them: the step itself and each break
         // is checked as the walk reaches it.
         std::vector<SetAhead> Found = predict_without_earlier(Index);
-        if (!Found.empty() || ClearsUpTo > 0) {
+        if (!Found.empty() || ClearsUpTo > 0 || !PicturesFound.empty()) {
           in_one_change([&](const FormatChangeRunner& Here) { set_ahead(Found, Here); });
           Ahead = std::move(Found);
           // The same step again, with the layout that results.
@@ -1119,7 +1322,7 @@ struct PageRulePass {
       // The breaks set ahead were worked out without this one.
       if (!Ahead.empty()) in_one_change(take_away_ahead);
       if (Predicts) Ahead = predict_ahead(*Start, Index);
-      if (Ahead.empty() && ClearsUpTo == 0) {
+      if (Ahead.empty() && ClearsUpTo == 0 && PicturesFound.empty()) {
         set_computed_break(printed(*Start), true, Runner);
       } else {
         in_one_change([&](const FormatChangeRunner& Here) {
@@ -1141,7 +1344,7 @@ struct PageRulePass {
     // Earlier breaks taken away ahead of a walk that stopped short of them go back in place.
     const bool LeftGone = std::any_of(MarksAhead.begin() + std::ptrdiff_t(std::min(NextEarlier, MarksAhead.size())),
                                       MarksAhead.end(), [](MarkAhead State) { return State == MarkAhead::Gone; });
-    if (!Ahead.empty() || LeftGone) in_one_change(take_away_ahead);
+    if (!Ahead.empty() || LeftGone || !PicturesAhead.empty()) in_one_change(take_away_ahead);
     return Changes;
   }
 

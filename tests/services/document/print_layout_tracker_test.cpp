@@ -687,7 +687,7 @@ TEST(PageRules, APassOverTheWholeDocumentSizesThePicturesOfAllItsStretchesTogeth
   }
 }
 
-TEST(PageRuleTracker, PagesMovedByAWholePageSizeEachPictureBehindAgainInOneChange) {
+TEST(PageRuleTracker, PagesMovedByAWholePageSizeThePicturesBehindAgainInOneChange) {
   QTextDocument Document;
   write_chapters_with_pictures(Document, 275.8);
   PageRuleTracker Tracker;
@@ -707,7 +707,7 @@ TEST(PageRuleTracker, PagesMovedByAWholePageSizeEachPictureBehindAgainInOneChang
   ASSERT_GE(Pictures, 4) << "pictures behind the note are made smaller";
   const int Changes = changes_of_pass(Tracker, Document);
   EXPECT_EQ(layout_state(Document), layout_state(*Whole));
-  EXPECT_EQ(Changes, Pictures) << "each picture gets its size for its new page in one change";
+  EXPECT_EQ(Changes, 1) << "the " << Pictures << " pictures get their sizes for their new pages in one change";
 }
 
 }  // namespace
