@@ -247,6 +247,7 @@ struct PageRulePass {
                          PageHeight);
   }
   const RootItem& printed(std::size_t Index) { return Items[Printed[Index]]; }
+
   // The earlier marks, from NextEarlier on, that change the layout of Item or of anything in
   // front of it: the end of their range.
   std::size_t earlier_marks_end(const RootItem& Item) {
@@ -929,8 +930,9 @@ struct PageRulePass {
       return Sizes;
     };
     // The pictures Sizes sized after the item After up to the item UpTo that change, or keep an
-    // earlier mark: those to set ahead.
-    const auto pictures_to_set = [&](const PictureSizes& Sizes, std::size_t After, std::size_t UpTo) {
+    // earlier mark, and the one of the item Checked: those to set ahead, and check.
+    const auto pictures_to_set = [&](const PictureSizes& Sizes, std::size_t After, std::size_t UpTo,
+                                     std::optional<std::size_t> Checked = std::nullopt) {
       std::map<std::size_t, PictureAhead> Found;
       for (auto It = Sizes.Scales.upper_bound(After); It != Sizes.Scales.end() && It->first <= UpTo; ++It) {
         const std::optional<int> Position = lone_picture(Items[It->first]);
@@ -941,7 +943,7 @@ struct PageRulePass {
         for (std::size_t Mark = NextEarlier; Mark < Earlier.size(); ++Mark)
           if (Earlier[Mark].IsPicture && Earlier[Mark].Position == *Position && MarksAhead[Mark] == MarkAhead::InPlace)
             Picture.Mark = Mark;
-        if (Picture.Scale != Picture.Was || Picture.Mark) Found.emplace(It->first, Picture);
+        if (Picture.Scale != Picture.Was || Picture.Mark || It->first == Checked) Found.emplace(It->first, Picture);
       }
       return Found;
     };
@@ -1013,6 +1015,26 @@ struct PageRulePass {
       Runner([&](QTextCursor& Cursor) {
         Make([&Cursor](const std::function<void(QTextCursor&)>& Change) { Change(Cursor); });
       });
+    };
+    // Gives the picture at Position, of the item Item, the first of Scales with which it stays on
+    // its paragraph's page, or its own size when none does; the one the prediction tells first, in
+    // one change, and the others in turn only should the layout not bear that out. Returns whether
+    // one of Scales kept it on its page.
+    const auto size_picture = [&](std::size_t Item, int Position, const std::vector<double>& Scales) {
+      const auto Choice = Prediction.first_staying(Item, to_layout_units(top_of(Items[Item])), Scales);
+      if (Choice && Choice->first > 0) {
+        set_picture_scale(Position, Choice->first, Runner);
+        if (picture_stays(Document, Items[Item], Band)) return true;
+      } else if (Choice) {
+        if (Prediction.scale_now(Item) != 0) set_picture_scale(Position, 0, Runner);
+        return false;
+      }
+      for (const double Scale : Scales) {
+        set_picture_scale(Position, Scale, Runner);
+        if (picture_stays(Document, Items[Item], Band)) return true;
+      }
+      set_picture_scale(Position, 0, Runner);
+      return false;
     };
     // The check of a break set ahead, with the walk's heading steps and its pictures.
     const auto bears_out = [&](std::size_t Index, std::size_t Start, std::size_t Step) {
@@ -1133,10 +1155,16 @@ struct PageRulePass {
       PicturesFound.clear();
       const std::size_t Next = Printed[Index + 1];
       const std::size_t InFront = earlier_marks_end(Items[Next]);
-      if (InFront == NextEarlier || lone_picture(Items[Next])) return Result;
-      for (std::size_t Mark = NextEarlier; Mark < InFront; ++Mark)
-        if (MarksAhead[Mark] != MarkAhead::InPlace || !is_break_before(Earlier[Mark])) return Result;
-      const std::size_t First = Printed[*broken_item(Earlier[NextEarlier])];
+      // A picture there is sized without them, before the step decides.
+      const std::optional<int> Picture = lone_picture(Items[Next]);
+      std::optional<std::size_t> FirstBreak;
+      for (std::size_t Mark = NextEarlier; Mark < InFront; ++Mark) {
+        const bool IsOwn = Picture && Earlier[Mark].IsPicture && Earlier[Mark].Position == *Picture;
+        if (MarksAhead[Mark] != MarkAhead::InPlace || !(IsOwn || is_break_before(Earlier[Mark]))) return Result;
+        if (!IsOwn && !FirstBreak) FirstBreak = Mark;
+      }
+      if (!FirstBreak) return Result;
+      const std::size_t First = Printed[*broken_item(Earlier[*FirstBreak])];
       std::size_t Bound = Items.size() - 1;
       for (std::size_t Mark = InFront; Mark < Earlier.size(); ++Mark) {
         if (Earlier[Mark].IsPicture || is_break_before(Earlier[Mark])) continue;
@@ -1146,7 +1174,8 @@ struct PageRulePass {
         break;
       }
       if (First == 0 || Bound <= First || Next > Bound) return Result;
-      PictureSizes Sizes = pictures_walked_to(First, Index + 1);
+      const std::size_t Walked = Picture ? Index : Index + 1;
+      PictureSizes Sizes = pictures_walked_to(First, Walked);
       const std::optional<std::vector<BlockPlace>> Without = Prediction.place(First, Bound, {}, std::nullopt, nullptr, &Sizes);
       if (!Without) return Result;
       std::size_t End = Index;
@@ -1170,11 +1199,22 @@ struct PageRulePass {
         if (Step > Index && stops(Step, *Without, First)) break;
         if (!steps_keep(Step)) continue;
         Start = break_start_in(Step, Page, TextPage, LastLinePage);
-        if (Start) break;
+        if (!Start) continue;
+        if (Printed[*Start] < First) break;
+        // One that would not bring the headings together with their text the walk takes away
+        // again: it goes on as without it.
+        PictureSizes Fixed = Sizes;
+        Fixed.forget_after(Printed[Step + 1]);
+        const std::optional<std::vector<BlockPlace>> With =
+            Prediction.place_all(First, Printed[Step + 1], {Printed[*Start]}, &Fixed);
+        if (!With) break;
+        const auto [WithPage, WithTextPage, WithLastLinePage] = predicted_pages(*With, First);
+        if (WithPage(*Start) == WithTextPage(Step + 1)) break;
+        Start.reset();
       }
       if (!Start) {
         ClearsUpTo = item_start(printed(Step));
-        PicturesFound = pictures_to_set(Sizes, Printed[Index + 1], Printed[Step]);
+        PicturesFound = pictures_to_set(Sizes, Printed[Walked], Printed[Step], Next);
         with_pictures_behind_leap(Step);
         return Result;
       }
@@ -1188,7 +1228,7 @@ struct PageRulePass {
       with_earlier_marks(Result);
       if (Reached > 0) ClearsUpTo = item_start(printed(Reached));
       const std::size_t Sized = Reached > 0 ? Reached : Result.back().Step + 1;
-      PicturesFound = pictures_to_set(Sizes, Printed[Index + 1], Printed[Sized]);
+      PicturesFound = pictures_to_set(Sizes, Printed[Walked], Printed[Sized], Next);
       with_pictures_behind_leap(Reached);
       return Result;
     };
@@ -1248,7 +1288,7 @@ struct PageRulePass {
       }
       // What follows an item settles first: a heading then goes with a picture that stays.
       const std::size_t Next = Printed[Index + 1];
-      std::optional<int> Picture = IsRerun ? std::nullopt : lone_picture(Items[Next]);
+      std::optional<int> Picture = lone_picture(Items[Next]);
       if (const auto Set = Picture ? PicturesAhead.find(Next) : PicturesAhead.end(); Set != PicturesAhead.end()) {
         // Sized ahead: it stands where the prediction placed it with that size, and nothing the
         // walk would take away is left in front of it.
@@ -1268,17 +1308,43 @@ struct PageRulePass {
           in_one_change(take_away_ahead);
         }
       }
-      if (Picture) {
+      if (Picture && !IsRerun && Predicts && Ahead.empty() && PicturesAhead.empty()) {
+        // The walk takes the earlier breaks in front away, sizes the picture and goes on: worked
+        // out from the layout at hand and set in one change.
+        std::vector<SetAhead> Found = predict_without_earlier(Index);
+        if (PicturesFound.count(Next) > 0) {
+          const bool IsChange =
+              ClearsUpTo > 0 || std::any_of(Found.begin(), Found.end(), [](const SetAhead& A) { return !A.Mark; }) ||
+              std::any_of(PicturesFound.begin(), PicturesFound.end(),
+                          [](const auto& P) { return P.second.Scale != P.second.Was; });
+          if (IsChange) {
+            in_one_change([&](const FormatChangeRunner& Here) { set_ahead(Found, Here); });
+          } else {
+            set_ahead(Found, [](const std::function<void(QTextCursor&)>&) {});
+          }
+          Ahead = std::move(Found);
+          IsRerun = true;
+          --Index;
+          continue;
+        }
+        PicturesFound.clear();
+      }
+      if (Picture && !IsRerun) {
         double Height = 0;
         bool IsKept = false;
         if (const std::optional<double> Known = earlier_height(Items[Next], *Picture)) {
           // Its size is the only mark in front of what it reads: the size is decided again in place.
           ++NextEarlier;
           Height = *Known;
-          IsKept = keep_smaller_picture_on_its_page(Document, Items[Next], Items[Next - 1], Height, Band, Runner);
+          std::vector<double> Scales;
+          if (!page_break_before(Items[Next].Block.blockFormat()) && !page_break_after(item_format(Items[Next - 1])))
+            Scales = picture_scales(Items[Next].Block, top_of(Items[Next]), Height, Band);
+          IsKept = size_picture(Next, *Picture, Scales);
         } else {
           take_earlier_marks_up_to(Items[Next]);
-          IsKept = keep_picture_on_its_page(Document, Items[Next], Items[Next - 1], Band, Runner, &Height);
+          const PictureSizing Sizing = picture_sizing(Document, Items[Next], Items[Next - 1], Band);
+          Height = Sizing.Height;
+          if (!Sizing.Scales.empty()) IsKept = size_picture(Next, *Picture, Sizing.Scales);
         }
         if (IsKept) {
           ++Changes;
@@ -1319,6 +1385,17 @@ struct PageRulePass {
       take_earlier_marks_up_to(Items[Next]);
       const std::optional<std::size_t> Start = heading_break_start(Index);
       if (!Start) continue;
+      // A break that would not bring the headings together with their text is set and taken away
+      // again: it is left unset.
+      if (Predicts && Ahead.empty() && PicturesAhead.empty()) {
+        PictureSizes Sizes = pictures_walked_to(Printed[*Start], Index + 1);
+        const std::optional<std::vector<BlockPlace>> With =
+            Prediction.place_all(Printed[*Start], Printed[Index + 1], {Printed[*Start]}, &Sizes);
+        if (With) {
+          const auto [WithPage, WithTextPage, WithLastLinePage] = predicted_pages(*With, Printed[*Start]);
+          if (WithPage(*Start) != WithTextPage(Index + 1)) continue;
+        }
+      }
       // The breaks set ahead were worked out without this one.
       if (!Ahead.empty()) in_one_change(take_away_ahead);
       if (Predicts) Ahead = predict_ahead(*Start, Index);
