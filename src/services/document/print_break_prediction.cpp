@@ -74,7 +74,8 @@ std::optional<std::vector<BlockPlace>> PagePrediction::place(std::size_t First, 
   double BottomMargin = Before->BottomMargin;
   // Where the box of the block after a table starts, which keeps its distance from the table,
   // and where the table's box ends.
-  std::optional<LayoutUnits> AfterTable;
+  LayoutUnits AfterTable = 0;
+  bool IsAfterTable = false;
   std::vector<BlockPlace> Places;
   Places.reserve(Last - First + 1);
   auto NextBreak = Breaks.begin();
@@ -95,6 +96,7 @@ std::optional<std::vector<BlockPlace>> PagePrediction::place(std::size_t First, 
       if (LastLinePages != nullptr) LastLinePages->push_back(LastLinePage);
       if (!Table->NextOffset) break;
       AfterTable = Table->Top + *Table->NextOffset;
+      IsAfterTable = true;
       continue;
     }
     const std::optional<int> Picture =
@@ -104,15 +106,15 @@ std::optional<std::vector<BlockPlace>> PagePrediction::place(std::size_t First, 
     if (IsBroken) {
       ++NextBreak;
       Y = (page_in_front(Item) + 1) * page_height_ + top_margin_;
-    } else if (AfterTable) {
-      Y = *AfterTable;
+    } else if (IsAfterTable) {
+      Y = AfterTable;
     }
     // A page opened by a break has the margin on top too.
-    if (IsBroken || !AfterTable) {
+    if (IsBroken || !IsAfterTable) {
       const double Margin = std::max(Here->TopMargin, BottomMargin);
       if (Margin > 0) Y += cut_to_layout_units(Margin * scale_);
     }
-    AfterTable.reset();
+    IsAfterTable = false;
     const LayoutUnits TopY = Y;
     BlockPlace Place = lay_lines(*Here, Y);
     if (Picture) {

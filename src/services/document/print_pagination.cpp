@@ -1191,39 +1191,43 @@ struct PageRulePass {
         return Moved.has_value();
       };
       Leap.reset();
-      std::optional<std::size_t> Start;
+      // The first break the walk sets from there, before the printed item Start, if any.
+      std::size_t Start = 0;
+      bool IsBreak = false;
       std::size_t Step = Index;
-      for (; Step < End; ++Step) {
+      for (; Step < End && !IsBreak; ++Step) {
         // Up to a leap, or as far as the prediction reaches, the walk sets no break: it only takes
         // the earlier ones in front of there away.
         if (Step > Index && stops(Step, *Without, First)) break;
         if (!steps_keep(Step)) continue;
-        Start = break_start_in(Step, Page, TextPage, LastLinePage);
-        if (!Start) continue;
-        if (Printed[*Start] < First) break;
+        const std::optional<std::size_t> Found = break_start_in(Step, Page, TextPage, LastLinePage);
+        if (!Found) continue;
+        if (Printed[*Found] < First) return Result;
+        Start = *Found;
         // One that would not bring the headings together with their text the walk takes away
         // again: it goes on as without it.
         PictureSizes Fixed = Sizes;
         Fixed.forget_after(Printed[Step + 1]);
         const std::optional<std::vector<BlockPlace>> With =
-            Prediction.place_all(First, Printed[Step + 1], {Printed[*Start]}, &Fixed);
-        if (!With) break;
-        const auto [WithPage, WithTextPage, WithLastLinePage] = predicted_pages(*With, First);
-        if (WithPage(*Start) == WithTextPage(Step + 1)) break;
-        Start.reset();
+            Prediction.place_all(First, Printed[Step + 1], {Printed[Start]}, &Fixed);
+        const auto is_together_there = [&] {
+          const auto [WithPage, WithTextPage, WithLastLinePage] = predicted_pages(*With, First);
+          return WithPage(Start) == WithTextPage(Step + 1);
+        };
+        IsBreak = !With || is_together_there();
+        if (IsBreak) break;
       }
-      if (!Start) {
+      if (!IsBreak) {
         ClearsUpTo = item_start(printed(Step));
         PicturesFound = pictures_to_set(Sizes, Printed[Walked], Printed[Step], Next);
         with_pictures_behind_leap(Step);
         return Result;
       }
-      if (Printed[*Start] < First) return Result;
-      Result.push_back({*Start, Step, std::nullopt});
+      Result.push_back({Start, Step, std::nullopt});
       std::size_t Reached = 0;
       Sizes.forget_after(Printed[Step + 1]);
       for (const auto& [BreakStart, BreakStep] :
-           breaks_after(*Start, Step, End, steps_keep, stops, &Reached, &Sizes, First))
+           breaks_after(Start, Step, End, steps_keep, stops, &Reached, &Sizes, First))
         Result.push_back({BreakStart, BreakStep, std::nullopt});
       with_earlier_marks(Result);
       if (Reached > 0) ClearsUpTo = item_start(printed(Reached));
