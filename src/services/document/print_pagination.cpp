@@ -1472,10 +1472,14 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
   Document.pageCount();
   // Header rows follow the tables' text, and the height of their rows, which no page break moves:
   // set before any page is measured.
+  // After an edit only the tables it touched can have changed: those in front of it and in the
+  // end no change touched since stand as the earlier pass left them.
   {
     const PageBand Band = page_band(Document);
+    const bool IsAfterEdit = FromPosition > 0 && Memo != nullptr && Memo->IsValid;
+    const int TouchedTo = IsAfterEdit ? Document.characterCount() - Memo->UnchangedTail : std::numeric_limits<int>::max();
     if (sync_header_rows(root_items(Document), runner_or_plain(Run, Document), false,
-                         Band.Height - Band.Top - Band.Bottom) > 0)
+                         Band.Height - Band.Top - Band.Bottom, IsAfterEdit ? FromPosition : 0, TouchedTo) > 0)
       Document.pageCount();
   }
   // Format changes keep every block and frame: the items stay valid through the clearing.
