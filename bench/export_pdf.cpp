@@ -6,9 +6,10 @@
 // whose headings end pages, so that the page rules set breaks in the print copy; then plain
 // proposals as an office writer makes them (no page break of the writer's): one of tables,
 // lists, pictures and empty lines, one with a five-item list closing every section and a
-// twelve-row table every fifth, and the same without the lists, each of a hundred and of two
-// hundred pages as the office suite sets it, with our pages and the suite's, and the layouts
-// (rounds) the page rules of its print copy run.
+// twelve-row table every fifth, and the same without the lists, and two of the mixes the
+// page-rule tests generate (one of every piece, one heavy with tables and lists), each of a
+// hundred and of two hundred pages as the office suite sets it, with our pages and the suite's,
+// and the layouts (rounds) the page rules of its print copy run.
 //
 //   build/bench/export_pdf
 //   build/bench/export_pdf SHAPE   (the plain shapes whose name holds SHAPE, nothing else)
@@ -16,9 +17,9 @@
 //                                   nothing else: for counting instructions, or comparing builds)
 //
 // Aims: 200 pages at most 2.05 times 100 pages; the export under a quarter of the office suite's
-// conversion at 200 pages; a plain proposal's print copy broken in two or three layouts at any
-// size, its growth from 100 to 200 office pages at most 2.05x and its export under 0.30 of the
-// suite's at 200.
+// conversion at 200 pages; on every plain shape the print copy broken in two or three layouts at
+// any size, the growth from 100 to 200 office pages at most 2.05x and the export under 0.30 of
+// the suite's at 200.
 #include <QAbstractTextDocumentLayout>
 #include <QByteArray>
 #include <QDir>
@@ -174,6 +175,17 @@ struct PlainShape {
 
 constexpr int PROBE_SECTIONS = 60;
 
+// The pictures of the generated mixes: the plain proposal's chart.
+const shapes::Furniture& mix_furniture() {
+  static const shapes::Furniture With = [] {
+    shapes::Furniture Made;
+    Made.Picture = QStringLiteral("<p><img src=\"") + bench::picture_data_uri(640, 400) +
+                   QStringLiteral("\" width=\"400\" height=\"250\"></p>");
+    return Made;
+  }();
+  return With;
+}
+
 int office_pages_of(const QString& Html, const QString& Name, const QTemporaryDir& Dir) {
   const QString Docx = Dir.filePath(Name + QStringLiteral(".docx"));
   docx_exporter::export_docx(bench::bench_proposal(Html), Docx);
@@ -232,6 +244,8 @@ int main(int argc, char** argv) {
       {"plain proposal", bench::plain_proposal_html, PLAIN_SECTIONS_PER_HUNDRED_OFFICE_PAGES},
       {"lists closing sections", [](int Sections) { return shapes::closing_lists_html(Sections, true); }, 0},
       {"prose and tables", [](int Sections) { return shapes::closing_lists_html(Sections, false); }, 0},
+      {"generated mix 20", [](int Sections) { return shapes::mixed_proposal_html(20, Sections, mix_furniture()); }, 0},
+      {"generated mix 23", [](int Sections) { return shapes::mixed_proposal_html(23, Sections, mix_furniture()); }, 0},
   };
   for (const PlainShape& Shape : Shapes) {
     if (QString::fromLatin1(Shape.Name).contains(Only)) time_plain_shape(Shape, Dir);

@@ -4,7 +4,9 @@
 // 100, 150 and 200 of the editor's pages, of several shapes: one whose headings often end a page;
 // plain ones as an office writer makes them (no page break of the writer's): tables, lists,
 // pictures and empty lines; a five-item list closing every section and a twelve-row table every
-// fifth; the same without the lists. Each edit is undone (untimed) before the next run, so every
+// fifth; the same without the lists; and two of the mixes the page-rule tests generate (headings,
+// prose, lists, tables of 3 to 40 rows with and without titles, pictures, empty paragraphs), one
+// of every piece and one heavy with tables and lists. Each edit is undone (untimed) before the next run, so every
 // run starts from the same pages. Beside each figure it prints the layout's own relayout of the
 // same edit (the edit made and the document laid out to its end, timed before the page rules
 // run: the floor), the page rules over that floor, and how many format changes the page rules
@@ -12,8 +14,8 @@
 //
 //   build/bench/page_rules [SHAPE]   (SHAPE: a part of a shape's name, to time that one only)
 //
-// Aims: any single edit under 40 ms at 150 pages; the page rules of any edit of the plain
-// proposal at most 1.1 times the layout's own relayout of it.
+// Aims: any single edit under 40 ms at 150 pages; the page rules of any edit of every shape at
+// most 1.1 times the layout's own relayout of it.
 #include "bench_editor.h"
 #include "core/qt_connect.h"
 #include "support/proposal_shapes.h"
@@ -73,6 +75,17 @@ int sections_for(const Proposal& P, int Pages) {
   return std::max(int(Pages * PerPage[&P] + 0.5), 1);
 }
 
+// The pictures of the generated mixes: the plain proposal's chart.
+const qz::shapes::Furniture& mix_furniture() {
+  static const qz::shapes::Furniture With = [] {
+    qz::shapes::Furniture Made;
+    Made.Picture = QStringLiteral("<p><img src=\"") + qz::bench::picture_data_uri(640, 400) +
+                   QStringLiteral("\" width=\"400\" height=\"250\"></p>");
+    return Made;
+  }();
+  return With;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,6 +113,8 @@ int main(int argc, char** argv) {
       {"plain proposal", qz::bench::plain_proposal_html},
       {"lists closing sections", [](int Sections) { return qz::shapes::closing_lists_html(Sections, true); }},
       {"prose and tables", [](int Sections) { return qz::shapes::closing_lists_html(Sections, false); }},
+      {"generated mix 20", [](int Sections) { return qz::shapes::mixed_proposal_html(20, Sections, mix_furniture()); }},
+      {"generated mix 23", [](int Sections) { return qz::shapes::mixed_proposal_html(23, Sections, mix_furniture()); }},
   };
   const QString Only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
   for (const Proposal& P : Proposals) {
@@ -144,6 +159,6 @@ int main(int argc, char** argv) {
       }
     }
   }
-  std::printf("aims: every edit under 40 ms at 150 pages; on the plain proposals a ratio of at most 1.10\n");
+  std::printf("aims: every edit under 40 ms at 150 pages; on every shape a ratio of at most 1.10\n");
   return 0;
 }

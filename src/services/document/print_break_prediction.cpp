@@ -432,23 +432,31 @@ std::optional<LayoutUnits> PagePrediction::measured_gap(std::size_t Item, const 
   // One page tall enough for the two, so that nothing moves them apart.
   Scratch->setPageSize(QSizeF(Source.pageSize().width(), 1 << 20));
   const QTextBlock& Paragraph = items_[Item - 1].Block;
+  // The empty line the layout keeps after a table stands as it does only after one: copied with
+  // the table in front of it.
+  const auto* InFront = Item >= 2 ? qobject_cast<const QTextTable*>(items_[Item - 2].Frame) : nullptr;
   QTextCursor Copy(const_cast<QTextDocument*>(&Source));
-  Copy.setPosition(Paragraph.position());
+  Copy.setPosition(InFront != nullptr ? InFront->firstPosition() - 1 : Paragraph.position());
   Copy.setPosition(Table->lastPosition() + 1, QTextCursor::KeepAnchor);
   QTextCursor At(Scratch.get());
   {
     const EditBlockGuard Guard(At);
     At.insertFragment(QTextDocumentFragment(Copy));
-    QTextCursor First(Scratch->begin());
-    QTextBlockFormat Format = Paragraph.blockFormat();
-    Format.clearProperty(QTextFormat::PageBreakPolicy);
-    Format.clearProperty(COMPUTED_PAGE_BREAK_PROPERTY);
-    First.setBlockFormat(Format);
+    if (InFront == nullptr) {
+      QTextCursor First(Scratch->begin());
+      QTextBlockFormat Format = Paragraph.blockFormat();
+      Format.clearProperty(QTextFormat::PageBreakPolicy);
+      Format.clearProperty(COMPUTED_PAGE_BREAK_PROPERTY);
+      First.setBlockFormat(Format);
+    }
   }
-  const QTextTable* Laid = scratch_table(*Scratch);
+  Scratch->pageCount();
+  const QTextTable* Laid = nullptr;
+  for (QTextFrame::iterator It = Scratch->rootFrame()->begin(); !It.atEnd(); ++It)
+    if (auto* Found = qobject_cast<QTextTable*>(It.currentFrame())) Laid = Found;
   if (Laid == nullptr) return std::nullopt;
   const QAbstractTextDocumentLayout& Layout = *Scratch->documentLayout();
-  const QTextBlock Copied = Scratch->begin();
+  const QTextBlock Copied = Scratch->findBlock(Laid->firstPosition() - 1);
   const QTextLayout* Lines = Copied.layout();
   if (Lines == nullptr || Lines->lineCount() == 0) return std::nullopt;
   const QTextLine Last = Lines->lineAt(Lines->lineCount() - 1);
@@ -457,7 +465,8 @@ std::optional<LayoutUnits> PagePrediction::measured_gap(std::size_t Item, const 
   const LayoutUnits End = to_layout_units(Layout.blockBoundingRect(Copied).top()) + to_layout_units(Last.y()) +
                           Kind.LastLine.second;
   const LayoutUnits Top = to_layout_units(Layout.frameBoundingRect(const_cast<QTextTable*>(Laid)).top());
-  if (Top < End - Kind.LastLine.second) return std::nullopt;
+  // Anything that sends the table further than a page away is not the distance between the two.
+  if (Top < End - Kind.LastLine.second || Top - End > page_height_) return std::nullopt;
   return Top - End;
 }
 
