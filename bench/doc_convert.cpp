@@ -1,5 +1,8 @@
 // Times the built-in conversion of the ~75-page corpus .doc: the Word 97 reader alone, and the
-// whole built-in converter (reader and plain DOCX writer). Run by hand: build/bench/doc_convert
+// whole built-in converter (reader and plain DOCX writer). Where LibreOffice is installed it also
+// times LibreOffice's conversion, which sets up a profile of its own each time, beside its floor:
+// the same conversion on a profile that an earlier run already set up. Run by hand:
+// build/bench/doc_convert
 #include "bench_support.h"
 #include "services/import/readers/file_types.h"
 
@@ -34,5 +37,32 @@ int main(int argc, char** argv) {
   }
   std::printf("doc read (%lld words): median %.1f ms\n", static_cast<long long>(Words), bench::median(Read));
   std::printf("doc to docx (built-in reader): median %.1f ms\n", bench::median(Convert));
+
+  namespace types = import_file_types;
+  const QString Office = types::detail::find_libreoffice();
+  if (Office.isEmpty()) {
+    std::printf("LibreOffice is not installed: its conversion is not timed\n");
+    return 0;
+  }
+  std::vector<double> Own, Kept;
+  const QString KeptProfile = types::detail::office_profile_url(Dir.filePath(QStringLiteral("kept-profile")));
+  for (int Run = -1; Run < bench::RUNS; ++Run) {
+    const QString Out = Dir.filePath(QStringLiteral("office%1").arg(Run + 1));
+    const QString KeptOut = Dir.filePath(QStringLiteral("kept%1").arg(Run + 1));
+    QDir().mkpath(Out);
+    QDir().mkpath(KeptOut);
+    auto Start = std::chrono::steady_clock::now();
+    // The first round sets up the kept profile and counts for neither.
+    types::detail::run({Office, QStringLiteral("-env:UserInstallation=") + KeptProfile, QStringLiteral("--headless"),
+                        QStringLiteral("--convert-to"), QStringLiteral("docx"), QStringLiteral("--outdir"), KeptOut, Source},
+                       types::CONVERTER_TIMEOUT_S);
+    if (Run >= 0) Kept.push_back(bench::ms_since(Start));
+    Start = std::chrono::steady_clock::now();
+    types::LibreOfficeConverter().convert(Source, Out);
+    if (Run >= 0) Own.push_back(bench::ms_since(Start));
+  }
+  std::printf("doc to docx (LibreOffice, a profile of its own): median %.1f ms; "
+              "floor (a profile already set up): median %.1f ms\n",
+              bench::median(Own), bench::median(Kept));
   return 0;
 }

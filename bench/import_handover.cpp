@@ -2,43 +2,65 @@
 // Word files of P paragraphs of W words each: the stored version's word count, by a rich-text
 // document (what the count used to cost) and by the one pass over the HTML; the editor alone
 // taking the imported HTML in (setHtml, then the pages laid out as the proposal maker shows
-// them); and the whole hand-over on the proposal maker screen (the reading's result turned into
-// the new proposal, until the Sections checklist lists every section), or the refusal of a
-// document too large for it, with the longest time the window went without answering meanwhile
-// and that time as a multiple of the editor's own.
+// them); and the whole hand-over on the proposal maker screen, settled first with what it opened
+// (the reading's result turned into the new proposal, until the Sections checklist lists every
+// section and the editor has read its pages), or the refusal of a document too large for it,
+// with the longest time the window went without answering meanwhile and that time as a multiple
+// of the editor's own.
 // Beside each case: the imported HTML's size and its text's measure, which the size check reads.
 // The default cases end with documents just under the size limit made of one-word paragraphs
 // under a heading every 2nd and every 10th paragraph (P given as 0 picks that count).
+// Then an ordinary proposal just under the limit (some 105,000 words under styled headings, a
+// chart every third section and a table of costs every fourth, on A4 with 2.5 cm margins and no
+// page breaks of the writer's), its hand-over timed five times: the median of the hand-over and
+// of the longest time the window went without answering, the largest document the editor laid
+// out meanwhile, and beside them the floor: one layout of the document the import built by the
+// text layout alone, its page size set once. Printed once before them: one layout of its
+// untouched import in the editor, which the built document replaces.
 //
 //   build/bench/import_handover                       the default cases
 //   build/bench/import_handover [-h N] P W [P W ...]  cases of your own, a heading every N
 //                                                     paragraphs (10 by default, 0 for none)
 //   build/bench/import_handover --measure FILE...     only the size check's measure of each file
+//   build/bench/import_handover --proposal [WORDS]    only the ordinary proposal, of about WORDS
+//                                                     words (by default just under the limit)
+//   build/bench/import_handover --write-proposal FILE [WORDS]
+//                                                     only writes that proposal's Word file
 //
 // The import's size limit is chosen from these figures.
 #include "bench_editor.h"
+#include "core/qt_connect.h"
 #include "bench_support.h"
 #include "repositories/ngo_profile_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
-#include "screens/proposal_maker/import/imported_file.h"
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/panels/sections_checklist.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "bench_docx.h"
+#include "services/docx/package.h"
+#include "services/document/print_layout.h"
+#include "services/import/readers/import_size.h"
 #include "services/import/readers/proposal_import.h"
 #include "utils/html.h"
 #include "utils/text.h"
 #include "widgets/prompter.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QThread>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -64,6 +86,114 @@ void write_docx(const QString& Path, int Paragraphs, int Words, int HeadingEvery
   bench::write_body_docx(Path, Body);
 }
 
+// A chart as a writer pastes one into a proposal: a PNG of 900 x 450 pixels with six bars.
+QByteArray chart_png() {
+  QImage Chart(900, 450, QImage::Format_RGB32);
+  Chart.fill(Qt::white);
+  QPainter Painter(&Chart);
+  for (int Bar = 0; Bar < 6; ++Bar)
+    Painter.fillRect(60 + Bar * 135, 400 - (Bar + 2) * 40, 90, (Bar + 2) * 40, QColor(40, 90 + Bar * 25, 160));
+  Painter.end();
+  QByteArray Png;
+  QBuffer Out(&Png);
+  Out.open(QIODevice::WriteOnly);
+  Chart.save(&Out, "PNG");
+  return Png;
+}
+
+// An ordinary proposal as an office writer makes one, of about Words words: a title, then
+// sections under a styled Heading 1, each of six to twelve paragraphs of seventy to a hundred and
+// fifty words with a Heading 2 now and then, every third section a chart 16 cm wide after its
+// first paragraph, and every fourth section a table of costs (a bold header row and six to
+// sixteen rows of three columns) under its bold title; on A4 with 2.5 cm margins and no page
+// breaks of the writer's. Returns the words written.
+qint64 write_proposal_docx(const QString& Path, qint64 Words) {
+  docx::Package Package = docx::Package::create_empty();
+  Package.set_default_content_type(QStringLiteral("png"), QStringLiteral("image/png"));
+  Package.set_part(QStringLiteral("/word/media/chart1.png"), chart_png(), QStringLiteral("image/png"));
+  const QByteArray ChartId =
+      Package.add_relationship(QStringLiteral("/word/document.xml"), docx::rel::IMAGE, QStringLiteral("media/chart1.png"))
+          .toUtf8();
+  const QByteArray Chart = "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"5760000\" cy=\"2880000\"/><a:graphic>"
+                           "<a:graphicData><a:blip r:embed=\"" + ChartId +
+                           "\"/></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>";
+  const auto Run = [](const QString& Text, bool IsBold = false) -> QByteArray {
+    return QByteArray("<w:r>") + (IsBold ? "<w:rPr><w:b/></w:rPr>" : "") + "<w:t xml:space=\"preserve\">" +
+           Text.toHtmlEscaped().toUtf8() + "</w:t></w:r>";
+  };
+  const auto Styled = [&](const char* Style, const QString& Text) -> QByteArray {
+    return QByteArray("<w:p><w:pPr><w:pStyle w:val=\"") + Style + "\"/></w:pPr>" + Run(Text) + "</w:p>";
+  };
+  const auto Cell = [&](const QString& Text, int Twips, bool IsBold) -> QByteArray {
+    return "<w:tc><w:tcPr><w:tcW w:w=\"" + QByteArray::number(Twips) + "\" w:type=\"dxa\"/></w:tcPr><w:p>" +
+           Run(Text, IsBold) + "</w:p></w:tc>";
+  };
+  QByteArray Body = Styled("Title", QStringLiteral("Clean Water for Every School"));
+  Body += "<w:p>" + Run(QStringLiteral("Asha Trust, submitted to the Example Foundation")) + "</w:p>";
+  qint64 Written = 10;
+  int Seed = 0;
+  for (int Section = 0; Written < Words; ++Section) {
+    Body += Styled("Heading1", QStringLiteral("%1. Section of the proposal").arg(Section + 1));
+    const int Paragraphs = 6 + (Section * 5) % 7;
+    for (int P = 0; P < Paragraphs && Written < Words; ++P) {
+      if (P == 3 && Section % 2 == 1) Body += Styled("Heading2", QStringLiteral("%1.1 Activities").arg(Section + 1));
+      QStringList Text = bench::paragraph_words(++Seed);
+      Text += bench::paragraph_words(Seed + 5);
+      Text = Text.mid(0, 70 + (Seed * 13) % 81);
+      Written += Text.size();
+      Body += "<w:p>" + Run(Text.join(u' ') + QLatin1Char('.')) + "</w:p>";
+      if (P == 0 && Section % 3 == 2) Body += Chart;
+    }
+    if (Section % 4 != 0) continue;
+    const int Rows = 6 + (Section * 7) % 11;
+    Body += "<w:p>" + Run(QStringLiteral("Table %1: Costs of the activities").arg(Section / 4 + 1), true) + "</w:p>";
+    Body += "<w:tbl><w:tblPr><w:tblW w:w=\"9000\" w:type=\"dxa\"/><w:tblBorders>"
+            "<w:top w:val=\"single\" w:sz=\"4\"/><w:left w:val=\"single\" w:sz=\"4\"/>"
+            "<w:bottom w:val=\"single\" w:sz=\"4\"/><w:right w:val=\"single\" w:sz=\"4\"/>"
+            "<w:insideH w:val=\"single\" w:sz=\"4\"/><w:insideV w:val=\"single\" w:sz=\"4\"/>"
+            "</w:tblBorders></w:tblPr><w:tblGrid><w:gridCol w:w=\"2500\"/><w:gridCol w:w=\"4700\"/>"
+            "<w:gridCol w:w=\"1800\"/></w:tblGrid>";
+    Body += "<w:tr>" + Cell(QStringLiteral("Activity"), 2500, true) + Cell(QStringLiteral("Means of verification"), 4700, true) +
+            Cell(QStringLiteral("Cost (USD)"), 1800, true) + "</w:tr>";
+    for (int R = 0; R < Rows; ++R) {
+      const QStringList Means = bench::paragraph_words(Seed + R).mid(0, 4 + R % 9);
+      Written += 2 + Means.size() + 1;
+      Body += "<w:tr>" + Cell(QStringLiteral("Activity %1").arg(R + 1), 2500, false) + Cell(Means.join(u' '), 4700, false) +
+              Cell(QString::number((R + 1) * 250), 1800, false) + "</w:tr>";
+    }
+    Body += "</w:tbl>";
+  }
+  Body += "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1417\" w:right=\"1417\" "
+          "w:bottom=\"1417\" w:left=\"1417\" w:header=\"708\" w:footer=\"708\" w:gutter=\"0\"/></w:sectPr>";
+  const QByteArray Namespace =
+      "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+      "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+      "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"";
+  const QByteArray Styles =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:styles " + Namespace +
+      "><w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/>"
+      "<w:rPr><w:sz w:val=\"22\"/></w:rPr></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Title\"><w:name w:val=\"Title\"/><w:rPr><w:b/><w:sz w:val=\"48\"/></w:rPr></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/>"
+      "<w:pPr><w:outlineLvl w:val=\"0\"/></w:pPr><w:rPr><w:b/><w:sz w:val=\"32\"/></w:rPr></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Heading2\"><w:name w:val=\"heading 2\"/>"
+      "<w:pPr><w:outlineLvl w:val=\"1\"/></w:pPr><w:rPr><w:b/><w:sz w:val=\"26\"/></w:rPr></w:style></w:styles>";
+  Package.set_default_content_type(QStringLiteral("rels"),
+                                   QStringLiteral("application/vnd.openxmlformats-package.relationships+xml"));
+  Package.set_default_content_type(QStringLiteral("xml"), QStringLiteral("application/xml"));
+  Package.set_part(QStringLiteral("/word/document.xml"),
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:document " + Namespace +
+                       "><w:body>" + Body + "</w:body></w:document>",
+                   QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"));
+  Package.set_part(QStringLiteral("/word/styles.xml"), Styles,
+                   QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"));
+  Package.add_relationship(QStringLiteral("/"), docx::rel::OFFICE_DOCUMENT, QStringLiteral("word/document.xml"));
+  Package.add_relationship(QStringLiteral("/word/document.xml"), docx::rel::STYLES, QStringLiteral("styles.xml"));
+  Package.save(Path);
+  return Written;
+}
+
 // Answers the file dialog with the file of the case at hand and notes the box an import shows.
 class CasePrompter : public Prompter {
  public:
@@ -78,10 +208,17 @@ class CasePrompter : public Prompter {
 
 }  // namespace
 
+// How much of the import's size limit a document of measure M takes: the larger of its words' and
+// its blocks' share (each block standing for a paragraph, as the limit counts them).
+double share_of_limit(const html::TextMeasure& M) {
+  return std::max(double(M.Words) / double(import_size::MAX_IMPORT_WORDS),
+                  double(M.Blocks) / double(import_size::MAX_IMPORT_PARAGRAPHS));
+}
+
 // The measure the import's size check takes of each file, beside its limit, and the words of its
 // HTML as a rich-text document counts them (the stored version's count must be the same).
 int print_measures(const QStringList& Paths) {
-  std::printf("%9s %8s %9s %9s %7s  %s\n", "weight", "of max", "words", "doc words", "blocks", "file");
+  std::printf("%9s %8s %9s %9s %7s  %s\n", "chars", "of max", "words", "doc words", "blocks", "file");
   for (const QString& Path : Paths) {
     try {
       const QString Html = import_proposal_document(Path).ContentHtml;
@@ -91,9 +228,8 @@ int print_measures(const QStringList& Paths) {
       const qint64 DocumentWords = text::split(Document.toPlainText()).size();
       // The editor's own HTML of it, as the later versions store it, counts the same.
       const bool IsSame = DocumentWords == M.Words && html::measure_text(Document.toHtml()).Words == DocumentWords;
-      const qint64 Weight = M.Characters + imported_file::LAYOUT_CHARACTERS_PER_BLOCK * M.Blocks;
-      std::printf("%9lld %7.0f%% %9lld %9lld %7lld  %s%s\n", qlonglong(Weight),
-                  100.0 * double(Weight) / double(imported_file::MAX_IMPORT_LAYOUT_CHARACTERS), qlonglong(M.Words),
+      const qint64 Weight = M.Characters;
+      std::printf("%9lld %7.0f%% %9lld %9lld %7lld  %s%s\n", qlonglong(Weight), 100.0 * share_of_limit(M), qlonglong(M.Words),
                   qlonglong(DocumentWords), qlonglong(M.Blocks), qPrintable(Path),
                   IsSame ? "" : "  (counts differ)");
     } catch (const std::exception& E) {
@@ -103,18 +239,155 @@ int print_measures(const QStringList& Paths) {
   return 0;
 }
 
-// The weight the size check gives the imported HTML of a file.
-qint64 weight_of(const QString& Path) {
-  const html::TextMeasure M = html::measure_text(import_proposal_document(Path).ContentHtml);
-  return M.Characters + imported_file::LAYOUT_CHARACTERS_PER_BLOCK * M.Blocks;
-}
+// The share of the size limit the imported HTML of a file takes.
+double weight_of(const QString& Path) { return share_of_limit(html::measure_text(import_proposal_document(Path).ContentHtml)); }
 
 // About the most paragraphs of Words words, a heading every HeadingEvery-th, that stay under the
 // import's size limit.
 int paragraphs_under_limit(const QString& Path, int Words, int HeadingEvery) {
   constexpr int SAMPLE = 2000;
   write_docx(Path, SAMPLE, Words, HeadingEvery);
-  return int(0.98 * double(SAMPLE) * double(imported_file::MAX_IMPORT_LAYOUT_CHARACTERS) / double(weight_of(Path)));
+  return int(0.98 * double(SAMPLE) / weight_of(Path));
+}
+
+// The hand-over of the file at Path on a proposal maker screen of 1400 x 900, once the screen
+// has settled with what it opened: the reading runs on its worker outside the timing, then the
+// handling of its result until the new proposal stands, the Sections checklist lists every
+// section and the editor has read its pages. Each turn of the event loop is a time the window
+// does not answer. Beside it the largest document the editor's layout held meanwhile, in pages.
+struct HandOver {
+  double Ms = 0;
+  double LongestMs = 0;
+  int Pages = 0;
+  int LargestPages = 0;
+  qint64 Words = 0;
+  double FloorMs = 0;
+  bool IsRefused = false;
+};
+
+// One layout of Document's content by the text layout alone: a copy of it on the page and in the
+// default font Document is laid out with, without what the page rules set, its page size set
+// once.
+double floor_layout_ms(const QTextDocument& Document) {
+  const std::unique_ptr<QTextDocument> Copy(Document.clone());
+  print_layout::clear_computed_layout(*Copy);
+  Copy->setDefaultFont(Document.defaultFont());
+  Copy->setDocumentMargin(Document.documentMargin());
+  Copy->setDefaultTextOption(Document.defaultTextOption());
+  Copy->rootFrame()->setFrameFormat(Document.rootFrame()->frameFormat());
+  Copy->documentLayout();
+  const auto Start = std::chrono::steady_clock::now();
+  Copy->setPageSize(Document.pageSize());
+  // The page count asks for the whole layout.
+  Copy->pageCount();
+  return bench::ms_since(Start);
+}
+
+// Turns of the event loop until Editor has not read its pages for QuietMs.
+void settle(QApplication& App, ProposalEditor& Editor, double QuietMs) {
+  auto PagesRead = std::chrono::steady_clock::now();
+  QObject Context;
+  qz::connect(&Editor, &ProposalEditor::PagesChanged, &Context, [&] { PagesRead = std::chrono::steady_clock::now(); });
+  while (bench::ms_since(PagesRead) < QuietMs) App.processEvents();
+}
+
+HandOver time_hand_over(QApplication& App, CasePrompter& Ask, const QString& Path) {
+  constexpr double QUIET_MS = 1500;
+  HandOver Result;
+  Ask.Path = Path;
+  Ask.Shown.clear();
+  ZozozuviVazazScreen Screen;
+  Screen.resize(1400, 900);
+  Screen.show();
+  ProposalEditor* Editor = Screen.findChild<ProposalEditor*>(QStringLiteral("ProposalEditor"));
+  // What the screen opened at its start (an earlier case's proposal) is paged first.
+  if (Editor != nullptr) settle(App, *Editor, QUIET_MS);
+  if (!Screen.import_existing_proposal()) return Result;
+  Screen.import_workflow().import_worker()->wait();
+  const auto Start = std::chrono::steady_clock::now();
+  const SectionsPanel* Panel = Screen.findChild<SectionsPanel*>();
+  // The pages the editor read last: the hand-over ends once they stay as they are for a while.
+  auto PagesRead = Start;
+  QObject Context;
+  if (Editor != nullptr) {
+    qz::connect(Editor, &ProposalEditor::PagesChanged, &Context, [&] { PagesRead = std::chrono::steady_clock::now(); });
+    const auto follow = [&Context, &Result, Editor] {
+      qz::connect(Editor->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
+                       &Context, [&Result, Editor](const QSizeF& Size) {
+                         const double Page = Editor->document()->pageSize().height();
+                         if (Page > 0) Result.LargestPages = std::max(Result.LargestPages, int(std::ceil(Size.height() / Page)));
+                       });
+    };
+    follow();
+    qz::connect(Editor->document(), &QTextDocument::documentLayoutChanged, &Context, follow);
+  }
+  std::optional<std::chrono::steady_clock::time_point> Standing;
+  while (!Standing || bench::ms_since(std::max(PagesRead, *Standing)) < QUIET_MS) {
+    const auto Turn = std::chrono::steady_clock::now();
+    App.processEvents();
+    Result.LongestMs = std::max(Result.LongestMs, bench::ms_since(Turn));
+    if (!Standing && Screen.import_workflow().import_worker() == nullptr && (Panel == nullptr || !Panel->is_filling()))
+      Standing = std::chrono::steady_clock::now();
+  }
+  Result.Ms = std::chrono::duration<double, std::milli>(std::max(PagesRead, *Standing) - Start).count();
+  Result.IsRefused = !Ask.Shown.isEmpty();
+  if (Editor != nullptr) {
+    Result.Pages = Editor->page_count();
+    Result.Words = Editor->word_count();
+    Result.FloorMs = floor_layout_ms(*Editor->document());
+  }
+  return Result;
+}
+
+// About the most words of the ordinary proposal that stay under the import's size limit.
+qint64 proposal_words_under_limit(const QString& Path) {
+  constexpr qint64 SAMPLE = 20000;
+  const qint64 Written = write_proposal_docx(Path, SAMPLE);
+  return qint64(0.98 * double(Written) / weight_of(Path));
+}
+
+// One layout of the untouched import of the file at Path in an editor on the proposal's page:
+// what the hand-over would add laying it out before the built document replaces it.
+double untouched_layout_ms(QApplication& App, const QString& Path) {
+  ProposalEditor Editor;
+  bench::prepare_editor(Editor, QStringLiteral("<p></p>"));
+  App.processEvents();
+  Editor.setHtml(import_proposal_document(Path).ContentHtml);
+  const auto Start = std::chrono::steady_clock::now();
+  Editor.set_page_metrics(editor::PAGE_WIDTH_CM, editor::PAGE_HEIGHT_CM, 2.5, 2.5, 1.905, 0.988);
+  return bench::ms_since(Start);
+}
+
+// The ordinary proposal of about Words words (0: just under the size limit), its hand-over timed
+// RUNS times.
+int time_proposal(QApplication& App, CasePrompter& Ask, const QString& Path, qint64 Words) {
+  if (Words <= 0) Words = proposal_words_under_limit(Path);
+  const qint64 Written = write_proposal_docx(Path, Words);
+  std::printf("an ordinary proposal of %lld words with tables, %.0f%% of the size limit (%s); its untouched import "
+              "laid out once in the editor: %.0f ms\n",
+              qlonglong(Written), 100.0 * weight_of(Path),
+              qPrintable(Path), untouched_layout_ms(App, Path));
+  std::vector<double> Ms, Longest, Floor;
+  HandOver Last;
+  for (int Run = 0; Run < bench::RUNS; ++Run) {
+    Last = time_hand_over(App, Ask, Path);
+    if (Last.IsRefused) {
+      std::printf("refused: %s\n", qPrintable(Ask.Shown));
+      return 1;
+    }
+    Ms.push_back(Last.Ms);
+    Longest.push_back(Last.LongestMs);
+    Floor.push_back(Last.FloorMs);
+    std::printf("  run %d: hand-over %.0f ms, longest turn %.0f ms, floor %.0f ms, largest layout %d pages\n", Run + 1,
+                Last.Ms, Last.LongestMs, Last.FloorMs, Last.LargestPages);
+    std::fflush(stdout);
+  }
+  std::printf("built document of %lld words on %d pages: hand-over median %.0f ms, longest turn median %.0f ms; "
+              "floor (one layout of it by the text layout alone, the page size set once) median %.0f ms; "
+              "longest / floor %.1fx\n",
+              qlonglong(Last.Words), Last.Pages, bench::median(Ms), bench::median(Longest), bench::median(Floor),
+              bench::median(Longest) / std::max(bench::median(Floor), 1.0));
+  return 0;
 }
 
 struct Case {
@@ -127,6 +400,14 @@ int main(int argc, char** argv) {
   bench::PrivateHome Home;
   QApplication App(argc, argv);
   if (argc > 1 && QByteArray(argv[1]) == "--measure") return print_measures(App.arguments().mid(2));
+  if (argc > 2 && QByteArray(argv[1]) == "--write-proposal") {
+    const QString Path = App.arguments().at(2);
+    std::printf("%lld words\n",
+                qlonglong(write_proposal_docx(Path, argc > 3 ? std::atoll(argv[3]) : proposal_words_under_limit(Path))));
+    return 0;
+  }
+  const bool IsProposalOnly = argc > 1 && QByteArray(argv[1]) == "--proposal";
+  const qint64 ProposalWords = IsProposalOnly && argc > 2 ? std::atoll(argv[2]) : 0;
   std::vector<Case> Cases;
   int First = 1;
   int HeadingEvery = 10;
@@ -134,8 +415,8 @@ int main(int argc, char** argv) {
     HeadingEvery = std::atoi(argv[2]);
     First = 3;
   }
-  for (int I = First; I + 1 < argc; I += 2) Cases.push_back({std::atoi(argv[I]), std::atoi(argv[I + 1]), HeadingEvery});
-  if (Cases.empty())
+  for (int I = First; I + 1 < argc && !IsProposalOnly; I += 2) Cases.push_back({std::atoi(argv[I]), std::atoi(argv[I + 1]), HeadingEvery});
+  if (Cases.empty() && !IsProposalOnly)
     Cases = {{1000, 100, 10}, {2000, 100, 10}, {4000, 100, 10}, {5000, 1, 10}, {19990, 1, 10},
              {19990, 20, 10}, {0, 1, 2},        {0, 1, 10}};
 
@@ -147,6 +428,12 @@ int main(int argc, char** argv) {
   auto Ask = std::make_shared<CasePrompter>();
   prompter::set_current(Ask);
   QTemporaryDir Files;
+  const QString ProposalPath = Files.filePath(QStringLiteral("ordinary_proposal.docx"));
+  if (IsProposalOnly) {
+    const int Code = time_proposal(App, *Ask, ProposalPath, ProposalWords);
+    prompter::set_current(nullptr);
+    return Code;
+  }
 
   std::printf("%6s %5s %4s %8s %8s %7s %10s %9s %9s %10s %10s %7s %6s\n", "paras", "words", "head", "html KB",
               "text KB", "blocks", "doc count", "pass", "editor", "hand-over", "longest", "/editor", "pages");
@@ -155,7 +442,13 @@ int main(int argc, char** argv) {
     if (Each.Paragraphs == 0) Each.Paragraphs = paragraphs_under_limit(Path, Each.Words, Each.HeadingEvery);
     const auto [Paragraphs, Words, HeadingEvery] = Each;
     write_docx(Path, Paragraphs, Words, HeadingEvery);
-    const QString Html = import_proposal_document(Path).ContentHtml;
+    QString Html;
+    try {
+      Html = import_proposal_document(Path).ContentHtml;
+    } catch (const ImportTooLargeError&) {
+      std::printf("%6d %5d %4d  refused while it is read, past the size limit\n", Paragraphs, Words, HeadingEvery);
+      continue;
+    }
 
     auto Start = std::chrono::steady_clock::now();
     qint64 DocumentWords = 0;
@@ -187,39 +480,15 @@ int main(int argc, char** argv) {
       Pages = Editor.page_count();
     }
 
-    // The hand-over: the reading runs on its worker outside the timing, then the handling of its
-    // result until the new proposal stands (or the refusal is shown); each turn of the event
-    // loop is a time the window does not answer.
-    double HandOverMs = 0.0;
-    double LongestMs = 0.0;
-    Ask->Path = Path;
-    Ask->Shown.clear();
-    {
-      ZozozuviVazazScreen Screen;
-      Screen.resize(1400, 900);
-      Screen.show();
-      App.processEvents();
-      if (!Screen.import_existing_proposal()) return 1;
-      Screen.import_workflow().import_worker()->wait();
-      Start = std::chrono::steady_clock::now();
-      // Until the new proposal stands and the Sections checklist, which builds its rows a share a
-      // turn, lists them all.
-      const SectionsPanel* Panel = Screen.findChild<SectionsPanel*>();
-      while (Screen.import_workflow().import_worker() != nullptr || (Panel != nullptr && Panel->is_filling())) {
-        const auto Turn = std::chrono::steady_clock::now();
-        App.processEvents();
-        LongestMs = std::max(LongestMs, bench::ms_since(Turn));
-      }
-      HandOverMs = bench::ms_since(Start);
-    }
-
+    const HandOver Timed = time_hand_over(App, *Ask, Path);
     std::printf("%6d %5d %4d %8.0f %8.0f %7lld %8.0fms %7.1fms %7.0fms %8.0fms %8.0fms %6.1fx %6d%s\n", Paragraphs,
                 Words, HeadingEvery, double(Html.size()) * 2.0 / 1024.0, double(Measure.Characters) / 1024.0,
-                qlonglong(Measure.Blocks), DocumentMs, PassMs, EditorMs, HandOverMs, LongestMs,
-                EditorMs > 0.0 ? LongestMs / EditorMs : 0.0, Pages,
-                Ask->Shown.isEmpty() ? "" : "  (refused)");
+                qlonglong(Measure.Blocks), DocumentMs, PassMs, EditorMs, Timed.Ms, Timed.LongestMs,
+                EditorMs > 0.0 ? Timed.LongestMs / EditorMs : 0.0, Pages, Timed.IsRefused ? "  (refused)" : "");
     std::fflush(stdout);
   }
+  // Only when the cases were the default ones: cases of one's own are timed alone.
+  const int Code = argc > 1 ? 0 : time_proposal(App, *Ask, ProposalPath, ProposalWords);
   prompter::set_current(nullptr);
-  return 0;
+  return Code;
 }

@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
   Row("Call Intake: text", &Steps::IntakeText);
   Row("Call Intake: fields", &Steps::IntakeFields);
 
-  const int Past = 5 * proposal_import::MAX_DOCX_PARAGRAPHS;
+  const int Past = 5 * int(import_size::MAX_IMPORT_PARAGRAPHS);
   const QString PastPath = Dir.filePath(QStringLiteral("past-the-limit.docx"));
   write_docx(PastPath, Past);
   std::vector<double> Refusal;

@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     Work->start();
     Work->wait();
     Start = std::chrono::steady_clock::now();
-    template_apply::take_applied_text(*Editor.document(), *Copy);
+    Editor.take_text_of(*Copy);
     QApplication::processEvents();
     TakingIn.push_back(bench::ms_since(Start));
 

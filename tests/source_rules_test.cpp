@@ -35,6 +35,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 #include "utils/build_paths.h"
 
@@ -1184,15 +1186,49 @@ QString maker_folder(const QString& File) {
   return Folder.match(QDir::cleanPath(File)).captured(1);
 }
 
-// Every quoted include from one folder of the proposal maker into another, among Files (a path
-// below src/ and its text): each include of editor/ into another folder, and each include of a
-// pair of folders that include each other.
+// Whether File lies beside the proposal maker's folders: the screen's own files, and the helpers
+// that several features share.
+bool is_beside_maker_folders(const QString& File) {
+  const QString Clean = QDir::cleanPath(File);
+  return Clean.startsWith(QStringLiteral("screens/proposal_maker/")) && maker_folder(Clean).isEmpty();
+}
+
+// Every include from one folder of the proposal maker into another, among Files (a path below src/
+// and its text): each include of editor/ into another folder, and each include of a pair of
+// folders that include each other. A header beside the folders is no way round: a folder's file
+// that includes one reaches every folder that header includes, directly or through the other
+// headers beside the folders that it includes in turn, and that include is read as an include of
+// each of those folders.
 std::vector<Finding> maker_folder_findings(const std::vector<std::pair<QString, QString>>& Files) {
   struct Edge {
     QString Path;
     int Line = 0;
     QString From;
     QString To;
+    // The header beside the folders that the include names, when it reaches To through it.
+    QString Through;
+  };
+  QMap<QString, QString> Beside;  // the headers beside the folders, by their clean path
+  for (const auto& [Path, Text] : Files)
+    if (is_beside_maker_folders(Path) && Path.endsWith(QStringLiteral(".h"))) Beside.insert(QDir::cleanPath(Path), Text);
+  // The folders Header reaches through the headers beside the folders, each header read once.
+  const auto folders_through = [&Beside](const QString& Header) {
+    QSet<QString> Folders;
+    QSet<QString> Seen{Header};
+    QStringList Waiting{Header};
+    while (!Waiting.isEmpty()) {
+      const QString Next = Waiting.takeFirst();
+      for (const QuotedInclude& Included : quoted_includes(Beside.value(Next))) {
+        const QString Name = QDir::cleanPath(Included.Name);
+        if (!maker_folder(Name).isEmpty()) {
+          Folders.insert(maker_folder(Name));
+        } else if (Beside.contains(Name) && !Seen.contains(Name)) {
+          Seen.insert(Name);
+          Waiting << Name;
+        }
+      }
+    }
+    return Folders;
   };
   std::vector<Edge> Edges;
   QSet<QString> Reaches;  // "from>to"
@@ -1200,21 +1236,31 @@ std::vector<Finding> maker_folder_findings(const std::vector<std::pair<QString, 
     const QString From = maker_folder(Path);
     if (From.isEmpty()) continue;
     for (const QuotedInclude& Included : quoted_includes(Text)) {
-      const QString To = maker_folder(Included.Name);
-      if (To.isEmpty() || To == From) continue;
-      Edges.push_back({Path, Included.Line, From, To});
-      Reaches.insert(From + QLatin1Char('>') + To);
+      const QString Name = QDir::cleanPath(Included.Name);
+      QStringList Targets{maker_folder(Name)};
+      QString Through;
+      if (Beside.contains(Name)) {
+        Targets = folders_through(Name).values();
+        Targets.sort();
+        Through = Name;
+      }
+      for (const QString& To : Targets) {
+        if (To.isEmpty() || To == From) continue;
+        Edges.push_back({Path, Included.Line, From, To, Through});
+        Reaches.insert(From + QLatin1Char('>') + To);
+      }
     }
   }
   std::vector<Finding> Out;
   for (const Edge& E : Edges) {
+    const QString Way = E.Through.isEmpty() ? QString() : QStringLiteral(" (through ") + E.Through + QLatin1Char(')');
     if (E.From == QLatin1String("editor")) {
       Out.push_back({E.Path, E.Line, QStringLiteral("folders"),
-                     QStringLiteral("editor/ includes ") + E.To +
-                         QStringLiteral("/: the feature calls the editor, never the editor the feature")});
+                     QStringLiteral("editor/ includes ") + E.To + QLatin1Char('/') + Way +
+                         QStringLiteral(": the feature calls the editor, never the editor the feature")});
     } else if (Reaches.contains(E.To + QLatin1Char('>') + E.From)) {
       Out.push_back({E.Path, E.Line, QStringLiteral("folders"),
-                     E.From + QStringLiteral("/ and ") + E.To + QStringLiteral("/ include each other")});
+                     E.From + QStringLiteral("/ and ") + E.To + QStringLiteral("/ include each other") + Way});
     }
   }
   return Out;
@@ -1262,6 +1308,34 @@ TEST(SourceRulesSelfTest, FolderRuleFlagsEditorIncludesAndPairsThatIncludeEachOt
         File("screens/proposal_maker/panels/right_panel.cpp", "#  include \"screens/proposal_maker/editor/editor.h\"")},
        {QStringLiteral("screens/proposal_maker/editor/status_band.cpp:1"),
         QStringLiteral("screens/proposal_maker/panels/right_panel.cpp:1")}},
+      {"the editor reaching a feature through a header beside the folders, and through two",
+       {File("screens/proposal_maker/editor/font_controls.cpp",
+             "#include \"screens/proposal_maker/editor/format_controls.h\"\n"
+             "#include \"screens/proposal_maker/proposal_maker_chrome_styles.h\""),
+        File("screens/proposal_maker/proposal_maker_chrome_styles.h",
+             "#pragma once\n#include \"screens/proposal_maker/panels/right_panel_rail.h\""),
+        File("screens/proposal_maker/editor/zoom.cpp", "#include \"screens/proposal_maker/proposal_maker_texts.h\""),
+        File("screens/proposal_maker/proposal_maker_texts.h",
+             "#include \"screens/proposal_maker/proposal_maker_chrome_styles.h\"\n"
+             "#include \"screens/proposal_maker/proposal_maker_texts.h\"")},
+       {QStringLiteral("screens/proposal_maker/editor/font_controls.cpp:2"),
+        QStringLiteral("screens/proposal_maker/editor/zoom.cpp:1")}},
+      {"two features that include each other, one through a header beside the folders",
+       {File("screens/proposal_maker/generation/generation.cpp", "#include \"screens/proposal_maker/template_guidance.h\""),
+        File("screens/proposal_maker/template_guidance.h", "#include \"screens/proposal_maker/templates/apply.h\""),
+        File("screens/proposal_maker/templates/templates.cpp", "#include \"screens/proposal_maker/generation/queue.h\"")},
+       {QStringLiteral("screens/proposal_maker/generation/generation.cpp:1"),
+        QStringLiteral("screens/proposal_maker/templates/templates.cpp:1")}},
+      {"headers beside the folders that reach only the editor, or the folder that includes them",
+       {File("screens/proposal_maker/panels/right_panel.cpp",
+             "#include \"screens/proposal_maker/proposal_maker_chrome_styles.h\"\n"
+             "#include \"screens/proposal_maker/open_proposal.h\""),
+        File("screens/proposal_maker/proposal_maker_chrome_styles.h",
+             "#include \"screens/proposal_maker/panels/right_panel_rail.h\""),
+        File("screens/proposal_maker/open_proposal.h", "#include \"screens/proposal_maker/editor/page_setup.h\""),
+        File("screens/proposal_maker/editor/page_setup.cpp", "#include \"screens/proposal_maker/background_save.h\""),
+        File("screens/proposal_maker/background_save.h", "#include \"models/proposal.h\"")},
+       {}},
   };
   for (const TreeCase& C : Cases) {
     QStringList Found;
@@ -1270,16 +1344,25 @@ TEST(SourceRulesSelfTest, FolderRuleFlagsEditorIncludesAndPairsThatIncludeEachOt
   }
   EXPECT_EQ(maker_folder(QStringLiteral("screens/proposal_maker/editor/editor.h")), QStringLiteral("editor"));
   EXPECT_EQ(maker_folder(QStringLiteral("screens/proposal_maker/proposal_maker_screen.h")), QString());
+  // What is flagged through a header says which.
+  const std::vector<Finding> Through = maker_folder_findings(Cases[4].Files);
+  ASSERT_FALSE(Through.empty());
+  EXPECT_TRUE(Through.front().What.contains(QStringLiteral("through screens/proposal_maker/proposal_maker_chrome_styles.h")))
+      << Through.front().What.toStdString();
 }
 
 TEST(SourceRules, TheProposalMakersFoldersIncludeEachOtherOneWayAndTheEditorNone) {
   std::vector<std::pair<QString, QString>> Files;
   QSet<QString> Folders;
+  int BesideHeaders = 0;
   for (const QString& File : all_sources()) {
-    if (maker_folder(File).isEmpty()) continue;
+    if (maker_folder(File).isEmpty() && !is_beside_maker_folders(File)) continue;
+    if (maker_folder(File).isEmpty()) BesideHeaders += File.endsWith(QStringLiteral(".h")) ? 1 : 0;
     Folders.insert(maker_folder(File));
     Files.emplace_back(File, read_file(QDir(src_dir()).filePath(File)));
   }
+  // Guards against a path test that quietly finds none of the headers the folders share.
+  EXPECT_GT(BesideHeaders, 3);
   // Guards against a pattern that quietly finds no folder.
   for (const char* Known : {"editor", "import", "generation", "dialogs", "panels"})
     EXPECT_TRUE(Folders.contains(QString::fromLatin1(Known))) << Known;
@@ -1405,6 +1488,139 @@ TEST(SourceRules, EachProposalMakerPartNamesOnlyItsOwnWidgetsAndOnlyTheEditorSet
   for (const char* Known : {"ProposalMakerWidgets", "ImportWidgets", "AiWritingWidgets", "SidePanelWidgets"})
     EXPECT_TRUE(Tables.contains(QString::fromLatin1(Known))) << Known;
   const std::vector<Finding> Found = part_widgets_findings(Files);
+  EXPECT_TRUE(Found.empty()) << describe(Found).toStdString();
+}
+
+
+// ---- the editor's text ------------------------------------------------------------------------
+
+// What a part does to the editor's text goes through the editor's own editing operations, each
+// one undo step (editor/): outside editor/, a function of the proposal maker that names an editor
+// edits no text with a cursor, neither one it made on the editor's document nor one it was handed.
+// So each edit made there with a cursor (text inserted or removed, a format set or merged, an
+// edit block begun or joined, an EditBlockGuard opened) is a finding. A cursor made only to read,
+// to show the writer a place or to lay a marker over the text edits nothing and passes; so does a
+// helper that edits a document handed to it (a copy on a worker, as the template application's)
+// and names no editor.
+
+// The outermost block around Offset that is not a namespace, a class or an enumeration: the body
+// of the function Offset is in, from the start of its head (name and parameters) to its closing
+// brace; none at file level.
+std::optional<std::pair<qsizetype, qsizetype>> function_around(const QString& Code, qsizetype Offset) {
+  static const QRegularExpression TypeOrSpace(QStringLiteral(R"(\b(?:namespace|class|struct|union|enum)\b)"));
+  std::optional<std::pair<qsizetype, qsizetype>> Found;
+  for (qsizetype Open = enclosing_block(Code, Offset); Open >= 0; Open = enclosing_block(Code, Open)) {
+    qsizetype Head = Open;
+    while (Head > 0 && Code[Head - 1] != QLatin1Char(';') && Code[Head - 1] != QLatin1Char('{') &&
+           Code[Head - 1] != QLatin1Char('}'))
+      --Head;
+    if (Code.mid(Head, Open - Head).contains(TypeOrSpace)) break;
+    Found = std::make_pair(Head, block_end(Code, Open));
+  }
+  return Found;
+}
+
+std::vector<Finding> editor_text_findings(const QString& Path, const QString& Text) {
+  std::vector<Finding> Out;
+  if (!Path.startsWith(QStringLiteral("screens/proposal_maker/")) || maker_folder(Path) == QLatin1String("editor"))
+    return Out;
+  static const QRegularExpression Edit(QStringLiteral(
+      R"((\w*)\s*[)\]]?\s*(?:\.|->)\s*(insertText|insertHtml|insertMarkdown|insertFragment|insertBlock|insertImage|)"
+      R"(insertTable|insertList|insertFrame|createList|removeSelectedText|deleteChar|deletePreviousChar|setCharFormat|)"
+      R"(mergeCharFormat|setBlockFormat|mergeBlockFormat|setBlockCharFormat|mergeBlockCharFormat|beginEditBlock|)"
+      R"(joinPreviousEditBlock)\s*\(|\bEditBlockGuard\s+\w+\s*[({])"));
+  static const QRegularExpression NamesEditor(QStringLiteral(R"(\w*[Ee]ditor\w*)"));
+  static const QRegularExpression IsEditor(QStringLiteral(R"(^\w*[Ee]ditor\w*$)"));
+  const QString Code = code_only(Text);
+  for (auto It = Edit.globalMatch(Code); It.hasNext();) {
+    const QRegularExpressionMatch M = It.next();
+    // The editor's own functions (QTextEdit's insertHtml among them) are what a part calls.
+    if (IsEditor.match(M.captured(1)).hasMatch()) continue;
+    const std::optional<std::pair<qsizetype, qsizetype>> Function = function_around(Code, M.capturedStart());
+    if (!Function || !Code.mid(Function->first, Function->second - Function->first).contains(NamesEditor)) continue;
+    Out.push_back({Path, line_at(Code, M.capturedStart()), QStringLiteral("editor text"),
+                   QStringLiteral("a part edits the editor's text with a cursor of its own; make the edit one of the "
+                                  "editor's operations (editor/editor.h) and call it: ") +
+                       first_line(Text, M.capturedStart())});
+  }
+  return Out;
+}
+
+TEST(SourceRulesSelfTest, EditorTextRuleFlagsAPartsOwnCursorEditsOfTheEditor) {
+  const auto Lines = [](const char* Path, const char* Text) {
+    QList<int> Found;
+    for (const Finding& F : editor_text_findings(QString::fromLatin1(Path), QString::fromUtf8(Text))) Found << F.Line;
+    return Found;
+  };
+  struct Case {
+    const char* Name;
+    const char* Path;
+    const char* Text;
+    QList<int> Flagged;
+  };
+  const std::vector<Case> Cases = {
+      {"a cursor of the part's own on the editor's document",
+       "screens/proposal_maker/generation/document_ai.cpp",
+       "void AiWriting::f() {\n  QTextDocument& Document = *widgets_.editor->document();\n"
+       "  QTextCursor Cursor(&Document);\n  {\n    EditBlockGuard Block(Cursor);\n    Cursor.insertText(Polished);\n"
+       "  }\n}",
+       {5, 6}},
+      {"an edit block begun around a document helper, and a removal",
+       "screens/proposal_maker/panels/side_panels_setup.cpp",
+       "void S::f() {\n  QTextCursor Block(widgets_.editor->document());\n  Block.beginEditBlock();\n"
+       "  section_move::move_section(*widgets_.editor->document(), 1, 2);\n  Block.endEditBlock();\n}\n"
+       "void S::g() {\n  QTextCursor C(Document);\n  C . removeSelectedText ();\n  widgets_.editor->show_cursor(C);\n}",
+       {3, 9}},
+      {"a temporary cursor, a copy of the caret and a cursor handed in",
+       "screens/proposal_maker/import/reset.cpp",
+       "void I::f() {\n  const QTextBlock B = widgets_.editor->document()->firstBlock();\n"
+       "  QTextCursor(B).insertText(Z, F);\n}\nvoid I::g() {\n  QTextCursor C = widgets_.editor->textCursor();\n"
+       "  C.insertText(T);\n}\nbool h(QTextEdit* Editor, QTextCursor Cursor) {\n  if (Editor == nullptr) return false;\n"
+       "  Cursor.insertImage(Filled);\n  return true;\n}",
+       {3, 7, 11}},
+      {"the screen's own files, a format merged",
+       "screens/proposal_maker/proposal_maker_lifecycle.cpp",
+       "bool ZozozuviVazazScreen::f() {\n  QTextCursor Cursor(editor->document()->firstBlock());\n"
+       "  Cursor.mergeCharFormat(Format);\n  return true;\n}",
+       {3}},
+      {"the editor's own operations, a read, a place shown and a marker",
+       "screens/proposal_maker/panels/side_panels_setup.cpp",
+       "void S::f() {\n  widgets_.editor->insert_html_at_caret(Html);\n  widgets_.editor->insertHtml(Html);\n"
+       "  widgets_.editor->remove_range(A, B);\n  const QTextCursor Caret = widgets_.editor->textCursor();\n"
+       "  open(Caret.selection().toHtml());\n  QTextCursor Cursor(widgets_.editor->document());\n"
+       "  Cursor.setPosition(4);\n  widgets_.editor->show_cursor(Cursor);\n  QTextEdit::ExtraSelection Flash;\n"
+       "  Flash.cursor = QTextCursor(Block);\n  Flash.cursor.movePosition(QTextCursor::EndOfBlock);\n"
+       "  widgets_.editor->setExtraSelections({Flash});\n}",
+       {}},
+      {"a helper on a document handed to it, beside a function that names the editor",
+       "screens/proposal_maker/templates/apply.cpp",
+       "namespace qz::template_apply {\nnamespace {\nvoid add(QTextDocument& Document) {\n"
+       "  QTextCursor Body(&Document);\n  const EditBlockGuard Guard(Body);\n  Body.insertHtml(H);\n}\n}\n"
+       "bool refill(ProposalEditor& Editor) {\n  write_contents(*Editor.document(), Editor.writing_rules());\n"
+       "  return true;\n}\nclass T {\n  void f() { QTextCursor C(&D); C.insertText(X); }\n};\n}",
+       {}},
+      {"comments and strings, another screen and the editor's folder",
+       "screens/proposal_maker/generation/selection_ai.cpp",
+       "void A::f() {\n  // Cursor.insertText(x) on widgets_.editor->document()\n"
+       "  line_.show(QStringLiteral(\"Cursor.insertText(editor)\"));\n}",
+       {}},
+  };
+  for (const Case& C : Cases) EXPECT_EQ(Lines(C.Path, C.Text), C.Flagged) << C.Name;
+  const char* Outside = "void f() {\n  QTextCursor C(Editor.document());\n  C.insertText(X);\n}";
+  EXPECT_TRUE(Lines("screens/proposal_maker/editor/text_edits.cpp", Outside).isEmpty());
+  EXPECT_TRUE(Lines("screens/ngo_profile/form.cpp", Outside).isEmpty());
+  EXPECT_EQ(Lines("screens/proposal_maker/versions/versions.cpp", Outside), QList<int>{3});
+}
+
+TEST(SourceRules, PartsEditTheEditorsTextOnlyThroughItsOperations) {
+  // Guards against a pattern that quietly finds nothing: the editor's own operations would be
+  // findings anywhere else.
+  const QString Own = QStringLiteral("screens/proposal_maker/editor/text_edits.cpp");
+  const QString Operations = read_file(QDir(src_dir()).filePath(Own));
+  ASSERT_FALSE(Operations.isEmpty()) << Own.toStdString();
+  EXPECT_TRUE(editor_text_findings(Own, Operations).empty());
+  EXPECT_GE(editor_text_findings(QStringLiteral("screens/proposal_maker/import/text_edits.cpp"), Operations).size(), 8u);
+  const std::vector<Finding> Found = findings_in_tree(editor_text_findings);
   EXPECT_TRUE(Found.empty()) << describe(Found).toStdString();
 }
 

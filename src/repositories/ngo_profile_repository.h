@@ -32,7 +32,8 @@ class NGOProfileRepository {
   const QString DbPath;
 
   std::optional<NGOProfile> get_by_organization(const QString& OrganizationId) const;
-  // The stored profile, or a new blank one for the organisation, stored at once.
+  // The stored profile, or a new blank one for the organisation, stored at once; where the data
+  // folder takes no changes, the blank one unstored (a later call stores it).
   NGOProfile get_or_create(
       const QString& OrganizationId = QString::fromLatin1(ngo_profile::DEFAULT_ORGANIZATION_ID)) const;
   // Starts the organisation's profile (made when missing) from the account made at sign-up: a

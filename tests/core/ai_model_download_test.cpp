@@ -163,18 +163,16 @@ TEST_F(DownloadTest, EarlyCloseIsATransferFailure) {
 
 TEST_F(DownloadTest, CancelEndsEvenAStalledPull) {
   StandInReply Reply = StandInReply::ndjson({R"({"status":"pulling manifest"})", R"({"status":"late"})"});
-  Reply.ChunkDelayMs = 6000;
+  Reply.ChunkDelayMs = 2 * test::GENEROUS_WAIT_MS;
   Server.route("POST", "/api/pull", Reply);
   ModelDownloadWorker* Worker = Manager->start_download();
   EXPECT_EQ(Manager->start_download(), Worker) << "a second click starts nothing new";
   // Once the pull has reached the server the worker is inside the stalled transfer, whose first
-  // line comes only after 6 s: the cancel lands there, whatever the machine's load.
+  // line comes only after twice the generous wait: the cancel lands there, whatever the machine's
+  // load, and only the cancel can end the pull within the wait.
   ASSERT_TRUE(Server.wait_for_requests(1, test::GENEROUS_WAIT_MS));
-  QElapsedTimer Clock;
-  Clock.start();
   Manager->cancel_download();
-  ASSERT_TRUE(Worker->wait(4000));
-  EXPECT_LT(Clock.elapsed(), 3000);
+  ASSERT_TRUE(Worker->wait(test::GENEROUS_WAIT_MS));
   EXPECT_EQ(Server.count("POST", "/api/pull"), 1u);
   EXPECT_EQ(Manager->state(), AiModelState::DOWNLOAD_AVAILABLE);
   EXPECT_FALSE(Manager->diagnosis().IsProblem());
@@ -205,10 +203,8 @@ TEST_F(DownloadTest, RemovalThatFailsOrHangs) {
   EXPECT_TRUE(log_text().isEmpty()) << "an exit status is not looked at";
   StandIn.env().set("QZ_STAND_IN_RM", "hang");
   set_server_settings({server_settings().BaseUrl, 1, 0.05, 2, 0.5});
-  QElapsedTimer Clock;
-  Clock.start();
+  // The hanging removal would end by itself only after 20 s, with no time-out logged.
   Manager->remove_model();
-  EXPECT_LT(Clock.elapsed(), 5000);
   EXPECT_TRUE(log_text().endsWith(qs("] remove_failed:timeout\n")));
   EXPECT_EQ(StandIn.record(qs("models")), qs(MODEL_TAG_LARGE) + qs("\n"));
 }
@@ -229,15 +225,17 @@ TEST_F(DownloadTest, QuitUnloadsTheModelOfAnyAnsweringServerOnce) {
 
 TEST_F(DownloadTest, QuitDuringAStalledDownloadGoesOn) {
   StandInReply Reply = StandInReply::ndjson({R"({"status":"pulling manifest"})", R"({"status":"late"})"});
-  Reply.ChunkDelayMs = 6000;
+  Reply.ChunkDelayMs = 2 * test::GENEROUS_WAIT_MS;
   Server.route("POST", "/api/pull", Reply);
   ModelDownloadWorker* Worker = Manager->start_download();
   ASSERT_TRUE(Server.wait_for_requests(1, test::GENEROUS_WAIT_MS));
+  // The stalled pull's first line would come only after twice the generous wait: a quit that
+  // waited for it would not end within the wait.
   QElapsedTimer Clock;
   Clock.start();
   Manager->shutdown();
-  EXPECT_LT(Clock.elapsed(), 4500);
-  EXPECT_TRUE(Worker->wait(3000));
+  EXPECT_LT(Clock.elapsed(), test::GENEROUS_WAIT_MS) << "the quit waited for the stalled pull";
+  EXPECT_TRUE(Worker->wait(test::GENEROUS_WAIT_MS));
   EXPECT_EQ(Server.count("POST", "/api/generate"), 1u);
   EXPECT_EQ(Manager->state(), AiModelState::DOWNLOADING) << "a late outcome after the quit changes nothing";
 }

@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QThread>
@@ -85,7 +84,6 @@ TEST(BackgroundTaskTest, AnOwnerGoingAwayCancelsAndJoinsItsWorkerAndGetsNothing)
   std::atomic<bool> IsStarted{false};
   bool IsDelivered = false;
   QPointer<QThread> Worker;
-  QElapsedTimer Clock;
   {
     QObject Owner;
     Worker = run<int>(
@@ -96,10 +94,8 @@ TEST(BackgroundTaskTest, AnOwnerGoingAwayCancelsAndJoinsItsWorkerAndGetsNothing)
         },
         [&](int) { IsDelivered = true; });
     ASSERT_TRUE(settle([&] { return IsStarted.load(); }));
-    Clock.start();
   }  // the owner's end: the worker is cancelled, joined and deleted before this returns
-  EXPECT_LT(Clock.elapsed(), 5000);
-  EXPECT_TRUE(SawCancel.load());
+  EXPECT_TRUE(SawCancel.load()) << "the join waited for the work's own end";
   EXPECT_TRUE(Worker.isNull()) << "joined and deleted with its owner";
   EXPECT_EQ(running_count(), 0);
   QCoreApplication::processEvents();
@@ -126,10 +122,7 @@ TEST(BackgroundTaskTest, TheLastJoinEndsEveryRegisteredWorker) {
   Tracked->start();
   ASSERT_TRUE(settle([&] { return Started.load() == 2; }));
   EXPECT_EQ(running_count(), 2);
-  QElapsedTimer Clock;
-  Clock.start();
   cancel_and_join_all();
-  EXPECT_LT(Clock.elapsed(), 5000);
   EXPECT_EQ(running_count(), 0);
   EXPECT_TRUE(AppTaskSawCancel.load());
   EXPECT_TRUE(TrackedSawCancel.load());
@@ -147,8 +140,8 @@ TEST(BackgroundTaskTest, AStoppedTaskEndsQuietlyWithNothingHandedOver) {
   for (const bool HasOnError : {false, true}) {
     const QByteArray Before = crash_log();
     std::atomic<bool> IsStarted{false};
+    std::atomic<bool> SawStop{false};
     bool IsHandedOver = false;
-    QElapsedTimer Clock;
     {
       QObject Owner;
       std::function<void(std::exception_ptr)> OnError;
@@ -158,15 +151,14 @@ TEST(BackgroundTaskTest, AStoppedTaskEndsQuietlyWithNothingHandedOver) {
           [&] {
             IsStarted = true;
             // Work until the stop, bounded as a safety net.
-            test::poll_until([] { return is_cancel_requested(); }, 30000);
+            SawStop = test::poll_until([] { return is_cancel_requested(); }, 30000);
             throw_if_cancel_requested();
             return 1;
           },
           [&](int) { IsHandedOver = true; }, OnError);
       ASSERT_TRUE(settle([&] { return IsStarted.load(); }));
-      Clock.start();
     }
-    EXPECT_LT(Clock.elapsed(), 5000) << HasOnError;
+    EXPECT_TRUE(SawStop.load()) << HasOnError << ": the join waited for the work's own end";
     QCoreApplication::processEvents();
     EXPECT_FALSE(IsHandedOver) << HasOnError;
     EXPECT_EQ(crash_log(), Before) << HasOnError;
@@ -217,7 +209,7 @@ class CancelledTransferTest : public ::testing::Test {
   QString http_url() const { return QString::fromStdString(Silent.base_url()) + QStringLiteral("/x"); }
 };
 
-TEST_F(CancelledTransferTest, EndsWithinAFractionOfASecondInsteadOfItsTimeOut) {
+TEST_F(CancelledTransferTest, EndsWhenAskedToStopInsteadOfWaitingOutItsTimeOut) {
   const QString Http = http_url();
   const QString Https = QStringLiteral("https://127.0.0.1:%1/x").arg(Silent.port());
   struct Case {
@@ -247,13 +239,11 @@ TEST_F(CancelledTransferTest, EndsWithinAFractionOfASecondInsteadOfItsTimeOut) {
     std::unique_ptr<QThread> Worker(QThread::create([&] { Ending = C.Transfer(); }));
     Worker->start();
     EXPECT_FALSE(Worker->wait(300)) << C.Name << ": the transfer waits on the silent server";
-    QElapsedTimer Clock;
-    Clock.start();
     Worker->requestInterruption();
-    const bool IsEnded = Worker->wait(5000);
+    // Well before the transfer's 30 s time-out, which would end it otherwise.
+    const bool IsEnded = Worker->wait(test::GENEROUS_WAIT_MS);
     EXPECT_TRUE(IsEnded) << C.Name;
     if (!IsEnded) Worker->wait();  // never destroyed while it runs
-    EXPECT_LT(Clock.elapsed(), 5000) << C.Name;
     EXPECT_EQ(Ending, QStringLiteral("cancelled")) << C.Name;
   }
 }
@@ -271,16 +261,13 @@ TEST_F(CancelledTransferTest, AModelDownloadEndsWhenItsThreadIsAskedToStop) {
       Qt::DirectConnection);
   Worker.start();
   EXPECT_FALSE(Worker.wait(300)) << "the pull waits on the silent server";
-  QElapsedTimer Clock;
-  Clock.start();
   Worker.requestInterruption();
-  const bool IsEnded = Worker.wait(5000);
+  const bool IsEnded = Worker.wait(test::GENEROUS_WAIT_MS);
   EXPECT_TRUE(IsEnded);
   if (!IsEnded) {
     Worker.cancel();
     Worker.wait();
   }
-  EXPECT_LT(Clock.elapsed(), 5000);
   EXPECT_TRUE(IsFinished.load());
   EXPECT_EQ(Message, QStringLiteral("cancelled"));
 }

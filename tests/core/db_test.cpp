@@ -3,6 +3,7 @@
 #include "support/damaged_db.h"
 #include "support/temp_dir.h"
 
+#include "support/held_database.h"
 #include "support/statement_log.h"
 #include "support/wait.h"
 
@@ -17,7 +18,6 @@
 #include <chrono>
 #include <future>
 #include <memory>
-#include <thread>
 
 namespace qz::db {
 namespace {
@@ -144,13 +144,16 @@ TEST_F(DbTest, WriterWaitsForAnotherWritersLockInsteadOfFailing) {
   const QString Db = path("shared.db");
   Connection First(Db);
   First.exec(QStringLiteral("CREATE TABLE t (v INTEGER)"));
+  // Only the second writer's statements are logged: the first was opened before the log.
+  const test::StatementLog Begun(QStringLiteral("BEGIN IMMEDIATE"));
   Connection Second(Db);
 
   First.exec(QStringLiteral("BEGIN IMMEDIATE"));
   First.run(QStringLiteral("INSERT INTO t VALUES (1)"));
-  const auto Started = std::chrono::steady_clock::now();
-  std::future<void> Release = std::async(std::launch::async, [&First] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The first writer commits only once the second has asked for the lock: the second then gets it
+  // only by waiting.
+  std::future<void> Release = std::async(std::launch::async, [&First, &Begun] {
+    test::poll_until([&Begun] { return !Begun.entries().empty(); });
     First.exec(QStringLiteral("COMMIT"));
   });
   {
@@ -158,9 +161,7 @@ TEST_F(DbTest, WriterWaitsForAnotherWritersLockInsteadOfFailing) {
     Second.run(QStringLiteral("INSERT INTO t VALUES (2)"));
     T.commit();
   }
-  const auto Waited = std::chrono::steady_clock::now() - Started;
   Release.get();
-  EXPECT_GE(Waited, std::chrono::milliseconds(250));
   EXPECT_EQ(count(Second, "SELECT group_concat(v, '') FROM t"), 12);
 }
 
@@ -292,7 +293,7 @@ TEST_F(DbTest, BusyTimeoutLimitShortensTheWaitOnItsThreadOnly) {
     EXPECT_EQ(Elsewhere.get(), QStringLiteral("5000")) << "another thread keeps the stores' wait";
     const auto Started = std::chrono::steady_clock::now();
     EXPECT_THROW(Limited.exec(QStringLiteral("BEGIN IMMEDIATE")), DbError);
-    EXPECT_LT(std::chrono::steady_clock::now() - Started, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - Started, test::A_MOMENT_AND_SOME);
   }
   EXPECT_EQ(busy_timeout_of(Db), QStringLiteral("5000"));
   Holder.exec(QStringLiteral("COMMIT"));
@@ -324,7 +325,7 @@ TEST_F(DbTest, AWaitForAHeldFileEndsAtOnceWhenItsStopIsSet) {
   Stop->store(true);
   const auto [IsBusy, Ended] = Waiter.get();
   EXPECT_TRUE(IsBusy);
-  EXPECT_LT(Ended - Stopped, std::chrono::seconds(2)) << "the stores' wait is five seconds";
+  EXPECT_LT(Ended - Stopped, test::A_MOMENT_AND_SOME) << "the stores' wait is five seconds";
   EXPECT_EQ(busy_timeout_of(Db), QStringLiteral("5000"));
   Holder.exec(QStringLiteral("COMMIT"));
 }

@@ -1,10 +1,9 @@
 // The stand-in server is what every network test leans on, so its own behaviour is pinned here.
 #include "support/http_stand_in.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
-
-#include <chrono>
 
 namespace qz::test {
 namespace {
@@ -34,7 +33,7 @@ TEST(StandInServer, StreamsNdjsonLineByLineAndDelays) {
   StandInServer Server;
   Server.route("POST", "/api/pull", StandInReply::ndjson({R"({"status": "a"})", R"({"status": "b"})"}, 20));
   StandInReply Slow = StandInReply::json("{}");
-  Slow.DelayMs = 400;
+  Slow.DelayMs = test::GENEROUS_WAIT_MS;
   Server.route("GET", "/slow", Slow);
 
   httplib::Client C("127.0.0.1", Server.port());
@@ -51,10 +50,9 @@ TEST(StandInServer, StreamsNdjsonLineByLineAndDelays) {
   ASSERT_EQ(Pieces.size(), 2u);
   EXPECT_EQ(Pieces[1], "{\"status\": \"b\"}\n");
 
+  // The delayed reply comes only after the generous wait: a client with a short time-out gets none.
   C.set_read_timeout(0, 100000);
-  const auto Start = std::chrono::steady_clock::now();
   EXPECT_FALSE(C.Get("/slow"));
-  EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::milliseconds(390));
 }
 
 TEST(StandInServer, SilentAndRefusedPorts) {

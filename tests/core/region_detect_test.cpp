@@ -2,10 +2,10 @@
 
 #include "support/http_stand_in.h"
 #include "support/scoped_env.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 namespace qz {
@@ -78,13 +78,12 @@ TEST_F(RegionDetectTest, TrailingSlashesAndLocalhostWithPort) {
 }
 
 TEST_F(RegionDetectTest, SilentServerTimesOut) {
+  // The answer would come only after the generous wait: none means the time-out ended the look-up.
   StandInReply Slow = StandInReply::json(R"({"country": "IN"})");
-  Slow.DelayMs = 500;
+  Slow.DelayMs = test::GENEROUS_WAIT_MS;
   Server.route("GET", "/geo", Slow);
   use_base(Server.base_url());
-  const auto Start = std::chrono::steady_clock::now();
   EXPECT_FALSE(region_detect::detect_territory(0.1).has_value());
-  EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::milliseconds(450));
 }
 
 TEST_F(RegionDetectTest, RefusedAddressesAreNeverContacted) {

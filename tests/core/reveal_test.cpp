@@ -1,10 +1,9 @@
 #include "core/reveal.h"
 
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
-
-#include <QElapsedTimer>
 
 #include <optional>
 
@@ -71,10 +70,10 @@ TEST(RevealCommandRunTest, WaitedCommandIsStoppedAtTheTimeLimit) {
   // The exit status is not examined: explorer reports 1 even when it worked.
   EXPECT_TRUE(reveal::run_command({QStringLiteral("false"), {}, true}, 2000));
   EXPECT_FALSE(reveal::run_command({QStringLiteral("/nonexistent/file-manager"), {}, true}, 2000));
-  QElapsedTimer Clock;
-  Clock.start();
-  EXPECT_FALSE(reveal::run_command({QStringLiteral("sleep"), {QStringLiteral("5")}, true}, 150));
-  EXPECT_LT(Clock.elapsed(), 1500);
+  // A command waited out would count as worked: false means the limit stopped it, long before
+  // its own end.
+  const QString Longer = QString::number(2 * test::GENEROUS_WAIT_MS / 1000);
+  EXPECT_FALSE(reveal::run_command({QStringLiteral("sleep"), {Longer}, true}, 150));
 }
 
 }  // namespace

@@ -213,7 +213,9 @@ TEST_F(SecureHttpTest, TransportFailuresCarryTheirReason) {
       EXPECT_EQ(dynamic_cast<const UrlTimeoutError*>(&E) != nullptr, C.IsReadTimeout);
       EXPECT_EQ(dynamic_cast<const HttpError*>(&E), nullptr);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::milliseconds(900));
+    // The time-out given, not the default one: well below the default, with room for a busy machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::duration<double>(DEFAULT_TIMEOUT_SECONDS))
+        << "the default time-out was waited out";
   }
 }
 

@@ -18,6 +18,7 @@
 #include "support/locked_folder.h"
 #include "support/offline_window.h"
 #include "support/proposal_maker_probe.h"
+#include "support/saves_settle.h"
 #include "support/screenshots.h"
 #include "support/wait.h"
 #include "views/main_window.h"
@@ -139,7 +140,12 @@ TEST_F(ReadOnlyFolderTest, EachScreenReadsTheFolderSaysOnceThatNothingCanBeSaved
   EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
 
   Lock.unlock();
-  ASSERT_TRUE(test::wait_until([&] { return banner_text(Maker).isEmpty(); }, 30000)) << "the retries store it";
+  // The forced save's retry, made soon instead of after its interval.
+  QTimer* Forced = test::forced_save_timer(Maker.open_proposal());
+  ASSERT_NE(Forced, nullptr);
+  Forced->setInterval(20);
+  ASSERT_TRUE(test::wait_until([&] { return banner_text(Maker).isEmpty(); }, test::GENEROUS_WAIT_MS))
+      << "the retries store it";
   QTextDocument Stored;
   Stored.setHtml(ProposalRepository().get_by_id(ProposalId)->ContentHtml);
   EXPECT_TRUE(Stored.toPlainText().endsWith(QStringLiteral("Village wells. Typed while read-only.")))

@@ -62,7 +62,7 @@ void screenshot(int Percent, int Height) {
   QTextCharFormat Normal;
   Normal.setFontWeight(QFont::Normal);
   Elsewhere.mergeCharFormat(Normal);
-  ASSERT_TRUE(wait_until([&] { return Editor->ghost_label()->isVisible() && Editor->float_toolbar()->isVisible(); }, 1500));
+  ASSERT_TRUE(wait_until([&] { return Editor->ghost_label()->isVisible() && Editor->float_toolbar()->isVisible(); }));
   EXPECT_EQ(Editor->page_count(), 3);
   EXPECT_EQ(Editor->cover_page_count(), 1);
   EXPECT_TRUE(Editor->hasFocus()) << "showing the toolbar takes no focus from the text";

@@ -14,7 +14,11 @@
 #include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextImageFormat>
 #include <QTextTable>
+
+#include <functional>
+#include <vector>
 
 namespace qz {
 namespace {
@@ -502,6 +506,137 @@ TEST(ProposalEditorBudget, AnEmptyOrInvertedRangeInsertsAtItsStart) {
   EXPECT_EQ(Fresh.blockFormat().headingLevel(), 0);
   EXPECT_FALSE(Fresh.charFormat().hasProperty(QTextFormat::FontWeight));
   EXPECT_FALSE(Fresh.charFormat().hasProperty(QTextFormat::FontSizeAdjustment));
+}
+
+// ---- The operations of the parts' actions on text already written -----------------------------
+
+// Each operation a part changes written text through: what it changes, and one Ctrl+Z that gives
+// the document back exactly as it was (so an operation that edited in several steps fails here).
+TEST(ProposalEditorTextEdits, EachOperationChangesTheWrittenTextAsOneUndoStep) {
+  const char* Labelled =
+      "<h1>Summary</h1><p>\u26a1 AI-generated \u2014 edit freely</p><p>We dig wells.</p>"
+      "<h1>Budget</h1><p>\u26a1 AI-generated \u2014 edit freely</p>";
+  struct Case {
+    const char* Name;
+    const char* Html;
+    std::function<void(ProposalEditor&)> Edit;
+    QStringList After;
+  };
+  const auto select = [](ProposalEditor& Editor, const char* Text) {
+    const QTextBlock Block = block_with_text(*Editor.document(), u8(Text));
+    QTextCursor Cursor(Block);
+    Cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    Editor.setTextCursor(Cursor);
+  };
+  const std::vector<Case> Cases = {
+      {"AI Polish All", SECTIONS,
+       [](ProposalEditor& E) {
+         EXPECT_EQ(E.polish_paragraphs([](const QString& Text) { return Text.toUpper(); }), 2);
+       },
+       {u8("H1:Summary"), u8("SUMMARY TEXT."), u8("H1:Budget"), u8("BUDGET PROSE."), u8("H1:Annexes")}},
+      {"Clear AI Labels, the last block's too", Labelled,
+       [](ProposalEditor& E) { EXPECT_EQ(E.remove_ai_labels(), 2); },
+       {u8("H1:Summary"), u8("We dig wells."), u8("H1:Budget")}},
+      {"a selection shortened", SECTIONS,
+       [&select](ProposalEditor& E) {
+         select(E, "Budget prose.");
+         E.replace_selection(u8("Costs."));
+       },
+       {u8("H1:Summary"), u8("Summary text."), u8("H1:Budget"), u8("Costs."), u8("H1:Annexes")}},
+      {"a selection rewritten on a worker, put back where it went meanwhile", SECTIONS,
+       [&select](ProposalEditor& E) {
+         select(E, "Budget prose.");
+         const QTextCursor Kept = E.keep_selection();
+         QTextCursor(E.document()).insertText(u8("Typed meanwhile. "));
+         E.document()->clearUndoRedoStacks();
+         EXPECT_FALSE(E.replace_kept_range(Kept, u8("Other text."), u8("Lost."))) << "not the text rewritten";
+         EXPECT_TRUE(E.replace_kept_range(Kept, u8("Budget prose."), u8("What it costs.")));
+         EXPECT_EQ(E.textCursor().selectedText(), u8("What it costs.")) << "the new text is the selection";
+       },
+       {u8("H1:Typed meanwhile. Summary"), u8("Summary text."), u8("H1:Budget"), u8("What it costs."),
+        u8("H1:Annexes")}},
+      {"a section removed", SECTIONS,
+       [](ProposalEditor& E) { E.remove_range(heading_position(E, "Budget"), heading_position(E, "Annexes")); },
+       {u8("H1:Summary"), u8("Summary text."), u8("H1:Annexes")}},
+      {"a section moved, with what lists the sections in the same step", SECTIONS,
+       [](ProposalEditor& E) {
+         bool IsAfterRun = false;
+         EXPECT_TRUE(E.move_section(heading_position(E, "Budget"), heading_position(E, "Summary"), [&] {
+           IsAfterRun = true;
+           QTextCursor End(E.document());
+           End.movePosition(QTextCursor::End);
+           End.insertText(u8(" (listed)"));
+         }));
+         EXPECT_TRUE(IsAfterRun);
+       },
+       {u8("H1:Budget"), u8("Budget prose."), u8("H1:Summary"), u8("Summary text."), u8("H1:Annexes (listed)")}},
+      {"an imported section's slots emptied", "<h1>Summary</h1><p>One.</p><p>Two.</p><h1>Budget</h1><p>Three.</p>",
+       [](ProposalEditor& E) {
+         const QTextDocument& D = *E.document();
+         E.fill_block_runs({{block_with_text(D, u8("One.")), block_with_text(D, u8("Two."))},
+                            {block_with_text(D, u8("Three.")), block_with_text(D, u8("Three."))}},
+                           u8("_"));
+       },
+       {u8("H1:Summary"), u8("_"), u8("H1:Budget"), u8("_")}},
+      {"a template's text taken in", SECTIONS,
+       [](ProposalEditor& E) {
+         QTextDocument Applied;
+         Applied.setHtml(u8("<h1>Cover Letter</h1><p>Dear funder.</p>"));
+         E.take_text_of(Applied);
+       },
+       {u8("H1:Cover Letter"), u8("Dear funder.")}},
+      {"the repeated sections merged", "<h1>Summary</h1><p>One.</p><h1>Budget</h1><p>B.</p><h1>Summary</h1><p>Two.</p>",
+       [](ProposalEditor& E) { EXPECT_EQ(E.merge_repeated_sections().size(), 1); },
+       {}},
+  };
+  auto Editor = make_editor();
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Editor->setHtml(u8(C.Html));
+    Editor->document()->clearUndoRedoStacks();
+    const QString Before = html_of(*Editor);
+    C.Edit(*Editor);
+    const QStringList After = structure(*Editor->document());
+    if (C.After.isEmpty()) {
+      EXPECT_EQ(After.count(u8("H1:Summary")), 1) << After.join(u8(" | ")).toStdString();
+    } else {
+      EXPECT_EQ(After, C.After);
+    }
+    ctrl_z(*Editor);
+    if (QString::fromUtf8(C.Name).startsWith(u8("a selection rewritten"))) {
+      // Back to the text as it was once typed meanwhile.
+      EXPECT_EQ(structure(*Editor->document()).value(3), u8("Budget prose."));
+      continue;
+    }
+    EXPECT_EQ(html_of(*Editor), Before);
+  }
+}
+
+// A frame's picture put in as one step, and the stale or foreign range of a rewrite refused.
+TEST(ProposalEditorTextEdits, AFramesPictureIsOneStepAndAForeignRangeIsRefused) {
+  auto Editor = make_editor();
+  Editor->setHtml(u8("<p>Before</p><p><img src=\"frame.png\" width=\"40\" height=\"30\"></p><p>After</p>"));
+  Editor->document()->clearUndoRedoStacks();
+  const QString Before = html_of(*Editor);
+  QTextCursor Frame(block_with_text(*Editor->document(), QString(QChar::ObjectReplacementCharacter)));
+  Frame.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+  QTextImageFormat Picture;
+  Picture.setName(u8("filled.png"));
+  Picture.setWidth(40);
+  Picture.setHeight(30);
+  Editor->replace_picture(Frame, Picture);
+  EXPECT_TRUE(html_of(*Editor).contains(u8("filled.png")));
+  EXPECT_FALSE(html_of(*Editor).contains(u8("frame.png")));
+  ctrl_z(*Editor);
+  EXPECT_EQ(html_of(*Editor), Before);
+
+  QTextDocument Elsewhere;
+  Elsewhere.setPlainText(u8("Before"));
+  QTextCursor Foreign(&Elsewhere);
+  Foreign.select(QTextCursor::Document);
+  EXPECT_FALSE(Editor->replace_kept_range(Foreign, u8("Before"), u8("Replaced")));
+  EXPECT_FALSE(Editor->replace_kept_range(QTextCursor(), QString(), u8("Replaced")));
+  EXPECT_EQ(html_of(*Editor), Before);
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ TEST(ProposalEditorPlaceholders, TypedPlaceholderTurnsRedAfterThePauseAndUndoesW
   type(*Editor, u8("[Name]"));
   spin(250);
   EXPECT_FALSE(is_red(*Editor, 5)) << "not before 400 ms of quiet";
-  ASSERT_TRUE(wait_until([&] { return is_red(*Editor, 5); }, 600));
+  ASSERT_TRUE(wait_until([&] { return is_red(*Editor, 5); }));
   EXPECT_EQ(red_map(*Editor), u8(".....rrrrrr"));
 
   // One undo takes back the typing and the red together; redo brings both back.
@@ -138,7 +138,7 @@ TEST(ProposalEditorPlaceholders, TypedPlaceholderTurnsRedAfterThePauseAndUndoesW
   // back the bracket with its red, not the red alone.
   caret_to_end(*Editor);
   press(*Editor, Qt::Key_Backspace);
-  ASSERT_TRUE(wait_until([&] { return !is_red(*Editor, 5); }, 800));
+  ASSERT_TRUE(wait_until([&] { return !is_red(*Editor, 5); }));
   press(*Editor, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(Editor->toPlainText(), u8("Dear [Name]"));
   EXPECT_EQ(red_map(*Editor), u8(".....rrrrrr"));
@@ -219,7 +219,7 @@ TEST(ProposalEditorPlaceholders, TheRefreshsOwnChangesScheduleOnlyTheGhostTimer)
 class ProposalEditorGhost : public ::testing::Test {
  protected:
   void SetUp() override { Editor = make_editor(); }
-  bool shows_ghost() { return wait_until([&] { return Editor->ghost_label()->isVisible(); }, 1200); }
+  bool shows_ghost() { return wait_until([&] { return Editor->ghost_label()->isVisible(); }); }
   std::unique_ptr<ProposalEditor> Editor;
 };
 

@@ -236,8 +236,10 @@ TEST_F(ProposalMakerScreenTest, StartsEmptyAndTheFirstShowOpensTheNewestProposal
     EXPECT_FALSE(Screen->open_proposal().record()) << "the first-show opening is tried once per run";
   }
   Proposals.delete_for_organization();
-  store(QStringLiteral("Older"));
-  test::spin(1100);  // update times are kept to the second
+  const std::int64_t Older = store(QStringLiteral("Older"));
+  // Update times are kept to the second: the newer one is stored once the second has turned.
+  const QString OlderAt = Proposals.get_by_id(Older)->UpdatedAt;
+  ASSERT_TRUE(test::wait_until([&] { return dates::iso_seconds(QDateTime::currentDateTime()) != OlderAt; }));
   const std::int64_t Newer = store(QString());
   auto Screen = make_screen();
   EXPECT_EQ(probe(*Screen).open_proposal_combo()->currentText(),
@@ -590,9 +592,7 @@ TEST_F(ProposalMakerScreenTest, AReadOnlyDataFolderOpensAProposalAndSavesItsEdit
   EXPECT_EQ(Screen->open_proposal().budget()->Lines.size(), 1u);
   EXPECT_TRUE(banner_text(*Screen).isEmpty()) << "opening writes nothing, so nothing failed";
   // The forced save's ticks, made short: with nothing changed they store nothing, so none fails.
-  QTimer* Forced = nullptr;
-  for (QTimer* Timer : Screen->open_proposal().findChildren<QTimer*>())
-    if (Timer->interval() == proposal_maker_screen::FORCED_AUTOSAVE_INTERVAL_MS) Forced = Timer;
+  QTimer* Forced = test::forced_save_timer(Screen->open_proposal());
   ASSERT_NE(Forced, nullptr);
   int Ticks = 0;
   qz::connect(Forced, &QTimer::timeout, Forced, [&Ticks] { ++Ticks; });
@@ -614,7 +614,10 @@ TEST_F(ProposalMakerScreenTest, AReadOnlyDataFolderOpensAProposalAndSavesItsEdit
   ASSERT_FALSE(Screen->open_blank_proposal()) << "the unsaved edit keeps its proposal open";
 
   Lock.unlock();
-  ASSERT_TRUE(test::wait_until([&] { return banner_text(*Screen).isEmpty(); }, 30000)) << "the retries store it";
+  // The forced save's retry, made soon instead of after its interval.
+  Forced->setInterval(20);
+  ASSERT_TRUE(test::wait_until([&] { return banner_text(*Screen).isEmpty(); }, test::GENEROUS_WAIT_MS))
+      << "the retries store it";
   QTextDocument Stored;
   Stored.setHtml(Proposals.get_by_id(Id)->ContentHtml);
   EXPECT_EQ(Stored.toPlainText(), QStringLiteral("Village wells. Typed meanwhile."));

@@ -88,7 +88,11 @@ void StandInServer::start() {
     const bool Abort = Reply.AbortMidStream;
     Out.set_chunked_content_provider(Reply.ContentType, [this, Chunks, Delay, Abort](size_t, httplib::DataSink& Sink) {
       for (const auto& Chunk : *Chunks) {
-        if (Delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(Delay));
+        // In slices too, so stop() is not held up by a long scripted pause.
+        const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(Delay);
+        while (!Stopped && std::chrono::steady_clock::now() < Until) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         if (Stopped || !Sink.write(Chunk.data(), Chunk.size())) return false;
       }
       if (Abort) return false;

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "screens/proposal_maker/open_proposal.h"
+#include "screens/proposal_maker/proposal_maker_texts.h"
 #include "support/wait.h"
+
+#include <QTimer>
 
 namespace qz::test {
 
@@ -12,6 +15,15 @@ inline bool saves_settle(OpenProposal& Open, int TimeoutMs = GENEROUS_WAIT_MS) {
   if (!poll_until([&] { return !Open.is_save_pending(); }, TimeoutMs)) return false;
   Open.finish_background_save();
   return true;
+}
+
+// The open proposal's forced save, the one of its timers that ticks at the forced save's
+// interval; null without it. A test that waits for the retry of a failed save makes this timer
+// tick soon (setInterval) instead of waiting out its interval.
+inline QTimer* forced_save_timer(const OpenProposal& Open) {
+  for (QTimer* Timer : Open.findChildren<QTimer*>())
+    if (Timer->interval() == proposal_maker_screen::FORCED_AUTOSAVE_INTERVAL_MS) return Timer;
+  return nullptr;
 }
 
 }  // namespace qz::test

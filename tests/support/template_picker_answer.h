@@ -15,6 +15,9 @@
 #include <QStringList>
 
 #include "core/qt_connect.h"
+#include "repositories/proposal_template_repository.h"
+#include "screens/proposal_maker/open_proposal.h"
+#include "screens/proposal_maker/template_guidance.h"
 #include "screens/proposal_maker/templates/picker_dialog.h"
 #include "screens/proposal_maker/templates/template_actions.h"
 #include "widgets/prompter.h"
@@ -62,13 +65,11 @@ class TemplatePickerAnswer : public Prompter {
   }
 };
 
-// The guidance the open proposal's template gives SectionName, answered as a draft's ask is.
-inline QString template_guidance(TemplateActions& Templates, const QString& SectionName) {
-  QString Found;
-  QObject Receiver;
-  qz::connect(&Templates, &TemplateActions::GuidanceFound, &Receiver, [&Found](const QString& Guidance) { Found = Guidance; });
-  Templates.answer_section_guidance(SectionName);
-  return Found;
+// The guidance the open proposal's template gives SectionName in the shipped catalogue, read as a
+// draft reads it.
+inline QString open_template_guidance(const OpenProposal& Open, const QString& SectionName) {
+  return qz::template_guidance::for_section(ProposalTemplateRepository(),
+                                            Open.record() ? Open.record()->TemplateId : QString(), SectionName);
 }
 
 // An application of a template is under way while its busy cursor is up.

@@ -11,10 +11,6 @@
 
 namespace qz::test {
 
-// How long a test waits for something another process or thread does: long enough for a machine
-// busy with builds, short enough that a fault fails the test instead of hanging it.
-inline constexpr int GENEROUS_WAIT_MS = 20000;
-
 // Waits until Done holds or TimeoutMs passes; returns Done(). On the GUI thread the event loop
 // runs meanwhile, so replies, process ends and deliveries arrive while the test waits; on a
 // worker, which has no events to wait for, the thread gives up its turn between looks.

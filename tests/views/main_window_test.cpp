@@ -10,6 +10,7 @@
 #include "core/stylesheet.h"
 #include "core/registries.h"
 #include "core/theme.h"
+#include "support/held_database.h"
 #include "support/http_stand_in.h"
 #include "resources/resources_rc.h"
 #include "support/offline_window.h"
@@ -731,7 +732,7 @@ TEST_F(MainWindowTest, CloseWaitsOnlyAMomentForADatabaseAnotherProgramHolds) {
   script().SavesInto = Db;
   const auto Started = std::chrono::steady_clock::now();
   W->close();
-  EXPECT_LT(std::chrono::steady_clock::now() - Started, std::chrono::seconds(2));
+  EXPECT_LT(std::chrono::steady_clock::now() - Started, test::A_MOMENT_AND_SOME);
   ASSERT_EQ(Questions.size(), 1u);
   EXPECT_EQ(Questions[0].Text, QStringLiteral("Some changes could not be saved: changes in Call Intake, changes in Budget."));
   EXPECT_TRUE(W->isVisible()) << "the work is still there to be saved";

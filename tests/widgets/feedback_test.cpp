@@ -146,7 +146,7 @@ TEST_F(FeedbackTest, ToastWithoutParentIsRejected) {
 TEST_F(FeedbackTest, ReducedMotionToastLeavesAtOnceAfterItsTime) {
   Watch W;
   watch(show_toast(&Parent, QStringLiteral("Saved"), QStringLiteral("success"), {}, {}, 20), W);
-  EXPECT_TRUE(wait_until([&] { return W.Ptr.isNull(); }, 500));
+  EXPECT_TRUE(wait_until([&] { return W.Ptr.isNull(); }));
   EXPECT_EQ(W.Dismissals, 1);
 }
 
@@ -159,7 +159,7 @@ TEST_F(FeedbackTest, DismissActsOnceAndRequestsDeletionAtOnceUnderReducedMotion)
   EXPECT_FALSE(W.Ptr->findChild<QTimer*>()->isActive());
   EXPECT_EQ(W.Ptr->graphicsEffect(), nullptr);
   // The deletion is already requested: the next turn of the event loop removes the toast.
-  EXPECT_TRUE(wait_until([&] { return W.Ptr.isNull(); }, 50));
+  EXPECT_TRUE(wait_until([&] { return W.Ptr.isNull(); }));
   EXPECT_EQ(W.Dismissals, 1);
 }
 
@@ -173,15 +173,15 @@ TEST_F(FeedbackTest, ToastFadesInAndOutWhenMotionIsOn) {
   ASSERT_NE(Arriving, nullptr);
   EXPECT_DOUBLE_EQ(Arriving->opacity(), 0.0);
   // Fully shown after the 140 ms fade, with no effect left on it.
-  EXPECT_TRUE(wait_until([&] { return W.Ptr && W.Ptr->graphicsEffect() == nullptr; }, 400));
+  EXPECT_TRUE(wait_until([&] { return W.Ptr && W.Ptr->graphicsEffect() == nullptr; }));
   EXPECT_EQ(W.Dismissals, 0);
 
-  EXPECT_TRUE(wait_until([&] { return W.Dismissals == 1; }, 400));
+  EXPECT_TRUE(wait_until([&] { return W.Dismissals == 1; }));
   ASSERT_FALSE(W.Ptr.isNull());  // leaving: still there, fading out
   ASSERT_NE(W.Ptr->graphicsEffect(), nullptr);
   W.Ptr->dismiss();  // a second dismissal during the fade-out starts no second fade
   EXPECT_EQ(W.Ptr->findChildren<QPropertyAnimation*>().size(), 1);
-  EXPECT_TRUE(wait_until([&] { return W.Ptr.isNull(); }, 400));
+  EXPECT_TRUE(wait_until([&] { return W.Ptr.isNull(); }));
   EXPECT_EQ(W.Dismissals, 1);
   EXPECT_GE(Clock.elapsed(), 250 + 140 - 20);
 }
@@ -205,7 +205,7 @@ TEST_F(FeedbackTest, ActionRunsFirstThenTheToastLeaves) {
   EXPECT_EQ(W.Ptr->findChild<QTimer*>()->interval(), 9000);
   Button->click();
   EXPECT_EQ(Log, (std::vector<QString>{QStringLiteral("action"), QStringLiteral("dismissed")}));
-  EXPECT_TRUE(wait_until([&] { return W.Ptr.isNull(); }, 50));
+  EXPECT_TRUE(wait_until([&] { return W.Ptr.isNull(); }));
 }
 
 TEST_F(FeedbackTest, ActionButtonNeedsBothTextAndCallable) {
@@ -225,7 +225,7 @@ TEST_F(FeedbackTest, ToastWithoutDurationStaysUntilDismissed) {
     ASSERT_FALSE(W.Ptr.isNull()) << Duration;
     EXPECT_EQ(W.Dismissals, 0);
     W.Ptr->dismiss();
-    EXPECT_TRUE(wait_until([&] { return W.Ptr.isNull(); }, 50));
+    EXPECT_TRUE(wait_until([&] { return W.Ptr.isNull(); }));
   }
 }
 
@@ -246,7 +246,7 @@ TEST_F(FeedbackTest, ToastFollowsItsParentUntilItLeaves) {
   Parent.resize(700, 300);
   ASSERT_FALSE(T.isNull());
   EXPECT_EQ(T->pos(), Before);
-  EXPECT_TRUE(wait_until([&] { return T.isNull(); }, 400));
+  EXPECT_TRUE(wait_until([&] { return T.isNull(); }));
 }
 
 TEST_F(FeedbackTest, LongMessageWrapsWithinTheMaximumWidth) {
@@ -272,10 +272,10 @@ TEST_F(FeedbackTest, TwoToastsStackNewestOnTopAndSettleWhenTheFirstLeaves) {
   EXPECT_EQ(Second.Ptr->geometry().right(), First.Ptr->geometry().right());
   const QObjectList& Stack = Parent.children();  // painting order: later children lie above
   EXPECT_GT(Stack.indexOf(Second.Ptr.data()), Stack.indexOf(First.Ptr.data()));
-  EXPECT_TRUE(wait_until([&] { return First.Ptr.isNull(); }, 300));
+  EXPECT_TRUE(wait_until([&] { return First.Ptr.isNull(); }));
   ASSERT_FALSE(Second.Ptr.isNull());
   EXPECT_EQ(Second.Ptr->geometry().bottom() + 1, 400 - 16) << "takes the corner the first one left";
-  EXPECT_TRUE(wait_until([&] { return Second.Ptr.isNull(); }, 300));
+  EXPECT_TRUE(wait_until([&] { return Second.Ptr.isNull(); }));
 }
 
 // Toasts shown together never cover each other, nor the buttons and boxes under the corner

@@ -234,6 +234,7 @@ void OpenProposal::adopt(Proposal Record, std::optional<GrantCall> Call, bool Is
   profile_ = profiles_->get_or_create(organization_id_);
   grant_call_ = std::move(Call);
   record_ = std::move(Record);
+  is_text_in_record_ = false;
   said_sections_.reset();
   // A stored proposal was last saved when its row was: its age is told from there.
   last_saved_at_ = IsNew ? std::nullopt : dates::parse_iso_datetime(record_->UpdatedAt);
@@ -255,6 +256,7 @@ void OpenProposal::adopt(Proposal Record, std::optional<GrantCall> Call, bool Is
 
 void OpenProposal::take_restored(Proposal Record) {
   record_ = std::move(Record);
+  is_text_in_record_ = false;
   // The restore stored the record as it now is.
   stored_change_count_ = change_count_;
   Q_EMIT RecordChanged();
@@ -294,6 +296,7 @@ void OpenProposal::close_without_saving() {
   waiting_versions_.clear();
   unkept_versions_.clear();
   record_.reset();
+  is_text_in_record_ = false;
   grant_call_.reset();
   last_saved_at_.reset();
   is_save_failing_ = false;
@@ -308,6 +311,10 @@ void OpenProposal::close_without_saving() {
   Q_EMIT Closed();
 }
 
+void OpenProposal::keep_text_in_record() {
+  if (record_) is_text_in_record_ = true;
+}
+
 OpenProposal::Loading::Loading(OpenProposal& Open) : open_(Open), was_loading_(Open.is_loading_) {
   open_.is_loading_ = true;
 }
@@ -317,6 +324,7 @@ OpenProposal::Loading::~Loading() { open_.is_loading_ = was_loading_; }
 // ---- Saving ---------------------------------------------------------------------------------
 
 std::function<QString()> OpenProposal::html_maker() const {
+  if (is_text_in_record()) return [Html = record_->ContentHtml] { return Html; };
   if (html_) return html_();
   if (document_ == nullptr) return [Html = record_ ? record_->ContentHtml : QString()] { return Html; };
   return [Html = document_->toHtml()] { return Html; };
@@ -335,7 +343,6 @@ bool OpenProposal::is_save_pending() const {
          is_background_save_waiting_ || !waiting_versions_.empty();
 }
 
-bool OpenProposal::is_save_due() const { return save_timer_->isActive(); }
 
 void OpenProposal::cancel_pending_save() { save_timer_->stop(); }
 

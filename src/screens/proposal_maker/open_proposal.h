@@ -157,6 +157,14 @@ class OpenProposal : public QObject {
   // Closes the record without saving it (every proposal is gone): a save still running ends
   // first, and none follows it; its import plan and budget go with it. Says Closed.
   void close_without_saving();
+  // The open record's text is not in the document yet, which is empty meanwhile: an import's
+  // built document comes in a moment, so its untouched import is never laid out. Until
+  // take_text_from_document (or another record opens, or it closes), every save and version
+  // takes the record's own text.
+  void keep_text_in_record();
+  // The document holds the open record's text again (an import's built document was put in).
+  void take_text_from_document() { is_text_in_record_ = false; }
+  bool is_text_in_record() const { return is_text_in_record_ && record_.has_value(); }
 
   // While a scope holds one, changes to the document are the load of a record, not edits.
   class Loading {
@@ -207,7 +215,6 @@ class OpenProposal : public QObject {
   bool has_unsaved_changes() const;
   // Stops the save that waits for the pause of typing.
   void cancel_pending_save();
-  bool is_save_due() const;
   // Whether the last save failed, and what the user is told about it.
   bool is_save_failing() const { return is_save_failing_; }
   const QString& save_failure() const { return save_failure_; }
@@ -448,6 +455,7 @@ class OpenProposal : public QObject {
   std::uint64_t adopted_count_ = 0;
 
   bool is_loading_ = false;
+  bool is_text_in_record_ = false;
   bool is_ending_ = false;
   std::optional<QDateTime> last_saved_at_;
   bool is_save_failing_ = false;

@@ -3,8 +3,6 @@
 // The proposal maker's chrome: its sizes and the style sheets of its bars, buttons and chips.
 #include <QString>
 
-#include "screens/proposal_maker/panels/right_panel_rail.h"
-
 class QPushButton;
 class QWidget;
 
@@ -35,7 +33,8 @@ inline constexpr int RIGHT_PANEL_TOGGLE_ICON_PX = 24;
 inline constexpr int ZOOM_SLIDER_WIDTH_PX = 110;
 inline constexpr int ZOOM_LABEL_MIN_WIDTH_PX = 48;
 inline constexpr const char* TAB_ATTENTION_DOT = "•";
-inline constexpr int RAIL_WIDTH_PX = right_panel_rail::RAIL_WIDTH_PX;
+// Fixed width of the collapsed right panel's rail; the expand button above it is this size square.
+inline constexpr int RAIL_WIDTH_PX = 28;
 
 // ---- Chrome look: every sheet is built at call time from the theme's colour tokens, the
 // interface text sizes and the stylesheet's radii, so nothing holds a colour of its own.

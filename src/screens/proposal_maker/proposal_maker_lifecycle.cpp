@@ -7,8 +7,6 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
@@ -155,7 +153,7 @@ void ZozozuviVazazScreen::bind_shortcuts() {
 // ---- Opening, creating and closing ----------------------------------------------------------
 
 bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<GrantCall> GrantCallModel, bool IsNew,
-                                        std::shared_ptr<ImportPlan> Plan) {
+                                        std::shared_ptr<ImportPlan> Plan, bool IsTextToFollow) {
   // A pending or failing save of the open proposal is made first; when it cannot be made, the
   // proposal stays open with its unsaved text (the banner says why) instead of being replaced.
   std::optional<Proposal> Next = open_.prepare_to_replace(std::move(ProposalModel), IsNew);
@@ -171,11 +169,16 @@ bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<Gr
   if (!import_workflow_->waiting_import_sections().isEmpty()) import_workflow_->schedule_resume();
   {
     OpenProposal::Loading Loading(open_);
-    editor->setHtml(open_.record()->ContentHtml);
-    if (open_.record()->PreserveSourceFormatting) print_layout::clear_heading_size_adjustments(*editor->document());
-    opening_tidy::tidy_first_pages(*editor, open_, sheet_->contents_dedupe());
-    open_.adopt_document_sections();
-    editor->document()->clearUndoRedoStacks();
+    if (IsTextToFollow) {
+      // The text that follows replaces this one at once: laying this one out too would hold the
+      // window for as long again. The sheets are set up on the empty document below, so the text
+      // that follows is laid out once, on its own page.
+      open_.keep_text_in_record();
+      editor->clear();
+      editor->document()->clearUndoRedoStacks();
+    } else {
+      load_record_text();
+    }
   }
   if (IsNew) open_.store_new();
   title_input->setText(open_.record()->Title);
@@ -203,6 +206,27 @@ bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<Gr
     Markers->clear();
   Q_EMIT ProposalOpened();
   return true;
+}
+
+void ZozozuviVazazScreen::load_record_text() {
+  open_.take_text_from_document();
+  editor->setHtml(open_.record()->ContentHtml);
+  if (open_.record()->PreserveSourceFormatting) print_layout::clear_heading_size_adjustments(*editor->document());
+  opening_tidy::tidy_first_pages(*editor, open_, sheet_->contents_dedupe());
+  open_.adopt_document_sections();
+  editor->document()->clearUndoRedoStacks();
+}
+
+void ZozozuviVazazScreen::show_stored_text() {
+  if (!open_.is_text_in_record()) return;
+  {
+    OpenProposal::Loading Loading(open_);
+    load_record_text();
+    sheet_->apply_document_margins_from_proposal();
+  }
+  side_panels_->refresh_sections_panel();
+  refresh_status_bar();
+  templates_->schedule_contents_refresh();
 }
 
 void ZozozuviVazazScreen::refresh_open_proposal_combo(std::optional<std::int64_t> SelectId, bool DefaultToFirst) {
@@ -300,18 +324,7 @@ void ZozozuviVazazScreen::on_title_edited() {
 }
 
 bool ZozozuviVazazScreen::retitle_template_cover(const QString& OldTitle, const QString& NewTitle) {
-  QTextDocument* Document = editor->document();
-  const int End = print_layout::cover_end_position(*Document);
-  for (QTextBlock Block = Document->begin(); Block.isValid() && Block.position() < End; Block = Block.next()) {
-    const QString Text = text::strip(Block.text());
-    if (Text.isEmpty() || (Text != OldTitle && Text != QString::fromUtf8(NO_GRANT_CALL_TITLE))) continue;
-    QTextCursor Cursor(Block);
-    Cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    const QTextCharFormat Format = Cursor.charFormat();
-    Cursor.insertText(NewTitle, Format);
-    return true;
-  }
-  return false;
+  return editor->replace_cover_line({OldTitle, QString::fromUtf8(NO_GRANT_CALL_TITLE)}, NewTitle);
 }
 
 // ---- Organisation and grant-call links ------------------------------------------------------

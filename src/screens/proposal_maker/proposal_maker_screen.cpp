@@ -40,6 +40,7 @@
 #include "screens/proposal_maker/editor/sheet_controls.h"
 #include "screens/proposal_maker/dialogs/page_furniture.h"
 #include "screens/proposal_maker/panels/right_panel_layout.h"
+#include "screens/proposal_maker/panels/right_panel_rail.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/panels/side_panels.h"
 #include "screens/proposal_maker/templates/template_actions.h"
@@ -174,10 +175,11 @@ ZozozuviVazazScreen::ZozozuviVazazScreen(QWidget* Parent)
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   // The parts read their widgets once the build below has made them; only the screen names them.
   answer_repository_ = std::make_unique<AnswerRepository>();
-  templates_ = std::make_unique<TemplateActions>(open_, template_widgets_, this);
+  template_catalogue_ = std::make_unique<ProposalTemplateRepository>();
+  templates_ = std::make_unique<TemplateActions>(open_, template_widgets_, this, *template_catalogue_);
   ai_manager_ = AiModelManager::instance();
-  ai_writing_ =
-      std::make_unique<AiWriting>(open_, ai_writing_widgets_, this, *action_line_, ai_manager_, config_, provider_source_);
+  ai_writing_ = std::make_unique<AiWriting>(open_, ai_writing_widgets_, this, *action_line_, ai_manager_, config_,
+                                            provider_source_, *template_catalogue_);
   import_workflow_ =
       std::make_unique<ImportWorkflow>(open_, import_widgets_, this, *action_line_, ai_manager_, provider_source_);
   // The model may have been set up elsewhere (Settings → AI): the chip says so at once, and the
@@ -221,7 +223,9 @@ void ZozozuviVazazScreen::wire_parts() {
               });
   qz::connect(Import, &ImportWorkflow::OpenWanted, this,
               [this](const Proposal& Record, const std::optional<GrantCall>& Call, bool IsNew,
-                     const std::shared_ptr<ImportPlan>& Plan) { open_proposal(Record, Call, IsNew, Plan); });
+                     const std::shared_ptr<ImportPlan>& Plan,
+                     bool IsTextToFollow) { open_proposal(Record, Call, IsNew, Plan, IsTextToFollow); });
+  qz::connect(Import, &ImportWorkflow::StoredTextWanted, this, [this] { show_stored_text(); });
   qz::connect(Import, &ImportWorkflow::ImportStarted, this, [this] { Q_EMIT ImportDocumentStarted(); });
   qz::connect(Import, &ImportWorkflow::GenerationWanted, Writing, &AiWriting::start_generation_queue);
   qz::connect(Writing, &AiWriting::ImportRewriteWanted, Import, &ImportWorkflow::regenerate_whole_import);
@@ -229,9 +233,6 @@ void ZozozuviVazazScreen::wire_parts() {
   qz::connect(Writing, &AiWriting::ModelChecked, Import, [Import] { Import->resume_import_if_model_ready(true); });
   qz::connect(Panels, &SidePanelActions::TabLabelWanted, right_panel_.get(), &RightPanelLayout::set_tab_label);
   qz::connect(Import, &ImportWorkflow::RegenerateWarned, Writing, &AiWriting::note_regenerate_warned);
-  // A draft's ask for its template's guidance is answered before the ask returns.
-  qz::connect(Writing, &AiWriting::GuidanceWanted, Templates, &TemplateActions::answer_section_guidance);
-  qz::connect(Templates, &TemplateActions::GuidanceFound, Writing, &AiWriting::take_section_guidance);
   // The writers into the document say when they start or stop; the parts that must not move or
   // replace sections meanwhile keep it.
   qz::connect(Writing, &AiWriting::QueueRunningChanged, Panels, &SidePanelActions::note_section_queue_running);

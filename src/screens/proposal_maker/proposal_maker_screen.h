@@ -52,6 +52,7 @@ class NGOProfileRepository;
 class OpenProposal;
 class PageFurnitureDialogs;
 class ProposalRepository;
+class ProposalTemplateRepository;
 class RightPanelLayout;
 class SidePanelActions;
 class SheetControls;
@@ -86,9 +87,11 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, private Pro
   bool open_blank_proposal();
   // Opens ProposalModel (IsNew: not stored yet, stored at once) with its call in the editor; false
   // when the open proposal's pending save failed, which then stays open with its text. With Plan,
-  // the record opens with that import plan rather than the one it holds.
+  // the record opens with that import plan rather than the one it holds. With IsTextToFollow (an
+  // import whose built document follows), the editor is left empty on the record's page and its
+  // text stays with the record until that document is put in (OpenProposal::keep_text_in_record).
   bool open_proposal(Proposal ProposalModel, std::optional<GrantCall> GrantCallModel, bool IsNew,
-                     std::shared_ptr<ImportPlan> Plan = nullptr);
+                     std::shared_ptr<ImportPlan> Plan = nullptr, bool IsTextToFollow = false);
   // Asks for a DOCX, DOC or PDF and reads it on a worker into a new proposal (the import flow,
   // import/workflow.h); true when the reading started.
   bool import_existing_proposal();
@@ -136,6 +139,12 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, private Pro
   void show_editor();
 
   // Opening, creating and closing.
+  // The open record's text into the editor, within a Loading scope, as every opening loads it:
+  // read from its HTML, the first pages tidied, its sections adopted, nothing to undo.
+  void load_record_text();
+  // The open record's text, held back for an import's built document that did not come, shown
+  // as when the record is opened (OpenProposal::keep_text_in_record); nothing when none is held.
+  void show_stored_text();
   void refresh_open_proposal_combo(std::optional<std::int64_t> SelectId = std::nullopt, bool DefaultToFirst = false);
   // The open proposal's entry in the list of saved proposals reads its title as it is now.
   void retitle_open_proposal_entry();
@@ -184,6 +193,9 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, private Pro
   std::unique_ptr<ActionLine> action_line_;
   // The stores the open proposal does not hold.
   std::unique_ptr<AnswerRepository> answer_repository_;
+  // The template catalogue: the templates' actions read it and the section queue's drafts their
+  // guidance.
+  std::unique_ptr<ProposalTemplateRepository> template_catalogue_;
   AiModelManager* ai_manager_ = nullptr;
   // Where the section queue and the import's writing get their model; tests put their own.
   ProviderSource provider_source_ = provider_source::create_default;

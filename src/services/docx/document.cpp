@@ -1093,15 +1093,22 @@ QString* core_field(CoreProperties& P, QStringView Key) {
 
 const QString DOCTYPE_REFUSED = QStringLiteral("it holds a document type declaration, which Quillora does not open");
 
-DocxParagraphLimitError paragraph_limit_error(const QString& ShownName, qint64 Limit) {
+DocxSizeLimitError size_limit_error(const QString& ShownName, const TextCount& Counted, const TextCount& Max) {
   const QString Name = ShownName.isEmpty() ? QStringLiteral("the file") : shown_path(ShownName);
-  const QString Reason = QStringLiteral("it has more than %1 paragraphs").arg(numbers::group_int(Limit));
-  return DocxParagraphLimitError(
+  const auto past = [](qint64 Count, qint64 Most) { return Most > 0 && Count > Most; };
+  const QString Reason =
+      past(Counted.Words, Max.Words)
+          ? QStringLiteral("it has more than %1 words").arg(numbers::group_int(Max.Words))
+      : past(Counted.Paragraphs, Max.Paragraphs)
+          ? QStringLiteral("it has more than %1 paragraphs").arg(numbers::group_int(Max.Paragraphs))
+          : QStringLiteral("it has more than %1 paragraphs, empty ones included").arg(numbers::group_int(Max.AllParagraphs));
+  return DocxSizeLimitError(
       QStringLiteral("Could not open %1 as a Word document: %2. Split it into smaller documents and open those.").arg(Name, Reason),
-      Reason, Limit);
+      Reason, Counted.Words, Counted.Paragraphs, Counted.AllParagraphs);
 }
 
-void load(DocumentData& D, const QString& ShownName, bool RefuseDoctype = false, qint64 MaxParagraphs = 0) {
+void load(DocumentData& D, const QString& ShownName, const PackageLimits& Limits) {
+  const bool RefuseDoctype = Limits.RefuseDoctype;
   const QString Damaged = QStringLiteral("it is not a Word document, or it is damaged");
   std::optional<QString> Main = D.Pkg.related_part(QStringLiteral("/"), rel::OFFICE_DOCUMENT);
   if (!Main)
@@ -1111,8 +1118,14 @@ void load(DocumentData& D, const QString& ShownName, bool RefuseDoctype = false,
   try {
     const QByteArray MainBytes = *D.Pkg.part(*Main);
     // Counted before the tree is built: the tree of a part takes ten times its size and more.
-    if (MaxParagraphs > 0 && count_elements(MainBytes, u"w:p", MaxParagraphs + 1, RefuseDoctype) > MaxParagraphs)
-      throw paragraph_limit_error(ShownName, MaxParagraphs);
+    const TextCount Max{Limits.MaxWords, Limits.MaxParagraphs, Limits.MaxAllParagraphs};
+    if (Max != TextCount{}) {
+      const TextCount Counted = count_text(MainBytes, Max, RefuseDoctype);
+      const auto past = [](qint64 Count, qint64 Most) { return Most > 0 && Count > Most; };
+      if (past(Counted.Words, Max.Words) || past(Counted.Paragraphs, Max.Paragraphs) ||
+          past(Counted.AllParagraphs, Max.AllParagraphs))
+        throw size_limit_error(ShownName, Counted, Max);
+    }
     const Element Root = D.add_xml(*Main, XmlDocument::parse(MainBytes, RefuseDoctype));
     if (!Root.is(u"w:document") || Root.first_child(u"w:body").is_null()) throw make_open_error(ShownName, Damaged);
     for (const Relationship& R : D.Pkg.relationships(*Main)) {
@@ -1157,21 +1170,21 @@ Document::~Document() = default;
 Document Document::open(const QString& Path, const PackageLimits& Limits) {
   Document Out;
   Out.d_->Pkg = Package::open_file(Path, Limits);
-  load(*Out.d_, Path, Limits.RefuseDoctype, Limits.MaxParagraphs);
+  load(*Out.d_, Path, Limits);
   return Out;
 }
 
 Document Document::open_bytes(const QByteArray& Bytes, const QString& ShownName, const PackageLimits& Limits) {
   Document Out;
   Out.d_->Pkg = Package::open_bytes(Bytes, ShownName, Limits);
-  load(*Out.d_, ShownName, Limits.RefuseDoctype, Limits.MaxParagraphs);
+  load(*Out.d_, ShownName, Limits);
   return Out;
 }
 
 Document Document::create() {
   Document Out;
   fill_default_template(Out.d_->Pkg);
-  load(*Out.d_, QStringLiteral("the default template"));
+  load(*Out.d_, QStringLiteral("the default template"), PackageLimits::own_file());
   return Out;
 }
 

@@ -17,17 +17,23 @@ class DocxOpenError : public UserError {
   QString reason_;
 };
 
-// A Word document with more paragraphs than the opener allows (PackageLimits::MaxParagraphs):
-// refused before its body was read into memory. `limit()` is the allowance it went past.
-class DocxParagraphLimitError : public DocxOpenError {
+// A Word document with more words or paragraphs than the opener allows (PackageLimits::MaxWords,
+// MaxParagraphs, MaxAllParagraphs): refused while its main part was read, before its body was
+// read into memory. `words()`, `paragraphs()` (those that hold a word) and `all_paragraphs()`
+// are what was counted when the reading stopped, one of them past its limit.
+class DocxSizeLimitError : public DocxOpenError {
  public:
-  DocxParagraphLimitError(const QString& Message, const QString& Reason, qint64 Limit)
-      : DocxOpenError(Message, Reason), limit_(Limit) {}
-  qint64 limit() const noexcept { return limit_; }
-  QString kind() const override { return QStringLiteral("DocxParagraphLimitError"); }
+  DocxSizeLimitError(const QString& Message, const QString& Reason, qint64 Words, qint64 Paragraphs, qint64 AllParagraphs)
+      : DocxOpenError(Message, Reason), words_(Words), paragraphs_(Paragraphs), all_paragraphs_(AllParagraphs) {}
+  qint64 words() const noexcept { return words_; }
+  qint64 paragraphs() const noexcept { return paragraphs_; }
+  qint64 all_paragraphs() const noexcept { return all_paragraphs_; }
+  QString kind() const override { return QStringLiteral("DocxSizeLimitError"); }
 
  private:
-  qint64 limit_;
+  qint64 words_;
+  qint64 paragraphs_;
+  qint64 all_paragraphs_;
 };
 
 // The open error for ShownName (a path or file name, shown with the home folder as "~") with a

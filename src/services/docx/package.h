@@ -25,11 +25,15 @@ struct PackageLimits {
   // Refuse an XML part that carries a document type declaration (files from outside the
   // program never need one).
   bool RefuseDoctype = true;
-  // The most paragraphs (`w:p` at any depth: table cells' and text boxes' included) a document
-  // opened from the package may hold; 0 = no limit. They are counted while the main part is read
-  // as a stream, before its tree is built, so a document far past the limit is refused at the
-  // cost of reading it once, not of laying it out in memory.
+  // The most words, the most paragraphs that hold a word, and the most paragraphs of any kind
+  // (the empty ones included) a document opened from the package may hold, as `count_text`
+  // counts them; 0 = no limit. They are counted while the main part is read as a stream, before
+  // its tree is built, and the reading stops at the word or paragraph that passes a limit: a
+  // document far past it is refused at the cost of reading up to the limit, not of reading it all
+  // or laying it out in memory.
+  qint64 MaxWords = 0;
   qint64 MaxParagraphs = 0;
+  qint64 MaxAllParagraphs = 0;
 
   // The looser caps for a package the program wrote itself (an export, a filled copy it checks
   // back): large pictures and long tables may pack tightly, and no outside hand shaped it.

@@ -9,6 +9,10 @@
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
+#include "utils/text.h"
+
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace qz::docx {
@@ -451,26 +455,112 @@ void Element::remove() const {
 
 // ---- Counting as a stream
 
-qint64 count_elements(const QByteArray& Bytes, QStringView Name, qint64 StopAfter, bool RefuseDoctype) {
+namespace {
+
+// Whether the reader stands on a Name element (Name as split_name gives it).
+bool reader_is(xmlTextReader* Reader, const SplitName& Name) {
+  if (xmlStrcmp(xmlTextReaderConstLocalName(Reader), as_xml(Name.Local)) != 0) return false;
+  const xmlChar* Uri = xmlTextReaderConstNamespaceUri(Reader);
+  return Uri && xmlStrcmp(Uri, as_xml(Name.Uri)) == 0;
+}
+
+// The count of one part as its text arrives: a word is counted at its first character, a
+// paragraph that holds text at its first word and every paragraph at its start, so the count
+// stops on the very word or paragraph that passes a limit.
+class TextCounter {
+ public:
+  explicit TextCounter(const TextCount& Max) : max_(Max) {}
+
+  void open_paragraph() {
+    open_.push_back(false);
+    is_in_word_ = false;
+    ++count_.AllParagraphs;
+  }
+  void close_paragraph() {
+    if (!open_.empty()) open_.pop_back();
+    is_in_word_ = false;
+  }
+  void boundary() { is_in_word_ = false; }
+  void text(const QString& Text) {
+    for (const QChar C : Text) {
+      if (text::is_space(C)) {
+        is_in_word_ = false;
+        continue;
+      }
+      if (is_in_word_) continue;
+      is_in_word_ = true;
+      ++count_.Words;
+      if (!open_.empty() && !open_.back()) {
+        open_.back() = true;
+        ++count_.Paragraphs;
+      }
+      if (is_past()) return;
+    }
+  }
+  bool is_past() const {
+    const auto past = [](qint64 Count, qint64 Max) { return Max > 0 && Count > Max; };
+    return past(count_.Words, max_.Words) || past(count_.Paragraphs, max_.Paragraphs) ||
+           past(count_.AllParagraphs, max_.AllParagraphs);
+  }
+  const TextCount& count() const { return count_; }
+
+ private:
+  TextCount max_;
+  TextCount count_;
+  // For each paragraph open (a text box's inside another's), whether a word of it was counted.
+  std::vector<bool> open_;
+  bool is_in_word_ = false;
+};
+
+}  // namespace
+
+TextCount count_text(const QByteArray& Bytes, const TextCount& Max, bool RefuseDoctype) {
   init_library();
-  const SplitName Split = split_name(Name);
+  static const SplitName Paragraph = split_name(u"w:p");
+  static const SplitName Text = split_name(u"w:t");
+  static const SplitName Fallback = split_name(u"mc:Fallback");
+  static const SplitName Breaks[] = {split_name(u"w:tab"), split_name(u"w:br"), split_name(u"w:cr")};
   // The same options as a parse: no entity substitution, no DTD loading, no network.
   const int Options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
   const std::unique_ptr<xmlTextReader, decltype(&xmlFreeTextReader)> Reader(
       xmlReaderForMemory(Bytes.constData(), int(Bytes.size()), nullptr, nullptr, Options), &xmlFreeTextReader);
-  if (!Reader) return 0;
-  qint64 Count = 0;
-  while (Count < StopAfter && xmlTextReaderRead(Reader.get()) == 1) {
-    const int Type = xmlTextReaderNodeType(Reader.get());
+  TextCounter Counter(Max);
+  if (!Reader) return Counter.count();
+  xmlTextReader* R = Reader.get();
+  // The depth of the w:t whose text is read, and of the mc:Fallback skipped; -1 outside them.
+  int TextDepth = -1;
+  int FallbackDepth = -1;
+  while (!Counter.is_past() && xmlTextReaderRead(R) == 1) {
+    const int Type = xmlTextReaderNodeType(R);
     if (Type == XML_READER_TYPE_DOCUMENT_TYPE && RefuseDoctype)
       throw XmlDoctypeError(QStringLiteral("The XML carries a document type declaration"));
-    if (Type != XML_READER_TYPE_ELEMENT) continue;
-    if (xmlStrcmp(xmlTextReaderConstLocalName(Reader.get()), as_xml(Split.Local)) != 0) continue;
-    const xmlChar* Uri = xmlTextReaderConstNamespaceUri(Reader.get());
-    const bool HasUri = Uri && Uri[0];
-    if (Split.Uri.isEmpty() ? !HasUri : (HasUri && xmlStrcmp(Uri, as_xml(Split.Uri)) == 0)) ++Count;
+    const int Depth = xmlTextReaderDepth(R);
+    if (FallbackDepth >= 0) {
+      if (Type == XML_READER_TYPE_END_ELEMENT && Depth == FallbackDepth) FallbackDepth = -1;
+      continue;
+    }
+    if (Type == XML_READER_TYPE_ELEMENT) {
+      const bool IsEmpty = xmlTextReaderIsEmptyElement(R) == 1;
+      if (reader_is(R, Paragraph)) {
+        Counter.open_paragraph();
+        if (IsEmpty) Counter.close_paragraph();
+      } else if (reader_is(R, Text)) {
+        if (!IsEmpty) TextDepth = Depth;
+      } else if (reader_is(R, Fallback)) {
+        if (!IsEmpty) FallbackDepth = Depth;
+      } else if (std::any_of(std::begin(Breaks), std::end(Breaks), [&](const SplitName& B) { return reader_is(R, B); })) {
+        Counter.boundary();
+      }
+    } else if (Type == XML_READER_TYPE_END_ELEMENT) {
+      if (Depth == TextDepth) TextDepth = -1;
+      else if (reader_is(R, Paragraph)) Counter.close_paragraph();
+    } else if (TextDepth >= 0 && Depth == TextDepth + 1 &&
+               (Type == XML_READER_TYPE_TEXT || Type == XML_READER_TYPE_CDATA ||
+                Type == XML_READER_TYPE_WHITESPACE || Type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE)) {
+      Counter.text(from_xml(xmlTextReaderConstValue(R)));
+    }
   }
-  return Count;
+  return Counter.count();
 }
 
 // ---- XmlDocument

@@ -116,12 +116,25 @@ class Element {
   _xmlNode* node_ = nullptr;
 };
 
-// How many Name elements the XML holds, at any depth, read as a stream without building its
-// tree (so a part of many megabytes costs only the reading), stopping as soon as StopAfter are
-// counted. Parsing never expands entities, never loads a DTD and never reaches the network; with
-// RefuseDoctype a document type declaration raises XmlDoctypeError, as `XmlDocument::parse` does.
-// XML that is not well-formed ends the count where it breaks: the parse that follows reports it.
-qint64 count_elements(const QByteArray& Bytes, QStringView Name, qint64 StopAfter, bool RefuseDoctype = false);
+// What a word processor counts in a document part: its words (runs of non-white-space in the
+// text of `w:t`, parted by tabs, line breaks and paragraph ends, so that a word written over two
+// runs counts once) and its paragraphs that hold a word (`w:p` at any depth: table cells' and
+// text boxes' included, empty ones not); and besides, every paragraph, the empty ones included.
+// A text box's copy for older readers (`mc:Fallback`) repeats the text of the box itself and is
+// not counted again.
+struct TextCount {
+  qint64 Words = 0;
+  qint64 Paragraphs = 0;
+  qint64 AllParagraphs = 0;
+  bool operator==(const TextCount&) const = default;
+};
+// The text count of the XML, read as a stream without building its tree (so a part of many
+// megabytes costs only the reading), stopping as soon as one of the counts passes its limit in
+// Max (0 = no limit): what follows is never read. Parsing never expands entities, never loads a
+// DTD and never reaches the network; with RefuseDoctype a document type declaration raises
+// XmlDoctypeError, as `XmlDocument::parse` does. XML that is not well-formed ends the count where
+// it breaks: the parse that follows reports it.
+TextCount count_text(const QByteArray& Bytes, const TextCount& Max = {}, bool RefuseDoctype = false);
 
 // One parsed XML part, owning its tree. Parsing never expands entities, never loads a DTD and
 // never reaches the network.

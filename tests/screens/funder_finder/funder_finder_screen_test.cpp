@@ -710,7 +710,7 @@ TEST_F(FunderFinderScreenTest, ClosedWhileAListingReadWaitsOnASilentServerItEnds
   QElapsedTimer Clock;
   Clock.start();
   S.reset();
-  EXPECT_LT(Clock.elapsed(), 5000) << "well under the read's 30 s";
+  EXPECT_LT(Clock.elapsed(), test::GENEROUS_WAIT_MS) << "well under the read's 30 s";
   const bool IsLeftRunning = Feed && Feed->isRunning();
   EXPECT_FALSE(IsLeftRunning) << "no thread is left running";
   EXPECT_TRUE(Feed.isNull()) << "joined and deleted with the screen";

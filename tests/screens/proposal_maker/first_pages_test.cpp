@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include "core/crash_logger.h"
@@ -14,9 +15,12 @@
 #include "services/document/contents_page.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/editor/page_setup.h"
 #include "screens/proposal_maker/editor/sheet_controls.h"
 #include "screens/proposal_maker/templates/template_actions.h"
+#include "screens/proposal_maker/toast_texts.h"
 #include "services/templates/document.h"
+#include "support/page_menu_answer.h"
 #include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
 #include "widgets/feedback.h"
@@ -25,7 +29,7 @@ namespace qz {
 namespace {
 
 using test::probe;
-using test::template_guidance;
+using test::open_template_guidance;
 
 namespace pms = proposal_maker_screen;
 
@@ -34,24 +38,36 @@ class FirstPagesTest : public test::TempDirTest {
   void SetUp() override {
     pms::register_screen();
     QSettings().clear();
+    Ask = std::make_shared<test::MenuKeyPrompter>();
+    Ask->DialogResult = QDialog::Accepted;
+    prompter::set_current(Ask);
     Screen = std::make_unique<ZozozuviVazazScreen>();
   }
+  void TearDown() override {
+    Screen.reset();
+    prompter::set_current(nullptr);
+  }
   int toasts() const { return int(Screen->findChildren<Toast*>().size()); }
+  std::optional<FirstPagesResult> settle() { return page_setup::settle_first_pages(Screen->open_proposal()); }
+  bool starts_page(int Position) {
+    return page_setup::new_section_starts_page(*probe(*Screen).editor(), Screen->open_proposal(), Position);
+  }
+  std::shared_ptr<test::MenuKeyPrompter> Ask;
   std::unique_ptr<ZozozuviVazazScreen> Screen;
 };
 
 TEST_F(FirstPagesTest, SettlesTheEditorsFirstPagesOnlyWithAnOpenProposal) {
-  EXPECT_EQ(Screen->sheet().settle_first_pages(), std::nullopt);
-  EXPECT_FALSE(Screen->sheet().new_section_starts_page(10));
+  EXPECT_EQ(settle(), std::nullopt);
+  EXPECT_FALSE(starts_page(10));
   EXPECT_FALSE(Screen->open_proposal().is_imported());
   ASSERT_TRUE(Screen->open_blank_proposal());
   EXPECT_FALSE(Screen->open_proposal().is_imported());
-  EXPECT_EQ(template_guidance(Screen->templates(), QStringLiteral("Budget")), QString());
+  EXPECT_EQ(open_template_guidance(Screen->open_proposal(), QStringLiteral("Budget")), QString());
   // The "Classic" margins of 2.5 cm and both strips of 1.905 cm in all.
   Proposal Margins = *Screen->open_proposal().record();
   Margins.HeaderText = QStringLiteral("{title}");
   Margins.ShowPageNumbers = true;
-  const QSizeF Size = Screen->sheet().page_content_size(Margins);
+  const QSizeF Size = Screen->open_proposal().page_content_size(Margins);
   EXPECT_NEAR(Size.width(), 604.72, 0.01);
   EXPECT_NEAR(Size.height(), 861.54, 0.01);
 
@@ -59,30 +75,41 @@ TEST_F(FirstPagesTest, SettlesTheEditorsFirstPagesOnlyWithAnOpenProposal) {
   probe(*Screen).editor()->setHtml(
       QStringLiteral("<p>Cover title</p><p>Asha Trust</p><p>March 2026</p><h1>Contents</h1>"
                      "<p>Aims</p><h1>Aims</h1><p>Text</p>"));
-  const auto First = Screen->sheet().settle_first_pages();
+  const auto First = settle();
   ASSERT_TRUE(First.has_value());
   EXPECT_TRUE(First->IsContentsIsolated);
-  const auto Second = Screen->sheet().settle_first_pages();
+  const auto Second = settle();
   ASSERT_TRUE(Second.has_value());
   EXPECT_FALSE(Second->IsChanged());
-  EXPECT_FALSE(Screen->sheet().new_section_starts_page(0));
+  EXPECT_FALSE(starts_page(0));
 }
 
-TEST_F(FirstPagesTest, AnnouncesAContentsPageTooLongToFitOnlyWhenAsked) {
+// A Contents page too long to fit one page is announced when the writer inserts it from the
+// ribbon, and not when another page is inserted, nor when the first pages settle after any
+// other change.
+TEST_F(FirstPagesTest, AnnouncesAContentsPageTooLongToFitOnlyWhenItIsInserted) {
   ASSERT_TRUE(Screen->open_blank_proposal());
+  const QString TooLong = QStringLiteral("The Contents page lists too many headings to fit one page");
+  const auto announced = [&] { return test::toast_texts_over(*Screen, 21).filter(TooLong).size(); };
+  QString Html;
   QStringList Headings;
-  for (int I = 0; I < 400; ++I) Headings << QStringLiteral("Heading number %1 with a long name").arg(I);
-  probe(*Screen).editor()->setHtml(QStringLiteral("<h1>Contents</h1>") +
-                                   template_document::contents_table_html(Headings) + QStringLiteral("<h1>Aims</h1>"));
+  for (int I = 0; I < 400; ++I) {
+    Headings << QStringLiteral("Heading number %1 with a long name").arg(I);
+    Html += QStringLiteral("<h1>") + Headings.back() + QStringLiteral("</h1><p>Text.</p>");
+  }
+  probe(*Screen).editor()->setHtml(Html);
+  probe(*Screen).editor()->moveCursor(QTextCursor::End);
+  test::insert_page_from_ribbon(*Screen, *Ask, QStringLiteral("index_toc"));
+  ASSERT_EQ(contents_page::find_contents_pages(*probe(*Screen).editor()->document()).size(), 1u);
+  EXPECT_EQ(announced(), 1);
+
   const int Before = toasts();
-  const auto Quiet = Screen->sheet().settle_first_pages();
+  test::insert_page_from_ribbon(*Screen, *Ask, QStringLiteral("blank"));
+  const auto Quiet = settle();
   ASSERT_TRUE(Quiet.has_value());
   EXPECT_TRUE(Quiet->IsContentsTooLong);
+  EXPECT_EQ(announced(), 1);
   EXPECT_EQ(toasts(), Before);
-  const auto Announced = Screen->sheet().settle_first_pages(true);
-  ASSERT_TRUE(Announced.has_value());
-  EXPECT_TRUE(Announced->IsContentsTooLong);
-  EXPECT_EQ(toasts(), Before + 1);
 }
 
 TEST_F(FirstPagesTest, MeasuresTheGivenRecordAndNeverLessThanOneCentimetre) {
@@ -98,7 +125,7 @@ TEST_F(FirstPagesTest, MeasuresTheGivenRecordAndNeverLessThanOneCentimetre) {
     Model.HeaderText.clear();
     Model.FooterText.clear();
     Model.ShowPageNumbers = false;
-    const QSizeF Size = Screen->sheet().page_content_size(Model);
+    const QSizeF Size = Screen->open_proposal().page_content_size(Model);
     EXPECT_NEAR(Size.width(), C.Width, 0.01) << C.Side;
     EXPECT_NEAR(Size.height(), C.Height, 0.01) << C.Side;
   }

@@ -66,7 +66,6 @@ TEST_F(FontControlsTest, TheControlsStartBlankWithTheStandardSizes) {
   ZozozuviVazazScreen Fresh;
   EXPECT_EQ(probe(Fresh).font_family_combo()->currentIndex(), -1);
   EXPECT_EQ(probe(Fresh).font_size_combo()->currentText(), "");
-  EXPECT_FALSE(Fresh.formatting().shown_point_size());
   QStringList Sizes;
   for (int I = 0; I < probe(Fresh).font_size_combo()->count(); ++I)
     Sizes << probe(Fresh).font_size_combo()->itemText(I);
@@ -96,7 +95,6 @@ TEST_F(FontControlsTest, TheControlsShowTheFormatUnderTheCaretOrSelection) {
   place(1, 10);
   EXPECT_EQ(probe(*Screen).font_family_combo()->currentIndex(), -1);
   EXPECT_EQ(probe(*Screen).font_size_combo()->currentText(), "");
-  EXPECT_FALSE(Screen->formatting().shown_point_size());
   EXPECT_FALSE(probe(*Screen).bold_button()->isChecked());
 
   probe(*Screen).editor()->setHtml("<p><span style=\"font-family:alpha sans\">x</span></p>");

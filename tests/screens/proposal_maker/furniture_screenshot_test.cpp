@@ -13,7 +13,6 @@
 #include "screens/proposal_maker/dialogs/preview.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
-#include "screens/proposal_maker/editor/sheet_controls.h"
 #include "screens/proposal_maker/templates/template_actions.h"
 #include "screens/proposal_maker/templates/picker_dialog.h"
 #include "screens/proposal_maker/dialogs/theme.h"
@@ -23,6 +22,7 @@
 #include "services/visuals/store.h"
 #include "support/fonts.h"
 #include "support/pdf_pages.h"
+#include "support/page_menu_answer.h"
 #include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
 #include "widgets/prompter.h"
@@ -49,7 +49,7 @@ using test::probe;
 
 QString u8(const char* Text) { return QString::fromUtf8(Text); }
 
-class GrabbingPrompter : public Prompter {
+class GrabbingPrompter : public test::MenuKeyPrompter {
  public:
   QString Folder;
   std::function<int(QDialog&)> Act;
@@ -116,14 +116,14 @@ TEST_F(FurnitureScreenshot, DISABLED_DialogsAndCommands) {
   Snap("header");
 
   Ask->Act = nullptr;
-  Screen->sheet().on_insert_page(u8("ngo_cover"));
-  Screen->sheet().on_insert_page(u8("ngo_cover"));  // refused
+  test::insert_page_from_ribbon(*Screen, *Ask, u8("ngo_cover"));
+  test::insert_page_from_ribbon(*Screen, *Ask, u8("ngo_cover"));  // refused
   Snap("cover");
   Ask->Act = [](QDialog&) { return int(QDialog::Accepted); };
   QTextCursor Start = probe(*Screen).editor()->textCursor();
   Start.setPosition(probe(*Screen).editor()->document()->find(u8("Need")).selectionStart());
   probe(*Screen).editor()->setTextCursor(Start);
-  Screen->sheet().on_insert_page(u8("index_toc"));
+  test::insert_page_from_ribbon(*Screen, *Ask, u8("index_toc"));
   Snap("contents");
 
   const QString PlainBefore = probe(*Screen).editor()->toPlainText();

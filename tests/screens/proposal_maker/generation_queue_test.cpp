@@ -339,12 +339,12 @@ TEST_F(GenerationQueueTest, PauseLetsTheDraftInFlightLandAndResumeGoesOn) {
   auto& Q = make_queue();
   Provider->hold();
   Q.start({"Cover Letter", "Budget"});
-  ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }, 3000));
+  ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }));
   Q.pause();
   Q.resume();  // the draft is still in flight: nothing more starts
   Q.pause();
   Provider->release();
-  ASSERT_TRUE(test::wait_until([&] { return Events.contains("done Cover Letter"); }, 3000));
+  ASSERT_TRUE(test::wait_until([&] { return Events.contains("done Cover Letter"); }));
   test::spin(600);
   EXPECT_EQ(Events.last(), "done Cover Letter");
   EXPECT_TRUE(Q.is_running());
@@ -358,12 +358,12 @@ TEST_F(GenerationQueueTest, CancelEndsAtOnceAndALateDraftIsDroppedWhileALateFail
     auto& Q = make_queue();
     Provider->hold();
     Q.start({"Cover Letter", "Budget"});
-    ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }, 3000));
+    ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }));
     Q.cancel();
     EXPECT_EQ(Events.last(), "finished");
     EXPECT_FALSE(Q.is_running());
     Provider->release();
-    ASSERT_TRUE(test::wait_until([&] { return Q.active_worker() == nullptr; }, 3000));
+    ASSERT_TRUE(test::wait_until([&] { return Q.active_worker() == nullptr; }));
     test::spin(600);
     EXPECT_EQ(Events.last(), "finished");
     EXPECT_TRUE(headings().isEmpty()) << "a cancelled batch's draft landed in the document";
@@ -374,10 +374,10 @@ TEST_F(GenerationQueueTest, CancelEndsAtOnceAndALateDraftIsDroppedWhileALateFail
   Provider->hold();
   Provider->FailuresLeft["Cover Letter"] = 1;
   Q.start({"Cover Letter"});
-  ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }, 3000));
+  ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }));
   Q.cancel();
   Provider->release();
-  ASSERT_TRUE(test::wait_until([&] { return Events.contains("failed Cover Letter"); }, 3000));
+  ASSERT_TRUE(test::wait_until([&] { return Events.contains("failed Cover Letter"); }));
   EXPECT_EQ(Events.indexOf("finished"), Events.indexOf("failed Cover Letter") - 1);
 }
 
@@ -419,7 +419,7 @@ TEST_F(GenerationQueueTest, ADraftForAnotherProposalOrADestroyedEditorIsDropped)
     Q.get_open_proposal_id_ = [&OpenId] { return std::optional<std::int64_t>(OpenId); };
     Provider->hold();
     Q.start({"Budget"});
-    ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }, 3000));
+    ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }));
     OpenId = 2;
     Provider->release();
     ASSERT_TRUE(wait_finished());
@@ -430,7 +430,7 @@ TEST_F(GenerationQueueTest, ADraftForAnotherProposalOrADestroyedEditorIsDropped)
   auto& Q = make_queue();
   Provider->hold();
   Q.start({"Budget"});
-  ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }, 3000));
+  ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }));
   Editor.reset();
   Provider->release();
   test::spin(300);
@@ -446,7 +446,7 @@ TEST_F(GenerationQueueTest, RetryAddsANameOnlyOnceAndCancelOnANewControllerEndsI
   auto& R = make_queue();
   Provider->hold();
   R.start({"Cover Letter", "Budget"});
-  ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }, 3000));
+  ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }));
   R.retry("Budget");
   EXPECT_EQ(R.total(), 2);
   R.retry("Annexures");

@@ -472,7 +472,7 @@ TEST_F(GenerationScreenTest, ARequestWhileABatchRunsIsIgnoredAndCancelReturnsToI
   Provider->hold();
   generate({"Budget", "Annexures"});
   GenerationQueueController* First = S.ai_writing().generation_queue();
-  ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }, 3000));
+  ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }));
   probe(S).sections_panel()->generate_button->click();
   Q_EMIT probe(S).sections_panel()->GenerateRequested({"Timeline"});
   EXPECT_EQ(S.ai_writing().generation_queue(), First);
@@ -577,7 +577,7 @@ TEST_F(GenerationScreenTest, RewriteRunsOffTheInterfaceThreadAndReplacesTheRange
   QTextCursor Ahead(probe(S).editor()->document());
   Ahead.insertText("New: ");
   Provider->release();
-  ASSERT_TRUE(test::wait_until([&] { return !probe(S).editor()->isReadOnly(); }, 3000));
+  ASSERT_TRUE(test::wait_until([&] { return !probe(S).editor()->isReadOnly(); }));
   EXPECT_EQ(message(), "Rewrite applied — Cmd+Z to undo.");
   EXPECT_EQ(probe(S).editor()->toPlainText(), "New: Intro line.\nWe help children reach safe water.");
   EXPECT_EQ(probe(S).editor()->textCursor().selectedText(), "We help children reach safe water.");
@@ -628,7 +628,7 @@ TEST_F(GenerationScreenTest, ARangeThatChangedMeanwhileIsLeftAloneEvenAtTheDocum
   Cut.removeSelectedText();
   const QString Edited = probe(S).editor()->toPlainText();
   Provider->release();
-  ASSERT_TRUE(test::wait_until([&] { return !probe(S).editor()->isReadOnly(); }, 3000));
+  ASSERT_TRUE(test::wait_until([&] { return !probe(S).editor()->isReadOnly(); }));
   EXPECT_EQ(message(), "The text moved while that was running — nothing replaced.");
   EXPECT_EQ(probe(S).editor()->toPlainText(), Edited);
 }
@@ -647,7 +647,7 @@ TEST_F(GenerationScreenTest, EmptySameAndFailedResultsReplaceNothingAndSaySo) {
     Provider->IsRewriteFailing = Case.IsFailing;
     select("Plain words stay.");
     act("paraphrase");
-    ASSERT_TRUE(test::wait_until([&] { return !probe(S).editor()->isReadOnly() && message() == Case.Expected; }, 3000))
+    ASSERT_TRUE(test::wait_until([&] { return !probe(S).editor()->isReadOnly() && message() == Case.Expected; }))
         << message().toStdString();
     EXPECT_EQ(probe(S).editor()->toPlainText(), "Plain words stay.");
   }
@@ -791,12 +791,12 @@ TEST_F(GenerationScreenTest, DISABLED_Screenshot) {
   generate({"Cover Letter", "Problem Statement", "Budget"});
   Shot("queued");
   IsOpen->store(true);
-  ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }, 3000));
+  ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }));
   Shot("generating");
   Provider->release();
-  ASSERT_TRUE(test::wait_until([&] { return probe(S).sections_panel()->badge_of("Cover Letter") == DONE; }, 3000));
+  ASSERT_TRUE(test::wait_until([&] { return probe(S).sections_panel()->badge_of("Cover Letter") == DONE; }));
   Provider->hold();
-  ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }, 3000));
+  ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }));
   Shot("done");
   probe(S).sections_panel()->pause_button->click();
   Shot("paused");
@@ -818,7 +818,7 @@ TEST_F(GenerationScreenTest, DISABLED_Screenshot) {
   select("this proposal asks for support to reach 25 more villages");
   Provider->RewriteResult = "This proposal asks for support to bring safe water to 25 more villages.";
   act("rewrite");
-  ASSERT_TRUE(test::wait_until([&] { return message().endsWith("applied — Cmd+Z to undo."); }, 3000));
+  ASSERT_TRUE(test::wait_until([&] { return message().endsWith("applied — Cmd+Z to undo."); }));
   Shot("rewrite");
   select("Riverbank Trust has brought safe drinking water to 40 villages of Kheri district since 2012, working with "
          "village water committees and local schools.");
@@ -837,7 +837,7 @@ TEST_F(GenerationScreenTest, TheOrderStaysLockedWhileTheLastSectionIsDrafted) {
   auto& S = open("<h1>Budget</h1><p>Our own words.</p><h1>Annexures</h1><p>More words.</p>");
   Provider->hold();
   generate({"Objectives"});
-  ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }, 3000));
+  ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }));
   ASSERT_TRUE(S.ai_writing().generation_queue()->queue().isEmpty());
   EXPECT_FALSE(probe(S).is_section_drag_enabled());
   const QString Locked = probe(S).editor()->toHtml();

@@ -4,7 +4,6 @@
 #include "screens/proposal_maker/dialogs/header_footer.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
-#include "screens/proposal_maker/editor/sheet_controls.h"
 #include "support/temp_dir.h"
 #include "widgets/prompter.h"
 
@@ -111,7 +110,7 @@ TEST_F(HeaderFooterCommandTest, SaveStoresTheValuesAndTheStripsFollowThem) {
     EXPECT_EQ(Screen->open_proposal().record()->HeaderText, u8(C.Header).trimmed())
         << C.Header;  // plain ASCII blanks here
     EXPECT_EQ(Screen->open_proposal().record()->ShowPageNumbers, C.IsNumbered);
-    EXPECT_NEAR(Screen->sheet().page_content_size().height(), C.HeightPx, 0.5) << C.Header << "|" << C.Footer;
+    EXPECT_NEAR(Screen->open_proposal().page_content_size().height(), C.HeightPx, 0.5) << C.Header << "|" << C.Footer;
     const std::optional<Proposal> Stored = ProposalRepository().get_by_id(*Screen->open_proposal().record()->Id);
     ASSERT_TRUE(Stored.has_value());
     EXPECT_EQ(Stored->FooterText, u8(C.Footer));

@@ -11,11 +11,15 @@
 #include <QThread>
 #include <QTimer>
 
+#include <optional>
+#include <vector>
+
 #include "import_start_fixture.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/import/imported_file.h"
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/open_proposal.h"
+#include "screens/proposal_maker/proposal_maker_texts.h"
 #include "services/export/donor_template_exporter.h"
 #include "services/document/imported_fonts.h"
 #include "services/import/plan/template.h"
@@ -212,6 +216,26 @@ TEST_F(ImportStartTest, ReadingAgainRebuildsTheOpenProposalAsTheChosenKind) {
   EXPECT_TRUE(buttons_enabled());
 }
 
+// What AI Polish All does depends on whether the proposal counts as an imported proposal: read
+// again as another kind, its tooltip says what it now does.
+TEST_F(ImportStartTest, ReadingAgainAsAnotherKindRetellsWhatAIPolishAllDoes) {
+  ASSERT_TRUE(import(test::corpus_path("docx/hhs-nofo_lists.docx")));
+  const std::unique_ptr<QMenu> Menu = editor_menu(*Screen);
+  if (!read_as_menu(*Menu)) GTEST_SKIP() << "the kept copy is not looked up on this build";
+  const QString Wording = QString::fromUtf8(proposal_maker_screen::POLISH_TOOLTIP_WORDING);
+  const QString Regenerate = QString::fromUtf8(proposal_maker_screen::POLISH_TOOLTIP_REGENERATE);
+  const bool WasProposal = Screen->open_proposal().is_imported();
+  ASSERT_EQ(probe(*Screen).ai_polish_all_button()->toolTip(), WasProposal ? Regenerate : Wording);
+  QAction* Other = read_as_entry(*Menu, WasProposal ? QStringLiteral("outline") : QStringLiteral("proposal"));
+  ASSERT_TRUE(Other && Other->isEnabled());
+  Other->trigger();
+  ASSERT_TRUE(test::wait_until([this] { return buttons_enabled(); }, 120000));
+  ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
+  EXPECT_TRUE(Ask->Boxes.isEmpty()) << Ask->Boxes.join('\n').toStdString();
+  ASSERT_NE(Screen->open_proposal().is_imported(), WasProposal);
+  EXPECT_EQ(probe(*Screen).ai_polish_all_button()->toolTip(), WasProposal ? Wording : Regenerate);
+}
+
 // A proposal opened while the kept copy of another is read is never rebuilt from that file.
 TEST_F(ImportStartTest, AReReadWhoseProposalWasClosedMeanwhileIsDropped) {
   ASSERT_TRUE(import(test::corpus_path("docx/hhs-nofo_lists.docx")));
@@ -262,10 +286,13 @@ TEST_F(ImportStartTest, AProposalOpenedWhileTheImportedDocumentIsReadKeepsItsTex
     QTimer::singleShot(0, Screen.get(), [&] {
       guarded(QStringLiteral("document reading check"), [&] {
         IsHandedOver = true;
-        // Only the reading's result is handed over: the document's reading runs and is not in yet.
-        EXPECT_TRUE(Screen->is_importing());
+        // Only the reading's result is handed over: the document is not in yet. Its reading may
+        // already have ended on its worker (on a busy machine it often has), so what tells is
+        // what the writer sees until its result is taken in.
         EXPECT_TRUE(Editor->isReadOnly());
         EXPECT_FALSE(buttons_enabled());
+        EXPECT_EQ(status(), QStringLiteral("Importing ") + Screen->open_proposal().record()->ImportedFrom +
+                                QStringLiteral("…"));
         // How the window looks meanwhile, at both sizes; only layouts are settled, so the
         // document stays out.
         if (const QString Folder = qEnvironmentVariable("QZ_SCREENSHOT_DIR"); !Folder.isEmpty()) {
@@ -292,6 +319,41 @@ TEST_F(ImportStartTest, AProposalOpenedWhileTheImportedDocumentIsReadKeepsItsTex
   EXPECT_FALSE(Editor->isReadOnly());
   EXPECT_TRUE(buttons_enabled());
   EXPECT_FALSE(Screen->is_importing());
+}
+
+// A new import's proposal is stored with the untouched import, which the editor does not show
+// while the built document is read: a proposal opened in that time leaves the import that text,
+// in its row and in its first version, never the editor's empty page.
+TEST_F(ImportStartTest, AProposalOpenedWhileANewImportIsBuiltLeavesItTheUntouchedImport) {
+  Proposal Other;
+  Other.Title = QStringLiteral("Another proposal");
+  Other.ContentHtml = QStringLiteral("<p>Our own words.</p>");
+  const std::int64_t OtherId = Proposals.save(Other);
+  ProposalEditor* Editor = probe(*Screen).editor();
+  std::optional<std::int64_t> ImportId;
+  QString Untouched;
+  // Queued when the proposal starts being built, so before the document's reading starts and
+  // can report.
+  qz::connect(Screen.get(), &ZozozuviVazazScreen::ImportDocumentStarted, Screen.get(), [&] {
+    QTimer::singleShot(0, Screen.get(), [&] {
+      guarded(QStringLiteral("opening another proposal during the import"), [&] {
+        ASSERT_TRUE(Screen->is_importing()) << "the built document is already in";
+        ImportId = Screen->open_proposal().id();
+        Untouched = Screen->open_proposal().record()->ContentHtml;
+        ASSERT_TRUE(Screen->open_saved_proposal(int(OtherId)));
+      });
+    });
+  });
+  ASSERT_TRUE(import(test::corpus_path("docx/hhs-nofo_lists.docx")));
+  ASSERT_TRUE(ImportId.has_value());
+  ASSERT_FALSE(Untouched.isEmpty());
+  EXPECT_EQ(Screen->open_proposal().id(), OtherId);
+  EXPECT_EQ(Editor->toPlainText().toStdString(), "Our own words.");
+  EXPECT_TRUE(Proposals.get_by_id(*ImportId)->ContentHtml == Untouched) << "the import's row holds other text";
+  const std::vector<ProposalVersion> Versions = Proposals.list_versions(*ImportId);
+  ASSERT_EQ(Versions.size(), 1u);
+  EXPECT_EQ(Versions.front().Label, QStringLiteral(u"Imported original · hhs-nofo_lists.docx"));
+  EXPECT_TRUE(Versions.front().ContentHtml == Untouched) << "the first version holds other text";
 }
 
 // An import opens its proposal only once the open one's text is saved: while that save fails,
@@ -329,10 +391,13 @@ TEST_F(ImportStartTest, AnImportStopsQuietlyWhileTheOpenProposalCannotBeSaved) {
 
 // A new proposal the store cannot take is opened no further than its failure: the failure is
 // said as a failing save is, and the import does not go on to write into a proposal that has no
-// row.
+// row. The editor shows the untouched import, as the proposal shows once it is stored and opened
+// again, and the next save stores it.
 TEST_F(ImportStartTest, AnImportWhoseProposalCannotBeStoredGoesNoFurther) {
   QStringList Reported;
   set_unexpected_error_handler([&](const QString& Context, const QString&) { Reported << Context; });
+  ProposalEditor* Editor = probe(*Screen).editor();
+  QString Shown;
   {
     test::StoreFault Fault(test::StoreFault::Kind::ReadOnly);
     Ask->Paths.push_back(test::corpus_path("docx/hhs-nofo_lists.docx"));
@@ -349,6 +414,14 @@ TEST_F(ImportStartTest, AnImportWhoseProposalCannotBeStoredGoesNoFurther) {
   EXPECT_FALSE(Screen->is_importing());
   EXPECT_FALSE(probe(*Screen).editor()->isReadOnly());
   EXPECT_TRUE(buttons_enabled());
+  Shown = Editor->toPlainText();
+  EXPECT_FALSE(Shown.trimmed().isEmpty()) << "the untouched import is not shown";
+
+  ASSERT_TRUE(Screen->open_proposal().save());
+  const std::optional<std::int64_t> Id = Screen->open_proposal().id();
+  ASSERT_TRUE(Id.has_value());
+  ASSERT_TRUE(Screen->open_saved_proposal(int(*Id)));
+  EXPECT_EQ(Editor->toPlainText().toStdString(), Shown.toStdString());
 }
 
 }  // namespace

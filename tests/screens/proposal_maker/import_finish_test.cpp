@@ -426,11 +426,14 @@ TEST_F(ImportFinishWithModelTest, TheOrderStaysLockedWhileAPassesCheckIsQueued) 
     bool IsFinishQueued;
     bool IsLocked;
   };
+  // What the import last said of its writing.
+  bool IsImportWriting = true;
+  qz::connect(&S.import_workflow(), &ImportWorkflow::WritingChanged, &S,
+              [&IsImportWriting](bool IsWriting) { IsImportWriting = IsWriting; });
   std::optional<Seen> AtEnd;
   qz::connect(Queue, &ImportGenerationController::QueueFinished, &S, [&] {
     // The import writes while its queue does not: its finish is what is queued.
-    AtEnd = Seen{Queue->is_running(), S.import_workflow().is_writing() && !Queue->is_running(),
-                 !probe(S).is_section_drag_enabled()};
+    AtEnd = Seen{Queue->is_running(), IsImportWriting && !Queue->is_running(), !probe(S).is_section_drag_enabled()};
   });
   ASSERT_TRUE(test::wait_until([&] { return AtEnd.has_value(); }, 30000));
   EXPECT_FALSE(AtEnd->IsQueueRunning);

@@ -61,7 +61,7 @@ struct FrameFixture {
   QTextCursor frame(int Position) { return *import_frames::frame_image_at(&Editor, point_of(Position)); }
   QTemporaryDir Dir;
   std::shared_ptr<PickingPrompter> Ask;
-  QTextEdit Editor;
+  ProposalEditor Editor;
 };
 
 TEST(ImportFrames, FindsOnlyEmptyFramesAtOrBesideThePoint) {

@@ -40,7 +40,7 @@ struct MarkersFixture {
     Painter = new ReviewMarkerPainter(&Editor, [this] { return Plan; });
   }
   bool repainted(int Count) {
-    return test::wait_until([&] { return Painter->repaint_count() >= Count; }, 2000);
+    return test::wait_until([&] { return Painter->repaint_count() >= Count; });
   }
   QTextEdit Editor;
   std::shared_ptr<ImportPlan> Plan;
@@ -122,7 +122,7 @@ TEST(ReviewMarkers, AChipStaysBesideItsHeadingWhenThePaneWidens) {
   Plan->Items = {marked("a", "EMPTY"), marked("b", "REVIEW")};
   auto* Painter = new ReviewMarkerPainter(Editor.get(), [Plan] { return Plan; });
   Painter->schedule_repaint();
-  ASSERT_TRUE(test::wait_until([&] { return Painter->repaint_count() >= 1; }, 2000));
+  ASSERT_TRUE(test::wait_until([&] { return Painter->repaint_count() >= 1; }));
   for (const int Width : {1100, 1500, 820}) {
     SCOPED_TRACE(Width);
     test::size_viewport(*Editor, Width, 500);

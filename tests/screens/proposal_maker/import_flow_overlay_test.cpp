@@ -102,7 +102,7 @@ TEST(ImportProgressOverlay, FollowsTheViewportTicksOnlyWhileShownAndWraps) {
   const QRect Before = O.geometry();
   F.Editor.verticalScrollBar()->setValue(60);
   EXPECT_EQ(O.geometry(), Before);
-  ASSERT_TRUE(test::wait_until([&] { return O.frame() >= 2; }, 1000));
+  ASSERT_TRUE(test::wait_until([&] { return O.frame() >= 2; }));
   F.go_to_frame(import_progress::FRAME_WRAP - 1);
   O.tick();
   EXPECT_EQ(O.frame(), 0);

@@ -58,7 +58,7 @@ struct QueueFixture {
   }
   ~QueueFixture() {
     for (auto& Gate : Gates) Gate->release(4);
-    if (Queue) test::wait_until([&] { return !Queue->has_running_workers(); }, 3000);
+    if (Queue) test::wait_until([&] { return !Queue->has_running_workers(); });
   }
   ImportGenerationController* make(int MaxParallel) {
     Queue = new ImportGenerationController(
@@ -212,7 +212,7 @@ TEST(ImportGenerationQueue, CancelDropsLateResultsAndNeverFinishes) {
   EXPECT_FALSE(Queue->is_running());
   F.let(0);
   F.let(1);
-  ASSERT_TRUE(test::wait_until([&] { return !Queue->has_running_workers(); }, 3000));
+  ASSERT_TRUE(test::wait_until([&] { return !Queue->has_running_workers(); }));
   test::spin(30);
   EXPECT_EQ(F.Events.size(), 3);
   EXPECT_EQ(F.Written, 0);

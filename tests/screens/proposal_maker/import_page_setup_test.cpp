@@ -3,18 +3,22 @@
 // proposal opened again.
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QStandardPaths>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLength>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/qt_connect.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/editor/heading_chip.h"
 #include "screens/proposal_maker/import/markers.h"
@@ -140,6 +144,76 @@ QByteArray headed_docx(int TopMargin, int HeaderDistance) {
       "\" w:right=\"1134\" w:bottom=\"1134\" w:left=\"1134\" w:header=\"" + QByteArray::number(HeaderDistance) +
       "\" w:footer=\"0\" w:gutter=\"0\"/></w:sectPr>";
   return test::make_docx(Body, {}, {}, Styles);
+}
+
+// An ordinary proposal on A4 of Sections sections under a styled Heading 1, each of
+// ParagraphsEach paragraphs of about a hundred and twenty words and a table of costs: its
+// untouched import runs to many pages, the proposal built from it (the headings, the tables and
+// empty places for the sections' new text) to few.
+QByteArray long_proposal_docx(int Sections, int ParagraphsEach) {
+  static const char* const NAMES[] = {"Project Summary", "Background", "Problem Statement", "Objectives",
+                                      "Activities", "Monitoring and Evaluation", "Sustainability",
+                                      "Budget Justification"};
+  static const char* const WORDS[] = {"the", "village", "water", "committee", "trains", "families", "to",
+                                      "keep", "their", "pumps", "working", "through", "dry", "season",
+                                      "while", "schools", "record", "every", "repair", "and", "share",
+                                      "costs", "with", "district", "health", "office", "each", "month"};
+  const QByteArray Styles =
+      "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/>"
+      "<w:pPr><w:outlineLvl w:val=\"0\"/></w:pPr><w:rPr><w:b/><w:sz w:val=\"32\"/></w:rPr></w:style>";
+  const auto Cell = [](const QByteArray& Text) -> QByteArray {
+    return "<w:tc><w:p><w:r><w:t>" + Text + "</w:t></w:r></w:p></w:tc>";
+  };
+  QByteArray Body;
+  int Seed = 0;
+  for (int S = 0; S < Sections; ++S) {
+    Body += QByteArray("<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>") + NAMES[S % 8] +
+            "</w:t></w:r></w:p>";
+    for (int P = 0; P < ParagraphsEach; ++P) {
+      QByteArray Text = "In " + QByteArray::number(2019 + P) + " Kheri";
+      for (int W = 0; W < 120; ++W) Text += QByteArray(" ") + WORDS[(++Seed * 7 + W * 3) % 28];
+      Body += "<w:p><w:r><w:t>" + Text + ".</w:t></w:r></w:p>";
+    }
+    Body += "<w:tbl><w:tblGrid><w:gridCol w:w=\"4500\"/><w:gridCol w:w=\"4500\"/></w:tblGrid>";
+    for (int R = 0; R < 4; ++R)
+      Body += "<w:tr>" + Cell("Item " + QByteArray::number(R + 1)) + Cell(QByteArray::number((R + 1) * 250)) + "</w:tr>";
+    Body += "</w:tbl>";
+  }
+  Body += "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1417\" w:right=\"1417\" "
+          "w:bottom=\"1417\" w:left=\"1417\" w:header=\"708\" w:footer=\"708\" w:gutter=\"0\"/></w:sectPr>";
+  return test::make_docx(Body, {}, {}, Styles);
+}
+
+// The hand-over lays out only the document the writer gets, on the page set up for it: the
+// untouched import that this document replaces, however long, never comes into the editor's
+// layout, and the page set-up is that of the proposal opened again.
+TEST_F(ImportPageSetupTest, TheHandOverLaysOutOnlyTheDocumentItShows) {
+  Screen->show();
+  ProposalEditor& Editor = editor();
+  // Each time the editor's layout tells a new size: whether its document then held the untouched
+  // import's paragraphs, which the built document leaves to be written anew.
+  std::vector<bool> HeldSource;
+  QObject Context;
+  const auto follow = [&] {
+    qz::connect(Editor.document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
+                     &Context, [&](const QSizeF&) {
+                       HeldSource.push_back(!Editor.document()->find(QStringLiteral("Kheri")).isNull());
+                     });
+  };
+  follow();
+  qz::connect(Editor.document(), &QTextDocument::documentLayoutChanged, &Context, follow);
+  ASSERT_TRUE(import(write_file(QStringLiteral("long-proposal.docx"), long_proposal_docx(8, 9))));
+  ASSERT_TRUE(Screen->open_proposal().record());
+  const PageSeen Imported = seen();
+  const QString Text = editor().toPlainText();
+  ASSERT_FALSE(Text.contains(QStringLiteral("Kheri"))) << "the built document kept the source's paragraphs";
+  ASSERT_FALSE(HeldSource.empty()) << "the editor's layout never told its size";
+  EXPECT_EQ(std::count(HeldSource.begin(), HeldSource.end(), true), 0)
+      << "the untouched import was laid out before the built document replaced it";
+
+  reopen();
+  ASSERT_EQ(editor().toPlainText(), Text) << "the proposal opened again holds other text";
+  EXPECT_EQ(describe(Imported), describe(seen()));
 }
 
 // The rectangle a painted text takes: from its baseline origin, its font's ascent and descent.

@@ -172,6 +172,23 @@ TEST_F(ImportResumeTest, WithoutAModelAttemptsStartNothingAndOnlyTheOneAfterAChe
   EXPECT_EQ(state_of("a"), "EMPTY " + WAITING);
 }
 
+// Writing a section again while the model is not ready has the model's readiness checked; once
+// that check has ended without a model, the layer that said the model was starting goes and the
+// writer is told where to set it up, the section still waiting.
+TEST_F(ImportResumeTest, AWriteWithoutTheModelHasItCheckedAndThenSaysWhereToSetItUp) {
+  ASSERT_TRUE(make_ready(false)) << "a local model is ready on this machine";
+  auto& S = screen({});
+  open();
+  prompter::set_current(std::make_shared<test::YesPrompter>());
+  test::write_section_again(S, QStringLiteral("a"));
+  ASSERT_NE(overlay_phase(), QStringLiteral("idle"));
+  EXPECT_TRUE(test::wait_until([&] { return probe(S).ai_action_label()->text() == SETTINGS_MESSAGE; }, 20000))
+      << qPrintable(probe(S).ai_action_label()->text());
+  EXPECT_EQ(overlay_phase(), QStringLiteral("idle"));
+  EXPECT_EQ(S.import_workflow().waiting_import_sections(), QStringList{"a"});
+  EXPECT_EQ(state_of("a"), "EMPTY " + WAITING);
+}
+
 TEST_F(ImportResumeTest, OpeningWithAReadyModelWritesTheWaitingSectionsAndNoOther) {
   ASSERT_TRUE(make_ready(true));
   Model.chat({ModelServerStandIn::chat_reply(
@@ -181,7 +198,7 @@ TEST_F(ImportResumeTest, OpeningWithAReadyModelWritesTheWaitingSectionsAndNoOthe
   open();
   const QString C = state_of("c");
   const QString Kept = probe(S).editor()->toPlainText();
-  ASSERT_TRUE(test::wait_until([&] { return S.import_workflow().import_generation() != nullptr; }, 3000));
+  ASSERT_TRUE(test::wait_until([&] { return S.import_workflow().import_generation() != nullptr; }));
   ImportGenerationController* Run = S.import_workflow().import_generation();
   // While the run writes, a further attempt starts nothing.
   EXPECT_FALSE(S.import_workflow().resume_import_if_model_ready(true));
@@ -217,7 +234,7 @@ TEST_F(ImportResumeTest, ReadySignalsBeforeTheLoopTurnsGiveOneAttemptAndTheOffli
   qz::connect(Manager, &AiModelManager::StateChanged, &Watcher, [&StateReports] { ++StateReports; });
   open();
   EXPECT_EQ(Provided, 0);  // the opening's attempt runs on the next turn of the loop
-  ASSERT_TRUE(test::wait_until([&] { return Provided == 1; }, 2000));
+  ASSERT_TRUE(test::wait_until([&] { return Provided == 1; }));
   EXPECT_EQ(probe(S).ai_action_label()->text(), SETTINGS_MESSAGE);
   probe(S).ai_action_label()->clear();
   for (int Signal = 0; Signal < 3; ++Signal) Q_EMIT Manager->StateChanged(QStringLiteral("ready"));
@@ -351,7 +368,7 @@ TEST_F(ImportRegenerateTest, TheWarningNamesTheSourceAndTheCallAndOnlyYesRewrite
     }
     EXPECT_EQ(versions(), QStringList{QStringLiteral(u"Before AI regenerate · imported kheri <b>2023</b>.docx | "
                                                      u"auto-before-polish")});
-    ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }, 3000));
+    ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }));
     // A second click while the queue writes asks nothing.
     S.ai_writing().on_ai_polish_all_clicked();
     EXPECT_EQ(Ask->Asked.size(), 1);

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QSettings>
+#include <QTimer>
 
 #include "core/ai_model_manager.h"
 #include "repositories/proposal_repository.h"
@@ -218,9 +219,10 @@ TEST_F(ImportScreenTest, TheNoCallWarningIsNotReplacedByTheProgressLine) {
   Q_EMIT Queue->ProgressChanged({"a"}, 0, 2);
   Q_EMIT Queue->ProgressChanged({"a"}, 1, 2);
   EXPECT_EQ(probe(S).ai_action_label()->text(), Shown);
-  ASSERT_TRUE(S.action_line().timer()->isActive());
-  EXPECT_GT(S.action_line().timer()->remainingTime(), pms::AI_ACTION_MESSAGE_MS) << "held for its own time";
-  S.action_line().timer()->start(1);  // its time up
+  QTimer* const Hold = S.action_line().findChild<QTimer*>(QStringLiteral("ActionLineHoldTimer"));
+  ASSERT_TRUE(Hold != nullptr && Hold->isActive());
+  EXPECT_GT(Hold->remainingTime(), pms::AI_ACTION_MESSAGE_MS) << "held for its own time";
+  Hold->start(1);  // its time up
   ASSERT_TRUE(test::wait_until([&] { return probe(S).ai_action_label()->text() != Shown; }, 10000));
   EXPECT_TRUE(probe(S).ai_action_label()->text().startsWith("Writing a section from"))
       << qPrintable(probe(S).ai_action_label()->text());

@@ -4,9 +4,11 @@
 // file dialog, for the tests of starting an import and building its proposal.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
+#include <QThread>
 
 #include <algorithm>
 #include <deque>
@@ -37,6 +39,8 @@ class ImportPrompter : public Prompter {
     return Path;
   }
   int ask(QWidget*, const Box& Question) override {
+    // A box is shown by the interface thread alone, whichever thread met what it says.
+    EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread()) << Question.Text.toStdString();
     Boxes << Question.Title + "|" + Question.Text;
     EXPECT_TRUE(Question.IsPlainText);
     EXPECT_EQ(Question.Icon, QMessageBox::Warning);

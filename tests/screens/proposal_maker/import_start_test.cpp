@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <iterator>
 
 #include <csignal>
 #include <unistd.h>
@@ -58,6 +59,7 @@
 #include "support/wait.h"
 #include "support/temp_dir.h"
 #include "toast_texts.h"
+#include "utils/html.h"
 #include "widgets/event_wait.h"
 #include "widgets/prompter.h"
 
@@ -112,6 +114,8 @@ TEST_F(ImportStartTest, CorpusFilesBecomeNewProposalsOfTheirDetectedKind) {
       IsShot = true;
     }
     ASSERT_TRUE(test::wait_until([this] { return buttons_enabled(); }, 120000));
+    // The untouched import's version and the built proposal are written on the save's worker.
+    ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
     EXPECT_TRUE(Ask->Boxes.isEmpty()) << Ask->Boxes.join('\n').toStdString();
     ASSERT_TRUE(Screen->open_proposal().record() && Screen->open_proposal().record()->Id);
     const Proposal Stored = *Proposals.get_by_id(*Screen->open_proposal().record()->Id);
@@ -259,7 +263,8 @@ TEST_F(ImportStartTest, QuittingDuringAConversionThatNeverEndsStopsItAtOnce) {
       background::cancel_and_join_all();
     else
       Screen.reset();
-    EXPECT_LT(Clock.elapsed(), 5000);
+    // The office suite would run two minutes: a join ended within the generous wait stopped it.
+    EXPECT_LT(Clock.elapsed(), test::GENEROUS_WAIT_MS) << "the join waited for the office suite";
     EXPECT_TRUE(Import.isNull() || background::running_count(Import) == 0) << "the reading's worker still runs";
     EXPECT_TRUE(is_gone(Child)) << "the converter's child still runs";
     EXPECT_EQ(copies(), QStringList());
@@ -269,9 +274,9 @@ TEST_F(ImportStartTest, QuittingDuringAConversionThatNeverEndsStopsItAtOnce) {
   }
 }
 
-// A Word package of Paragraphs paragraphs of Words words each, the words varied as prose is (a
+// The body of Paragraphs Word paragraphs of Words words each, the words varied as prose is (a
 // package of one word repeated packs so small that the import takes it for a zip bomb).
-QByteArray word_package(int Paragraphs, int Words) {
+QByteArray word_body(int Paragraphs, int Words) {
   static const char* const Vocabulary[] = {"clean", "water", "for", "every", "school", "in", "the", "district",
                                            "wells", "pumps", "teachers", "train", "villages", "health", "budget"};
   QByteArray Body;
@@ -285,10 +290,32 @@ QByteArray word_package(int Paragraphs, int Words) {
     }
     Body += "</w:t></w:r></w:p>";
   }
-  return test::make_docx(Body);
+  return Body;
 }
 
+// A Word package of Paragraphs paragraphs of Words words each.
+QByteArray word_package(int Paragraphs, int Words) { return test::make_docx(word_body(Paragraphs, Words)); }
+
 // A PDF of Pages pages, each of Lines lines of small print.
+// While one is alive the system's temporary folder is Temporary and the machine has no office
+// suite, so the built-in reader converts a legacy Word file there.
+class NoOfficeSuite {
+ public:
+  explicit NoOfficeSuite(const QString& Temporary) {
+    env_.set("TMPDIR", Temporary.toStdString());
+    import_file_types::Platform Bare = import_file_types::system_platform();
+    Bare.FindProgram = [](const QString&) { return QString(); };
+    Bare.PathExists = [](const QString&) { return false; };
+    import_file_types::set_platform(Bare);
+  }
+  ~NoOfficeSuite() { import_file_types::set_platform(std::nullopt); }
+  NoOfficeSuite(const NoOfficeSuite&) = delete;
+  NoOfficeSuite& operator=(const NoOfficeSuite&) = delete;
+
+ private:
+  test::ScopedEnv env_;
+};
+
 void write_pdf(const QString& Path, int Pages, int Lines) {
   QPdfWriter Writer(Path);
   Writer.setResolution(72);
@@ -303,39 +330,76 @@ void write_pdf(const QString& Path, int Pages, int Lines) {
   }
 }
 
-// A document larger than the editor takes in a moment is refused while it is read, on the
-// reading's worker, whatever its kind and however few paragraphs it has: the warning names the
-// file and says what to do, and nothing is created or replaced.
-TEST_F(ImportStartTest, ADocumentTooLargeForTheEditorIsRefusedBeforeTheWindowTakesItIn) {
+// A document longer than the editor takes in is refused while it is read, on the reading's
+// worker, whatever its kind: its reader stops at the word or paragraph past the limit, so a tail
+// past it is never read (here a damaged one, which would otherwise end in "could not be read").
+// The warning, shown on the interface thread, names the file as the writer chose it, what was
+// counted of it and the limit in the same measure, and says what to do; nothing is created or
+// replaced, and no copy of a converted file is left behind.
+TEST_F(ImportStartTest, ADocumentTooLongForTheEditorIsRefusedAtTheLimitWhileItIsRead) {
+  const QString Temporary = path(QStringLiteral("tmp"));
+  ASSERT_TRUE(QDir().mkpath(Temporary));
+  const NoOfficeSuite Bare(Temporary);
+
   ASSERT_TRUE(Screen->open_blank_proposal());
   const std::size_t Stored = Proposals.list_all().size();
   const QString Text = Screen->open_proposal().document()->toPlainText();
   const QString Pdf = path(QStringLiteral("a long report.pdf"));
   write_pdf(Pdf, 130, 74);
+  QByteArray Rtf = "{\\rtf1 ";
+  for (int I = 0; I < 10001; ++I) Rtf += "Well " + QByteArray::number(I) + "\\par ";
+  Rtf += "}";
   const struct {
     const char* Name;
     QString Path;
+    QString Found;
   } Cases[] = {
-      {"short Word paragraphs", write_file(QStringLiteral("many short lines.docx"), word_package(16000, 1))},
-      {"long Word paragraphs", write_file(QStringLiteral("long paragraphs.docx"), word_package(600, 350))},
-      {"a long PDF", Pdf},
+      {"short Word paragraphs", write_file(QStringLiteral("many short lines.docx"), word_package(10001, 1)),
+       QStringLiteral("it has more than 10,000 paragraphs")},
+      {"long Word paragraphs, then damaged",
+       write_file(QStringLiteral("long paragraphs.docx"), test::make_docx(word_body(600, 350) + "<w:p><broken>")),
+       QStringLiteral("its first 343 paragraphs hold more than 120,000 words")},
+      {"a long PDF", Pdf, QStringLiteral("the first 68 of its 130 pages hold more than 120,000 words")},
+      {"a legacy Word file", write_file(QStringLiteral("old call.doc"), Rtf), QStringLiteral("it has more than 10,000 paragraphs")},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
     Ask->Boxes.clear();
-    ASSERT_TRUE(import(C.Path));
+    Ask->Paths.push_back(C.Path);
+    ASSERT_TRUE(Screen->import_existing_proposal());
+    // The reading runs on its worker: the window goes on answering, and no box is up yet.
+    EXPECT_TRUE(Screen->is_importing());
+    EXPECT_TRUE(Ask->Boxes.isEmpty());
+    ASSERT_TRUE(test::wait_until([this] { return Screen->import_workflow().import_worker() == nullptr; }, 120000));
     ASSERT_EQ(Ask->Boxes.size(), 1);
-    const QString Box = Ask->Boxes[0];
-    EXPECT_TRUE(Box.startsWith(QStringLiteral(u"Import Proposal|“") + QFileInfo(C.Path).fileName() +
-                               QStringLiteral(u"” is too large to open in the editor: ")))
-        << Box.toStdString();
-    EXPECT_TRUE(Box.contains(QStringLiteral("Nothing was imported."))) << Box.toStdString();
-    EXPECT_TRUE(Box.contains(QStringLiteral("Save a shorter copy of it"))) << Box.toStdString();
+    EXPECT_EQ(Ask->Boxes[0], QStringLiteral(u"Import Proposal|“") + QFileInfo(C.Path).fileName() +
+                                 QStringLiteral(u"” is too large to open in the editor: ") + C.Found +
+                                 QStringLiteral(u". The editor takes in at most 120,000 words and 10,000 paragraphs at "
+                                                u"once, counted as a word processor counts them (20,000 paragraphs with "
+                                                u"the empty ones). Nothing was imported.\n\n"
+                                                u"Save a shorter copy of it — for example the proposal without its annexes "
+                                                u"— or split it into parts, and import that."));
     EXPECT_EQ(Proposals.list_all().size(), Stored);
     EXPECT_EQ(Screen->open_proposal().document()->toPlainText(), Text);
     EXPECT_TRUE(buttons_enabled());
     EXPECT_EQ(overlay_phase(*Screen), QStringLiteral("idle"));
+    EXPECT_EQ(QDir(Temporary).entryList({QStringLiteral("qz_doc_*")}, QDir::AllEntries | QDir::Hidden), QStringList());
   }
+}
+
+// A document just under the limit is taken in: a new proposal of all its words.
+TEST_F(ImportStartTest, ADocumentJustUnderTheLimitIsImported) {
+  ASSERT_TRUE(import(write_file(QStringLiteral("long but whole.docx"), word_package(342, 350))));
+  EXPECT_TRUE(Ask->Boxes.isEmpty()) << Ask->Boxes.join('\n').toStdString();
+  ASSERT_TRUE(Screen->open_proposal().record().has_value());
+  EXPECT_EQ(Screen->open_proposal().record()->ImportedFrom, QStringLiteral("long but whole.docx"));
+  // The untouched import, kept as the first version, holds every word of the file.
+  const std::vector<ProposalVersion> Versions = Proposals.list_versions(*Screen->open_proposal().record()->Id);
+  ASSERT_FALSE(Versions.empty());
+  const auto Original = std::min_element(Versions.begin(), Versions.end(), [](const auto& A, const auto& B) {
+    return A.VersionNumber < B.VersionNumber;
+  });
+  EXPECT_EQ(html::measure_text(Original->ContentHtml).Words, 342 * 350);
 }
 
 // Not a check: the refusal of a document too large for the editor, over the proposal maker as a
@@ -384,47 +448,13 @@ TEST_F(ImportStartTest, DISABLED_TooLargeRefusalScreenshot) {
   QApplication::setFont(Font);
 }
 
-// What the editor lays out is the text and its blocks, not the markup around them: the limit is
-// met by text alone, by blocks with hardly any text, and never by styles however long.
-TEST(ImportEditorSize, TheLimitWeighsTheTextAndItsBlocks) {
-  constexpr qint64 Max = imported_file::MAX_IMPORT_LAYOUT_CHARACTERS;
-  constexpr qint64 PerBlock = imported_file::LAYOUT_CHARACTERS_PER_BLOCK;
-  const auto paragraph = [](qint64 Characters) -> QString {
-    return QStringLiteral("<p>") + QString(Characters, QChar(u'x')) + QStringLiteral("</p>");
-  };
-  EXPECT_FALSE(imported_file::editor_size_refusal(paragraph(Max - PerBlock), QStringLiteral("a.docx")));
-  EXPECT_TRUE(imported_file::editor_size_refusal(paragraph(Max - PerBlock + 1), QStringLiteral("a.docx")));
-  const QString Empty = QStringLiteral("<p></p>").repeated(Max / PerBlock + 1);
-  EXPECT_TRUE(imported_file::editor_size_refusal(Empty, QStringLiteral("b.docx")));
-  const QString Styled = QStringLiteral("<p><span style=\"") + QString(3 * Max, QChar(u' ')) +
-                         QStringLiteral("color:#123456\">A few words of text</span></p>");
-  EXPECT_FALSE(imported_file::editor_size_refusal(Styled, QStringLiteral("c.docx")));
-
-  const std::optional<QString> Refusal =
-      imported_file::editor_size_refusal(QStringLiteral("<p>clean water</p>").repeated(60000), QStringLiteral("call.pdf"));
-  ASSERT_TRUE(Refusal);
-  EXPECT_EQ(*Refusal, QStringLiteral(u"“call.pdf” is too large to open in the editor: 120,000 words in 60,000 "
-                                     u"paragraphs, more than it lays out at once (up to about 400 pages of text). Nothing "
-                                     u"was imported.\n\nSave a shorter copy of it — for example the proposal without "
-                                     u"its annexes — or split it into parts, and import that."));
-}
-
 // A legacy Word file is read from a copy converted into the system's temporary folder: the import
 // keeps its own copy in the data folder for a later re-read, and none stays in the temporary
 // folder once the import has ended.
 TEST_F(ImportStartTest, ALegacyWordImportLeavesNoCopyInTheTemporaryFolder) {
-  test::ScopedEnv Env;
   const QString Temporary = path(QStringLiteral("tmp"));
   ASSERT_TRUE(QDir().mkpath(Temporary));
-  Env.set("TMPDIR", Temporary.toStdString());
-  // No office suite on this machine: the built-in reader converts.
-  struct PlatformBack {
-    ~PlatformBack() { import_file_types::set_platform(std::nullopt); }
-  } Back;
-  import_file_types::Platform Bare = import_file_types::system_platform();
-  Bare.FindProgram = [](const QString&) { return QString(); };
-  Bare.PathExists = [](const QString&) { return false; };
-  import_file_types::set_platform(Bare);
+  const NoOfficeSuite Bare(Temporary);
   const QString Source = write_file(QStringLiteral("old call.doc"),
                                     "{\\rtf1 Clean water for every school\\par Our plan in five steps\\par}");
   ASSERT_TRUE(import(Source));
@@ -538,7 +568,7 @@ TEST_F(ImportStartWithModelTest, ProgressTextsNameTheSectionsBeingWritten) {
   ASSERT_NE(Queue, nullptr) << "the sections are not written on the import's queue";
   // The import's no-call warning holds the status line for its own time; the progress lines read
   // here are the ones that follow it.
-  Screen->action_line().timer()->stop();
+  Screen->action_line().findChild<QTimer*>(QStringLiteral("ActionLineHoldTimer"))->stop();
   Q_EMIT Queue->ProgressChanged({First}, 1, 4);
   EXPECT_EQ(status(), QStringLiteral(u"Writing a section from \"Riverbank Trust\" — 1 of 4 done…"));
   EXPECT_EQ(overlay_phase(*Screen), QStringLiteral("writing"));

@@ -206,7 +206,7 @@ TEST_F(OpenProposalTest, ASaveOnTheInterfaceThreadWaitsOnlyAMomentForADatabaseAn
     const auto Started = std::chrono::steady_clock::now();
     EXPECT_FALSE(Open.save());
     EXPECT_THROW(Open.save_or_throw(), db::DbError);
-    EXPECT_LT(std::chrono::steady_clock::now() - Started, std::chrono::seconds(2)) << "two saves, each a moment";
+    EXPECT_LT(std::chrono::steady_clock::now() - Started, test::A_MOMENT_AND_SOME) << "two saves, each a moment";
     EXPECT_TRUE(Open.is_save_failing());
     ASSERT_FALSE(Failed.isEmpty());
     EXPECT_TRUE(Failed.last().contains(QStringLiteral("another program is using the database"))) << Failed.last().toStdString();
@@ -238,7 +238,7 @@ TEST_F(OpenProposalTest, MarkingABudgetTemplateUsedWaitsOnlyAMomentAndNeverThrow
     bool IsMarked = true;
     EXPECT_NO_THROW(IsMarked = Open.mark_budget_template_used(Id));
     EXPECT_FALSE(IsMarked);
-    EXPECT_LT(std::chrono::steady_clock::now() - Started, std::chrono::seconds(2)) << "a moment, not the stores' wait";
+    EXPECT_LT(std::chrono::steady_clock::now() - Started, test::A_MOMENT_AND_SOME) << "a moment, not the stores' wait";
     Other.exec(QStringLiteral("ROLLBACK"));
   }
   EXPECT_TRUE(Budgets.get_template(Id)->LastUsedAt.isEmpty());

@@ -4,13 +4,13 @@
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/dialogs/preview.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
-#include "screens/proposal_maker/editor/sheet_controls.h"
 #include "services/export/exporter.h"
 #include "services/import/readers/pdf_document.h"
 #include "services/document/print_layout.h"
 #include "services/document/proposal_text_format.h"
 #include "services/templates/document.h"
 #include "support/fonts.h"
+#include "support/page_menu_answer.h"
 #include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
 #include "utils/text.h"
@@ -166,7 +166,7 @@ QString opening_words(const QString& Text) { return text::split(Text).mid(0, 4).
 
 // Accepts every dialog but the preview, which is widened to one A4 sheet,
 // as its show handler does on any screen wider than the offscreen one, and read page by page.
-class PreviewPrompter : public Prompter {
+class PreviewPrompter : public test::MenuKeyPrompter {
  public:
   QStringList PreviewPages;  // the first words of each sheet
   QString PreviewText;
@@ -214,11 +214,11 @@ TEST_F(PreviewAgainstExportTest, PreviewPageCountEqualsThePdfExports) {
     Screen.resize(1400, 900);
     Screen.show();
     ASSERT_TRUE(Screen.open_saved_proposal(int(Id)));
-    Screen.sheet().on_insert_page(u8("ngo_cover"));
+    test::insert_page_from_ribbon(Screen, *Ask, u8("ngo_cover"));
     QTextCursor AtNeed(probe(Screen).editor()->document()->find(u8("Need")));
     AtNeed.setPosition(AtNeed.selectionStart());
     probe(Screen).editor()->setTextCursor(AtNeed);
-    Screen.sheet().on_insert_page(u8("index_toc"));
+    test::insert_page_from_ribbon(Screen, *Ask, u8("index_toc"));
     Screen.page_dialogs().on_preview_clicked();
   }
   prompter::set_current(nullptr);

@@ -27,7 +27,6 @@
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/fake_provider.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
-#include "screens/proposal_maker/editor/sheet_controls.h"
 #include "screens/proposal_maker/panels/sections_checklist.h"
 #include "services/ai/proposal_ai.h"
 #include "services/ai/text_provider.h"
@@ -36,6 +35,7 @@
 #include "services/import/readers/pdf_document.h"
 #include "services/import/readers/proposal_import.h"
 #include "support/fonts.h"
+#include "support/page_menu_answer.h"
 #include "support/pdf_pages.h"
 #include "support/proposal_ai_fixture.h"
 #include "support/proposal_maker_probe.h"
@@ -382,7 +382,10 @@ TEST_F(PrintedPagesTest, TheStatusBandCountsTheSheetsAfterEveryInsertion) {
   ASSERT_TRUE(test::wait_until([&] { return Editor.page_count() > 2; }, test::GENEROUS_WAIT_MS));
   EXPECT_TRUE(band_follows_sheets()) << probe(Screen).word_count_label()->text().toStdString();
   const int Pages = Editor.page_count();
-  Screen.sheet().on_insert_page(u8("ngo_cover"));
+  const auto Ask = std::make_shared<test::MenuKeyPrompter>();
+  prompter::set_current(Ask);
+  test::insert_page_from_ribbon(Screen, *Ask, u8("ngo_cover"));
+  prompter::set_current(nullptr);
   ASSERT_TRUE(test::wait_until([&] { return Editor.cover_page_count() == 1 && Editor.page_count() != Pages; },
                                test::GENEROUS_WAIT_MS));
   EXPECT_TRUE(band_follows_sheets()) << probe(Screen).word_count_label()->text().toStdString();

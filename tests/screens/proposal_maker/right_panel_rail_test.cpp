@@ -1,5 +1,6 @@
 #include "screens/proposal_maker/panels/right_panel_rail.h"
 #include "core/qt_connect.h"
+#include "screens/proposal_maker/proposal_maker_chrome_styles.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ const QString FIXED_DESCRIPTION = "Sections, Donor Reqs, Budget and Answers. Cho
 
 TEST(RightPanelRailTest, ANewRailIsNarrowNamedAndEmptyAndPacksTabsAtTheTop) {
   RightPanelRail Rail;
-  EXPECT_EQ(Rail.width(), rpr::RAIL_WIDTH_PX);
+  EXPECT_EQ(Rail.width(), proposal_maker_screen::RAIL_WIDTH_PX);
   EXPECT_EQ(Rail.maximumWidth(), 28);
   EXPECT_EQ(Rail.count(), 0);
   EXPECT_EQ(Rail.shape(), QTabBar::RoundedEast);
@@ -64,7 +65,7 @@ TEST(RightPanelRailTest, SetLabelsRelabelsTrimsAndAppends) {
 TEST(RightPanelRailTest, ClicksReportTheTabUnderThePointerAndKeysReportNothing) {
   RightPanelRail Rail;
   Rail.set_labels({"Sections", "Donor Reqs", "Budget", "Answers"});
-  Rail.resize(rpr::RAIL_WIDTH_PX, 900);
+  Rail.resize(proposal_maker_screen::RAIL_WIDTH_PX, 900);
   Rail.show();
   std::vector<int> Activated;
   qz::connect(&Rail, &RightPanelRail::TabActivated, &Rail, [&](int Index) { Activated.push_back(Index); }, Qt::DirectConnection);
@@ -102,7 +103,7 @@ TEST(RightPanelRailTest, AShortRailKeepsEveryNameWholeInsideIt) {
   };
   for (const int Height : {Tall + 100, Tall, Tall - Room, Tall - 4 * Room + 1}) {
     SCOPED_TRACE(Height);
-    Rail.resize(rpr::RAIL_WIDTH_PX, Height);
+    Rail.resize(proposal_maker_screen::RAIL_WIDTH_PX, Height);
     Rail.show();
     QApplication::processEvents();
     for (QToolButton* Scroll : Rail.findChildren<QToolButton*>()) EXPECT_FALSE(Scroll->isVisible());

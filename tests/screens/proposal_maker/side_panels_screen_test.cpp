@@ -46,7 +46,7 @@
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/templates/template_actions.h"
-#include "screens/proposal_maker/editor/sheet_controls.h"
+#include "screens/proposal_maker/editor/page_setup.h"
 
 namespace qz {
 namespace {
@@ -216,7 +216,7 @@ TEST_F(SidePanelsScreenTest, ATickInsertsTheSectionOnceAsOneUndoStepAndASecondTi
 
   // The panel redrawn from the document: rows in document order, the inserted ones ticked.
   probe(S).sections_panel()->render_sections({});
-  test::wait_until([&] { return probe(S).sections_panel()->list_widget->count() > 0; }, 500);
+  test::wait_until([&] { return probe(S).sections_panel()->list_widget->count() > 0; });
   EXPECT_TRUE(probe(S).sections_panel()->item_of("Our Team"));
 }
 
@@ -266,13 +266,16 @@ TEST_F(SidePanelsScreenTest, TheSectionsTabFollowsEveryChangeOfTheDocument) {
 TEST_F(SidePanelsScreenTest, ATickBelowAnAlmostFullPageOpensANewPage) {
   auto& S = open("<h1>Problem Statement</h1><p>Villages lack water.</p>");
   QTextDocument* Doc = probe(S).editor()->document();
-  for (int I = 0; I < 200 && !S.sheet().new_section_starts_page(Doc->characterCount() - 1); ++I) {
+  const auto starts_page = [&] {
+    return page_setup::new_section_starts_page(*probe(S).editor(), S.open_proposal(), Doc->characterCount() - 1);
+  };
+  for (int I = 0; I < 200 && !starts_page(); ++I) {
     QTextCursor End(Doc);
     End.movePosition(QTextCursor::End);
     End.insertBlock();
     End.insertText(QStringLiteral("Another line of the problem statement, written out."));
   }
-  ASSERT_TRUE(S.sheet().new_section_starts_page(Doc->characterCount() - 1));
+  ASSERT_TRUE(starts_page());
   caret_at(Doc->characterCount() - 1);
   S.side_panels().on_section_checkbox_clicked("Timeline");
   const QTextBlock Heading = Doc->findBlock(position_of("Timeline"));
@@ -289,7 +292,7 @@ TEST_F(SidePanelsScreenTest, AJumpLeavesTheDocumentItsModifiedFlagAndItsUndoHist
   EXPECT_EQ(probe(S).editor()->textCursor().block().text(), "Two years.");
   ASSERT_EQ(probe(S).editor()->extraSelections().size(), 1) << "the heading is flashed";
   EXPECT_EQ(probe(S).editor()->extraSelections()[0].cursor.selectedText(), "3. Timeline");
-  EXPECT_TRUE(test::wait_until([&] { return probe(S).editor()->extraSelections().isEmpty(); }, 1500));
+  EXPECT_TRUE(test::wait_until([&] { return probe(S).editor()->extraSelections().isEmpty(); }));
   EXPECT_EQ(Doc->toHtml(), Html);
   EXPECT_FALSE(Doc->isModified());
   EXPECT_EQ(Doc->availableUndoSteps(), Steps);

@@ -189,10 +189,10 @@ TEST_F(StatusBandTest, ACaretMoveRefreshesTheFormatSummaryToo) {
   EXPECT_TRUE(test::wait_until([&] { return probe(*Screen).bold_button()->isChecked(); }));
   EXPECT_TRUE(probe(*Screen).italic_button()->isChecked());
   EXPECT_FALSE(probe(*Screen).underline_button()->isChecked());
-  EXPECT_EQ(Screen->formatting().shown_point_size(), 18.0);
+  EXPECT_EQ(probe(*Screen).font_size_combo()->currentText(), "18");
   move_caret(2);
   EXPECT_TRUE(test::wait_until([&] { return !probe(*Screen).bold_button()->isChecked(); }));
-  EXPECT_NE(Screen->formatting().shown_point_size(), 18.0);
+  EXPECT_NE(probe(*Screen).font_size_combo()->currentText(), "18");
 }
 
 TEST_F(StatusBandTest, TheToneIsTakenFromTheCaretsSection) {

@@ -17,6 +17,7 @@
 #include "services/templates/document.h"
 #include "services/visuals/store.h"
 #include "support/proposal_maker_probe.h"
+#include "support/saves_settle.h"
 #include "support/template_picker_answer.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
@@ -125,9 +126,9 @@ TEST_F(TemplateActionsTest, StartsANewProposalFromTheCatalogue) {
   EXPECT_TRUE(toasts().constLast().startsWith(u8("Started from \u201cWASH Proposal\u201d. Select sections and click "
                                                  "\u26a1 Generate to write them.")));
   EXPECT_TRUE(toasts().constLast().contains(u8("chart(s) show sample figures")));
-  EXPECT_EQ(test::template_guidance(Screen->templates(), u8("Executive Summary")).left(44),
+  EXPECT_EQ(test::open_template_guidance(Screen->open_proposal(), u8("Executive Summary")).left(44),
             u8("This proposal follows the \"WASH Proposal\" fo"));
-  EXPECT_EQ(test::template_guidance(Screen->templates(), u8("Not a section")), QString());
+  EXPECT_EQ(test::open_template_guidance(Screen->open_proposal(), u8("Not a section")), QString());
   EXPECT_FALSE(answer("T999", "new"));
 }
 
@@ -139,7 +140,7 @@ TEST_F(TemplateActionsTest, ApplyingWithNothingOpenStartsANewProposal) {
 }
 
 TEST_F(TemplateActionsTest, AnUnreadableCatalogueIsReportedAndNothingOpens) {
-  Screen->templates().set_template_repository(std::make_unique<ProposalTemplateRepository>(path(u8("missing.json"))));
+  Screen->templates().set_template_repository(ProposalTemplateRepository(path(u8("missing.json"))));
   Ask->TemplateId = u8("T061");
   EXPECT_FALSE(Screen->templates().open_template_picker());
   EXPECT_EQ(Ask->Runs, 0);
@@ -335,7 +336,9 @@ TEST_F(TemplateActionsTest, ApplyingWaitsForARunningGenerationAndChangesNothing)
   Provider->hold();
   probe(*Screen).sections_panel()->select_sections({u8("Budget")});
   probe(*Screen).sections_panel()->generate_button->click();
-  ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }, 3000));
+  ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }));
+  // The version the batch takes first is written on the save's worker.
+  ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
   const std::size_t Versions = Proposals.list_versions(*Screen->open_proposal().record()->Id).size();
   const QString Text = probe(*Screen).editor()->document()->toPlainText();
   EXPECT_FALSE(start("T061", "apply"));
@@ -381,13 +384,25 @@ TEST_F(TemplateActionsTest, DISABLED_GeneratedSectionScreenshot) {
   Provider->release();
 }
 
-// A section drafted in a proposal made from a template is written with that template's guidance
-// for it. A catalogue that can no longer be read leaves the next draft without guidance, and
-// nothing is reported as unexpected: the draft is made all the same.
+// What the shipped catalogue's template TemplateId says a draft of SectionName must cover, read
+// from the catalogue itself.
+QString catalogue_guidance(const char* TemplateId, const char* SectionName) {
+  const std::optional<ProposalTemplate> Template = ProposalTemplateRepository().get_by_id(u8(TemplateId));
+  return Template ? template_document::section_guidance(*Template, u8(SectionName)) : QString();
+}
+
+// A section drafted from the Sections list in a proposal made from a template is written with
+// that template's guidance for it, handed to the writer with the draft's request. The section
+// queue reads the guidance itself: it asks no other part, so no connection between the two,
+// queued or missing, can leave the draft without it. A catalogue that can no longer be read
+// leaves the next draft without guidance, and nothing is reported as unexpected: the draft is
+// made all the same.
 TEST_F(TemplateActionsTest, ADraftTakesTheGuidanceOfTheProposalsTemplate) {
   const std::shared_ptr<test::FakeProvider> Provider = use_fake_provider();
   ASSERT_TRUE(pick("T061", "new"));
-  const QString Guidance = test::template_guidance(Screen->templates(), u8("Executive Summary"));
+  QObject::disconnect(&Screen->ai_writing(), nullptr, &Screen->templates(), nullptr);
+  QObject::disconnect(&Screen->templates(), nullptr, &Screen->ai_writing(), nullptr);
+  const QString Guidance = catalogue_guidance("T061", "Executive Summary");
   ASSERT_FALSE(Guidance.isEmpty());
   const auto draft = [&](const char* Name) {
     probe(*Screen).sections_panel()->select_sections({u8(Name)});
@@ -396,13 +411,14 @@ TEST_F(TemplateActionsTest, ADraftTakesTheGuidanceOfTheProposalsTemplate) {
   };
   ASSERT_TRUE(draft("Executive Summary"));
   ASSERT_EQ(Provider->calls().size(), 1u);
+  EXPECT_EQ(Provider->calls()[0].Name, u8("Executive Summary"));
   EXPECT_TRUE(Provider->calls()[0].SkillText.contains(Guidance)) << Provider->calls()[0].SkillText.toStdString();
 
-  const QString Later = test::template_guidance(Screen->templates(), u8("Budget"));
+  const QString Later = catalogue_guidance("T061", "Budget");
   ASSERT_FALSE(Later.isEmpty());
   QStringList Reported;
   set_unexpected_error_handler([&](const QString& Context, const QString&) { Reported << Context; });
-  Screen->templates().set_template_repository(std::make_unique<ProposalTemplateRepository>(path(u8("missing.json"))));
+  Screen->templates().set_template_repository(ProposalTemplateRepository(path(u8("missing.json"))));
   ASSERT_TRUE(draft("Budget"));
   set_unexpected_error_handler({});
   ASSERT_EQ(Provider->calls().size(), 2u);

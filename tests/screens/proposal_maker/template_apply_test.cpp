@@ -382,7 +382,7 @@ TEST_F(TemplateApplyTest, AnApplicationMadeOnACopyElsewhereGivesWhatItMakesInPla
     Worker->start();
     ASSERT_TRUE(Worker->wait(30000));
     ASSERT_EQ(Copy->thread(), Home);
-    ta::take_applied_text(doc(), *Copy);
+    Editor->take_text_of(*Copy);
     EXPECT_EQ(html_of(), Applied);
     EXPECT_TRUE(same(OnCopy, InPlace));
     doc().undo();

@@ -1,5 +1,6 @@
 #include "screens/settings_screen/settings_fixture.h"
 
+#include "support/wait.h"
 #include "widgets/choice_field.h"
 
 #include <QCheckBox>
@@ -330,13 +331,10 @@ TEST_F(AiCardTest, ScreenGoingAwayDuringAHangingRemovalDoesNotWaitForIt) {
   button(card(0), u8("Remove AI Model"))->click();
   QPointer<QThread> Removal = Screen->ai_removal_thread();
   ASSERT_TRUE(Removal && Removal->isRunning());
-  QElapsedTimer Clock;
-  Clock.start();
   Screen.reset();
-  // The hanging removal command is given 4 s: the screen is gone well before.
-  EXPECT_LT(Clock.elapsed(), 2000);
-  ASSERT_TRUE(Removal && Removal->isRunning()) << "left running, never destroyed";
-  ASSERT_TRUE(wait_until([&] { return Removal.isNull(); }, 10000)) << "it ends and deletes itself";
+  // The hanging removal command is given 4 s: still running, it was not waited for.
+  ASSERT_TRUE(Removal && Removal->isRunning()) << "the screen waited for the removal";
+  ASSERT_TRUE(wait_until([&] { return Removal.isNull(); }, test::GENEROUS_WAIT_MS)) << "it ends and deletes itself";
 }
 
 }  // namespace

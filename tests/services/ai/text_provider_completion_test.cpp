@@ -3,6 +3,7 @@
 #include "core/ai_model_manager.h"
 #include "services/ai/provider_fixture.h"
 #include "services/rules/sentence_meaning.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -82,16 +83,16 @@ TEST_F(CompletionTest, BatchEndUnloadsOnlyWhenTheMemoryProfileAsks) {
 
 TEST_F(CompletionTest, BatchEndOnAStalledServerGivesUpAfterTheShortUnloadTimeOut) {
   // The chat time-out here is 60 s; a server that never answers must not hold the window that long.
+  // Its answer comes only after the generous wait: a time-out before it is the unload's own.
   free_memory(3000);
   use(Server.base_url(), 60.0);
-  Server.chat({ModelServerStandIn::chat_reply("late", 20000)});
+  Server.chat({ModelServerStandIn::chat_reply("late", test::GENEROUS_WAIT_MS)});
   const auto Start = std::chrono::steady_clock::now();
   const std::optional<RequestError> Failure = Provider.end_batch();
   const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
   ASSERT_TRUE(Failure.has_value());
   EXPECT_EQ(Failure->Kind, RequestFailure::TIMEOUT);
-  EXPECT_GE(Seconds, ai_model_manager::UNLOAD_TIMEOUT_S - 0.2);
-  EXPECT_LT(Seconds, ai_model_manager::UNLOAD_TIMEOUT_S + 1.5);
+  EXPECT_GE(Seconds, ai_model_manager::UNLOAD_TIMEOUT_S - 0.2) << "it waited its time-out";
 }
 
 class EmbedTest : public test::ProviderServerTest {

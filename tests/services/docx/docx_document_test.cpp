@@ -152,32 +152,45 @@ TEST(DocxDocumentTest, ParagraphTextFollowsTheReadingRule) {
   EXPECT_EQ(TextRuns[1].text(), QStringLiteral("link"));
 }
 
-TEST(DocxDocumentTest, AParagraphLimitIsCountedWhileTheBodyIsRead) {
-  const QByteArray Three = "<w:p/><w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl><w:p><w:r><w:t>x</w:t></w:r></w:p>";
+TEST(DocxDocumentTest, AWordAndParagraphLimitIsCountedWhileTheBodyIsRead) {
+  // Three paragraphs of five words, one in a table cell; the empty ones count only among all five.
+  const QByteArray Three = "<w:p/><w:p><w:r><w:t>one two</w:t></w:r></w:p><w:tbl><w:tr><w:tc><w:p><w:r><w:t>three</w:t>"
+                           "</w:r></w:p></w:tc></w:tr></w:tbl><w:p/><w:p><w:r><w:t>four five</w:t></w:r></w:p>";
   PackageLimits Limits;
+  Limits.MaxWords = 5;
   Limits.MaxParagraphs = 3;
-  EXPECT_EQ(Document::open_bytes(test::make_docx(Three), QStringLiteral("three.docx"), Limits).paragraphs().size(), 2u);
+  Limits.MaxAllParagraphs = 6;
+  EXPECT_EQ(Document::open_bytes(test::make_docx(Three), QStringLiteral("three.docx"), Limits).paragraphs().size(), 4u);
   const auto Refusal = [&](const QByteArray& Body) -> QString {
     try {
       Document::open_bytes(test::make_docx(Body), QStringLiteral("/tmp/four.docx"), Limits);
-    } catch (const DocxParagraphLimitError& E) {
-      EXPECT_EQ(E.limit(), 3);
-      EXPECT_EQ(E.reason(), QStringLiteral("it has more than 3 paragraphs"));
-      return E.message();
+    } catch (const DocxSizeLimitError& E) {
+      return E.message() + QStringLiteral(" [%1 words, %2 paragraphs, %3 in all]")
+                               .arg(E.words())
+                               .arg(E.paragraphs())
+                               .arg(E.all_paragraphs());
     } catch (const DocxOpenError& E) {
       return QStringLiteral("other: ") + E.reason();
     }
     return QStringLiteral("opened");
   };
-  EXPECT_EQ(Refusal(Three + "<w:p/>"), QStringLiteral("Could not open /tmp/four.docx as a Word document: it has more than 3 "
-                                                      "paragraphs. Split it into smaller documents and open those."));
+  const QByteArray Word = "<w:p><w:r><w:t>six</w:t></w:r></w:p>";
+  EXPECT_EQ(Refusal(Three + Word), QStringLiteral("Could not open /tmp/four.docx as a Word document: it has more than 5 "
+                                                  "words. Split it into smaller documents and open those. [6 words, 4 paragraphs, 6 in all]"));
+  EXPECT_EQ(Refusal(Three + "<w:p/><w:p/>"),
+            QStringLiteral("Could not open /tmp/four.docx as a Word document: it has more than 6 paragraphs, empty ones "
+                           "included. Split it into smaller documents and open those. [5 words, 3 paragraphs, 7 in all]"));
+  Limits.MaxWords = 0;
+  Limits.MaxAllParagraphs = 0;
+  EXPECT_EQ(Refusal(Three + Word), QStringLiteral("Could not open /tmp/four.docx as a Word document: it has more than 3 "
+                                                  "paragraphs. Split it into smaller documents and open those. [6 words, 4 paragraphs, 6 in all]"));
   // The refusal comes while the part is read, before the rest of it: a body that breaks well
   // after the paragraph past the limit is still refused for its length.
-  const QByteArray Broken = Three + QByteArray("<w:p/>").repeated(200) + "<w:p><unclosed>";
-  EXPECT_TRUE(Refusal(Broken).startsWith(QStringLiteral("Could not open")));
+  const QByteArray Broken = Three + Word.repeated(200) + "<w:p><unclosed>";
+  EXPECT_TRUE(Refusal(Broken).startsWith(QStringLiteral("Could not open"))) << Refusal(Broken).toStdString();
   Limits.MaxParagraphs = 0;
   EXPECT_EQ(Refusal(Broken), QStringLiteral("other: it is not a Word document, or it is damaged"));
-  EXPECT_EQ(Refusal(Three + "<w:p/>"), QStringLiteral("opened"));
+  EXPECT_EQ(Refusal(Three + Word), QStringLiteral("opened"));
 }
 
 TEST(DocxDocumentTest, FormatsStylesAndDefaults) {

@@ -20,24 +20,68 @@ TEST(DocxXmlTest, EntitiesAreNeitherExpandedNorLoaded) {
   EXPECT_FALSE(Doc.serialize().contains("root:"));
 }
 
-// Counting reads the XML as a stream and stops at the limit: what comes after is never read, so
-// it may even be broken.
-TEST(DocxXmlTest, ElementsAreCountedAsAStreamUpToALimit) {
-  const QByteArray Xml = "<w:body " + W_DECL + " xmlns:x=\"urn:other\"><w:p/><w:tbl><w:tr><w:tc><w:p><w:r/></w:p></w:tc></w:tr></w:tbl>"
-                         "<x:p/><p/><w:p></w:p><w:pPr/></w:body>";
-  EXPECT_EQ(count_elements(Xml, u"w:p", 100), 3);
-  EXPECT_EQ(count_elements(Xml, u"w:p", 2), 2);
-  EXPECT_EQ(count_elements(Xml, u"p", 100), 1);
+// Words and paragraphs are counted as a word processor counts them: a word written over two runs
+// once, tabs and breaks parting words, table cells' and text boxes' paragraphs too (a text box's
+// copy for older readers not again), empty paragraphs and text outside w:t not at all; every
+// paragraph, the empty ones too, in the count of all paragraphs.
+TEST(DocxXmlTest, TextIsCountedAsAWordProcessorCountsIt) {
+  const QByteArray MC = " xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\"";
+  const auto body = [&](const QByteArray& Inner) -> QByteArray { return "<w:body " + W_DECL + MC + ">" + Inner + "</w:body>"; };
+  struct Case {
+    const char* Name;
+    QByteArray Body;
+    TextCount Expected;
+  };
+  const Case Cases[] = {
+      {"one run", "<w:p><w:r><w:t>clean water for all</w:t></w:r></w:p>", {4, 1, 1}},
+      {"a word over two runs", "<w:p><w:r><w:t>wa</w:t></w:r><w:r><w:t>ter pumps</w:t></w:r></w:p>", {2, 1, 1}},
+      {"a space of its own run", "<w:p><w:r><w:t>clean</w:t></w:r><w:r><w:t xml:space=\"preserve\"> </w:t></w:r>"
+                                 "<w:r><w:t>water</w:t></w:r></w:p>", {2, 1, 1}},
+      {"tabs and breaks", "<w:p><w:r><w:t>a</w:t><w:tab/><w:t>b</w:t><w:br/><w:t>c</w:t><w:cr/><w:t>d</w:t></w:r></w:p>", {4, 1, 1}},
+      {"empty paragraphs", "<w:p/><w:p></w:p><w:p><w:r><w:t xml:space=\"preserve\">   </w:t></w:r></w:p>", {0, 0, 3}},
+      {"table cells", "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>Budget</w:t></w:r></w:p></w:tc><w:tc><w:p/></w:tc>"
+                      "<w:tc><w:p><w:r><w:t>12,000 USD</w:t></w:r></w:p></w:tc></w:tr></w:tbl>", {3, 2, 3}},
+      {"a text box and its copy for older readers",
+       "<w:p><w:r><w:t>Before</w:t></w:r><w:r><mc:AlternateContent><mc:Choice><w:txbxContent><w:p><w:r><w:t>boxed "
+       "words</w:t></w:r></w:p></w:txbxContent></mc:Choice><mc:Fallback><w:txbxContent><w:p><w:r><w:t>boxed "
+       "words</w:t></w:r></w:p></w:txbxContent></mc:Fallback></mc:AlternateContent></w:r></w:p>", {3, 2, 2}},
+      {"what is no text", "<w:p><w:r><w:instrText>PAGE \\* MERGEFORMAT</w:instrText><w:delText>gone</w:delText>"
+                          "<w:t>kept</w:t></w:r></w:p>", {1, 1, 1}},
+  };
+  for (const Case& C : Cases) EXPECT_EQ(count_text(body(C.Body)), C.Expected) << C.Name;
+}
+
+// Counting reads the XML as a stream and stops at the word or paragraph that passes a limit:
+// what comes after is never read, so it may even be broken.
+TEST(DocxXmlTest, TextIsCountedAsAStreamUpToALimit) {
+  const QByteArray Paragraph = "<w:p><w:r><w:t>two words</w:t></w:r></w:p><w:p/>";
+  const QByteArray Xml = "<w:body " + W_DECL + ">" + Paragraph.repeated(3) + "</w:body>";
+  struct Case {
+    const char* Name;
+    TextCount Max;
+    TextCount Expected;
+  };
+  const Case Cases[] = {
+      {"no limit", {}, {6, 3, 6}},
+      {"within all three", {6, 3, 6}, {6, 3, 6}},
+      {"one word past", {5, 0, 0}, {6, 3, 5}},
+      {"far past the words", {2, 0, 0}, {3, 2, 3}},
+      {"past the paragraphs", {0, 1, 0}, {3, 2, 3}},
+      {"past all paragraphs at an empty one", {0, 0, 3}, {4, 2, 4}},
+  };
+  for (const Case& C : Cases) EXPECT_EQ(count_text(Xml, C.Max), C.Expected) << C.Name;
   // Broken XML ends the count where it breaks, without an error (the parse reports it).
-  const QByteArray Broken = "<w:body " + W_DECL + ">" + QByteArray("<w:p/>").repeated(300) + "<w:p><oops></w:body>";
-  EXPECT_EQ(count_elements(Broken, u"w:p", 100), 100);
-  EXPECT_LT(count_elements(Broken, u"w:p", 1000), 301);
-  EXPECT_EQ(count_elements("not xml at all", u"w:p", 100), 0);
-  const QByteArray Doctype = "<?xml version=\"1.0\"?><!DOCTYPE w:body [<!ENTITY big \"<w:p/><w:p/>\">]><w:body " + W_DECL +
-                             "><w:p>&big;</w:p></w:body>";
-  EXPECT_THROW(count_elements(Doctype, u"w:p", 100, true), XmlDoctypeError);
-  // Entities are never expanded: the paragraphs inside one are not there.
-  EXPECT_EQ(count_elements(Doctype, u"w:p", 100), 1);
+  const QByteArray Broken = "<w:body " + W_DECL + ">" + Paragraph.repeated(300) + "<w:p><oops></w:body>";
+  EXPECT_EQ(count_text(Broken, {100, 0, 0}), (TextCount{101, 51, 101}));
+  EXPECT_LT(count_text(Broken).Words, 601);
+  const QByteArray Empty = "<w:body " + W_DECL + ">" + QByteArray("<w:p/>").repeated(5000) + "<w:p><oops></w:body>";
+  EXPECT_EQ(count_text(Empty, {0, 0, 1000}), (TextCount{0, 0, 1001}));
+  EXPECT_EQ(count_text("not xml at all", {100, 0, 0}), TextCount{});
+  const QByteArray Doctype = "<?xml version=\"1.0\"?><!DOCTYPE w:body [<!ENTITY big \"<w:p><w:t>x y</w:t></w:p>\">]><w:body " +
+                             W_DECL + "><w:p><w:t>one</w:t>&big;</w:p></w:body>";
+  EXPECT_THROW(count_text(Doctype, {100, 0, 0}, true), XmlDoctypeError);
+  // Entities are never expanded: the words inside one are not there.
+  EXPECT_EQ(count_text(Doctype, {100, 0, 0}), (TextCount{1, 1, 1}));
 }
 
 TEST(DocxXmlTest, ForbiddenCharactersRaiseInsteadOfBeingWritten) {

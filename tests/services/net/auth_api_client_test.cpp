@@ -4,12 +4,11 @@
 #include "core/crash_logger.h"
 #include "support/account_server_stand_in.h"
 #include "support/scoped_env.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
-
-#include <chrono>
 
 namespace qz {
 namespace {
@@ -120,12 +119,11 @@ TEST_F(AuthApiClientTest, AnythingButAJsonObjectIsNoAnswer) {
 }
 
 TEST_F(AuthApiClientTest, AServerThatNeverAnswersIsNoAnswerAfterTheTimeOut) {
+  // The answer would come only after the generous wait: none means the time-out ended the request.
   StandInReply Hang = StandInReply::json(R"({"status": "sent"})");
-  Hang.DelayMs = 1500;
+  Hang.DelayMs = test::GENEROUS_WAIT_MS;
   Server.override_reply("/auth/otp/request", Hang);
-  const auto Start = std::chrono::steady_clock::now();
   EXPECT_FALSE(request(0.3));
-  EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::milliseconds(1200));
 }
 
 }  // namespace

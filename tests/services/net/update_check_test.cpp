@@ -3,12 +3,12 @@
 #include "core/crash_logger.h"
 #include "support/http_stand_in.h"
 #include "support/scoped_env.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 
-#include <chrono>
 #include <string>
 
 namespace qz::update_check {
@@ -122,11 +122,11 @@ TEST_F(UpdateCheckTest, EmptyOverrideFallsBackToFormerPrefix) {
 }
 
 TEST_F(UpdateCheckTest, SilentServerTimesOutAndRefusedPortGivesNothing) {
-  test::SilentPort Silent;
-  use_base(Silent.base_url());
-  const auto Started = std::chrono::steady_clock::now();
+  // The notice would come only after the generous wait: none means the time-out ended the check.
+  StandInReply Late = StandInReply::json(R"({"latest_version": "2.4.0", "update_available": true})");
+  Late.DelayMs = test::GENEROUS_WAIT_MS;
+  Server.route("GET", "/version", Late);
   EXPECT_FALSE(check_for_update(0.3).has_value());
-  EXPECT_LT(std::chrono::steady_clock::now() - Started, std::chrono::milliseconds(1500));
 
   use_base("http://127.0.0.1:" + std::to_string(test::refused_port()));
   EXPECT_FALSE(check_for_update(0.3).has_value());

@@ -42,7 +42,6 @@ class SnippetRow : public QFrame {
   QPushButton* insert_button = nullptr;
   QPushButton* edit_button = nullptr;
   QLabel* count_label = nullptr;
-  int snippet_id() const { return snippet_id_; }
 
  Q_SIGNALS:
   void InsertRequested(int SnippetId);

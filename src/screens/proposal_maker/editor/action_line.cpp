@@ -10,13 +10,12 @@ namespace qz {
 
 ActionLine::ActionLine(QObject* Parent) : QObject(Parent) {
   timer_ = new QTimer(this);
+  timer_->setObjectName(QStringLiteral("ActionLineHoldTimer"));
   timer_->setSingleShot(true);
   qz::connect(timer_, &QTimer::timeout, this, [this] { clear(); });
 }
 
 void ActionLine::attach(QLabel* Label) { label_ = Label; }
-
-bool ActionLine::is_holding() const { return timer_->isActive(); }
 
 void ActionLine::show(const QString& Message, int HoldMs) {
   if (label_.isNull()) return;

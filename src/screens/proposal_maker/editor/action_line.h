@@ -22,11 +22,6 @@ class ActionLine : public QObject {
 
   // The label it writes on, once the status band is built; nothing shows before.
   void attach(QLabel* Label);
-  QLabel* label() const { return label_.data(); }
-  // Whether a message holds the line now.
-  bool is_holding() const;
-  // The timer that ends a held message.
-  QTimer* timer() const { return timer_; }
 
   // Shows Message; with HoldMs above 0 it goes again after that time.
   void show(const QString& Message, int HoldMs = proposal_maker_screen::AI_ACTION_MESSAGE_MS);
@@ -39,6 +34,7 @@ class ActionLine : public QObject {
 
  private:
   QPointer<QLabel> label_;
+  // Ends a held message; named, so that what follows the line can tell a message holds it.
   QTimer* timer_ = nullptr;
   QString held_warning_;
   QString waiting_progress_;

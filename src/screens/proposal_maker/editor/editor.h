@@ -10,6 +10,7 @@
 
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTextFormat>
@@ -24,6 +25,7 @@
 class QLabel;
 class QMenu;
 class QTextBlock;
+class QTextImageFormat;
 class QTimer;
 
 namespace qz {
@@ -116,6 +118,9 @@ using proposal_text_format::PLACEHOLDER_PATTERN;
 // no section name. The text-format module's function of the same name only renders text that is
 // already shaped.
 QString plain_text_to_html(const QString& Text);
+
+// A selection's text with its paragraph and line separators as "\n".
+QString plain_text_of(const QTextCursor& Cursor);
 
 }  // namespace qz::editor
 
@@ -248,6 +253,59 @@ class ProposalEditor : public QTextEdit {
   // Cursor becomes the caret (and the selection), scrolled into view: where another part shows
   // the writer a place in the document.
   void show_cursor(const QTextCursor& Cursor);
+
+  // ---- Editing operations of the parts' actions on text already written (each one undo step) ----
+  // Each body paragraph of plain text (no heading, not blank, no inline picture or other object,
+  // link or anchor of the program's own) takes Polish's wording of its text, unless that is empty
+  // or the same; gives how many changed.
+  int polish_paragraphs(const std::function<QString(const QString& Text)>& Polish);
+  // Removes every AI label line with its paragraph break (the last block gives up the break
+  // before it instead), last first; gives how many went (none: nothing changed).
+  int remove_ai_labels();
+  // The caret's selection becomes Text.
+  void replace_selection(const QString& Text);
+  // The caret's selection as a range of its own that follows every edit made around it: where a
+  // selection rewritten on a worker goes back. Read it with editor::plain_text_of.
+  QTextCursor keep_selection() const;
+  // Range (as keep_selection gave it) becomes NewText, which is then the selection, while Range
+  // still holds Source (editor::plain_text_of); false, with nothing changed, when it does not (the
+  // text moved meanwhile) or Range is of another document.
+  bool replace_kept_range(const QTextCursor& Range, const QString& Source, const QString& NewText);
+  // Removes the text from Start to End (a section's heading and body); End is kept within the
+  // document.
+  void remove_range(int Start, int End);
+  // Moves the section whose heading starts at HeadingPosition before the heading at
+  // BeforePosition (to the end without one), renumbers the sections, then runs After, which
+  // brings what lists the sections up to the new order in the same step; After runs only once the
+  // section moved. False when it did not move. A failure on the way is passed on, with the step
+  // closed.
+  bool move_section(int HeadingPosition, std::optional<int> BeforePosition, const std::function<void()>& After);
+  // A chart drawn again: its new picture's file and what it shows.
+  struct RedrawnVisual {
+    QString ImagePath;
+    VisualSpec Spec;
+  };
+  // Each chart picture whose visual Redraw draws again (Redraw gives none for one it leaves as it
+  // is) shows the new picture; gives how many. A failure of Redraw is passed on: the pictures
+  // changed before it stay changed, in the same step.
+  int redraw_visuals(const std::function<std::optional<RedrawnVisual>(const QString& VisualId)>& Redraw);
+  // Each run of blocks (first, last) becomes Filler in the format its first block's text starts
+  // with: the slots of an imported section emptied. Runs are handled in the order given and must
+  // not overlap.
+  void fill_block_runs(const std::vector<std::pair<QTextBlock, QTextBlock>>& Runs, const QString& Filler);
+  // The picture Frame selects (a cursor of this editor, as a frame's look-up gives it) becomes
+  // Picture.
+  void replace_picture(const QTextCursor& Frame, const QTextImageFormat& Picture);
+  // The first line of the cover pages whose text is one of Texts becomes NewText, in the format of
+  // its last character; false when the cover has none.
+  bool replace_cover_line(const QStringList& Texts, const QString& NewText);
+  // The document's text, formats, tables and anchors become Applied's; its root frame and
+  // resources stay. Applied is a copy of this document that a worker changed (a template
+  // applied to it).
+  void take_text_of(const QTextDocument& Applied);
+  // Every repeated top-level section merged into its first copy (the templates' merge); one name
+  // per merge.
+  QStringList merge_repeated_sections();
 
   // ---- The write lock ----
   // While a writer works on text it will put back (a selection being rewritten on a worker, a

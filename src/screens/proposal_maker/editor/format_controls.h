@@ -29,8 +29,6 @@ class FormatControls : public QObject {
   std::pair<QComboBox*, QComboBox*> build_font_controls();
   void schedule_format_controls_refresh();
   void refresh_format_controls();
-  // The size the last refresh showed in the size field; absent while mixed or never refreshed.
-  std::optional<double> shown_point_size() const { return shown_point_size_; }
 
   // The formatting commands.
   void toggle_char_format(const QString& Kind);
@@ -52,6 +50,7 @@ class FormatControls : public QObject {
   const FormatWidgets& widgets_;
   // The parent of its dialogs and toasts.
   QWidget* const window_;
+  // The size the last refresh showed in the size field; absent while mixed or never refreshed.
   std::optional<double> shown_point_size_;
   QTimer* format_state_timer_ = nullptr;
 };

@@ -1,13 +1,11 @@
 #pragma once
 
 #include <QObject>
-#include <QSizeF>
 #include <QString>
 #include <functional>
 #include <optional>
 #include <vector>
 
-#include "models/proposal.h"
 #include "services/document/contents_fit.h"
 #include "services/document/proposal_sections.h"
 
@@ -36,22 +34,9 @@ class SheetControls : public QObject {
   // only once it was accepted, the first pages settled, then a save.
   // The ribbon's Insert page tool; it first requires an open proposal.
   void on_insert_page_menu();
-  // Inserts one page of PageKey (a key of insert_page::PAGE_TYPES); a second cover or Contents
-  // page is refused and the existing one shown.
-  void on_insert_page(const QString& PageKey);
 
-  // ---- First pages and page breaks.
+  // ---- First pages: the editor's sheets as the open proposal sets them up.
   void apply_document_margins_from_proposal();
-  void apply_page_metrics_from_proposal();
-  // One printed page's text area in layout pixels for ProposalModel (the open proposal when
-  // none): A4 less its margins and both strips.
-  QSizeF page_content_size(const std::optional<Proposal>& ProposalModel = std::nullopt) const;
-  // Whether a section inserted at Position gets a page break before it (the editor's answer).
-  bool new_section_starts_page(int Position);
-  // Isolates the Contents page and fits it and the cover to one page each on the editor's
-  // document. Null without an open proposal or when the pass failed (logged, never shown); with
-  // IsAnnounced a Contents page too long to fit is announced by a toast.
-  std::optional<FirstPagesResult> settle_first_pages(bool IsAnnounced = false);
   // What the opening tidy (opening_tidy.h) keeps one Contents page with (empty: the standard
   // rule); tests put a failing one in its place.
   void set_contents_dedupe(std::function<int(QTextDocument&)> Dedupe) { contents_dedupe_ = std::move(Dedupe); }
@@ -69,6 +54,13 @@ class SheetControls : public QObject {
   void PagesMoved();
 
  private:
+  // What the menu's entry PageKey (a key of insert_page::PAGE_TYPES) does: inserts one page of
+  // that kind; a second cover or Contents page is refused and the existing one shown.
+  void on_insert_page(const QString& PageKey);
+  // Isolates the Contents page and fits it and the cover to one page each on the editor's
+  // document. Null without an open proposal or when the pass failed (logged, never shown); with
+  // IsAnnounced a Contents page too long to fit is announced by a toast.
+  std::optional<FirstPagesResult> settle_first_pages(bool IsAnnounced = false);
   // The accepted dialog's answer as a document position (not yet clamped).
   int resolve_insert_position(const insert_page::InsertPositionDialog& Dialog,
                               const std::vector<SectionStatus>& Sections) const;

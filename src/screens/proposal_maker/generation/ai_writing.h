@@ -23,6 +23,7 @@ class GenerationQueueController;
 class ActionLine;
 struct AppConfig;
 class OpenProposal;
+class ProposalTemplateRepository;
 struct AiWritingWidgets;
 
 // The proposal maker's AI writing: Generate Section Text on the section queue, the editor's
@@ -33,9 +34,10 @@ struct AiWritingWidgets;
 class AiWriting : public QObject {
   Q_OBJECT
  public:
-  // Provider is where its writing gets its model, shared with the import's writing.
+  // Provider is where its writing gets its model, shared with the import's writing; Templates is
+  // the template catalogue a draft reads its section's guidance from.
   AiWriting(OpenProposal& Open, const AiWritingWidgets& Widgets, QWidget* Window, ActionLine& Line,
-            AiModelManager* Ai, AppConfig& Config, ProviderSource& Provider);
+            AiModelManager* Ai, AppConfig& Config, ProviderSource& Provider, const ProposalTemplateRepository& Templates);
   ~AiWriting() override;
 
   // Test hook: where section generation and the selection actions get their writing provider.
@@ -69,8 +71,6 @@ class AiWriting : public QObject {
 
   // What the import says of its own writing into the document.
   void note_import_writing(bool IsWriting) { is_import_writing_ = IsWriting; }
-  // The answer to GuidanceWanted.
-  void take_section_guidance(const QString& Guidance) { section_guidance_ = Guidance; }
 
   // What the Sections panel and the editor ask for.
   void on_generate_requested(const QStringList& SectionNames);
@@ -97,15 +97,9 @@ class AiWriting : public QObject {
   void ImportRewriteWanted();
   // A check of the model's readiness ended.
   void ModelChecked();
-  // A section's draft wants the guidance the record's template gives SectionName; the answer, if
-  // any, comes back through take_section_guidance before this returns.
-  void GuidanceWanted(const QString& SectionName);
 
  private:
   const ProviderSource& provider_source() const { return provider_source_; }
-  QThread* selection_rewrite_worker() const { return selection_rewrite_worker_.data(); }
-  // The AI status check while it runs; null otherwise.
-  QThread* ai_check_worker() const { return ai_check_worker_.data(); }
   // The offline shortening rule: at least twelve words kept whole; otherwise 70 % of the words
   // (at least one), cut after the last sentence end among them or closed with "…".
   static QString shorten_text(const QString& Text);
@@ -115,8 +109,8 @@ class AiWriting : public QObject {
   void cancel_generation_queue();
   // Says QueueRunningChanged when is_queue_running() is no longer what was said last.
   void say_queue_running();
-  // The guidance for SectionName from whoever answers GuidanceWanted; "" without an answer.
-  QString section_guidance(const QString& SectionName);
+  // The guidance the open record's template gives SectionName; "" without one.
+  QString section_guidance(const QString& SectionName) const;
 
   // Section generation from the Sections panel.
   bool confirm_regenerate_if_needed(bool HasExistingText);
@@ -152,8 +146,8 @@ class AiWriting : public QObject {
   bool is_said_queue_running_ = false;
   // What the import said last of its writing.
   bool is_import_writing_ = false;
-  QString section_guidance_;
   ProviderSource& provider_source_;
+  const ProposalTemplateRepository& templates_;
 
   // The selection rewrite in flight: the range follows edits made meanwhile and is replaced only
   // while it still holds the text sent to the worker.

@@ -2,15 +2,9 @@
 // button's tooltip for the open proposal.
 #include <QPointer>
 #include <QPushButton>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QTextDocument>
-#include <QTextFragment>
-
-#include <vector>
 
 #include "models/proposal.h"
-#include "services/document/edit_block.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/editor/action_line.h"
 #include "screens/proposal_maker/requirements.h"
@@ -18,8 +12,6 @@
 #include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/generation/ai_writing_widgets.h"
 #include "services/ai/ngo_profile_ai.h"
-#include "services/document/proposal_text_format.h"
-#include "utils/text.h"
 #include "widgets/accessibility.h"
 #include "widgets/feedback.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
@@ -27,26 +19,6 @@
 namespace qz {
 
 using namespace proposal_maker_screen;
-
-namespace {
-
-
-// A paragraph whose text cannot be put back as plain text without losing something: an inline
-// picture (or other inline object), a link, or one of the program's own anchors.
-bool holds_inline_content(const QTextBlock& Block) {
-  for (auto It = Block.begin(); !It.atEnd(); ++It) {
-    const QTextFragment Fragment = It.fragment();
-    if (!Fragment.isValid()) continue;
-    const QTextCharFormat Format = Fragment.charFormat();
-    if (Format.objectType() != QTextFormat::NoObject || Format.isImageFormat()) return true;
-    if (!Format.anchorHref().isEmpty()) return true;
-    for (const QString& Name : Format.anchorNames())
-      if (Name.startsWith(QLatin1String("qz-"))) return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 void AiWriting::on_ai_polish_all_clicked() {
   if (!require_open_proposal(window_, open_)) return;
@@ -60,22 +32,9 @@ void AiWriting::on_ai_polish_all_clicked() {
   // Without the version first, nothing is polished: the banner says why.
   if (!open_.save_version(QStringLiteral("Before AI Polish All"), QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH)))
     return;
-  QTextDocument& Document = *widgets_.editor->document();
-  QTextCursor Cursor(&Document);
-  {
-    EditBlockGuard Block(Cursor);
-    for (QTextBlock Paragraph = Document.begin(); Paragraph.isValid(); Paragraph = Paragraph.next()) {
-      if (Paragraph.blockFormat().headingLevel() != 0) continue;
-      const QString Original = Paragraph.text();
-      if (text::strip(Original).isEmpty()) continue;
-      if (holds_inline_content(Paragraph)) continue;
-      const QString Polished = ngo_profile_ai::polish_wording(Original, open_.profile().AIPreferences);
-      if (Polished.isEmpty() || Polished == Original) continue;
-      Cursor.setPosition(Paragraph.position());
-      Cursor.setPosition(Paragraph.position() + Paragraph.length() - 1, QTextCursor::KeepAnchor);
-      Cursor.insertText(Polished);
-    }
-  }
+  const AIWritingPreferences& Preferences = open_.profile().AIPreferences;
+  widgets_.editor->polish_paragraphs(
+      [&Preferences](const QString& Text) { return ngo_profile_ai::polish_wording(Text, Preferences); });
   open_.save();
 }
 
@@ -95,33 +54,12 @@ void AiWriting::on_clear_ai_labels_clicked() {
                          QStringLiteral("warning"));
     return;
   }
-  QTextDocument& Document = *widgets_.editor->document();
-  std::vector<QTextBlock> Banners;
-  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next())
-    if (text::strip(Block.text()).startsWith(proposal_text_format::AI_BANNER_PREFIX())) Banners.push_back(Block);
-  if (Banners.empty()) {
+  const int Count = widgets_.editor->remove_ai_labels();
+  if (Count == 0) {
     feedback::show_toast(window_, QStringLiteral("No AI labels in this proposal"));
     return;
   }
-  // One undo step, last banner first so the earlier positions stay valid.
-  QTextCursor Cursor(&Document);
-  {
-    EditBlockGuard Block(Cursor);
-    for (auto It = Banners.rbegin(); It != Banners.rend(); ++It) {
-      // The banner's paragraph break goes with it; the last block gives up the break before it.
-      const int Start = It->position();
-      const int End = Start + It->length() - 1;
-      if (It->next().isValid()) {
-        Cursor.setPosition(Start);
-        Cursor.setPosition(End + 1, QTextCursor::KeepAnchor);
-      } else {
-        Cursor.setPosition(Start > 0 ? Start - 1 : Start);
-        Cursor.setPosition(End, QTextCursor::KeepAnchor);
-      }
-      Cursor.removeSelectedText();
-    }
-  }
-  const int Count = int(Banners.size());
+  const QTextDocument& Document = *widgets_.editor->document();
   const int StepsAfter = Document.availableUndoSteps();
   const QString TextAfter = Document.toPlainText();
   QPointer<AiWriting> Self(this);

@@ -17,6 +17,7 @@
 #include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/generation/queue.h"
 #include "screens/proposal_maker/generation/ai_writing_widgets.h"
+#include "screens/proposal_maker/template_guidance.h"
 #include "services/ai/skills.h"
 #include "services/document/proposal_sections.h"
 #include "services/templates/section_visuals.h"
@@ -34,14 +35,16 @@ void AiWriting::forget_open_proposal() {
 }
 
 AiWriting::AiWriting(OpenProposal& Open, const AiWritingWidgets& Widgets, QWidget* Window, ActionLine& Line,
-                     AiModelManager* Ai, AppConfig& Config, ProviderSource& Provider)
+                     AiModelManager* Ai, AppConfig& Config, ProviderSource& Provider,
+                     const ProposalTemplateRepository& Templates)
     : open_(Open),
       widgets_(Widgets),
       window_(Window),
       line_(Line),
       ai_manager_(Ai),
       config_(Config),
-      provider_source_(Provider) {}
+      provider_source_(Provider),
+      templates_(Templates) {}
 
 AiWriting::~AiWriting() = default;
 
@@ -54,10 +57,9 @@ void AiWriting::say_queue_running() {
   Q_EMIT QueueRunningChanged(IsRunning);
 }
 
-QString AiWriting::section_guidance(const QString& SectionName) {
-  section_guidance_.clear();
-  Q_EMIT GuidanceWanted(SectionName);
-  return std::exchange(section_guidance_, QString());
+QString AiWriting::section_guidance(const QString& SectionName) const {
+  return template_guidance::for_section(templates_, open_.record() ? open_.record()->TemplateId : QString(),
+                                        SectionName);
 }
 
 void AiWriting::on_generate_requested(const QStringList& SectionNames) {

@@ -110,10 +110,8 @@ class GenerationQueueController : public QObject {
   int total() const { return total_; }
   bool is_paused() const { return is_paused_; }
   bool is_cancelled() const { return is_cancelled_; }
-  // The worker of the section draft under way, and that of the warm-up; null when none runs.
+  // The worker of the section draft under way; null when none runs.
   QThread* active_worker() const { return active_worker_; }
-  QThread* warm_up_worker() const { return warm_up_worker_; }
-  const QMap<QString, bool>& regenerate_flags() const { return regenerate_flags_; }
 
  Q_SIGNALS:
   void ProgressChanged(int CurrentIndex, int Total, const QString& SectionName);

@@ -10,7 +10,6 @@
 #include "core/background_task.h"
 #include "core/qt_connect.h"
 #include "core/crash_logger.h"
-#include "services/document/edit_block.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/editor/action_line.h"
 #include "screens/proposal_maker/requirements.h"
@@ -26,14 +25,6 @@ namespace qz {
 using namespace proposal_maker_screen;
 
 namespace {
-
-// A selection's text with its paragraph and line separators as "\n".
-QString plain_selection(const QTextCursor& Cursor) {
-  QString Text = Cursor.selectedText();
-  Text.replace(QChar(0x2029), QLatin1Char('\n'));
-  Text.replace(QChar(0x2028), QLatin1Char('\n'));
-  return Text;
-}
 
 // The rewritten text, or the empty text when the rewrite failed. Runs on a worker.
 QString rewrite_selection(const SelectionRewrite& Rewrite, const QString& Text, const QString& Mode,
@@ -90,16 +81,16 @@ QString AiWriting::shorten_text(const QString& Text) {
 }
 
 void AiWriting::on_selection_action_requested(const QString& ActionKey) {
-  QTextCursor Cursor = widgets_.editor->textCursor();
+  const QTextCursor Cursor = widgets_.editor->textCursor();
   if (!Cursor.hasSelection()) return;
-  const QString SelectedText = plain_selection(Cursor);
+  const QString SelectedText = editor::plain_text_of(Cursor);
   if (text::strip(SelectedText).isEmpty()) return;
   // The Answers tab keeps snippets: the screen hands it that request.
   if (ActionKey == QLatin1String(editor::SAVE_SNIPPET_ACTION_KEY)) return;
   if (ActionKey == QLatin1String("shorten")) {
     const QString NewText = shorten_text(SelectedText);
     if (!NewText.isEmpty() && NewText != SelectedText) {
-      Cursor.insertText(NewText);
+      widgets_.editor->replace_selection(NewText);
       return;
     }
     line_.show(QStringLiteral("Already short enough — nothing to trim."));
@@ -140,10 +131,7 @@ void AiWriting::on_selection_action_requested(const QString& ActionKey) {
     line_.show(Label + QStringLiteral(" didn't return anything."));
     return;
   }
-  QTextCursor Range(widgets_.editor->document());
-  Range.setPosition(Cursor.selectionStart());
-  Range.setPosition(Cursor.selectionEnd(), QTextCursor::KeepAnchor);
-  selection_rewrite_range_ = Range;
+  selection_rewrite_range_ = widgets_.editor->keep_selection();
   selection_rewrite_source_ = SelectedText;
   line_.show(
       Label + (IsModelBacked ? QStringLiteral("…") : QStringLiteral(" (offline rules — AI model not in use)…")), 0);
@@ -175,22 +163,10 @@ void AiWriting::on_selection_rewrite_finished(const QString& ActionKey, const QS
     return;
   }
   if (!Range) return;
-  // The range followed every edit made meanwhile; it is replaced only while it still holds the
-  // very text that was rewritten, so nothing else is overwritten and nothing is duplicated.
-  if (Range->isNull() || Range->document() != widgets_.editor->document() || plain_selection(*Range) != Source) {
+  if (!widgets_.editor->replace_kept_range(*Range, Source, NewText)) {
     line_.show(QStringLiteral("The text moved while that was running — nothing replaced."));
     return;
   }
-  QTextCursor Cursor = *Range;
-  const int Start = Cursor.selectionStart();
-  {
-    EditBlockGuard Block(Cursor);
-    Cursor.insertText(NewText);
-  }
-  const int End = Cursor.position();
-  Cursor.setPosition(Start);
-  Cursor.setPosition(End, QTextCursor::KeepAnchor);
-  widgets_.editor->setTextCursor(Cursor);
   if (ActionKey == QLatin1String("expand")) {
     const int Added = selection_expand::word_count(NewText) - selection_expand::word_count(Source);
     line_.show(QStringLiteral("Expand added ") + QString::number(Added) +

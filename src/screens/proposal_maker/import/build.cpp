@@ -152,8 +152,15 @@ void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, c
     // An open refused (the open proposal's pending save failed) adopts nothing, and one that failed
     // on the way (it was reported) leaves the record unstored: either way the import stops.
     const std::uint64_t Adopted = open_.adopted_count();
-    Q_EMIT OpenWanted(Record, Call, true, std::make_shared<ImportPlan>(std::move(Plan)));
-    if (open_.adopted_count() == Adopted || !open_.id()) return;
+    // The built document is read next and replaces the untouched import at once: the editor
+    // shows none of it meanwhile, under the reading layer, and lays out only the built one.
+    Q_EMIT OpenWanted(Record, Call, true, std::make_shared<ImportPlan>(std::move(Plan)), true);
+    if (open_.adopted_count() == Adopted) return;
+    if (!open_.id()) {
+      // Its text shows, and waits in the editor for the save that stores it.
+      Q_EMIT StoredTextWanted();
+      return;
+    }
     // The untouched import's text is taken now and written on the save's worker while the built
     // document is read; the hand-over's own save waits for it.
     open_.create_version_in_background(QStringLiteral("Imported original · ") + FileName,
@@ -167,8 +174,15 @@ void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, c
     start_document_reading(std::move(Built), BuiltHtml);
   } catch (const std::exception& E) {
     log_exception(QStringLiteral("import build"), E);
-    on_import_failed(IMPORT_STOPPED);
+    stop_before_install();
   }
+}
+
+void ImportWorkflow::stop_before_install() {
+  // The editor shows the text that was stored, the untouched import, as when it is opened again:
+  // what shows is what the next save stores.
+  if (open_.is_text_in_record()) Q_EMIT StoredTextWanted();
+  on_import_failed(IMPORT_STOPPED);
 }
 
 void ImportWorkflow::start_document_reading(BuiltImport Built, const QString& BuiltHtml) {
@@ -206,7 +220,7 @@ void ImportWorkflow::on_document_read(BuiltImport& Kept, const QTextDocument* Do
   set_import_busy(false);
   widgets_.editor->release_write_lock(Built.WasReadOnly);
   if (Document == nullptr) {
-    on_import_failed(IMPORT_STOPPED);
+    stop_before_install();
     return;
   }
   // Another proposal opened meanwhile keeps its text; the import stays as it was stored.
@@ -219,10 +233,10 @@ void ImportWorkflow::on_document_read(BuiltImport& Kept, const QTextDocument* Do
     build_imported_document(Built, *Document);
   } catch (const std::exception& E) {
     log_exception(QStringLiteral("import build"), E);
-    on_import_failed(IMPORT_STOPPED);
+    stop_before_install();
   } catch (...) {
     log_exception(QStringLiteral("import build"), QStringLiteral("unknown error"));
-    on_import_failed(IMPORT_STOPPED);
+    stop_before_install();
   }
 }
 
@@ -236,20 +250,27 @@ void ImportWorkflow::build_imported_document(BuiltImport& Built, const QTextDocu
   {
     OpenProposal::Loading Loading(open_);
     // As the editor takes HTML in: emptied, the content put in with no undo step, not modified,
-    // the caret at the start; the sheets keep the page set up when the proposal opened. Every heading of the built document carries an anchor, keyed
-    // apart, so the format changes that follow and every copy take time in step with its headings.
+    // the caret at the start; the sheets keep the page set up when the proposal opened. Every
+    // heading of the built document carries an anchor, keyed apart, so the format changes that
+    // follow and every copy take time in step with its headings.
     ProposalEditor& Editor = *widgets_.editor;
     Editor.clear();
     QTextDocument& Into = *Editor.document();
     const bool IsUndoing = Into.isUndoRedoEnabled();
     Into.setUndoRedoEnabled(false);
     anchor_keys::replace_content(Into, Document);
+    // From here the editor holds the proposal's text, whatever fails next.
+    open_.take_text_from_document();
     Into.setUndoRedoEnabled(IsUndoing);
     Into.setModified(false);
     Editor.moveCursor(QTextCursor::Start);
     BodySize = unify_import_body_size();
     opening_tidy::tidy_first_pages(*widgets_.editor, open_);
     open_.adopt_document_sections();
+    // The pages of the document as it now stands, at once: the status band, the Contents numbers
+    // and the markers read them straight after the import, not after the pause that follows an
+    // edit.
+    Editor.recompute_page_breaks();
     // The import is not undone step by step: History holds the untouched import.
     widgets_.editor->document()->clearUndoRedoStacks();
   }

@@ -70,7 +70,8 @@ void tell_failure(QWidget* Parent, const QString& File, const QString& Folder) {
 
 }  // namespace
 
-bool import_image_into_frame(QTextEdit* Editor, QTextCursor Cursor, const QString& ImagesDir, QWidget* Parent) {
+bool import_image_into_frame(ProposalEditor* Editor, const QTextCursor& Frame, const QString& ImagesDir,
+                             QWidget* Parent) {
   if (Editor == nullptr) return false;
   QWidget* Owner = Parent != nullptr ? Parent : Editor;
   const QString Path = file_dialog_folder::get_open_file_name(Owner, QStringLiteral("Import image"),
@@ -84,9 +85,9 @@ bool import_image_into_frame(QTextEdit* Editor, QTextCursor Cursor, const QStrin
   const QByteArray Bytes = Picked.readAll();
   const QImage Picture = QImage::fromData(Bytes);
   if (Picture.isNull()) return false;
-  const QTextImageFormat Frame = Cursor.charFormat().toImageFormat();
-  const int Width = Frame.width() > 0 ? int(Frame.width()) : DEFAULT_FRAME_WIDTH;
-  const int Height = Frame.height() > 0 ? int(Frame.height()) : DEFAULT_FRAME_HEIGHT;
+  const QTextImageFormat Box = Frame.charFormat().toImageFormat();
+  const int Width = Box.width() > 0 ? int(Box.width()) : DEFAULT_FRAME_WIDTH;
+  const int Height = Box.height() > 0 ? int(Box.height()) : DEFAULT_FRAME_HEIGHT;
   const double Target = double(Width) / std::max(Height, 1);
   const QSize StoredSize(Width * 2, Height * 2);
   QString Name;
@@ -121,10 +122,7 @@ bool import_image_into_frame(QTextEdit* Editor, QTextCursor Cursor, const QStrin
   Filled.setName(QUrl::fromLocalFile(TargetPath).toString(QUrl::FullyEncoded));
   Filled.setWidth(Width);
   Filled.setHeight(Height);
-  Cursor.beginEditBlock();
-  Cursor.removeSelectedText();
-  Cursor.insertImage(Filled);
-  Cursor.endEditBlock();
+  Editor->replace_picture(Frame, Filled);
   return true;
 }
 

@@ -9,6 +9,10 @@
 class QTextEdit;
 class QWidget;
 
+namespace qz {
+class ProposalEditor;
+}
+
 // Filling the empty picture frames of an imported proposal with the writer's own pictures.
 namespace qz::import_frames {
 
@@ -22,9 +26,10 @@ std::optional<QTextCursor> frame_image_at(QTextEdit* Editor, const QPoint& Viewp
 // Asks for a picture, crops it centred to the frame's proportions, keeps a copy at twice the
 // frame's size in ImagesDir (named by the picked file's digest; a name holding another size is
 // never overwritten, the copy takes "-<W>x<H>" then) and puts it in the frame's place as one undo
-// step. False, with the frame kept, when the writer cancels, the file is no picture, or the copy
-// cannot be made (that one is told, with the file and the folder).
-bool import_image_into_frame(QTextEdit* Editor, QTextCursor Cursor, const QString& ImagesDir,
+// step, through the editor's replace_picture. False, with the frame kept, when the writer
+// cancels, the file is no picture, or the copy cannot be made (that one is told, with the file
+// and the folder).
+bool import_image_into_frame(ProposalEditor* Editor, const QTextCursor& Frame, const QString& ImagesDir,
                              QWidget* Parent = nullptr);
 
 }  // namespace qz::import_frames

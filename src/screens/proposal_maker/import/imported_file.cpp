@@ -1,6 +1,5 @@
-// The rules an imported file is taken in by: the new proposal's title and date order, the size
-// the editor takes in a moment, and the faces it embedded registered on the GUI thread with their
-// placeholders resolved.
+// The rules an imported file is taken in by: the new proposal's title and date order, and the
+// faces it embedded registered on the GUI thread with their placeholders resolved.
 #include "screens/proposal_maker/import/imported_file.h"
 
 #include <QFileInfo>
@@ -10,8 +9,6 @@
 #include "services/document/imported_fonts.h"
 #include "services/import/plan/template.h"
 #include "services/import/readers/proposal_import.h"
-#include "utils/html.h"
-#include "utils/numbers.h"
 #include "utils/text.h"
 
 namespace qz::imported_file {
@@ -63,17 +60,6 @@ bool is_day_first_format(const QString& FormattedMarch4) {
   const qsizetype Three = FormattedMarch4.indexOf(u'3');
   if (Four < 0 || Three < 0) return true;
   return Four < Three;
-}
-
-std::optional<QString> editor_size_refusal(const QString& Html, const QString& FileName) {
-  const html::TextMeasure Measure = html::measure_text(Html);
-  if (Measure.Characters + LAYOUT_CHARACTERS_PER_BLOCK * Measure.Blocks <= MAX_IMPORT_LAYOUT_CHARACTERS)
-    return std::nullopt;
-  return QStringLiteral(u"“") + FileName + QStringLiteral(u"” is too large to open in the editor: ") +
-         numbers::group_int(Measure.Words) + QStringLiteral(" words in ") + numbers::group_int(Measure.Blocks) +
-         QStringLiteral(u" paragraphs, more than it lays out at once (up to about 400 pages of text). Nothing was "
-                        u"imported.\n\nSave a shorter copy of it — for example the proposal without its annexes — or "
-                        u"split it into parts, and import that.");
 }
 
 QString resolve_imported_fonts(const ImportedProposal& Imported) {

@@ -8,7 +8,6 @@
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/import/workflow_widgets.h"
-#include "services/document/edit_block.h"
 #include "services/import/assembly/document_builder.h"
 #include "services/import/writing/flow.h"
 #include "services/import/plan/outline.h"
@@ -66,11 +65,11 @@ bool ImportWorkflow::reset_import_section(const QString& SourceId) {
   const import_flow::SectionRange* Range = import_flow::find_entry(Ranges, SourceId);
   if (Range == nullptr) return false;
   const int SectionEnd = Range->End;
-  // One look-up serves every slot: emptying a slot touches only its own run, which never takes
-  // in another anchored block, so the other slots' blocks found before the first edit stay valid.
+  // One look-up serves every slot, and every run is found before the first is emptied: emptying
+  // a slot touches only its own run, which never takes in another anchored block, so the other
+  // runs' blocks stay valid.
   const QHash<QString, QTextBlock> Anchors = import_flow::anchor_map(Document);
-  QTextCursor Edit(&Document);
-  const EditBlockGuard Step(Edit);
+  std::vector<std::pair<QTextBlock, QTextBlock>> Runs;
   for (auto Slot = Slots.rbegin(); Slot != Slots.rend(); ++Slot) {
     const auto Found = Anchors.constFind(Slot->Anchor);
     if (Found == Anchors.constEnd()) continue;
@@ -84,12 +83,9 @@ bool ImportWorkflow::reset_import_section(const QString& SourceId) {
       if (TakesOnlyBlanks && !text::strip(Next.text()).isEmpty()) break;
       Last = Next;
     }
-    const QTextCharFormat Format = QTextCursor(SlotBlock).charFormat();
-    QTextCursor Cursor(&Document);
-    Cursor.setPosition(SlotBlock.position());
-    Cursor.setPosition(Last.position() + Last.length() - 1, QTextCursor::KeepAnchor);
-    Cursor.insertText(QString(QChar(import_document_builder::ZERO_WIDTH)), Format);
+    Runs.emplace_back(SlotBlock, Last);
   }
+  widgets_.editor->fill_block_runs(Runs, QString(QChar(import_document_builder::ZERO_WIDTH)));
   return true;
 }
 

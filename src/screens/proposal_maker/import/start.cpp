@@ -13,7 +13,6 @@
 #include "repositories/grant_call_repository.h"
 #include "repositories/ngo_profile_repository.h"
 #include "screens/proposal_maker/import/context.h"
-#include "screens/proposal_maker/import/imported_file.h"
 #include "screens/proposal_maker/editor/action_line.h"
 #include "screens/proposal_maker/requirements.h"
 #include "screens/proposal_maker/open_proposal.h"
@@ -22,6 +21,7 @@
 #include "screens/proposal_maker/grant_call_choice.h"
 #include "screens/proposal_maker/import/workflow_widgets.h"
 #include "services/import/readers/file_types.h"
+#include "services/import/readers/proposal_import.h"
 #include "services/import/writing/pipeline.h"
 #include "services/import/plan/template.h"
 #include "widgets/file_dialog_folder.h"
@@ -44,19 +44,18 @@ QString could_not_import(const QString& What) {
 
 // Reads and analyses one file off the GUI thread. It touches no widget, repository or model and
 // lets nothing escape but a stop (the screen closing or the quit: nobody waits for its outcome
-// then): every failure ends in a text for the user. A document too large for the editor is
-// refused here, before the window would have to take it in.
+// then): every failure ends in a text for the user. A document too long for the editor is
+// refused by its reader, which stops at the limit, before the window would have to take it in;
+// the refusal names the file as the writer chose it (FileName).
 ImportReading read_import(const QString& FilePath, const QString& FileName) {
   std::shared_ptr<ImportAnalysis> Result;
   QString Message;
   try {
     Result = std::make_shared<ImportAnalysis>(import_pipeline::analyse_import(FilePath));
-    if (std::optional<QString> Refusal = imported_file::editor_size_refusal(Result->Imported.ContentHtml, FileName)) {
-      Result.reset();
-      Message = std::move(*Refusal);
-    }
   } catch (const background::CancelledError&) {
     throw;
+  } catch (const ImportTooLargeError& E) {
+    Message = E.message_for(FileName);
   } catch (const ProposalImportError& E) {
     Message = E.message();
   } catch (const ImportGateError& E) {

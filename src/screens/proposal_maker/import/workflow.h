@@ -70,8 +70,6 @@ class ImportWorkflow : public QObject {
 
   // ---- The import's section writing.
   void stop_import_progress();
-  // Whether the import writes into the document: its queue writes, or a pass's finish is queued.
-  bool is_writing() const;
   // What the section queue says of its batch.
   void note_section_queue_running(bool IsRunning) { is_section_queue_running_ = IsRunning; }
   ImportGenerationController* import_generation() const { return import_generation_.data(); }
@@ -123,7 +121,7 @@ class ImportWorkflow : public QObject {
   // The writer confirmed writing ProposalId's imported sections again: the regenerate question
   // need not be asked for it again.
   void RegenerateWarned(std::int64_t ProposalId);
-  // is_writing() changed.
+  // Whether the import writes into the document changed: IsWriting is what it does now.
   void WritingChanged(bool IsWriting);
   // The sections SectionNames are to be written on the section queue.
   void GenerationWanted(const QStringList& SectionNames);
@@ -133,12 +131,19 @@ class ImportWorkflow : public QObject {
   void ImportStarted();
   // The import's new proposal Record (IsNew: not stored yet) is to be opened with Call and Plan;
   // once this returns, the open proposal's adopted_count() has moved when it opened, and the
-  // record has its row when it was stored.
+  // record has its row when it was stored. IsTextToFollow: the built document is put in once it
+  // is read, and the editor shows none of the record's text until then.
   void OpenWanted(const Proposal& Record, const std::optional<GrantCall>& Call, bool IsNew,
-                  const std::shared_ptr<ImportPlan>& Plan);
+                  const std::shared_ptr<ImportPlan>& Plan, bool IsTextToFollow);
+  // The import stopped before its built document was put in: the open record's own text, which
+  // the editor did not show meanwhile, is to be shown as when the record is opened.
+  void StoredTextWanted();
 
  private:
   // ---- The steps of the import's work, run by its own timers, menus, report and queue.
+  // The import stops before its built document is in: the editor shows the untouched import as
+  // it was stored, and the writer is told.
+  void stop_before_install();
   // The progress layer over the editor, made on first use and again when it was destroyed.
   ImportProgressOverlay* import_progress_overlay();
   // The queue's progress: the sections being written now, how many are done, of how many.
@@ -201,9 +206,6 @@ class ImportWorkflow : public QObject {
   void show_import_progress_line(const QString& Message);
   // Whether the import's writing queue is writing sections now.
   bool is_import_writing() const;
-  const std::vector<QPointer<ImportGenerationController>>& retired_import_generations() const {
-    return retired_import_generations_;
-  }
   // Reads the source heading as the section Key, stores the choice and writes the section again.
   void change_import_match(const QString& SourceId, const QString& Key);
   // Appends the visuals of every section queued before the timer fired, in queue order.
@@ -274,6 +276,8 @@ class ImportWorkflow : public QObject {
   // drafter), the sections rest until the model manager reports again: the Settings → AI message
   // shows and no status check is started, since it would only end the same way. True when so.
   bool rest_import_until_state_changes();
+  // Whether the import writes into the document: its queue writes, or a pass's finish is queued.
+  bool is_writing() const;
   // Says WritingChanged when is_writing() is no longer what was said last.
   void say_writing();
 

@@ -9,6 +9,7 @@
 #include "core/guarded.h"
 #include "core/qt_connect.h"
 #include "core/theme.h"
+#include "screens/proposal_maker/proposal_maker_chrome_styles.h"
 #include "widgets/accessibility.h"
 
 namespace qz {
@@ -55,7 +56,7 @@ RightPanelRail::RightPanelRail(QWidget* Parent) : HoverBoldTabBar(Parent) {
   top_align_style_ = new LeadingTabAlignmentStyle();
   top_align_style_->setParent(this);
   setStyle(top_align_style_);
-  setFixedWidth(right_panel_rail::RAIL_WIDTH_PX);
+  setFixedWidth(proposal_maker_screen::RAIL_WIDTH_PX);
   setExpanding(false);
   setDrawBase(false);
   setFocusPolicy(Qt::StrongFocus);

@@ -12,8 +12,6 @@ class QSplitterHandle;
 
 namespace qz::right_panel_rail {
 
-// Fixed width of the collapsed panel's rail; the expand button above it is this size square.
-inline constexpr int RAIL_WIDTH_PX = 28;
 // How far past the pinned handle's left edge the pointer must be dragged to collapse the panel.
 inline constexpr int RAIL_SNAP_OVERSHOOT_PX = 80;
 // A panel width for a caller that states the drag rule as a threshold width.

@@ -154,7 +154,6 @@ class SectionsListWidget : public QListWidget {
   // is refused (another source, nothing dragged) or would not move anything.
   std::optional<QString> drop_decision(const QObject* Source, const QString& Name, int IndexRow,
                                        QAbstractItemView::DropIndicatorPosition Indicator) const;
-  const QString& dragged_name() const { return dragged_name_; }
   // Lays the rows out again as the list does, but repaints only the rows that moved, not the
   // whole list: a row becoming present moves a few rows, and each row repaints its own changes.
   void doItemsLayout() override;

@@ -97,8 +97,6 @@ class SidePanelActions : public QObject {
   // Switches dragging in the Sections list off while the order is locked, on otherwise.
   void refresh_section_reorder();
   int heading_level_for(const QString& Name) const;
-  // What the Sections list shows beside a section while a batch writes it.
-  const QMap<QString, QString>& generation_badges() const { return generation_badges_; }
   void focus_heading(int HeadingStartPosition);
   void flash_heading_highlight(int HeadingStartPosition);
   section_move::RowKey import_contents_row_key() const;
@@ -121,6 +119,7 @@ class SidePanelActions : public QObject {
   ActionLine& line_;
   AnswerRepository& answers_;
   AppConfig& config_;
+  // What the Sections list shows beside a section while a batch writes it.
   QMap<QString, QString> generation_badges_;
   bool is_section_queue_running_ = false;
   bool is_import_writing_ = false;

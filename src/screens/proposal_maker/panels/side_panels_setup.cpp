@@ -259,12 +259,7 @@ void SidePanelActions::on_section_remove_requested(const QString& SectionName) {
   }
   const std::optional<std::pair<int, int>> Range = proposal_sections::section_range(*Document, *Target, Sections);
   if (!Range) return;
-  QTextCursor Cursor(Document);
-  Cursor.setPosition(Range->first);
-  Cursor.setPosition(std::min(Range->second, Document->characterCount() - 1), QTextCursor::KeepAnchor);
-  Cursor.beginEditBlock();
-  Cursor.removeSelectedText();
-  Cursor.endEditBlock();
+  widgets_.editor->remove_range(Range->first, Range->second);
   open_.forget_origin_hint(SectionName);
   open_.save();
 }
@@ -288,25 +283,20 @@ void SidePanelActions::on_section_move_requested(const QString& Name, const QStr
     if (Target == ByName.end() || !Target->second.HeadingBlock) return;
     BeforePosition = Target->second.HeadingBlock->StartPosition;
   }
-  QTextDocument* Document = widgets_.editor->document();
   bool IsMoved = false;
-  QTextCursor Block(Document);
-  Block.beginEditBlock();
   try {
-    IsMoved = section_move::move_section(*Document, Moving->second.HeadingBlock->StartPosition, BeforePosition);
-    if (IsMoved) {
-      section_move::renumber_sections(*Document);
+    // What lists the sections follows the move in the same undo step.
+    IsMoved = widgets_.editor->move_section(Moving->second.HeadingBlock->StartPosition, BeforePosition, [this] {
       template_apply::refill_template_contents(*widgets_.editor);
-      section_move::reorder_contents_rows(*Document, import_contents_row_key());
+      section_move::reorder_contents_rows(*widgets_.editor->document(), import_contents_row_key());
       page_setup::settle_first_pages(open_);
       contents_numbers::refresh_import_contents(*widgets_.editor);
       contents_numbers::refresh_template_contents(*widgets_.editor, open_);
-    }
+    });
   } catch (const std::exception& Error) {
     log_exception(QStringLiteral("move section"), Error);
     IsMoved = false;
   }
-  Block.endEditBlock();
   if (!IsMoved) return;
   reorder_import_plan_to_document();
   Q_EMIT PagesMoved();
@@ -544,27 +534,13 @@ int SidePanelActions::update_budget_visuals() {
   }
   if (Rows.isEmpty()) return 0;
   const ThemeDefinition& Theme = proposal::lookup_theme(open_.record()->ThemeName);
-  QTextDocument& Document = *widgets_.editor->document();
-  int Count = 0;
-  QTextCursor Cursor(&Document);
-  Cursor.beginEditBlock();
-  // Closed whatever happens below, so charts swapped before a failing drawing are undone together.
-  struct CloseBlock {
-    QTextCursor& Block;
-    ~CloseBlock() { Block.endEditBlock(); }
-  } Close{Cursor};
-  for (const auto& [Position, Name] : document_visuals::image_positions(Document)) {
-    const std::optional<std::pair<QString, int>> Parsed = document_visuals::parse_visual_source(Name);
-    if (!Parsed) continue;
-    std::optional<VisualSpec> Spec = open_.visuals().load(Parsed->first);
-    if (!Spec || Spec->Kind != QLatin1String("donut")) continue;
+  return widgets_.editor->redraw_visuals([&](const QString& VisualId) -> std::optional<ProposalEditor::RedrawnVisual> {
+    std::optional<VisualSpec> Spec = open_.visuals().load(VisualId);
+    if (!Spec || Spec->Kind != QLatin1String("donut")) return std::nullopt;
     Spec->Rows = Rows;
     Spec->IsSample = false;
-    const QString NewPath = open_.redraw_chart(Parsed->first, *Spec, Theme);
-    document_visuals::replace_visual_image(Document, Position, NewPath, *Spec, &Cursor);
-    ++Count;
-  }
-  return Count;
+    return ProposalEditor::RedrawnVisual{open_.redraw_chart(VisualId, *Spec, Theme), *Spec};
+  });
 }
 
 }  // namespace qz

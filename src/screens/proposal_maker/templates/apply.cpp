@@ -18,7 +18,6 @@
 #include "utils/text.h"
 
 #include <QTextDocument>
-#include <QTextDocumentFragment>
 #include <QTextTable>
 
 namespace qz::template_apply {
@@ -160,12 +159,7 @@ bool refill_template_contents(ProposalEditor& Editor) {
   return true;
 }
 
-QStringList merge_duplicate_sections(ProposalEditor& Editor) {
-  QTextDocument& Document = *Editor.document();
-  QTextCursor Cursor(&Document);
-  const EditBlockGuard Guard(Cursor);
-  return merge_duplicate_sections(Document, fresh_block_of(Document));
-}
+QStringList merge_duplicate_sections(ProposalEditor& Editor) { return Editor.merge_repeated_sections(); }
 
 QStringList merge_duplicate_sections_on_load(ProposalEditor& Editor) {
   if (Editor.document()->characterCount() > MAX_LOAD_MERGE_CHARACTERS) return {};
@@ -221,16 +215,6 @@ ApplyResult apply_template(ProposalEditor& Editor, const ProposalTemplate& Templ
                            const VisualStore* Store, const std::optional<QSizeF>& PageContentSize) {
   return apply_template(*Editor.document(), Editor.writing_rules(), Template, Profile, GrantCall_, Theme, Title, Store,
                         PageContentSize);
-}
-
-// The copy's text comes in as one change, after the application: Qt knows the tables of inserted
-// text only once the edit block that inserted them has closed, so no step could follow it in the
-// same block.
-void take_applied_text(QTextDocument& Document, const QTextDocument& Applied) {
-  QTextCursor All(&Document);
-  const EditBlockGuard Guard(All);
-  All.select(QTextCursor::Document);
-  All.insertFragment(QTextDocumentFragment(&Applied));
 }
 
 }  // namespace qz::template_apply

@@ -64,10 +64,6 @@ ApplyResult apply_template(ProposalEditor& Editor, const ProposalTemplate& Templ
                            const VisualStore* Store = nullptr,
                            const std::optional<QSizeF>& PageContentSize = std::nullopt);
 
-// Document's text, formats, tables and anchors become Applied's, as one undo step; the root frame
-// and the resources of Document stay. Applied is a copy of Document that an application changed.
-void take_applied_text(QTextDocument& Document, const QTextDocument& Applied);
-
 // Refills a template Contents table after a section move; false (nothing changed) without one.
 bool refill_template_contents(ProposalEditor& Editor);
 

@@ -93,7 +93,6 @@ class TemplatePickerDialog : public QDialog {
   void show_template(const std::optional<ProposalTemplate>& Template);
   QString checked_on_text() const;
   const std::optional<ProposalTemplate>& current() const { return current_; }
-  const QString& current_title() const { return current_title_; }
 
   QLineEdit* search_field = nullptr;
   QComboBox* category_filter = nullptr;
@@ -120,6 +119,7 @@ class TemplatePickerDialog : public QDialog {
   void on_source_link_activated(const QString& Address);
 
   TemplatePlanFunction plan_for_current_;
+  // The open proposal's title, kept as it was handed over.
   QString current_title_;
   const ProposalTemplateRepository& repository_;
   QList<ProposalTemplate> templates_;

@@ -21,23 +21,21 @@ class OpenProposal;
 struct TemplateWidgets;
 
 // The proposal maker's catalogue templates: the picker, a new proposal from a template, a
-// template applied to the open proposal, the template's guidance for generation and the page
-// numbers of a template Contents page. Owned by the screen; it keeps the template catalogue,
-// answers the section queue's asks for guidance, and refreshes the numbers after a pause when
+// template applied to the open proposal and the page numbers of a template Contents page. Owned
+// by the screen, which hands it the template catalogue (the section queue reads its drafts'
+// guidance from the same one, template_guidance.h); it refreshes the numbers after a pause when
 // the open proposal says its pages changed.
 class TemplateActions : public QObject {
   Q_OBJECT
  public:
-  TemplateActions(OpenProposal& Open, const TemplateWidgets& Widgets, QWidget* Window);
+  TemplateActions(OpenProposal& Open, const TemplateWidgets& Widgets, QWidget* Window,
+                  ProposalTemplateRepository& Templates);
   ~TemplateActions() override;
 
   // The picker, a new proposal from a template, a template applied to the open proposal. Each is
   // true when it did what was asked; an application is under way then, made on a copy off the
   // interface thread, and ends once its text is in the editor (is_applying turns false).
   bool open_template_picker();
-  // Says GuidanceFound with the guidance of the template the open proposal was built from (or
-  // last had applied) for SectionName; a catalogue that cannot be read gives none.
-  void answer_section_guidance(const QString& SectionName);
   // What the section queue says of its batch.
   void note_section_queue_running(bool IsRunning) { is_section_queue_running_ = IsRunning; }
   // The Contents page numbers from the editor's pages, counted after the cover; how many cells
@@ -50,14 +48,13 @@ class TemplateActions : public QObject {
   // sizes the pages an application lays its text out on off the interface thread, which nothing
   // on screen shows, and a test's own theme reaches it no other way.
   Proposal proposal_as_templated(const ThemeDefinition& Theme) const;
-  // The template catalogue the picker reads; tests give the screen one of their own.
-  void set_template_repository(std::unique_ptr<ProposalTemplateRepository> Repository);
+  // Puts Repository in the place of the template catalogue, which the picker and every draft's
+  // guidance read; tests give the screen one of their own.
+  void set_template_repository(const ProposalTemplateRepository& Repository);
 
  Q_SIGNALS:
   // A new proposal from a template: Record (IsNew: not stored yet) is to be opened with Call.
   void OpenWanted(const Proposal& Record, const std::optional<GrantCall>& Call, bool IsNew);
-  // The answer to an ask for a section's guidance.
-  void GuidanceFound(const QString& Guidance);
 
  private:
   // What the picker's two actions do.
@@ -65,9 +62,6 @@ class TemplateActions : public QObject {
   bool apply_template_to_current(const QString& TemplateId);
   // While a template is being applied to a copy, the editor takes no typing.
   bool is_applying() const { return is_applying_; }
-  // The guidance of the template the open proposal was built from (or last had applied) for
-  // SectionName; "" without a proposal, a linked template or such a section.
-  QString template_section_hint(const QString& SectionName) const;
   // The application's part on the interface thread, once a worker applied the template to a copy.
   struct Applying;
   struct Applied;
@@ -78,7 +72,7 @@ class TemplateActions : public QObject {
   const TemplateWidgets& widgets_;
   // The parent of its dialogs and toasts.
   QWidget* const window_;
-  std::unique_ptr<ProposalTemplateRepository> template_repository_;
+  ProposalTemplateRepository& templates_;
   QTimer* contents_refresh_timer_ = nullptr;
   bool is_applying_ = false;
   // Whether the editor took no typing before the application made it so.

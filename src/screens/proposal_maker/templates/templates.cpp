@@ -1,6 +1,6 @@
 // The proposal maker's template actions: the picker, a new proposal built from a catalogue
-// template, a template applied to the open proposal, the template's guidance for generation and
-// the page numbers of a template Contents page.
+// template, a template applied to the open proposal and the page numbers of a template Contents
+// page.
 #include "core/background_task.h"
 #include "core/qt_connect.h"
 #include "core/crash_logger.h"
@@ -88,11 +88,9 @@ QString applied_summary(const ProposalTemplate& Template, const ThemeDefinition&
 
 }  // namespace
 
-TemplateActions::TemplateActions(OpenProposal& Open, const TemplateWidgets& Widgets, QWidget* Window)
-    : open_(Open),
-      widgets_(Widgets),
-      window_(Window),
-      template_repository_(std::make_unique<ProposalTemplateRepository>()) {
+TemplateActions::TemplateActions(OpenProposal& Open, const TemplateWidgets& Widgets, QWidget* Window,
+                                 ProposalTemplateRepository& Templates)
+    : open_(Open), widgets_(Widgets), window_(Window), templates_(Templates) {
   contents_refresh_timer_ = new QTimer(this);
   // Named, so that what waits for the numbers can tell a refresh still to come.
   contents_refresh_timer_->setObjectName(QStringLiteral("ContentsRefreshTimer"));
@@ -122,7 +120,7 @@ bool TemplateActions::open_template_picker() {
   }
   std::unique_ptr<TemplatePickerDialog> Picker;
   try {
-    Picker = std::make_unique<TemplatePickerDialog>(*template_repository_, window_, PlanForCurrent,
+    Picker = std::make_unique<TemplatePickerDialog>(templates_, window_, PlanForCurrent,
                                                     open_.record() ? open_.record()->Title : QString());
   } catch (const TemplateCatalogueError& Error) {
     log_exception(u8("open template picker"), Error);
@@ -140,7 +138,7 @@ bool TemplateActions::open_template_picker() {
 }
 
 bool TemplateActions::open_from_template(const QString& TemplateId) {
-  const std::optional<ProposalTemplate> Template = template_repository_->get_by_id(TemplateId);
+  const std::optional<ProposalTemplate> Template = templates_.get_by_id(TemplateId);
   if (!Template) return false;
   const std::optional<std::int64_t> GrantCallId = grant_call_id(*widgets_.grant_call_combo);
   std::optional<GrantCall> Call;
@@ -203,7 +201,7 @@ struct TemplateActions::Applied {
 
 bool TemplateActions::apply_template_to_current(const QString& TemplateId) {
   if (!open_.record()) return open_from_template(TemplateId);
-  const std::optional<ProposalTemplate> Template = template_repository_->get_by_id(TemplateId);
+  const std::optional<ProposalTemplate> Template = templates_.get_by_id(TemplateId);
   if (!Template) return false;
   if (is_section_queue_running_) {
     feedback::show_toast(window_, u8("Wait for \u26a1 Generate to finish, then apply the template."), u8("warning"));
@@ -290,7 +288,7 @@ void TemplateActions::finish_applying(const Applying& Started, const QTextDocume
   const ThemeDefinition& Theme = proposal::lookup_theme(Template.Theme);
   {
     const WaitCursor Busy;
-    template_apply::take_applied_text(Document, Copy);
+    widgets_.editor->take_text_of(Copy);
   }
   const auto [Header, Footer] =
       template_document::default_header_footer(open_.profile(),
@@ -314,30 +312,12 @@ void TemplateActions::finish_applying(const Applying& Started, const QTextDocume
   feedback::show_toast(window_, applied_summary(Template, Theme, Result), u8("success"), {}, {}, APPLIED_TOAST_MS);
 }
 
-QString TemplateActions::template_section_hint(const QString& SectionName) const {
-  if (!open_.record() || open_.record()->TemplateId.isEmpty()) return QString();
-  const std::optional<ProposalTemplate> Template = template_repository_->get_by_id(open_.record()->TemplateId);
-  if (!Template) return QString();
-  return template_document::section_guidance(*Template, SectionName);
-}
-
-void TemplateActions::answer_section_guidance(const QString& SectionName) {
-  QString Guidance;
-  try {
-    Guidance = template_section_hint(SectionName);
-  } catch (...) {
-    // A draft without its template's guidance is still a draft.
-    log_current_exception(QStringLiteral("TemplateActions::answer_section_guidance"));
-  }
-  Q_EMIT GuidanceFound(Guidance);
-}
-
 int TemplateActions::refresh_template_contents() {
   return contents_numbers::refresh_template_contents(*widgets_.editor, open_);
 }
 
-void TemplateActions::set_template_repository(std::unique_ptr<ProposalTemplateRepository> Repository) {
-  template_repository_ = std::move(Repository);
+void TemplateActions::set_template_repository(const ProposalTemplateRepository& Repository) {
+  templates_ = Repository;
 }
 
 Proposal TemplateActions::proposal_as_templated(const ThemeDefinition& Theme) const {

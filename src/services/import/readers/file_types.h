@@ -255,6 +255,11 @@ struct ReferenceReading {
   bool MissesText = false;
 };
 ReferenceReading reference_reading(const QString& SourcePath);
+// The file URL of a folder as the office suite takes it in a start-up setting: every character of
+// the absolute path but letters, digits, "-._~", "/" and ":" percent-encoded from its UTF-8, so
+// that a space, a letter beyond ASCII, a "%" and the "$" and "\" the suite would read as the
+// start of a name to replace all reach it as the path's own.
+QString office_profile_url(const QString& Folder);
 // The source's kind as a conversion note names it: "HTML" for a web page, ".doc" for a Word 97
 // or RTF file.
 QString kind_label(const QString& Kind);

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <algorithm>
 #include <chrono>
@@ -40,6 +41,9 @@ namespace {
 
 // The longest wait for an outside program between two looks at the worker's stop.
 constexpr int RUN_POLL_MS = 50;
+// The office suite's profile of one conversion, in the converter's attempt folder: no output of
+// the conversion has its name, which ends in ".docx".
+constexpr const char* OFFICE_PROFILE_FOLDER = "office-profile";
 
 std::mutex& platform_mutex() {
   static std::mutex M;
@@ -290,6 +294,13 @@ ReferenceReading reference_reading(const QString& SourcePath) {
   }
 }
 
+QString office_profile_url(const QString& Folder) {
+  QString Path = QDir::fromNativeSeparators(absolute(Folder));
+  // A drive letter ("C:/...") starts the path part of the URL after a slash of its own.
+  if (!Path.startsWith(QChar(u'/'))) Path.prepend(QChar(u'/'));
+  return QStringLiteral("file://") + QString::fromLatin1(QUrl::toPercentEncoding(Path, "/:"));
+}
+
 QString kind_label(const QString& Kind) {
   // An HTML page is no Word file, whatever its name; Word 97 and RTF files are what Word hands
   // out under a .doc name.
@@ -360,8 +371,14 @@ QString LibreOfficeConverter::convert(const QString& SourcePath, const QString& 
   if (Program.isEmpty()) throw ConverterRunError(QStringLiteral("LibreOffice not found"));
   const QString Target =
       detect_file_kind(SourcePath) == KIND_HTML ? LIBREOFFICE_HTML_TARGET.toString() : QStringLiteral("docx");
-  detail::run({Program, QStringLiteral("--headless"), QStringLiteral("--convert-to"), Target,
-               QStringLiteral("--outdir"), absolute(OutputDir), absolute(SourcePath)},
+  // On the user's own profile the office suite would hand the work to the copy of it the user
+  // has open, which ends that copy once it is done, and a conversion that crashes would leave the
+  // user's profile locked. Each conversion runs on a profile of its own in its attempt folder
+  // instead, which goes with the conversion's folder.
+  const QString Profile = QDir(OutputDir).filePath(QString::fromLatin1(OFFICE_PROFILE_FOLDER));
+  detail::run({Program, QStringLiteral("-env:UserInstallation=") + detail::office_profile_url(Profile),
+               QStringLiteral("--headless"), QStringLiteral("--convert-to"), Target, QStringLiteral("--outdir"),
+               absolute(OutputDir), absolute(SourcePath)},
               platform().TimeoutS);
   return output_path(SourcePath, OutputDir);
 }

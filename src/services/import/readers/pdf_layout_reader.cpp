@@ -949,7 +949,7 @@ EmbeddedFonts extract_embedded_fonts(const PdfDocument& Reader) {
 }
 
 LayoutResult read_pdf_layout(const QString& FilePath, qsizetype TotalImageBudget, int MaxPages,
-                             TextlessPictures Textless) {
+                             TextlessPictures Textless, qint64 MaxWords) {
   LayoutResult Result;
   QString ReaderError;
   std::unique_ptr<PdfDocument> Reader = PdfDocument::open(FilePath, nullptr, &ReaderError);
@@ -958,7 +958,8 @@ LayoutResult read_pdf_layout(const QString& FilePath, qsizetype TotalImageBudget
   if (Reader->needs_password() && !Reader->authenticate_empty_password())
     throw PdfLayoutError(QStringLiteral("encrypted"));
   detail::RunPool Pool;
-  const int PageCount = std::min(Reader->page_count(), MaxPages);
+  Result.PageCount = Reader->page_count();
+  const int PageCount = std::min(Result.PageCount, MaxPages);
   Result.Pages.reserve(std::size_t(std::max(PageCount, 0)));
   detail::DocumentPictures Pictures(*Reader, Result.Pages, Result.Warnings, TotalImageBudget);
   if (Textless == TextlessPictures::Read) Pictures.start_reading();
@@ -979,7 +980,14 @@ LayoutResult read_pdf_layout(const QString& FilePath, qsizetype TotalImageBudget
     if (IsWalked) Pass.lines_.close();
     else Layout.Lines.clear();
     const bool HasText = !Layout.Lines.empty();
+    for (const PdfLine& Line : Layout.Lines) Result.Words += text::word_count(Line.Text());
     Result.Pages.push_back(std::move(Layout));
+    if (MaxWords > 0 && Result.Words > MaxWords) {
+      // The document is refused for its length: the pictures read ahead are dropped unplaced.
+      Result.IsPastWordLimit = true;
+      Pictures.skip_all();
+      return Result;
+    }
     Pictures.add(PageIndex, IsWalked, IsWalked ? std::move(Pass.placements_) : std::vector<detail::PdfPlacement>{});
     // The first line of text decides that the document is kept, and so that its pictures count.
     if (HasText) Pictures.start_reading();

@@ -148,6 +148,12 @@ struct LayoutResult {
   std::vector<PdfPageLayout> Pages;
   QStringList Warnings;
   EmbeddedFonts Fonts;
+  // The words of the pages read (runs of non-white-space on each line) and the pages the file
+  // has. With a word limit, a reading that passed it stopped at the page that did: IsPastWordLimit
+  // is set and Pages, with neither pictures nor fonts, holds the pages read so far.
+  qint64 Words = 0;
+  int PageCount = 0;
+  bool IsPastWordLimit = false;
 };
 
 // A picture with more bytes than this is re-encoded smaller.
@@ -204,10 +210,11 @@ enum class TextlessPictures { Read, Skip };
 // Reads every page of the PDF at FilePath, or only its first MaxPages. Throws PdfLayoutError
 // when the file cannot be opened ("encrypted" when the empty password does not open it). With
 // TextlessPictures::Skip, a document without a line of text comes back without its pictures,
-// none of them read.
+// none of them read. With MaxWords (0 = no limit), the reading stops at the page whose words
+// pass it, and the pages after it are never read (LayoutResult::IsPastWordLimit).
 LayoutResult read_pdf_layout(const QString& FilePath, qsizetype TotalImageBudget = MAX_TOTAL_IMAGE_BYTES,
                              int MaxPages = std::numeric_limits<int>::max(),
-                             TextlessPictures Textless = TextlessPictures::Read);
+                             TextlessPictures Textless = TextlessPictures::Read, qint64 MaxWords = 0);
 
 // The page's tables, top of the page first.
 std::vector<PdfTable> detect_tables(const PdfPageLayout& Layout);

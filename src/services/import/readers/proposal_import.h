@@ -8,6 +8,7 @@
 
 #include "models/page_setup.h"
 #include "services/import/readers/cell_span.h"
+#include "services/import/readers/import_size.h"
 #include "services/import/readers/pdf_layout_reader.h"
 
 #include <filesystem>
@@ -109,11 +110,6 @@ struct FormField {
   bool operator==(const FormField&) const = default;
 };
 
-// The most paragraphs (table cells' included) a Word document may hold to be imported: a long
-// proposal has a few thousand, and a file far past that would only freeze the window and fill
-// memory while it was laid out as thousands of pages.
-inline constexpr int MAX_DOCX_PARAGRAPHS = 20000;
-
 inline constexpr int DEFAULT_IMAGE_WIDTH_PX = 420;
 inline constexpr int MAX_IMAGE_WIDTH_PX = 620;
 inline constexpr int MAX_IMAGE_ROW_WIDTH_PX = 620;
@@ -142,6 +138,21 @@ namespace qz {
 QZ_DECLARE_ERROR(ProposalImportError, UserError);
 // A file of a kind the import cannot read.
 QZ_DECLARE_ERROR(UnsupportedProposalFormatError, ProposalImportError);
+// A document longer than the import takes in, refused by its reader at the limit. Its message
+// names the file the reader read; message_for names it as the writer knows it (a legacy Word
+// file rather than the copy it was converted to, a kept copy by the name it was imported under).
+class ImportTooLargeError : public ProposalImportError {
+ public:
+  ImportTooLargeError(const QString& FileName, const import_size::Reached& Counted, const import_size::Limit& Bound)
+      : ProposalImportError(import_size::refusal_text(Counted, Bound, FileName)), counted_(Counted), bound_(Bound) {}
+  QString message_for(const QString& FileName) const { return import_size::refusal_text(counted_, bound_, FileName); }
+  const import_size::Reached& counted() const noexcept { return counted_; }
+  QString kind() const override { return QStringLiteral("ImportTooLargeError"); }
+
+ private:
+  import_size::Reached counted_;
+  import_size::Limit bound_;
+};
 
 // The page set-up the source gave (HeaderText, FooterText, ShowPageNumbers, MarginTopCm..
 // MarginRightCm) comes from SourcePageSettings.
@@ -181,7 +192,15 @@ class ProposalImporter {
   // Throws ProposalImportError with a message the writer can act on.
   virtual ImportedProposal load() = 0;
 
+  // How long a document load() takes in; a longer one raises ImportTooLargeError, its reading
+  // stopped at the limit.
+  const import_size::Limit& size_limit() const noexcept { return size_limit_; }
+  void set_size_limit(const import_size::Limit& Limit) { size_limit_ = Limit; }
+
   std::filesystem::path FilePath;
+
+ private:
+  import_size::Limit size_limit_;
 };
 
 // Word .docx files, read by walking the body's elements in document order.
@@ -246,6 +265,14 @@ Block text_block(const QString& Kind, const std::vector<Run>& Runs, int Level = 
 ImportedProposal build_result(std::vector<Block> Blocks, const QString& Title, const std::filesystem::path& FilePath,
                               const QStringList& Warnings, const ResultFields& Fields = {});
 int count_words(const std::vector<Block>& Blocks);
+// The blocks' paragraphs: as a word processor counts them, each paragraph, heading and list item,
+// and each table cell, that holds a word (WithText); and all of them, the empty ones and the
+// pictures and rules besides (All).
+struct ParagraphCount {
+  qint64 WithText = 0;
+  qint64 All = 0;
+};
+ParagraphCount count_paragraphs(const std::vector<Block>& Blocks);
 std::vector<double> percentages(const std::vector<double>& Widths);
 std::vector<Block>& drop_leading_empty(std::vector<Block>& Blocks);
 

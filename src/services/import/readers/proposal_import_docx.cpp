@@ -13,7 +13,7 @@
 #include "utils/regex.h"
 #include "utils/text.h"
 
-#include <QLocale>
+#include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
@@ -681,16 +681,16 @@ ImportedProposal DocxProposalImporter::load() {
   const QString Path = QString::fromStdString(FilePath.string());
   std::optional<docx::Document> Opened;
   docx::PackageLimits Limits;  // the caps for a file from outside
-  Limits.MaxParagraphs = MAX_DOCX_PARAGRAPHS;
+  Limits.MaxWords = size_limit().Words;
+  Limits.MaxParagraphs = size_limit().Paragraphs;
+  Limits.MaxAllParagraphs = size_limit().AllParagraphs;
   try {
     Opened.emplace(docx::Document::open(Path, Limits));
-  } catch (const docx::DocxParagraphLimitError&) {
+  } catch (const docx::DocxSizeLimitError& E) {
     // Counted while the file was read, before a single block is made, so that a file past the
     // limit is refused at once and without laying its body out in memory.
-    throw ProposalImportError(
-        QStringLiteral("This Word document has more than %1 paragraphs, far more than any proposal, so it was not imported. "
-                       "Save the part that holds the proposal as a document of its own, or split the file, and import that.")
-            .arg(QLocale(QLocale::English).toString(MAX_DOCX_PARAGRAPHS)));
+    throw ImportTooLargeError(QFileInfo(Path).fileName(),
+                              import_size::Reached{E.words(), E.paragraphs(), E.all_paragraphs()}, size_limit());
   } catch (const std::exception& E) {
     const auto* Refused = dynamic_cast<const docx::DocxOpenError*>(&E);
     const QString Reason = Refused ? Refused->reason() : QStringLiteral("it is not a Word document, or it is damaged");

@@ -68,7 +68,15 @@ ImportedProposal DocProposalImporter::load() {
     std::throw_with_nested(ProposalImportError(E.message()));
   }
   const std::filesystem::path Converted(QFile::encodeName(Conversion.DocxPath).toStdString());
-  ImportedProposal Result = DocxProposalImporter(Converted).load();
+  DocxProposalImporter Reader(Converted);
+  Reader.set_size_limit(size_limit());
+  ImportedProposal Result;
+  try {
+    Result = Reader.load();
+  } catch (const ImportTooLargeError& E) {
+    // Named as the writer chose it, not as the converted copy (which goes with the conversion).
+    throw ImportTooLargeError(to_text(FilePath.filename()), E.counted(), size_limit());
+  }
   Result.SourceFileName = to_text(FilePath.filename());
   Result.FileKind = detect_file_kind(Source);
   Result.ConverterName = Conversion.ConverterName;

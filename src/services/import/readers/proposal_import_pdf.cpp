@@ -15,6 +15,7 @@
 #include "utils/text.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
@@ -958,9 +959,11 @@ ImportedProposal PdfProposalImporter::load() {
   const QString Path = QString::fromStdString(FilePath.string());
   pdf_layout_reader::LayoutResult Layout;
   try {
-    // A document without a line of text is refused below: its pictures are never read.
+    // A document without a line of text is refused below: its pictures are never read. One past
+    // the word limit is refused at the page that passes it, the pages after it never read.
     Layout = pdf_layout_reader::read_pdf_layout(Path, pdf_layout_reader::MAX_TOTAL_IMAGE_BYTES,
-                                                std::numeric_limits<int>::max(), pdf_layout_reader::TextlessPictures::Skip);
+                                                std::numeric_limits<int>::max(), pdf_layout_reader::TextlessPictures::Skip,
+                                                size_limit().Words);
   } catch (const PdfLayoutError& E) {
     if (E.message() == QLatin1String("encrypted"))
       std::throw_with_nested(ProposalImportError(
@@ -968,10 +971,28 @@ ImportedProposal PdfProposalImporter::load() {
     std::throw_with_nested(ProposalImportError(QStringLiteral("This PDF could not be read (") + E.message() + QStringLiteral(").")));
   }
   std::vector<PdfPageLayout>& Pages = Layout.Pages;
+  const QString FileName = QFileInfo(Path).fileName();
+  if (Layout.IsPastWordLimit)
+    throw ImportTooLargeError(FileName, import_size::Reached{Layout.Words, 0, 0, int(Pages.size()), Layout.PageCount},
+                              size_limit());
   if (std::all_of(Pages.begin(), Pages.end(), [](const PdfPageLayout& P) { return P.Lines.empty(); }))
     throw ProposalImportError(QStringLiteral(
         "No text could be read from that PDF. Scanned PDFs are images of text, so they have to be OCR'd before they can "
         "be imported."));
+  // The samples are taken before the running lines leave the pages; they are kept only for the
+  // faces that are saved below.
+  std::vector<std::pair<QString, QString>> Samples =
+      Layout.Fonts.empty() ? std::vector<std::pair<QString, QString>>{} : font_character_samples(Pages);
+  const PageFurniture Furniture = extract_running_lines(Pages);
+  std::vector<Block> Blocks = pages_to_blocks(Pages);
+  drop_leading_empty(Blocks);
+  // Paragraphs exist only once the lines are joined: counted before the faces are saved and the
+  // HTML is written, which is the import's largest moment.
+  if (const ParagraphCount Counted = count_paragraphs(Blocks);
+      Counted.WithText > size_limit().Paragraphs || Counted.All > size_limit().AllParagraphs)
+    throw ImportTooLargeError(
+        FileName, import_size::Reached{Layout.Words, Counted.WithText, Counted.All, int(Pages.size()), Layout.PageCount},
+        size_limit());
   std::vector<std::pair<QString, QString>> EmbeddedFonts;
   try {
     imported_fonts::FontPrograms Programs;
@@ -987,11 +1008,7 @@ ImportedProposal PdfProposalImporter::load() {
     log_current_exception(QStringLiteral("PdfProposalImporter::load"));
     EmbeddedFonts.clear();  // the faces are an extra: the import goes on without them
   }
-  const std::vector<std::pair<QString, QString>> Samples =
-      EmbeddedFonts.empty() ? std::vector<std::pair<QString, QString>>{} : font_character_samples(Pages);
-  const PageFurniture Furniture = extract_running_lines(Pages);
-  std::vector<Block> Blocks = pages_to_blocks(Pages);
-  drop_leading_empty(Blocks);
+  if (EmbeddedFonts.empty()) Samples.clear();
   QStringList Warnings = Layout.Warnings;
   Warnings.prepend(QStringLiteral(
       "A PDF has no headings of its own, so section headings were detected from the layout. Fonts, sizes, colours, "

@@ -422,6 +422,23 @@ int count_words(const std::vector<Block>& Blocks) {
   return int(Total);
 }
 
+ParagraphCount count_paragraphs(const std::vector<Block>& Blocks) {
+  ParagraphCount Total;
+  const auto add = [&Total](const QString& PlainText) {
+    ++Total.All;
+    if (!text::split(PlainText).isEmpty()) ++Total.WithText;
+  };
+  for (const Block& B : Blocks) {
+    if (B.Kind != QLatin1String("table")) {
+      add(B.PlainText);
+      continue;
+    }
+    for (const QStringList& Row : B.Rows)
+      for (const QString& Cell : Row) add(regex::replace(TAG_PATTERN(), Cell, QStringLiteral(" ")));
+  }
+  return Total;
+}
+
 std::vector<double> percentages(const std::vector<double>& Widths) {
   double Total = 0.0;
   for (double W : Widths) Total += W;

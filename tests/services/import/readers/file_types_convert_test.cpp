@@ -4,6 +4,7 @@
 #include "core/crash_logger.h"
 #include "core/temp_work_folder.h"
 #include "services/docx/document.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
@@ -11,17 +12,20 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <csignal>
 #include <iostream>
 #include <optional>
 #include <vector>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,7 +36,8 @@ using namespace import_file_types;
 
 // Fake converters first on PATH: each writes a .docx copied from $QZ_FAKE_DOCX where the real
 // program would, logs its arguments to $QZ_FAKE_LOG, and behaves as $QZ_FAKE_<NAME>_MODE says:
-// "ok", "exit N", "nothing" (exit 0, no file) or "hang" (outlasts the time-out with a child).
+// "ok", "exit N", "nothing" (exit 0, no file) or "hang" (outlasts the time-out, and a test's
+// generous wait, with a child).
 const char* FAKE_SCRIPT = R"(#!/bin/sh
 name=$(basename "$0")
 echo "$name $*" >> "$QZ_FAKE_LOG"
@@ -40,7 +45,7 @@ mode=$(eval echo "\$QZ_FAKE_$(echo "$name" | tr a-z A-Z)_MODE")
 case "$mode" in
   exit*) exit ${mode#exit } ;;
   nothing) exit 0 ;;
-  hang) echo $$ > "$QZ_FAKE_LOG.self"; sleep 30 & echo $! > "$QZ_FAKE_LOG.child"; wait; exit 0 ;;
+  hang) echo $$ > "$QZ_FAKE_LOG.self"; sleep 60 & echo $! > "$QZ_FAKE_LOG.child"; wait; exit 0 ;;
 esac
 case "$name" in
   soffice) for a in "$@"; do prev_is_out=$is_out; is_out=; [ "$a" = "--outdir" ] && is_out=1; [ -n "$prev_is_out" ] && out="$a"; src="$a"; done
@@ -73,6 +78,50 @@ bool is_running(pid_t Pid) {
   }
   return true;
 }
+
+// Every file and folder under Root, by its path from Root, in order.
+QStringList entries_under(const QString& Root) {
+  QStringList Out;
+  QDirIterator It(Root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (It.hasNext()) Out.append(QDir(Root).relativeFilePath(It.next()));
+  Out.sort();
+  return Out;
+}
+
+// The user's own office suite, open headless on the default profile of the current HOME: in a
+// process group of its own behind a shell that ends the group if this test's process ends first,
+// and ended with its whole group when the holder goes.
+class RunningOfficeSuite {
+ public:
+  explicit RunningOfficeSuite(const QString& Program) {
+    process_.setProgram(QStringLiteral("/bin/sh"));
+    process_.setArguments({QStringLiteral("-c"), QStringLiteral("trap 'kill -KILL 0' TERM\n\"$@\" &\nwait $!\n"),
+                           QStringLiteral("users-office-suite"), Program, QStringLiteral("--headless"),
+                           QStringLiteral("--norestore")});
+    process_.setStandardInputFile(QProcess::nullDevice());
+    process_.setStandardOutputFile(QProcess::nullDevice());
+    process_.setStandardErrorFile(QProcess::nullDevice());
+    const pid_t Test = ::getpid();
+    process_.setChildProcessModifier([Test] {
+      ::setsid();
+      ::signal(SIGTERM, SIG_DFL);
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (::getppid() != Test) ::_exit(127);
+    });
+    process_.start();
+  }
+  ~RunningOfficeSuite() {
+    const qint64 Group = process_.processId();
+    if (Group > 0) ::kill(-pid_t(Group), SIGKILL);
+    process_.waitForFinished(test::GENEROUS_WAIT_MS);
+  }
+  RunningOfficeSuite(const RunningOfficeSuite&) = delete;
+  RunningOfficeSuite& operator=(const RunningOfficeSuite&) = delete;
+
+ private:
+  QProcess process_;
+};
 
 // A converter that writes a document of a fixed number of words.
 class CountingConverter : public DocConverter {
@@ -310,7 +359,8 @@ TEST_F(ConversionChainTest, AStopEndsAHangingConverterAndItsChildrenAtOnce) {
     Clock.start();
     if (C.IsQuit) background::cancel_and_join_all();
     Owner.reset();
-    EXPECT_LT(Clock.elapsed(), 5000) << "the join waited for the converter";
+    // The hanging converter would run a minute: a join ended within the generous wait stopped it.
+    EXPECT_LT(Clock.elapsed(), test::GENEROUS_WAIT_MS) << "the join waited for the converter";
     EXPECT_FALSE(is_running(Child)) << "the converter's own child still runs";
     EXPECT_FALSE(QFileInfo::exists(QDir(Work).filePath(QStringLiteral("built-in")))) << "the chain went on";
     EXPECT_EQ(QFileInfo::exists(Work), !C.IsOwnFolder) << "only the caller's own folder stays";
@@ -451,6 +501,111 @@ TEST_F(ConversionChainTest, TheOfficeSuiteConvertsHtmlWithEveryWord) {
   EXPECT_EQ(R.ConverterName, QStringLiteral("LibreOffice"));
   EXPECT_TRUE(R.Notes.isEmpty()) << R.Notes.join(u' ').toStdString();
   EXPECT_EQ(docx_word_count(R.DocxPath), 28);
+}
+
+// The user has the office suite open on its own profile: the conversion runs beside it on a
+// profile of its own inside the conversion's folder, whatever characters that folder's path
+// holds, leaves the user's suite running and its profile as it was, and its own profile goes with
+// the folder. Run by the suite itself, the work would be handed to the user's copy, which ends
+// once it is done and writes into the user's profile as it ends.
+TEST_F(ConversionChainTest, TheOfficeSuiteConvertsBesideTheUsersOwnOpenCopy) {
+  const QString Office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+  if (Office.isEmpty()) GTEST_SKIP() << "soffice is not installed; the conversion beside a running LibreOffice is skipped";
+  // A start of the office suite on a busy machine.
+  constexpr int OFFICE_START_MS = 60000;
+  const QString Home = path(QStringLiteral("home"));
+  // A space, a letter beyond ASCII and a "$", which the suite reads as the start of a name.
+  const QString Temp = path(QStringLiteral("temp dir \u00E9 $qz"));
+  const QString UsersTemp = QDir(Home).filePath(QStringLiteral("tmp"));
+  ASSERT_TRUE(QDir().mkpath(UsersTemp));
+  ASSERT_TRUE(QDir().mkpath(Temp));
+  const auto encoded = [](const QString& Path) { return QFile::encodeName(Path).toStdString(); };
+  test::ScopedEnv Env;
+  Env.set("HOME", encoded(Home));
+  Env.set("XDG_CONFIG_HOME", encoded(QDir(Home).filePath(QStringLiteral(".config"))));
+  // The user's suite keeps its temporary files apart from the conversion's temporary folder.
+  Env.set("TMPDIR", encoded(UsersTemp));
+  const QString UsersProfile = QDir(Home).filePath(QStringLiteral(".config/libreoffice/4"));
+  const QString UsersLock = QDir(UsersProfile).filePath(QStringLiteral(".lock"));
+
+  RunningOfficeSuite Users(Office);
+  Env.set("TMPDIR", encoded(Temp));
+  // Its lock says it holds the profile; its settings file that its start is over.
+  ASSERT_TRUE(test::poll_until(
+      [&] {
+        return QFileInfo::exists(UsersLock) &&
+               QFileInfo::exists(QDir(UsersProfile).filePath(QStringLiteral("user/registrymodifications.xcu")));
+      },
+      OFFICE_START_MS))
+      << "the user's office suite did not start on " << UsersProfile.toStdString();
+  const QStringList UsersBefore = entries_under(UsersProfile);
+
+  const QString Source = test::corpus_path(QStringLiteral("doc/poi_table-merges.doc"));
+  std::optional<ConversionResult> Result = convert_doc_to_docx(Source);
+  // The converter's own time limit bounds the wait; a conversion that outlasts it falls to the
+  // built-in reader.
+  EXPECT_EQ(Result->ConverterName, QStringLiteral("LibreOffice")) << "the office suite's conversion failed or waited";
+  EXPECT_GT(docx_word_count(Result->DocxPath), 0);
+  ASSERT_NE(Result->WorkFolder, nullptr);
+  const QString Work = Result->WorkFolder->path();
+  EXPECT_EQ(QDir(Temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{QFileInfo(Work).fileName()})
+      << "the conversion left something beside its folder";
+  EXPECT_FALSE(entries_under(Work).filter(QStringLiteral("registrymodifications.xcu")).isEmpty())
+      << "no profile of the conversion's own in " << Work.toStdString();
+
+  EXPECT_TRUE(QFileInfo::exists(UsersLock)) << "the user's office suite let go of its profile";
+  QStringList Added = entries_under(UsersProfile);
+  for (const QString& Entry : UsersBefore) Added.removeOne(Entry);
+  // The log of the checks of its drawing that the user's suite runs soon after its start, in its
+  // own time.
+  Added.removeOne(QStringLiteral("user/GraphicsRenderTests.log"));
+  EXPECT_TRUE(Added.isEmpty()) << "new in the user's profile: " << Added.join(QStringLiteral(", ")).toStdString();
+
+  Result.reset();
+  EXPECT_FALSE(QFileInfo::exists(Work)) << "the conversion's profile stayed in " << Work.toStdString();
+  EXPECT_EQ(entries_under(Temp), QStringList{});
+}
+
+// The profile's folder reaches the office suite as a file URL that names exactly that folder:
+// every character but letters, digits, "-._~" and the separators percent-encoded from its UTF-8,
+// the "$" and "\" the suite would replace as a name among them.
+TEST_F(ConversionChainTest, TheOfficeSuitesProfileIsAFileUrlOfItsFolder) {
+  struct Case {
+    QString Folder;
+    const char* Url;
+  };
+  const Case Cases[] = {
+      {QStringLiteral("/tmp/qz_doc_1-Ab/libreoffice/office-profile"), "file:///tmp/qz_doc_1-Ab/libreoffice/office-profile"},
+      {QStringLiteral("/tmp/temp dir/p"), "file:///tmp/temp%20dir/p"},
+      {QStringLiteral("/home/z\u00E9\u4E2D/p"), "file:///home/z%C3%A9%E4%B8%AD/p"},
+      {QStringLiteral("/tmp/$HOME/${x}/p"), "file:///tmp/%24HOME/%24%7Bx%7D/p"},
+      {QStringLiteral("/tmp/a\\b/p"), "file:///tmp/a%5Cb/p"},
+      {QStringLiteral("/tmp/100%/#1?/p"), "file:///tmp/100%25/%231%3F/p"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Folder.toStdString());
+    const QString Url = detail::office_profile_url(C.Folder);
+    EXPECT_EQ(Url.toStdString(), C.Url);
+    EXPECT_EQ(QUrl(Url).toLocalFile(), C.Folder);
+  }
+  // A folder given from the current folder is named from the root.
+  const QString Old = QDir::currentPath();
+  QDir::setCurrent(path());
+  const QString Url = detail::office_profile_url(QStringLiteral("p"));
+  QDir::setCurrent(Old);
+  EXPECT_EQ(QUrl(Url).toLocalFile(), path(QStringLiteral("p")));
+
+  // The conversion's profile lies inside its work folder, which goes with it.
+  add_fake(QStringLiteral("soffice"));
+  use_platform(QStringLiteral("Linux"));
+  const QString Work = path(QStringLiteral("work"));
+  convert_doc_to_docx(Source, std::nullopt, Work);
+  ASSERT_EQ(log_lines().size(), 1);
+  const QStringList Arguments = log_lines().at(0).split(QChar(u' '));
+  const QString Setting = Arguments.value(1);
+  ASSERT_TRUE(Setting.startsWith(QStringLiteral("-env:UserInstallation="))) << log_lines().at(0).toStdString();
+  EXPECT_TRUE(QUrl(Setting.section(QChar(u'='), 1)).toLocalFile().startsWith(Work + QChar(u'/'))) << Setting.toStdString();
 }
 
 TEST_F(ConversionChainTest, PathsReachTheProgramAbsoluteAndTheWorkFolderIsPrivate) {

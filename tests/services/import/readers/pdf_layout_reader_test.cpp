@@ -197,6 +197,31 @@ TEST_F(PdfLayoutReaderTest, APageLimitReadsOnlyTheFirstPages) {
   EXPECT_EQ(read_pdf_layout(Path).Pages.size(), 3u);
 }
 
+// With a word limit the reading stops at the page whose words pass it: the pages after it are
+// never read, and nothing is read for pictures or fonts.
+TEST_F(PdfLayoutReaderTest, AWordLimitStopsAtThePageThatPassesIt) {
+  const QString Path = write_file(QStringLiteral("words.pdf"),
+                                  test::make_layout_pdf({"BT /F1 10 Tf 72 700 Td (one) Tj ET",
+                                                         "BT /F1 10 Tf 72 700 Td (two three) Tj ET "
+                                                         "BT /F1 10 Tf 72 680 Td (four) Tj ET",
+                                                         "BT /F1 10 Tf 72 700 Td (five six) Tj ET"}));
+  struct Case {
+    qint64 MaxWords;
+    std::size_t Pages;
+    qint64 Words;
+    bool IsPast;
+  };
+  const Case Cases[] = {{0, 3, 6, false}, {6, 3, 6, false}, {5, 3, 6, true}, {3, 2, 4, true}, {1, 2, 4, true}};
+  for (const Case& C : Cases) {
+    const LayoutResult R = read_pdf_layout(Path, MAX_TOTAL_IMAGE_BYTES, std::numeric_limits<int>::max(),
+                                           TextlessPictures::Read, C.MaxWords);
+    EXPECT_EQ(R.Pages.size(), C.Pages) << C.MaxWords;
+    EXPECT_EQ(R.Words, C.Words) << C.MaxWords;
+    EXPECT_EQ(R.IsPastWordLimit, C.IsPast) << C.MaxWords;
+    EXPECT_EQ(R.PageCount, 3) << C.MaxWords;
+  }
+}
+
 TEST_F(PdfLayoutReaderTest, UnreadableAndLockedFilesRaiseTheReadersError) {
   try {
     read_pdf_layout(write_file(QStringLiteral("junk.pdf"), "%PDF-1.4\nnothing here"));

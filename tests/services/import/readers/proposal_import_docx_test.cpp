@@ -2,9 +2,14 @@
 #include "services/import/readers/proposal_import.h"
 #include "services/docx/docx_fixtures.h"
 #include "support/temp_dir.h"
+#include "utils/build_paths.h"
+#include "utils/numbers.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -223,38 +228,120 @@ TEST(DocxImport, FailuresSayWhatToDo) {
   EXPECT_TRUE(Message(Bomb).contains(QStringLiteral("unpacks to far more")));
 }
 
-TEST(DocxImport, ADocumentPastTheParagraphLimitIsRefusedWithALimitItNames) {
-  const auto Paragraphs = [](int Count) {
+// Paragraphs of prose, Words words each, the words varied as prose is (a package of one word
+// repeated packs so small that the import takes it for a zip bomb).
+QByteArray prose(int Paragraphs, int Words, unsigned Seed = 7) {
+  static const char* const Vocabulary[] = {"clean", "water", "for", "every", "school", "in", "the", "district",
+                                           "wells", "pumps", "teachers", "train", "villages", "health", "budget"};
+  QByteArray Body;
+  for (int I = 0; I < Paragraphs; ++I) {
+    QByteArray Text;
+    for (int W = 0; W < Words; ++W) {
+      Seed = Seed * 1103515245u + 12345u;
+      Text += (W > 0 ? " " : "") + QByteArray(Vocabulary[(Seed >> 16) % std::size(Vocabulary)]);
+    }
+    Body += p(r(Text));
+  }
+  return Body;
+}
+
+// A document longer than the import takes in is refused while it is read, counted as a word
+// processor counts it, with the file and the count it reached named: the reading stops at the
+// word or paragraph that passes the limit, so what follows is never read (here it would not even
+// parse).
+TEST(DocxImport, ADocumentPastTheSizeLimitIsRefusedAtTheLimit) {
+  const import_size::Limit Small{40, 8, 60};
+  const QByteArray Table = "<w:tbl><w:tr><w:tc>" + prose(1, 2) + "</w:tc><w:tc><w:p/></w:tc><w:tc>" + prose(1, 1) +
+                           "</w:tc></w:tr></w:tbl>";
+  const QString Tail = QStringLiteral(u". The editor takes in at most 40 words and 8 paragraphs at once, counted as a word "
+                                      u"processor counts them (60 paragraphs with the empty ones). Nothing was imported.\n\nSave a shorter copy of it — for "
+                                      u"example the proposal without its annexes — or split it into parts, and import that.");
+  const QString Words = QStringLiteral(u"“in.docx” is too large to open in the editor: its first 8 paragraphs hold more "
+                                       u"than 40 words") + Tail;
+  const QString Paragraphs = QStringLiteral(u"“in.docx” is too large to open in the editor: it has more than 8 "
+                                            u"paragraphs") + Tail;
+  const QString AllParagraphs = QStringLiteral(u"“in.docx” is too large to open in the editor: it has more than 60 "
+                                               u"paragraphs, empty ones included") + Tail;
+  struct Case {
+    const char* Name;
     QByteArray Body;
-    for (int I = 0; I < Count; ++I) Body += p(r("Line " + QByteArray::number(I)));
-    return Body;
+    QString Refusal;  // empty: imported
+    import_size::Reached Counted;
   };
-  const QByteArray Table = "<w:tbl><w:tr><w:tc>" + Paragraphs(6) + "</w:tc></w:tr></w:tbl>";
-  const QString Refusal = QStringLiteral(
-      "This Word document has more than 20,000 paragraphs, far more than any proposal, so it was not imported. Save the "
-      "part that holds the proposal as a document of its own, or split the file, and import that.");
+  const std::vector<Case> Cases{
+      {"at both limits", prose(8, 5), {}, {}},
+      {"empty paragraphs besides", QByteArray("<w:p/>").repeated(52) + prose(8, 5), {}, {}},
+      {"one word past", prose(7, 5) + prose(1, 6), Words, {41, 8}},
+      {"one paragraph past", prose(9, 1), Paragraphs, {9, 9}},
+      {"past it with a table cell's paragraphs", prose(7, 1) + Table, Paragraphs, {10, 9}},
+      {"far past it, then broken", prose(7, 5) + prose(1, 6) + prose(2000, 12) + "<w:p><broken>", Words, {41, 8}},
+      {"far past it in empty paragraphs, then broken",
+       prose(2, 5) + QByteArray("<w:p/>").repeated(5000) + "<w:p><broken>", AllParagraphs, {10, 2, 61}},
+  };
+  for (const Case& C : Cases) {
+    Imported I;
+    DocxProposalImporter Reader(I.write(test::make_docx(C.Body)).toStdString());
+    Reader.set_size_limit(Small);
+    try {
+      const ImportedProposal R = Reader.load();
+      EXPECT_TRUE(C.Refusal.isEmpty()) << C.Name;
+      EXPECT_EQ(R.Blocks.size(), 8u) << C.Name;
+      EXPECT_EQ(R.WordCount, 40) << C.Name;
+    } catch (const ImportTooLargeError& E) {
+      EXPECT_EQ(E.message(), C.Refusal) << C.Name;
+      EXPECT_EQ(E.counted().Words, C.Counted.Words) << C.Name;
+      EXPECT_EQ(E.counted().Paragraphs, C.Counted.Paragraphs) << C.Name;
+      if (C.Counted.AllParagraphs > 0) {
+        EXPECT_EQ(E.counted().AllParagraphs, C.Counted.AllParagraphs) << C.Name;
+      }
+      EXPECT_EQ(E.message_for(QStringLiteral("call 2026.docx")).left(16), QStringLiteral(u"“call 2026.docx”")) << C.Name;
+    } catch (const ProposalImportError& E) {
+      ADD_FAILURE() << C.Name << ": " << E.message().toStdString();
+    }
+  }
+}
+
+// The import's own limit is the one its refusal and the README state, in the same measure: a
+// document at it is imported, and one a word or a paragraph past it refused.
+TEST(DocxImport, TheLimitIsTheOneTheRefusalAndTheReadmeState) {
+  const QString Words = numbers::group_int(import_size::MAX_IMPORT_WORDS);
+  const QString Paragraphs = numbers::group_int(import_size::MAX_IMPORT_PARAGRAPHS);
+  const QString AllParagraphs = numbers::group_int(import_size::MAX_IMPORT_ALL_PARAGRAPHS);
+  QFile Readme(QDir(QString::fromUtf8(build_paths::source_dir())).filePath(QStringLiteral("README.md")));
+  ASSERT_TRUE(Readme.open(QIODevice::ReadOnly));
+  const QString Stated = QString::fromUtf8(Readme.readAll()).simplified();
+  EXPECT_TRUE(Stated.contains(QStringLiteral("more than %1 words or more than %2 paragraphs, counted as a word processor "
+                                             "counts them")
+                                  .arg(Words, Paragraphs)));
+  EXPECT_TRUE(Stated.contains(QStringLiteral("or more than %1 paragraphs with the empty ones").arg(AllParagraphs)));
+
+  const int PerParagraph = int(import_size::MAX_IMPORT_WORDS / 1000);
+  const int Most = int(import_size::MAX_IMPORT_PARAGRAPHS);
+  const QByteArray Empty = QByteArray("<w:p/>").repeated(int(import_size::MAX_IMPORT_ALL_PARAGRAPHS) - Most);
   struct Case {
     const char* Name;
     QByteArray Body;
     bool IsRefused;
   };
-  const std::vector<Case> Cases{
-      {"at the limit", Paragraphs(MAX_DOCX_PARAGRAPHS), false},
-      {"one past it", Paragraphs(MAX_DOCX_PARAGRAPHS + 1), true},
-      {"past it with a table cell's paragraphs", Paragraphs(MAX_DOCX_PARAGRAPHS - 5) + Table, true},
-      // Counted as the file is read and refused at the limit: what follows is never read (here
-      // it would not even parse), let alone laid out in memory.
-      {"far past it, then broken", QByteArray("<w:p/>").repeated(MAX_DOCX_PARAGRAPHS + 200) + "<w:p><broken>", true},
+  const Case Cases[] = {
+      {"at the words", prose(1000, PerParagraph), false},
+      {"a word past them", prose(999, PerParagraph) + prose(1, PerParagraph + 1), true},
+      {"at the paragraphs, as many empty ones besides", prose(Most, 1) + Empty, false},
+      {"a paragraph past them", prose(Most + 1, 1), true},
+      {"an empty paragraph past all of them", prose(Most, 1) + Empty + "<w:p/>", true},
   };
   for (const Case& C : Cases) {
     Imported I;
     try {
-      const ImportedProposal R = I.load(test::make_docx(C.Body));
+      EXPECT_GT(I.load(test::make_docx(C.Body)).Blocks.size(), 0u) << C.Name;
       EXPECT_FALSE(C.IsRefused) << C.Name;
-      EXPECT_EQ(R.Blocks.size(), size_t(MAX_DOCX_PARAGRAPHS)) << C.Name;
-    } catch (const ProposalImportError& E) {
-      EXPECT_TRUE(C.IsRefused) << C.Name << ": " << E.message().toStdString();
-      EXPECT_EQ(E.message(), Refusal) << C.Name;
+    } catch (const ImportTooLargeError& E) {
+      EXPECT_TRUE(C.IsRefused) << C.Name;
+      EXPECT_TRUE(E.message().contains(QStringLiteral("The editor takes in at most %1 words and %2 paragraphs at once, "
+                                                      "counted as a word processor counts them (%3 paragraphs with the "
+                                                      "empty ones).")
+                                           .arg(Words, Paragraphs, AllParagraphs)))
+          << C.Name << ": " << E.message().toStdString();
     }
   }
 }

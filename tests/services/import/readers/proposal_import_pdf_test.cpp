@@ -221,6 +221,54 @@ TEST_F(PdfImportTest, AScanIsRefusedWithoutAnyOfItsPicturesRead) {
   EXPECT_EQ(PdfDocument::pictures_read(), Read + 1);
 }
 
+// A PDF longer than the import takes in is refused at the page whose words pass the limit, the
+// pages after it never read; one with more paragraphs than the limit once its lines are joined
+// (or more paragraphs of any kind, its pictures' among them) is refused before its HTML is written. The refusal names the file, what was
+// counted of it and the limit.
+TEST_F(PdfImportTest, APdfPastTheSizeLimitIsRefusedAtThePageThatPassesIt) {
+  // Each page: two paragraphs of five words, a page's own (the same lines on every page would
+  // be a running header), and a picture.
+  const QByteArray Places[] = {"north", "south", "east", "west", "upper", "lower"};
+  QList<QByteArray> Pages;
+  for (const QByteArray& Place : Places)
+    Pages << "BT /F1 10 Tf 72 700 Td (Clean water for " + Place + " schools.) Tj ET "
+             "BT /F1 10 Tf 72 600 Td (Wells are dug " + Place + " yearly.) Tj ET "
+             "q 200 0 0 200 100 300 cm /Im1 Do Q";
+  const QString Path = write_file(QStringLiteral("in.pdf"), test::make_layout_pdf(Pages));
+  const QString Tail = QStringLiteral(u". The editor takes in at most %1 words and %2 paragraphs at once, counted as a word "
+                                      u"processor counts them (%3 paragraphs with the empty ones). Nothing was imported.\n\nSave a shorter copy of it — for "
+                                      u"example the proposal without its annexes — or split it into parts, and import that.");
+  struct Case {
+    const char* Name;
+    import_size::Limit Bound;
+    QString Refusal;  // empty: imported
+    int PagesRead;
+  };
+  const Case Cases[] = {
+      {"at the limits", {60, 12, 18}, {}, 6},
+      {"past the words", {25, 12, 18}, QStringLiteral(u"“in.pdf” is too large to open in the editor: the first 3 of its 6 "
+                                                      u"pages hold more than 25 words") + Tail.arg(25).arg(12).arg(18), 3},
+      {"past the paragraphs", {60, 11, 18}, QStringLiteral(u"“in.pdf” is too large to open in the editor: its 6 pages hold "
+                                                           u"12 paragraphs") + Tail.arg(60).arg(11).arg(18), 6},
+      {"past the paragraphs of any kind", {60, 12, 17},
+       QStringLiteral(u"“in.pdf” is too large to open in the editor: its 6 pages hold 18 paragraphs, pictures and empty "
+                      u"ones included") + Tail.arg(60).arg(12).arg(17), 6},
+  };
+  for (const Case& C : Cases) {
+    PdfProposalImporter Reader(Path.toStdString());
+    Reader.set_size_limit(C.Bound);
+    try {
+      const ImportedProposal R = Reader.load();
+      EXPECT_TRUE(C.Refusal.isEmpty()) << C.Name;
+      EXPECT_EQ(R.WordCount, 60) << C.Name;
+    } catch (const ImportTooLargeError& E) {
+      EXPECT_EQ(E.message(), C.Refusal) << C.Name;
+      EXPECT_EQ(E.counted().PagesRead, C.PagesRead) << C.Name;
+      EXPECT_EQ(E.counted().PageCount, 6) << C.Name;
+    }
+  }
+}
+
 // A page as some PDF producers draw it: every line's text in pieces that split words, over a box
 // of its own, the box's colour chosen by Fill ("" for none). Boxes of the page's own colour show
 // nothing; shaded boxes are table cells.
