@@ -3,23 +3,31 @@
 // record to the finished file. Run by hand; prints the page counts, the median of five runs of
 // each and how the time grows from one to the other, beside the office suite's conversion of the
 // same proposals' Word exports to PDF, timed in the same run; then the same growth for a proposal
-// whose headings end pages, so that the page rules set breaks in the print copy; then a plain
-// proposal as an office writer makes one (tables, lists, pictures, empty lines, no page break of
-// the writer's) of a hundred and of two hundred pages as the office suite sets it, with our
-// pages and the suite's, and the layouts the page rules of its print copy run.
+// whose headings end pages, so that the page rules set breaks in the print copy; then plain
+// proposals as an office writer makes them (no page break of the writer's): one of tables,
+// lists, pictures and empty lines, one with a five-item list closing every section and a
+// twelve-row table every fifth, and the same without the lists, and two of the mixes the
+// page-rule tests generate (one of every piece, one heavy with tables and lists), each of a
+// hundred and of two hundred pages as the office suite sets it, with our pages and the suite's,
+// and the layouts (rounds) the page rules of its print copy run.
 //
 //   build/bench/export_pdf
+//   build/bench/export_pdf SHAPE   (the plain shapes whose name holds SHAPE, nothing else)
 //   build/bench/export_pdf --plain-once SECTIONS [OUT.pdf]   (one export of the plain proposal,
 //                                   nothing else: for counting instructions, or comparing builds)
 //
 // Aims: 200 pages at most 2.05 times 100 pages; the export under a quarter of the office suite's
-// conversion at 200 pages; the plain proposal's print copy broken from one layout, its growth
-// from 100 to 200 office pages at most 2.05x and its export under 0.30 of the suite's at 200.
+// conversion at 200 pages; on every plain shape the print copy broken in two or three layouts at
+// any size, the growth from 100 to 200 office pages at most 2.05x and the export under 0.30 of
+// the suite's at 200.
 #include <QAbstractTextDocumentLayout>
 #include <QByteArray>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -33,6 +41,7 @@
 #include <utility>
 
 #include "bench_support.h"
+#include "support/proposal_shapes.h"
 #include "models/proposal.h"
 #include "services/export/docx_exporter.h"
 #include "services/document/edit_block.h"
@@ -47,7 +56,8 @@ namespace {
 // Twenty sections make a hundred pages; of the proposal whose headings end pages, twenty-four.
 constexpr int SECTIONS_PER_HUNDRED_PAGES = 20;
 constexpr int KEPT_SECTIONS_PER_HUNDRED_PAGES = 24;
-// Of the plain proposal, thirty-eight sections make a hundred pages as the office suite sets it.
+// Of the plain proposal, thirty-eight sections make a hundred pages as the office suite sets it;
+// of the other plain shapes, it is measured.
 constexpr int PLAIN_SECTIONS_PER_HUNDRED_OFFICE_PAGES = 38;
 
 struct Timing {
@@ -132,17 +142,8 @@ void count_layouts(const QString& Html, const QString& Name) {
               qPrintable(Name), Changes, Layouts, WalkChanges, WalkLayouts);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  qz::bench::PrivateHome Home;
-  QGuiApplication App(argc, argv);
-  QTemporaryDir Dir;
-  if ((argc == 3 || argc == 4) && QByteArray(argv[1]) == "--plain-once") {
-    PdfExporter().export_(bench::bench_proposal(bench::plain_proposal_html(QByteArray(argv[2]).toInt())),
-                          argc == 4 ? QString::fromLocal8Bit(argv[3]) : Dir.filePath(QStringLiteral("plain.pdf")));
-    return 0;
-  }
+// The proposal of sections on pages of their own, and the one whose headings end pages.
+void time_sections_and_kept_headings(const QTemporaryDir& Dir) {
   const Timing Hundred = time_export(bench::export_proposal_html(SECTIONS_PER_HUNDRED_PAGES), QStringLiteral("sections"), Dir, true);
   const Timing TwoHundred =
       time_export(bench::export_proposal_html(2 * SECTIONS_PER_HUNDRED_PAGES), QStringLiteral("sections"), Dir, true);
@@ -162,21 +163,92 @@ int main(int argc, char** argv) {
   count_layouts(bench::kept_headings_proposal_html(KEPT_SECTIONS_PER_HUNDRED_PAGES), QStringLiteral("kept headings, 100 pages"));
   count_layouts(bench::kept_headings_proposal_html(2 * KEPT_SECTIONS_PER_HUNDRED_PAGES),
                 QStringLiteral("kept headings, 200 pages"));
-  // A plain proposal: tables, lists and empty lines, and no break of the writer's.
-  const Timing PlainHundred = time_export(bench::plain_proposal_html(PLAIN_SECTIONS_PER_HUNDRED_OFFICE_PAGES),
-                                          QStringLiteral("plain"), Dir, true);
-  const Timing PlainTwoHundred = time_export(bench::plain_proposal_html(2 * PLAIN_SECTIONS_PER_HUNDRED_OFFICE_PAGES),
-                                             QStringLiteral("plain"), Dir, true);
-  std::printf("plain proposal: growth from %d to %d office pages (%d to %d of ours): %.2fx (aim: at most 2.05x)\n",
-              PlainHundred.OfficePages, PlainTwoHundred.OfficePages, PlainHundred.Pages, PlainTwoHundred.Pages,
-              PlainTwoHundred.ExportMs / PlainHundred.ExportMs);
-  if (PlainTwoHundred.OfficeMs) {
-    std::printf("plain proposal at %d office pages: export / soffice = %.2f (aim: under 0.30)\n",
-                PlainTwoHundred.OfficePages, PlainTwoHundred.ExportMs / *PlainTwoHundred.OfficeMs);
+}
+
+// A plain proposal's shape: its HTML by sections, and how many sections make a hundred pages as
+// the office suite sets it (0: found by one conversion of a proposal of PROBE_SECTIONS).
+struct PlainShape {
+  const char* Name;
+  std::function<QString(int)> Html;
+  int SectionsPerHundredOfficePages;
+};
+
+constexpr int PROBE_SECTIONS = 60;
+
+// The pictures of the generated mixes: the plain proposal's chart.
+const shapes::Furniture& mix_furniture() {
+  static const shapes::Furniture With = [] {
+    shapes::Furniture Made;
+    Made.Picture = QStringLiteral("<p><img src=\"") + bench::picture_data_uri(640, 400) +
+                   QStringLiteral("\" width=\"400\" height=\"250\"></p>");
+    return Made;
+  }();
+  return With;
+}
+
+int office_pages_of(const QString& Html, const QString& Name, const QTemporaryDir& Dir) {
+  const QString Docx = Dir.filePath(Name + QStringLiteral(".docx"));
+  docx_exporter::export_docx(bench::bench_proposal(Html), Docx);
+  const QString OfficeDir = Dir.filePath(QStringLiteral("probe"));
+  QDir().mkpath(OfficeDir);
+  const QString Office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+  if (Office.isEmpty()) return 0;
+  QProcess Suite;
+  Suite.start(Office, {QStringLiteral("--headless"),
+                       QStringLiteral("-env:UserInstallation=") +
+                           QUrl::fromLocalFile(Dir.filePath(QStringLiteral("office-profile"))).toString(),
+                       QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"), OfficeDir, Docx});
+  Suite.waitForFinished(300000);
+  return pdf_pages(QDir(OfficeDir).filePath(Name + QStringLiteral(".pdf")));
+}
+
+// The export of the shape at a hundred and two hundred office pages, beside the suite's, its
+// growth, and the layouts the page rules of its print copy run.
+void time_plain_shape(const PlainShape& Shape, const QTemporaryDir& Dir) {
+  const QString Name = QString::fromLatin1(Shape.Name);
+  int Sections = Shape.SectionsPerHundredOfficePages;
+  if (Sections == 0) {
+    const int Pages = office_pages_of(Shape.Html(PROBE_SECTIONS), QStringLiteral("probe"), Dir);
+    Sections = Pages > 0 ? int(100.0 * PROBE_SECTIONS / Pages + 0.5) : PROBE_SECTIONS;
   }
-  count_layouts(bench::plain_proposal_html(PLAIN_SECTIONS_PER_HUNDRED_OFFICE_PAGES),
-                QStringLiteral("plain proposal, 100 office pages"));
-  count_layouts(bench::plain_proposal_html(2 * PLAIN_SECTIONS_PER_HUNDRED_OFFICE_PAGES),
-                QStringLiteral("plain proposal, 200 office pages"));
+  const Timing Hundred = time_export(Shape.Html(Sections), Name, Dir, true);
+  const Timing TwoHundred = time_export(Shape.Html(2 * Sections), Name, Dir, true);
+  std::printf("%s: growth from %d to %d office pages (%d to %d of ours): %.2fx (aim: at most 2.05x)\n", Shape.Name,
+              Hundred.OfficePages, TwoHundred.OfficePages, Hundred.Pages, TwoHundred.Pages,
+              TwoHundred.ExportMs / Hundred.ExportMs);
+  if (TwoHundred.OfficeMs) {
+    std::printf("%s at %d office pages: export / soffice = %.2f (aim: under 0.30)\n", Shape.Name, TwoHundred.OfficePages,
+                TwoHundred.ExportMs / *TwoHundred.OfficeMs);
+  }
+  count_layouts(Shape.Html(Sections), Name + QStringLiteral(", 100 office pages"));
+  count_layouts(Shape.Html(2 * Sections), Name + QStringLiteral(", 200 office pages"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qz::bench::PrivateHome Home;
+  QGuiApplication App(argc, argv);
+  QTemporaryDir Dir;
+  if ((argc == 3 || argc == 4) && QByteArray(argv[1]) == "--plain-once") {
+    PdfExporter().export_(bench::bench_proposal(bench::plain_proposal_html(QByteArray(argv[2]).toInt())),
+                          argc == 4 ? QString::fromLocal8Bit(argv[3]) : Dir.filePath(QStringLiteral("plain.pdf")));
+    return 0;
+  }
+  const QString Only = argc == 2 ? QString::fromLocal8Bit(argv[1]) : QString();
+  if (Only.isEmpty()) time_sections_and_kept_headings(Dir);
+  // Plain proposals as an office writer makes them, no break of the writer's: tables, lists,
+  // pictures and empty lines; a list closing every section and a table every fifth; prose and
+  // tables only.
+  const PlainShape Shapes[] = {
+      {"plain proposal", bench::plain_proposal_html, PLAIN_SECTIONS_PER_HUNDRED_OFFICE_PAGES},
+      {"lists closing sections", [](int Sections) { return shapes::closing_lists_html(Sections, true); }, 0},
+      {"prose and tables", [](int Sections) { return shapes::closing_lists_html(Sections, false); }, 0},
+      {"generated mix 20", [](int Sections) { return shapes::mixed_proposal_html(20, Sections, mix_furniture()); }, 0},
+      {"generated mix 23", [](int Sections) { return shapes::mixed_proposal_html(23, Sections, mix_furniture()); }, 0},
+  };
+  for (const PlainShape& Shape : Shapes) {
+    if (QString::fromLatin1(Shape.Name).contains(Only)) time_plain_shape(Shape, Dir);
+  }
   return 0;
 }

@@ -1,19 +1,24 @@
 // Timing of the page rules after one edit: the editor's recompute_page_breaks (headings kept with
 // their text, tables with their title and header row, pictures kept on their page) after a word
 // typed into a paragraph and after a paragraph added, at 1 %, 50 % and 99 % of proposals of about
-// 100, 150 and 200 of the editor's pages: one whose headings often end a page, and a plain one as
-// an office writer makes it (tables, lists, pictures and empty lines, no page break of the
-// writer's). Each edit is undone (untimed) before the next run, so every run starts from the same
-// pages. Beside each figure it prints the layout's own relayout of the same edit (the edit made
-// and the document laid out to its end, timed before the page rules run: the floor), the
-// page rules over that floor, and how many format changes the page rules wrote. Medians of five.
+// 100, 150 and 200 of the editor's pages, of several shapes: one whose headings often end a page;
+// plain ones as an office writer makes them (no page break of the writer's): tables, lists,
+// pictures and empty lines; a five-item list closing every section and a twelve-row table every
+// fifth; the same without the lists; and two of the mixes the page-rule tests generate (headings,
+// prose, lists, tables of 3 to 40 rows with and without titles, pictures, empty paragraphs), one
+// of every piece and one heavy with tables and lists. Each edit is undone (untimed) before the next run, so every
+// run starts from the same pages. Beside each figure it prints the layout's own relayout of the
+// same edit (the edit made and the document laid out to its end, timed before the page rules
+// run: the floor), the page rules over that floor, and how many format changes the page rules
+// wrote. Medians of five.
 //
-//   build/bench/page_rules
+//   build/bench/page_rules [SHAPE]   (SHAPE: a part of a shape's name, to time that one only)
 //
-// Aims: any single edit under 40 ms at 150 pages; the page rules of any edit of the plain
-// proposal at most 1.1 times the layout's own relayout of it.
+// Aims: any single edit under 40 ms at 150 pages; the page rules of any edit of every shape at
+// most 1.1 times the layout's own relayout of it.
 #include "bench_editor.h"
 #include "core/qt_connect.h"
+#include "support/proposal_shapes.h"
 #include "screens/proposal_maker/editor/editor.h"
 
 #include <QApplication>
@@ -22,9 +27,11 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace {
@@ -33,9 +40,8 @@ using qz::bench::median;
 using qz::bench::ms_since;
 using qz::bench::RUNS;
 
-// Sections per editor page of each proposal, measured.
-constexpr double KEPT_SECTIONS_PER_PAGE = 38.0 / 157.0;
-constexpr double PLAIN_SECTIONS_PER_PAGE = 0.31;
+// Sections laid out to find how many make a page of each shape.
+constexpr int PROBE_SECTIONS = 60;
 
 // The first paragraph of prose at or after Fraction of the blocks.
 QTextBlock paragraph_at(QTextDocument& Document, double Fraction) {
@@ -55,8 +61,30 @@ struct Edit {
 struct Proposal {
   const char* Name;
   std::function<QString(int)> Html;
-  double SectionsPerPage;
 };
+
+// How many sections of P make about Pages of the editor's pages.
+int sections_for(const Proposal& P, int Pages) {
+  static std::map<const Proposal*, double> PerPage;
+  if (!PerPage.count(&P)) {
+    qz::ProposalEditor Editor;
+    qz::bench::prepare_editor(Editor, P.Html(PROBE_SECTIONS));
+    Editor.recompute_page_breaks();
+    PerPage[&P] = double(PROBE_SECTIONS) / std::max(Editor.page_count(), 1);
+  }
+  return std::max(int(Pages * PerPage[&P] + 0.5), 1);
+}
+
+// The pictures of the generated mixes: the plain proposal's chart.
+const qz::shapes::Furniture& mix_furniture() {
+  static const qz::shapes::Furniture With = [] {
+    qz::shapes::Furniture Made;
+    Made.Picture = QStringLiteral("<p><img src=\"") + qz::bench::picture_data_uri(640, 400) +
+                   QStringLiteral("\" width=\"400\" height=\"250\"></p>");
+    return Made;
+  }();
+  return With;
+}
 
 }  // namespace
 
@@ -81,13 +109,19 @@ int main(int argc, char** argv) {
        }},
   };
   const Proposal Proposals[] = {
-      {"kept headings", qz::bench::kept_headings_proposal_html, KEPT_SECTIONS_PER_PAGE},
-      {"plain proposal", qz::bench::plain_proposal_html, PLAIN_SECTIONS_PER_PAGE},
+      {"kept headings", qz::bench::kept_headings_proposal_html},
+      {"plain proposal", qz::bench::plain_proposal_html},
+      {"lists closing sections", [](int Sections) { return qz::shapes::closing_lists_html(Sections, true); }},
+      {"prose and tables", [](int Sections) { return qz::shapes::closing_lists_html(Sections, false); }},
+      {"generated mix 20", [](int Sections) { return qz::shapes::mixed_proposal_html(20, Sections, mix_furniture()); }},
+      {"generated mix 23", [](int Sections) { return qz::shapes::mixed_proposal_html(23, Sections, mix_furniture()); }},
   };
+  const QString Only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
   for (const Proposal& P : Proposals) {
+    if (!QString::fromLatin1(P.Name).contains(Only)) continue;
     for (const int Pages : {100, 150, 200}) {
       qz::ProposalEditor Editor;
-      qz::bench::prepare_editor(Editor, P.Html(int(Pages * P.SectionsPerPage + 0.5)));
+      qz::bench::prepare_editor(Editor, P.Html(sections_for(P, Pages)));
       Editor.recompute_page_breaks();
       QTextDocument& Document = *Editor.document();
       std::printf("%s, %d pages (%d blocks):\n", P.Name, Editor.page_count(), Document.blockCount());
@@ -125,6 +159,6 @@ int main(int argc, char** argv) {
       }
     }
   }
-  std::printf("aims: every edit under 40 ms at 150 pages; on the plain proposal a ratio of at most 1.10\n");
+  std::printf("aims: every edit under 40 ms at 150 pages; on every shape a ratio of at most 1.10\n");
   return 0;
 }

@@ -12,6 +12,8 @@
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QTextTable>
+#include <QUrl>
+#include <QVariant>
 
 #include <algorithm>
 #include <cmath>
@@ -36,33 +38,44 @@ PagePrediction::PagePrediction(const QTextDocument& Document, const std::vector<
 
 BlockPlace PagePrediction::laid_out(std::size_t Item) const {
   if (const auto* Table = qobject_cast<const QTextTable*>(items_[Item].Frame)) {
-    const LayoutUnits Top = to_layout_units(layout_.frameBoundingRect(items_[Item].Frame).top());
-    return {Top, to_layout_units(kept_table_end(*Table->document(), *Table, band_.Height, text_height()))};
+    const QRectF Box = layout_.frameBoundingRect(items_[Item].Frame);
+    const LayoutUnits Top = to_layout_units(Box.top());
+    return {Top, to_layout_units(kept_table_end(*Table->document(), *Table, band_.Height, text_height())),
+            Top + to_layout_units(Box.height()) - 1};
   }
   const QTextBlock& Block = items_[Item].Block;
   const LayoutUnits Top = to_layout_units(layout_.blockBoundingRect(Block).top());
   const QTextLayout* Lines = Block.layout();
-  return {Top, Lines->lineCount() > 0 ? Top + to_layout_units(Lines->lineAt(0).y()) : Top};
+  if (Lines->lineCount() == 0) return {Top, Top, Top};
+  return {Top, Top + to_layout_units(Lines->lineAt(0).y()),
+          Top + to_layout_units(Lines->lineAt(Lines->lineCount() - 1).y())};
 }
 
 std::optional<std::vector<BlockPlace>> PagePrediction::place(std::size_t First, std::size_t Last,
                                                              const std::vector<std::size_t>& Breaks,
                                                              std::optional<LayoutUnits> PageInFront,
-                                                             std::vector<LayoutUnits>* LastLinePages) {
+                                                             std::vector<LayoutUnits>* LastLinePages,
+                                                             PictureSizes* Pictures) {
   if (First == 0 || Last >= items_.size() || page_height_ <= 0) return std::nullopt;
-  const Shape* Before = shape(First - 1);
+  const PictureRule Rule = Pictures != nullptr ? Pictures->Rule : PictureRule::Stops;
+  const Shape* Before = Rule == PictureRule::Stops ? shape(First - 1) : laid_shape(First - 1);
   if (Before == nullptr) return std::nullopt;
   const BlockPlace Previous = laid_out(First - 1);
   const QTextLayout* PreviousLines = items_[First - 1].Block.layout();
   const LayoutUnits LastLine = Previous.Top + to_layout_units(PreviousLines->lineAt(PreviousLines->lineCount() - 1).y());
+  // Where the text runs on: the layout reads the page of every line from there, also where a
+  // line's height runs on past its page. A page break starts from the page the last line in front
+  // stands on.
   LayoutUnits Y = LastLine + Before->Lines.back().second;
   const bool IsBrokenFirst = !Breaks.empty() && Breaks.front() == First;
-  LayoutUnits Page = PageInFront && IsBrokenFirst ? *PageInFront : page_at(LastLine);
+  LayoutUnits LastLinePage = PageInFront && IsBrokenFirst ? *PageInFront : page_at(LastLine);
+  const auto page_in_front = [&](std::size_t) { return LastLinePage; };
   if (LastLinePages != nullptr) LastLinePages->clear();
   double BottomMargin = Before->BottomMargin;
   // Where the box of the block after a table starts, which keeps its distance from the table,
   // and where the table's box ends.
-  std::optional<LayoutUnits> AfterTable;
+  LayoutUnits AfterTable = 0;
+  bool IsAfterTable = false;
   std::vector<BlockPlace> Places;
   Places.reserve(Last - First + 1);
   auto NextBreak = Breaks.begin();
@@ -70,74 +83,239 @@ std::optional<std::vector<BlockPlace>> PagePrediction::place(std::size_t First, 
     const bool IsBroken = NextBreak != Breaks.end() && *NextBreak == Item;
     if (items_[Item].Frame != nullptr) {
       // Y is where the paragraph in front ends.
-      const std::optional<TablePlace> Table = IsBroken ? std::nullopt : place_table(Item, Y);
+      std::optional<TablePlace> Table;
+      if (IsBroken) {
+        ++NextBreak;
+        Table = place_broken_table(Item, page_in_front(Item) + 1);
+      } else {
+        Table = place_table(Item, Y);
+      }
       if (!Table) break;
-      Places.push_back({Table->Top, Table->Top + Table->KeptEnd});
-      if (LastLinePages != nullptr) LastLinePages->push_back(page_at(Table->Top + Table->Height - 1));
+      Places.push_back({Table->Top, Table->Top + Table->KeptEnd, Table->Top + Table->Height - 1});
+      LastLinePage = page_at(Table->Top + Table->Height - 1);
+      if (LastLinePages != nullptr) LastLinePages->push_back(LastLinePage);
       if (!Table->NextOffset) break;
       AfterTable = Table->Top + *Table->NextOffset;
+      IsAfterTable = true;
       continue;
     }
-    const Shape* Here = shape(Item);
+    const std::optional<int> Picture =
+        Rule == PictureRule::Decides ? lone_picture(items_[Item]) : std::optional<int>();
+    const Shape* Here = Picture ? picture_shape(Item, 0) : Rule == PictureRule::AsLaidOut ? laid_shape(Item) : shape(Item);
     if (Here == nullptr) break;
     if (IsBroken) {
       ++NextBreak;
-      ++Page;
-      Y = Page * page_height_ + top_margin_;
-    } else if (AfterTable) {
-      Y = *AfterTable;
-      Page = page_at(Y);
+      Y = (page_in_front(Item) + 1) * page_height_ + top_margin_;
+    } else if (IsAfterTable) {
+      Y = AfterTable;
     }
     // A page opened by a break has the margin on top too.
-    if (IsBroken || !AfterTable) {
+    if (IsBroken || !IsAfterTable) {
       const double Margin = std::max(Here->TopMargin, BottomMargin);
       if (Margin > 0) Y += cut_to_layout_units(Margin * scale_);
     }
-    AfterTable.reset();
-    BlockPlace Place{Y, Y};
-    bool IsFirst = true;
-    for (const auto& [Fits, Advances] : Here->Lines) {
-      while (Y + Fits > (Page + 1) * page_height_ - bottom_margin_ && page_height_ - top_margin_ - bottom_margin_ >= Fits) {
-        ++Page;
-        Y = Page * page_height_ + top_margin_;
+    IsAfterTable = false;
+    const LayoutUnits TopY = Y;
+    BlockPlace Place = lay_lines(*Here, Y);
+    if (Picture) {
+      // The size the walk gives it there, unless it gave it one already.
+      const auto Given = Pictures->Scales.find(Item);
+      const std::optional<double> Scale =
+          Given != Pictures->Scales.end() ? Given->second : rule_scale(Item, Place, IsBroken, TopY);
+      if (!Scale) break;
+      Pictures->OwnHeights[Item] = Here->FirstLineHeight;
+      if (*Scale != 0) {
+        Here = picture_shape(Item, *Scale);
+        if (Here == nullptr) break;
+        Y = TopY;
+        Place = lay_lines(*Here, Y);
       }
-      if (std::exchange(IsFirst, false)) Place.FirstLine = Y;
-      Y += Advances;
+      Pictures->Scales[Item] = *Scale;
+      Pictures->Places[Item] = Place;
+    } else if (Rule == PictureRule::Stops && Here->IsLonePicture && !keeps_its_size(Place)) {
+      break;
     }
-    if (Here->IsLonePicture && !keeps_its_size(Place)) break;
     BottomMargin = Here->BottomMargin;
     Places.push_back(Place);
-    if (LastLinePages != nullptr) LastLinePages->push_back(Page);
+    LastLinePage = page_at(Place.LastLine);
+    if (LastLinePages != nullptr) LastLinePages->push_back(LastLinePage);
   }
   return Places;
 }
 
+BlockPlace PagePrediction::lay_lines(const Shape& Here, LayoutUnits& Y) const {
+  BlockPlace Place{Y, Y, Y};
+  bool IsFirst = true;
+  for (const auto& [Fits, Advances] : Here.Lines) {
+    // A line that would start in a page's top margin starts below it.
+    Y = std::max(Y, page_at(Y) * page_height_ + top_margin_);
+    if (Y + Fits > (page_at(Y) + 1) * page_height_ - bottom_margin_ && page_height_ - top_margin_ - bottom_margin_ >= Fits)
+      Y = (page_at(Y) + 1) * page_height_ + top_margin_;
+    if (std::exchange(IsFirst, false)) Place.FirstLine = Y;
+    Place.LastLine = Y;
+    Y += Advances;
+  }
+  return Place;
+}
+
+std::optional<double> PagePrediction::rule_scale(std::size_t Item, const BlockPlace& OwnPlace, bool IsBroken,
+                                                 LayoutUnits Y) {
+  const QTextBlock& Block = items_[Item].Block;
+  // After a break it opens its page; a picture taller than a page fits on none.
+  if (IsBroken || page_break_before(Block.blockFormat()) || page_break_after(item_format(items_[Item - 1])) ||
+      page_at(OwnPlace.FirstLine) != page_at(OwnPlace.Top) + 1)
+    return 0.0;
+  const Shape* Own = picture_shape(Item, 0);
+  if (Own == nullptr) return std::nullopt;
+  for (const double Scale : picture_scales(Block, double(OwnPlace.Top) / 64.0, Own->FirstLineHeight, band_)) {
+    const Shape* Smaller = picture_shape(Item, Scale);
+    if (Smaller == nullptr) return std::nullopt;
+    LayoutUnits TryY = Y;
+    const BlockPlace Place = lay_lines(*Smaller, TryY);
+    if (page_at(Place.FirstLine) == page_at(Place.Top)) return Scale;
+  }
+  return 0.0;
+}
+
+std::optional<std::pair<double, BlockPlace>> PagePrediction::first_staying(std::size_t Item, LayoutUnits Top,
+                                                                           const std::vector<double>& Scales) {
+  for (const double Scale : Scales) {
+    const Shape* Smaller = picture_shape(Item, Scale);
+    if (Smaller == nullptr) return std::nullopt;
+    LayoutUnits Y = Top;
+    const BlockPlace Place = lay_lines(*Smaller, Y);
+    if (page_at(Place.FirstLine) == page_at(Place.Top)) return std::pair(Scale, Place);
+  }
+  const Shape* Own = picture_shape(Item, 0);
+  if (Own == nullptr) return std::nullopt;
+  LayoutUnits Y = Top;
+  return std::pair(0.0, lay_lines(*Own, Y));
+}
+
+bool PagePrediction::takes_the_same_room(std::size_t Item, double Scale, double Other) {
+  const Shape* One = picture_shape(Item, Scale);
+  const Shape* Another = picture_shape(Item, Other);
+  return One != nullptr && Another != nullptr && One->Lines == Another->Lines;
+}
+
+double PagePrediction::scale_now(std::size_t Item) const {
+  const QTextBlock& Block = items_[Item].Block;
+  for (auto It = Block.begin(); !It.atEnd(); ++It) {
+    const QTextFragment Fragment = It.fragment();
+    if (Fragment.isValid() && Fragment.charFormat().isImageFormat())
+      return Fragment.charFormat().doubleProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY);
+  }
+  return 0;
+}
+
+const PagePrediction::Shape* PagePrediction::laid_shape(std::size_t Item) {
+  if (items_[Item].Frame != nullptr || !has_sized_picture(items_[Item].Block)) return shape(Item);
+  return picture_shape(Item, scale_now(Item));
+}
+
+const PagePrediction::Shape* PagePrediction::picture_shape(std::size_t Item, double Scale) {
+  const auto Key = std::pair(Item, Scale);
+  if (const auto Known = picture_shapes_.find(Key); Known != picture_shapes_.end())
+    return Known->second ? &*Known->second : nullptr;
+  std::optional<Shape>& Made = picture_shapes_[Key];
+  const RootItem& Here = items_[Item];
+  const bool IsAfterTable = Item > 0 && items_[Item - 1].Frame != nullptr;
+  bool HasPictures = false;
+  if (scale_now(Item) == Scale) {
+    Made = shape_of(Here, IsAfterTable, HasPictures, true);
+    return Made ? &*Made : nullptr;
+  }
+  const std::optional<int> Picture = lone_picture(Here);
+  if (!Picture) return nullptr;
+  // Laid out alone, in a document of its own with the page, the margins, the paint device, the
+  // settings, the picture fitting and the pictures of this one.
+  std::unique_ptr<QTextDocument>& Scratch = picture_scratch_[Item];
+  const QTextDocument& Source = *Here.Block.document();
+  if (!Scratch) {
+    Scratch = scratch_like(Source);
+    document_visuals::fit_pictures_to_text_width(*Scratch);
+    QTextCursor Copy(const_cast<QTextDocument*>(&Source));
+    Copy.setPosition(Here.Block.position());
+    Copy.setPosition(Here.Block.position() + Here.Block.length() - 1, QTextCursor::KeepAnchor);
+    for (auto It = Here.Block.begin(); !It.atEnd(); ++It) {
+      const QTextFragment Fragment = It.fragment();
+      if (!Fragment.isValid() || !Fragment.charFormat().isImageFormat()) continue;
+      const QUrl Name(Fragment.charFormat().toImageFormat().name());
+      const QVariant Image = Source.resource(QTextDocument::ImageResource, Name);
+      if (Image.isValid()) Scratch->addResource(QTextDocument::ImageResource, Name, Image);
+    }
+    QTextCursor At(Scratch.get());
+    const EditBlockGuard Guard(At);
+    At.insertFragment(QTextDocumentFragment(Copy));
+    QTextBlockFormat Format = Here.Block.blockFormat();
+    Format.clearProperty(QTextFormat::PageBreakPolicy);
+    Format.clearProperty(COMPUTED_PAGE_BREAK_PROPERTY);
+    QTextCursor(Scratch->begin()).setBlockFormat(Format);
+  }
+  const int Offset = *Picture - Here.Block.position();
+  {
+    QTextCursor At(Scratch->begin());
+    At.setPosition(Scratch->begin().position() + Offset);
+    At.setPosition(Scratch->begin().position() + Offset + 1, QTextCursor::KeepAnchor);
+    QTextCharFormat Format = At.charFormat();
+    if (!Format.isImageFormat()) return nullptr;
+    if (Scale > 0) {
+      Format.setProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY, Scale);
+    } else {
+      Format.clearProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY);
+    }
+    At.setCharFormat(Format);
+  }
+  Scratch->pageCount();
+  QTextBlockFormat Format = Here.Block.blockFormat();
+  Made = shape_of({Scratch->begin(), nullptr}, IsAfterTable, HasPictures, true);
+  if (Made) {
+    // The margins are the paragraph's own.
+    Made->TopMargin = Format.topMargin();
+    Made->BottomMargin = Format.bottomMargin();
+  }
+  return Made ? &*Made : nullptr;
+}
+
 std::optional<std::vector<BlockPlace>> PagePrediction::place_all(std::size_t First, std::size_t Last,
-                                                                 const std::vector<std::size_t>& Breaks) {
-  std::optional<std::vector<BlockPlace>> Places = place(First, Last, Breaks);
+                                                                 const std::vector<std::size_t>& Breaks,
+                                                                 PictureSizes* Pictures) {
+  std::optional<std::vector<BlockPlace>> Places = place(First, Last, Breaks, std::nullopt, nullptr, Pictures);
   if (Places && Places->size() != Last + 1 - First) Places.reset();
   return Places;
 }
 
+bool PagePrediction::stands_as_laid_out(const BlockPlace& Place, std::size_t Item) const {
+  const BlockPlace Laid = laid_out(Item);
+  if (Place == Laid) return true;
+  // The empty line the layout keeps after a table prints nothing and moves nothing after it when
+  // the layout sends it on to the next page: only its box's top tells.
+  const RootItem& Here = items_[Item];
+  return Here.Frame == nullptr && Item > 0 && items_[Item - 1].Frame != nullptr && Here.Block.length() <= 1 &&
+         Place.Top == Laid.Top;
+}
+
 std::size_t PagePrediction::agreeing(const std::vector<BlockPlace>& Places, std::size_t First) const {
   std::size_t Index = 0;
-  while (Index < Places.size() && Places[Index] == laid_out(First + Index)) ++Index;
+  while (Index < Places.size() && stands_as_laid_out(Places[Index], First + Index)) ++Index;
   return Index;
 }
 
 bool PagePrediction::agrees(const std::vector<BlockPlace>& Places, std::size_t First) const {
   for (std::size_t Index = 0; Index < Places.size(); ++Index)
-    if (!(Places[Index] == laid_out(First + Index))) return false;
+    if (!stands_as_laid_out(Places[Index], First + Index)) return false;
   return true;
 }
 
 std::optional<TablePlace> PagePrediction::place_table(std::size_t Item, LayoutUnits Y) {
   const TableShape* Table = table_shape(Item);
-  if (Table == nullptr) return std::nullopt;
-  const LayoutUnits Top = Y + Table->GapBefore;
-  const LayoutUnits Moved = Top - Table->Asked;
+  if (Table == nullptr || !Table->GapBefore || !Table->Asked) return std::nullopt;
+  const LayoutUnits Top = Y + *Table->GapBefore;
+  const LayoutUnits Moved = Top - *Table->Asked;
   const LayoutUnits Page = page_at(Top);
-  if (Moved % page_height_ == 0) return TablePlace{Table->Top + Moved, Table->KeptEnd, Table->NextOffset, Table->Height};
+  // Sent on by a break now, the table stands where it is asked only once laid out there.
+  if (!Table->IsBroken && Moved % page_height_ == 0)
+    return TablePlace{Table->Top + Moved, Table->KeptEnd, Table->NextOffset, Table->Height};
   // Whole on one page, and a pixel clear of its text's bottom, as the layout rounds margins.
   if (!Table->IsCrossing && Top >= Page * page_height_ + top_margin_ &&
       Top + Table->Height <= (Page + 1) * page_height_ - bottom_margin_ - 64)
@@ -149,6 +327,18 @@ std::optional<TablePlace> PagePrediction::place_table(std::size_t Item, LayoutUn
   return TablePlace{Top + Alone->Top - OnPage, Alone->KeptEnd, Alone->NextOffset, Alone->Height};
 }
 
+std::optional<TablePlace> PagePrediction::place_broken_table(std::size_t Item, LayoutUnits Page) {
+  const TableShape* Table = table_shape(Item);
+  if (Table == nullptr) return std::nullopt;
+  // A break before it now: it stands at the top of a page as it stands now.
+  if (Table->IsBroken)
+    return TablePlace{Table->Top - page_at(Table->Top) * page_height_ + Page * page_height_, Table->KeptEnd,
+                      Table->NextOffset, Table->Height};
+  const std::optional<TablePlace> Alone = rehearsed(Item, AFTER_BREAK);
+  if (!Alone) return std::nullopt;
+  return TablePlace{Page * page_height_ + Alone->Top, Alone->KeptEnd, Alone->NextOffset, Alone->Height};
+}
+
 std::optional<TablePlace> PagePrediction::rehearsed(std::size_t Item, LayoutUnits OnPage) {
   Rehearsal* Alone = rehearsal(Item);
   if (Alone == nullptr) return std::nullopt;
@@ -158,10 +348,18 @@ std::optional<TablePlace> PagePrediction::rehearsed(std::size_t Item, LayoutUnit
     // it does there: on that page, or sent on to the next as the layout sent it.
     const TableShape* Table = table_shape(Item);
     if (Table == nullptr) return std::nullopt;
-    const LayoutUnits AskedOnPage = Table->Asked - page_at(Table->Asked) * page_height_;
-    const std::optional<TablePlace> Now = rehearse(*Alone, AskedOnPage);
-    Alone->Trusted = Now && Now->Top - AskedOnPage == Table->Top - Table->Asked && Now->KeptEnd == Table->KeptEnd &&
-                     Now->NextOffset == Table->NextOffset;
+    if (Table->IsBroken) {
+      // After the break it stands at the top of a page, as laid out alone after one.
+      const std::optional<TablePlace> Now = rehearse(*Alone, AFTER_BREAK);
+      Alone->Trusted = Now && Now->Top == Table->Top - page_at(Table->Top) * page_height_ &&
+                       Now->KeptEnd == Table->KeptEnd && Now->NextOffset == Table->NextOffset;
+    } else {
+      if (!Table->Asked) return std::nullopt;
+      const LayoutUnits AskedOnPage = *Table->Asked - page_at(*Table->Asked) * page_height_;
+      const std::optional<TablePlace> Now = rehearse(*Alone, AskedOnPage);
+      Alone->Trusted = Now && Now->Top - AskedOnPage == Table->Top - *Table->Asked && Now->KeptEnd == Table->KeptEnd &&
+                       Now->NextOffset == Table->NextOffset;
+    }
   }
   std::optional<TablePlace> Answer = *Alone->Trusted ? rehearse(*Alone, OnPage) : std::nullopt;
   Alone->Places[OnPage] = Answer;
@@ -178,15 +376,7 @@ Rehearsal* PagePrediction::rehearsal(std::size_t Item) {
   // The spacer's fixed height is whole layout units only at the layout's own resolution.
   if (Table == nullptr || scale_ != 1.0 || Item + 1 >= items_.size() || !items_[Item + 1].Block.isValid()) return nullptr;
   const QTextDocument& Source = *Table->document();
-  auto Scratch = std::make_unique<QTextDocument>();
-  Scratch->setDefaultFont(Source.defaultFont());
-  Scratch->setDefaultTextOption(Source.defaultTextOption());
-  Scratch->setIndentWidth(Source.indentWidth());
-  Scratch->setUseDesignMetrics(Source.useDesignMetrics());
-  Scratch->setDocumentMargin(Source.documentMargin());
-  Scratch->rootFrame()->setFrameFormat(Source.rootFrame()->frameFormat());
-  Scratch->documentLayout()->setPaintDevice(layout_.paintDevice());
-  Scratch->setPageSize(Source.pageSize());
+  std::unique_ptr<QTextDocument> Scratch = scratch_like(Source);
   QTextCursor Copy(const_cast<QTextDocument*>(&Source));
   Copy.setPosition(Table->firstPosition() - 1);
   Copy.setPosition(Table->lastPosition() + 1, QTextCursor::KeepAnchor);
@@ -206,6 +396,10 @@ Rehearsal* PagePrediction::rehearsal(std::size_t Item) {
     After.clearProperty(COMPUTED_PAGE_BREAK_PROPERTY);
     At.setBlockFormat(After);
     At.setBlockCharFormat(items_[Item + 1].Block.charFormat());
+    // A paragraph right in front of another table stands otherwise than one in front of text: a
+    // table of one row of its kind follows it there too.
+    if (const auto* Next = Item + 2 < items_.size() ? qobject_cast<const QTextTable*>(items_[Item + 2].Frame) : nullptr)
+      At.insertTable(1, Next->columns(), Next->format());
   }
   const QTextTable* Laid = scratch_table(*Scratch);
   if (Laid == nullptr) return nullptr;
@@ -217,8 +411,71 @@ Rehearsal* PagePrediction::rehearsal(std::size_t Item) {
   return &Made;
 }
 
+std::unique_ptr<QTextDocument> PagePrediction::scratch_like(const QTextDocument& Source) const {
+  auto Scratch = std::make_unique<QTextDocument>();
+  Scratch->setDefaultFont(Source.defaultFont());
+  Scratch->setDefaultTextOption(Source.defaultTextOption());
+  Scratch->setIndentWidth(Source.indentWidth());
+  Scratch->setUseDesignMetrics(Source.useDesignMetrics());
+  Scratch->setDocumentMargin(Source.documentMargin());
+  Scratch->rootFrame()->setFrameFormat(Source.rootFrame()->frameFormat());
+  Scratch->documentLayout()->setPaintDevice(layout_.paintDevice());
+  Scratch->setPageSize(Source.pageSize());
+  return Scratch;
+}
+
+std::optional<LayoutUnits> PagePrediction::measured_gap(std::size_t Item, const GapKind& Kind) const {
+  const auto* Table = qobject_cast<const QTextTable*>(items_[Item].Frame);
+  if (Table == nullptr || Item == 0 || !items_[Item - 1].Block.isValid()) return std::nullopt;
+  const QTextDocument& Source = *Table->document();
+  std::unique_ptr<QTextDocument> Scratch = scratch_like(Source);
+  // One page tall enough for the two, so that nothing moves them apart.
+  Scratch->setPageSize(QSizeF(Source.pageSize().width(), 1 << 20));
+  const QTextBlock& Paragraph = items_[Item - 1].Block;
+  // The empty line the layout keeps after a table stands as it does only after one: copied with
+  // the table in front of it.
+  const auto* InFront = Item >= 2 ? qobject_cast<const QTextTable*>(items_[Item - 2].Frame) : nullptr;
+  QTextCursor Copy(const_cast<QTextDocument*>(&Source));
+  Copy.setPosition(InFront != nullptr ? InFront->firstPosition() - 1 : Paragraph.position());
+  Copy.setPosition(Table->lastPosition() + 1, QTextCursor::KeepAnchor);
+  QTextCursor At(Scratch.get());
+  {
+    const EditBlockGuard Guard(At);
+    At.insertFragment(QTextDocumentFragment(Copy));
+    if (InFront == nullptr) {
+      QTextCursor First(Scratch->begin());
+      QTextBlockFormat Format = Paragraph.blockFormat();
+      Format.clearProperty(QTextFormat::PageBreakPolicy);
+      Format.clearProperty(COMPUTED_PAGE_BREAK_PROPERTY);
+      First.setBlockFormat(Format);
+    }
+  }
+  Scratch->pageCount();
+  const QTextTable* Laid = nullptr;
+  for (QTextFrame::iterator It = Scratch->rootFrame()->begin(); !It.atEnd(); ++It)
+    if (auto* Found = qobject_cast<QTextTable*>(It.currentFrame())) Laid = Found;
+  if (Laid == nullptr) return std::nullopt;
+  const QAbstractTextDocumentLayout& Layout = *Scratch->documentLayout();
+  const QTextBlock Copied = Scratch->findBlock(Laid->firstPosition() - 1);
+  const QTextLayout* Lines = Copied.layout();
+  if (Lines == nullptr || Lines->lineCount() == 0) return std::nullopt;
+  const QTextLine Last = Lines->lineAt(Lines->lineCount() - 1);
+  // The copy ends its last line as the paragraph does.
+  if (cut_to_layout_units(Last.height()) != Kind.LastLine.first) return std::nullopt;
+  const LayoutUnits End = to_layout_units(Layout.blockBoundingRect(Copied).top()) + to_layout_units(Last.y()) +
+                          Kind.LastLine.second;
+  const LayoutUnits Top = to_layout_units(Layout.frameBoundingRect(const_cast<QTextTable*>(Laid)).top());
+  // Anything that sends the table further than a page away is not the distance between the two.
+  if (Top < End - Kind.LastLine.second || Top - End > page_height_) return std::nullopt;
+  return Top - End;
+}
+
 QTextTable* PagePrediction::scratch_table(QTextDocument& Scratch) {
   Scratch.pageCount();
+  return scratch_table_unlaid(Scratch);
+}
+
+QTextTable* PagePrediction::scratch_table_unlaid(QTextDocument& Scratch) {
   for (QTextFrame::iterator It = Scratch.rootFrame()->begin(); !It.atEnd(); ++It)
     if (auto* Laid = qobject_cast<QTextTable*>(It.currentFrame())) return Laid;
   return nullptr;
@@ -229,32 +486,65 @@ std::optional<LayoutUnits> PagePrediction::spacer_height(const Rehearsal& Alone,
   const QTextDocument& Scratch = *Alone.Document;
   const LayoutUnits SpacerTop = to_layout_units(Scratch.documentLayout()->blockBoundingRect(Scratch.begin()).top());
   const LayoutUnits Height = OnPage - Alone.Gap - SpacerTop;
-  return Height > 0 ? std::optional(Height) : std::nullopt;
+  return Height >= 0 ? std::optional(Height) : std::nullopt;
 }
 
 std::optional<TablePlace> PagePrediction::rehearse(Rehearsal& Alone, LayoutUnits OnPage) {
-  const std::optional<LayoutUnits> SpacerHeight = spacer_height(Alone, OnPage);
+  const bool IsAfterBreak = OnPage == AFTER_BREAK;
+  // Asked to start lower than a line in front of it can end above the page's bottom margin, the
+  // table goes on to the next page as from the lowest place such a line leaves it.
+  const LayoutUnits Asked = IsAfterBreak ? OnPage : std::min(OnPage, page_height_ - bottom_margin_ + Alone.Gap);
+  // After a break the spacer keeps one line: the table starts the next page whatever stands above.
+  const std::optional<LayoutUnits> SpacerHeight = IsAfterBreak ? std::optional<LayoutUnits>(64) : spacer_height(Alone, Asked);
   if (!SpacerHeight) return std::nullopt;
   const LayoutUnits Height = *SpacerHeight;
   QTextDocument& Scratch = *Alone.Document;
   const QAbstractTextDocumentLayout& Layout = *Scratch.documentLayout();
-  QTextCursor At(Scratch.begin());
-  QTextBlockFormat Line = Scratch.begin().blockFormat();
-  Line.setLineHeight(double(Height) / 64.0, QTextBlockFormat::FixedHeight);
-  At.setBlockFormat(Line);
+  {
+    // One change: the scratch table is laid out once.
+    QTextCursor At(Scratch.begin());
+    const EditBlockGuard Guard(At);
+    QTextBlockFormat Line = Scratch.begin().blockFormat();
+    Line.setLineHeight(double(Height) / 64.0, QTextBlockFormat::FixedHeight);
+    At.setBlockFormat(Line);
+    const QTextTable* Table = scratch_table_unlaid(Scratch);
+    if (Table == nullptr) return std::nullopt;
+    // The layout follows a break after the last block it lays out in front of the table: not the
+    // empty one the copy leaves that holds only the table's start.
+    QTextBlock Before = Scratch.findBlock(Table->firstPosition() - 1);
+    if (Before.position() == Table->firstPosition() - 1 && Before.previous().isValid()) Before = Before.previous();
+    QTextCursor InFront(Before);
+    QTextBlockFormat Holder = InFront.blockFormat();
+    if (IsAfterBreak) {
+      Holder.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysAfter);
+    } else {
+      Holder.clearProperty(QTextFormat::PageBreakPolicy);
+    }
+    if (Holder != InFront.blockFormat()) InFront.setBlockFormat(Holder);
+  }
   const QTextTable* Laid = scratch_table(Scratch);
   if (Laid == nullptr) return std::nullopt;
   const QRectF Box = Layout.frameBoundingRect(const_cast<QTextTable*>(Laid));
-  const LayoutUnits Top = to_layout_units(Box.top());
+  const LayoutUnits Top = to_layout_units(Box.top()) - (IsAfterBreak ? page_height_ : 0);
+  if (IsAfterBreak) {
+    // On the page after the spacer's, below the page's top margin.
+    if (page_at(to_layout_units(Box.top())) != 1 || Top < top_margin_) return std::nullopt;
+    TablePlace Result;
+    Result.Top = Top;
+    Result.Height = to_layout_units(Box.height());
+    Result.KeptEnd = to_layout_units(kept_table_end(Scratch, *Laid, band_.Height, text_height())) - to_layout_units(Box.top());
+    const LayoutUnits Next = to_layout_units(Layout.blockBoundingRect(Scratch.findBlock(Laid->lastPosition() + 1)).top()) - page_height_;
+    if (page_at(Top + Result.Height - 1) != page_at(Top) || page_at(Next) == page_at(Top)) Result.NextOffset = Next - Top;
+    return Result;
+  }
   // Where its first rows do not fit in the rest of the page, the layout starts the table on
   // the next one; anywhere else the spacer did not place it as asked.
-  if (Top != OnPage && (page_at(Top) != page_at(OnPage) + 1 || OnPage - Alone.Gap > page_height_ - bottom_margin_))
-    return std::nullopt;
+  if (Asked != OnPage ? page_at(Top) != 1 : Top != OnPage && page_at(Top) != 1) return std::nullopt;
   TablePlace Result;
   Result.Top = Top;
   Result.Height = to_layout_units(Box.height());
   Result.KeptEnd = to_layout_units(kept_table_end(Scratch, *Laid, band_.Height, text_height())) - Top;
-  const LayoutUnits Next = to_layout_units(Layout.blockBoundingRect(Scratch.lastBlock()).top());
+  const LayoutUnits Next = to_layout_units(Layout.blockBoundingRect(Scratch.findBlock(Laid->lastPosition() + 1)).top());
   if (page_at(Top + to_layout_units(Box.height()) - 1) != page_at(Top) || page_at(Next) == page_at(Top))
     Result.NextOffset = Next - Top;
   return Result;
@@ -281,10 +571,19 @@ std::optional<PagePrediction::TableShape> PagePrediction::table_shape_of(std::si
   // of its kind.
   const LayoutUnits End = LastLine + Before->Lines.back().second;
   const GapKind Kind = gap_kind(Item, Before->Lines.back());
-  Result.GapBefore = Result.Top - End;
-  if (Result.GapBefore < 0) return std::nullopt;
-  if (page_at(LastLine) == page_at(Result.Top)) {
-    if (!gap_of(Kind)) gaps_.emplace_back(Kind, Result.GapBefore);
+  const QTextBlock InFront = Table->document()->findBlock(Table->firstPosition() - 1);
+  Result.IsBroken = InFront.isValid() && page_break_after(InFront.blockFormat());
+  // An empty paragraph right in front of a table takes no room of its own: the table starts
+  // below its line's top, above where the line ends.
+  if (Result.Top < LastLine) return std::nullopt;
+  if (Result.IsBroken) {
+    // Sent to the top of the next page by the break: how far it would stand from the paragraph
+    // in front without it is that of a table like it after a paragraph like that one.
+    if (page_at(Result.Top) != page_at(LastLine) + 1) return std::nullopt;
+    Result.GapBefore = borrowed_gap(Kind, Item);
+  } else if (page_at(LastLine) == page_at(Result.Top)) {
+    Result.GapBefore = Result.Top - End;
+    if (!gap_of(Kind)) gaps_.emplace_back(Kind, *Result.GapBefore);
   } else {
     // Moved on to the next page by the layout: the distance is that of a table like it after a
     // paragraph like the one in front, measured where the two stand on one page.
@@ -293,7 +592,7 @@ std::optional<PagePrediction::TableShape> PagePrediction::table_shape_of(std::si
     if (!Gap || page_at(End + *Gap) != page_at(LastLine)) return std::nullopt;
     Result.GapBefore = *Gap;
   }
-  Result.Asked = End + Result.GapBefore;
+  if (Result.GapBefore) Result.Asked = End + *Result.GapBefore;
   Result.KeptEnd = laid_out(Item).FirstLine - Result.Top;
   Result.IsCrossing = page_at(Result.Top) != page_at(Result.Top + Result.Height - 1);
   if (Item + 1 < items_.size() && items_[Item + 1].Frame == nullptr && items_[Item + 1].Block.isValid()) {
@@ -323,10 +622,14 @@ std::optional<LayoutUnits> PagePrediction::gap_of(const GapKind& Kind) const {
 
 std::optional<LayoutUnits> PagePrediction::borrowed_gap(const GapKind& Kind, std::size_t Item) {
   if (const std::optional<LayoutUnits> Known = gap_of(Kind)) return Known;
-  if (std::exchange(is_every_gap_measured_, true)) return std::nullopt;
-  for (std::size_t Other = 0; Other < items_.size(); ++Other)
-    if (Other != Item && items_[Other].Frame != nullptr) table_shape_of(Other);
-  return gap_of(Kind);
+  if (!std::exchange(is_every_gap_measured_, true)) {
+    for (std::size_t Other = 0; Other < items_.size(); ++Other)
+      if (Other != Item && items_[Other].Frame != nullptr) table_shape_of(Other);
+    if (const std::optional<LayoutUnits> Known = gap_of(Kind)) return Known;
+  }
+  const std::optional<LayoutUnits> Measured = measured_gap(Item, Kind);
+  if (Measured) gaps_.emplace_back(Kind, *Measured);
+  return Measured;
 }
 
 bool PagePrediction::keeps_its_size(const BlockPlace& Place) const {
@@ -358,7 +661,7 @@ bool PagePrediction::has_sized_picture(const QTextBlock& Block) {
 }
 
 std::optional<PagePrediction::Shape> PagePrediction::shape_of(const RootItem& Item, bool IsAfterTable,
-                                                             bool& HasPictures) const {
+                                                             bool& HasPictures, bool IsSizedKept) const {
   if (Item.Frame != nullptr || !Item.Block.isValid()) return std::nullopt;
   const QTextBlockFormat Format = Item.Block.blockFormat();
   // The pass's own breaks are the ones predicted; a break of the writer's is not.
@@ -370,10 +673,11 @@ std::optional<PagePrediction::Shape> PagePrediction::shape_of(const RootItem& It
   for (auto It = Item.Block.begin(); !It.atEnd(); ++It)
     HasPictures = HasPictures || (It.fragment().isValid() && It.fragment().charFormat().isImageFormat());
   // A picture the pass made smaller may yet be given another size.
-  if (HasPictures && has_sized_picture(Item.Block)) return std::nullopt;
+  if (HasPictures && !IsSizedKept && has_sized_picture(Item.Block)) return std::nullopt;
   const QTextLayout* Lines = Item.Block.layout();
   if (Lines == nullptr || Lines->lineCount() == 0) return std::nullopt;
-  Shape Result{Format.topMargin(), Format.bottomMargin(), {}, HasPictures, lone_picture(Item).has_value()};
+  Shape Result{Format.topMargin(), Format.bottomMargin(), {}, HasPictures, lone_picture(Item).has_value(),
+               Lines->lineAt(0).height()};
   for (int Index = 0; Index < Lines->lineCount(); ++Index) {
     const QTextLine Line = Lines->lineAt(Index);
     // A line that holds a picture does not shrink by a leading below nothing, as measured.

@@ -28,12 +28,15 @@ inline LayoutUnits to_layout_units(double Length) { return std::llround(Length *
 // A length the layout works out itself, which it cuts to its unit rather than rounds.
 inline LayoutUnits cut_to_layout_units(double Length) { return LayoutUnits(Length * 64.0); }
 
-// Where a block stands in a layout: its box's top and its first line's top. For a table: its
-// box's top and where the part of it that stays on one page ends.
+// Where a block stands in a layout: its box's top and its first line's top, and its last line's
+// top. For a table: its box's top, where the part of it that stays on one page ends, and its
+// box's last unit. Two places are the same where their tops and first lines are: the lines that
+// follow are the ones the layout has.
 struct BlockPlace {
   LayoutUnits Top = 0;
   LayoutUnits FirstLine = 0;
-  bool operator==(const BlockPlace&) const = default;
+  LayoutUnits LastLine = 0;
+  bool operator==(const BlockPlace& Other) const { return Top == Other.Top && FirstLine == Other.FirstLine; }
 };
 
 // Where a table stands: its box's top, and from there where its part that stays on one page
@@ -44,6 +47,34 @@ struct TablePlace {
   std::optional<LayoutUnits> NextOffset;
   LayoutUnits Height = 0;  // of its box
   bool operator==(const TablePlace&) const = default;
+};
+
+// Where a table is rehearsed to stand when a break is set before it: at the top of a page.
+inline constexpr LayoutUnits AFTER_BREAK = -1;
+
+// How a prediction treats a picture on a line of its own, which the picture rule may size.
+enum class PictureRule {
+  // Placed as laid out while the rule surely leaves it so; nothing is placed from one it may size.
+  Stops,
+  // Every picture at the size the layout has it: the layout at hand reproduced.
+  AsLaidOut,
+  // Each given the size the rule gives it where it stands, as the walk does when it reaches it.
+  Decides,
+};
+
+// The pictures of a prediction that decides them: by item, the scale the rule gives each (0: its
+// own size), set beforehand for those the walk has sized already and by the prediction for the
+// others; where the prediction last placed each, and its line's height at its own size.
+struct PictureSizes {
+  PictureRule Rule = PictureRule::Stops;
+  std::map<std::size_t, double> Scales;
+  std::map<std::size_t, BlockPlace> Places;
+  std::map<std::size_t, double> OwnHeights;
+  // Forgets the sizes decided for the items after Item.
+  void forget_after(std::size_t Item) {
+    Scales.erase(Scales.upper_bound(Item), Scales.end());
+    Places.erase(Places.upper_bound(Item), Places.end());
+  }
 };
 
 // A table laid out alone: a document of its own with the page, the margins, the paint device and
@@ -79,9 +110,10 @@ namespace detail {
 // among their lines counted as one as long as the picture rule leaves its size alone, and a table
 // after a paragraph: its rows stand as the layout has them, so it is placed whole where it then
 // stands on a page as it stands now (its rows cross the pages at the same places), or where it
-// fits on one page when it fits on one now, and what follows it keeps its distance from it. A
-// table elsewhere, a picture the pass sized, a break of the writer's or a line height of a fixed
-// size, and nothing is predicted from there on.
+// fits on one page when it fits on one now, or at the top of the next page when a break is set
+// before it, and what follows it keeps its distance from it. A table elsewhere, a picture the
+// pass sized, a break of the writer's or a line height of a fixed size, and nothing is predicted
+// from there on.
 class PagePrediction {
  public:
   PagePrediction(const QTextDocument& Document, const std::vector<RootItem>& Items, const PageBand& Band,
@@ -97,14 +129,30 @@ class PagePrediction {
   // With a break before First, PageInFront, when given, is the page of the last line of the item
   // in front, as worked out with the breaks before it: all a break takes from what stands before
   // it. LastLinePages, when given, receives the page of each placed item's last line.
+  // Pictures, when given, says how its lone pictures are placed (see PictureRule); without it
+  // they stop the prediction as PictureRule::Stops says.
   std::optional<std::vector<BlockPlace>> place(std::size_t First, std::size_t Last,
                                                const std::vector<std::size_t>& Breaks,
                                                std::optional<LayoutUnits> PageInFront = std::nullopt,
-                                               std::vector<LayoutUnits>* LastLinePages = nullptr);
+                                               std::vector<LayoutUnits>* LastLinePages = nullptr,
+                                               PictureSizes* Pictures = nullptr);
 
   // The same when it places all of them: nothing when it stops short.
   std::optional<std::vector<BlockPlace>> place_all(std::size_t First, std::size_t Last,
-                                                   const std::vector<std::size_t>& Breaks);
+                                                   const std::vector<std::size_t>& Breaks,
+                                                   PictureSizes* Pictures = nullptr);
+
+  // The scale the picture of Items[Item] has in the layout at hand, 0 for its own size.
+  double scale_now(std::size_t Item) const;
+
+  // The first of Scales at which the lone picture of Items[Item], its paragraph's box at Top, has
+  // its line on the page its paragraph starts on, and its paragraph's place then; its own size
+  // and place when none does. Nothing when a size cannot be told.
+  std::optional<std::pair<double, BlockPlace>> first_staying(std::size_t Item, LayoutUnits Top,
+                                                             const std::vector<double>& Scales);
+
+  // Whether the lone picture of Items[Item] takes as much room at Scale as at Other.
+  bool takes_the_same_room(std::size_t Item, double Scale, double Other);
 
   // How many of Places, from Items[First] on, stand where the layout has them, up to the first
   // that does not.
@@ -112,6 +160,9 @@ class PagePrediction {
 
   // Whether Places, from Items[First] on, are where the layout has them.
   bool agrees(const std::vector<BlockPlace>& Places, std::size_t First) const;
+
+  // Whether Items[Item] stands at Place in the layout, as far as what the page rules read of it.
+  bool stands_as_laid_out(const BlockPlace& Place, std::size_t Item) const;
 
   int page_of(LayoutUnits Y) const { return int(page_at(Y)); }
 
@@ -122,13 +173,16 @@ class PagePrediction {
   struct TableShape {
     LayoutUnits Top = 0;
     // Where the paragraph in front asks its box to start: Top, unless the layout moved the table
-    // on to the next page, its first rows not fitting in the rest of the page.
-    LayoutUnits Asked = 0;
+    // on to the next page, its first rows not fitting in the rest of the page, or a break before
+    // it did. Nothing when a break did and no table of its kind tells the distance.
+    std::optional<LayoutUnits> Asked;
     LayoutUnits Height = 0;
     LayoutUnits KeptEnd = 0;
-    LayoutUnits GapBefore = 0;
+    std::optional<LayoutUnits> GapBefore;
     std::optional<LayoutUnits> NextOffset;
     bool IsCrossing = false;
+    // A break stands before it in the layout at hand: it stands at the top of its page.
+    bool IsBroken = false;
   };
 
   double text_height() const { return band_.Height - band_.Top - band_.Bottom; }
@@ -139,7 +193,11 @@ class PagePrediction {
   // when that cannot be told.
   std::optional<TablePlace> place_table(std::size_t Item, LayoutUnits Y);
 
-  // The table Items[Item] laid out alone with its box's top OnPage below the top of a page: in a
+  // Where the table Items[Item] stands with a break before it, on the page Page.
+  std::optional<TablePlace> place_broken_table(std::size_t Item, LayoutUnits Page);
+
+  // The table Items[Item] laid out alone with its box's top OnPage below the top of a page (or
+  // after a break, OnPage being AFTER_BREAK): in a
   // document of its own with the page, the margins, the paint device and the settings of this
   // one, under a spacer line, and the block that follows it here after it. The first answer for
   // a table, for where it stands now, must agree with this layout, or none is given for it.
@@ -150,6 +208,10 @@ class PagePrediction {
   Rehearsal* rehearsal(std::size_t Item);
 
   static QTextTable* scratch_table(QTextDocument& Scratch);
+  // An empty document with the page, the margins, the paint device and the settings of Source.
+  std::unique_ptr<QTextDocument> scratch_like(const QTextDocument& Source) const;
+  // The same without laying the scratch document out first.
+  static QTextTable* scratch_table_unlaid(QTextDocument& Scratch);
 
   // The height of the spacer line that puts the table of Alone OnPage below a page's top, if one can.
   std::optional<LayoutUnits> spacer_height(const Rehearsal& Alone, LayoutUnits OnPage) const;
@@ -183,12 +245,17 @@ class PagePrediction {
   // the page the two share; the other tables are measured for it once.
   std::optional<LayoutUnits> borrowed_gap(const GapKind& Kind, std::size_t Item);
 
+  // The distance between the paragraph in front of the table Items[Item] and the table, of Kind,
+  // measured on copies of the two laid out on one page of their own.
+  std::optional<LayoutUnits> measured_gap(std::size_t Item, const GapKind& Kind) const;
+
   struct Shape {
     double TopMargin = 0;
     double BottomMargin = 0;
     std::vector<std::pair<LayoutUnits, LayoutUnits>> Lines;  // (must fit above the page's bottom, advances by)
     bool HasPictures = false;
     bool IsLonePicture = false;
+    double FirstLineHeight = 0;
   };
 
   // Whether the picture rule surely leaves a lone picture placed at Place as it is: its line stays
@@ -201,14 +268,33 @@ class PagePrediction {
   }
 
   const Shape* shape(std::size_t Item);
+  // The same for a paragraph whose picture the pass made smaller: its lines as laid out now.
+  const Shape* laid_shape(std::size_t Item);
+
+  // The lone picture of Items[Item] at Scale of its size (0: its own): its paragraph's lines, as
+  // laid out now when it has that size, otherwise laid out alone at it.
+  const Shape* picture_shape(std::size_t Item, double Scale);
+
+  // The scale the picture rule gives the lone picture of Items[Item], whose paragraph stands at
+  // OwnPlace at its own size, from Y on the page Page: the first of the sizes it tries with which
+  // the picture's line stays on its paragraph's page, or its own size. Nothing when a size cannot
+  // be told.
+  std::optional<double> rule_scale(std::size_t Item, const BlockPlace& OwnPlace, bool IsBroken, LayoutUnits Y);
+
+  // Lays the lines of Here out from Y on, as the layout does, and moves Y on past them.
+  BlockPlace lay_lines(const Shape& Here, LayoutUnits& Y) const;
 
   static bool has_sized_picture(const QTextBlock& Block);
 
-  std::optional<Shape> shape_of(const RootItem& Item, bool IsAfterTable, bool& HasPictures) const;
+  std::optional<Shape> shape_of(const RootItem& Item, bool IsAfterTable, bool& HasPictures,
+                                bool IsSizedKept = false) const;
 
   const QAbstractTextDocumentLayout& layout_;
   const std::vector<RootItem>& items_;
   std::vector<std::pair<bool, std::optional<Shape>>> shapes_;
+  std::map<std::pair<std::size_t, double>, std::optional<Shape>> picture_shapes_;
+  std::map<std::size_t, std::unique_ptr<QTextDocument>> picture_scratch_;
+  std::optional<Shape> laid_shape_;
   std::vector<std::optional<TableShape>> tables_;
   std::vector<std::pair<GapKind, LayoutUnits>> gaps_;
   bool is_every_gap_measured_ = false;

@@ -7,6 +7,7 @@
 #include <QTextBlock>
 #include <QTextFormat>
 
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -48,9 +49,16 @@ int clear_computed_layout_from(QTextDocument& Document, const FormatChangeRunner
 
 // Gives each table of Items with a header row, and no header rows of the writer's, its header row
 // to repeat, and takes it away from one that has none any more; in one change. Reads the layout
-// of the tables (TextHeight: a page's text height). Returns how many tables changed.
+// of the tables (TextHeight: a page's text height). Only the tables that reach from the position
+// From to To are looked at. Returns how many tables changed.
 int sync_header_rows(const std::vector<RootItem>& Items, const FormatChangeRunner& Run, bool IsClearing,
-                     double TextHeight = 0);
+                     double TextHeight = 0, int From = 0, int To = std::numeric_limits<int>::max());
+
+// The same before the layout: each table with a header row, and no header rows of the writer's
+// nor one given already, gets its header row to repeat, in one change. Only a table whose rows do
+// not fit on a page under it has it taken away again once the layout is read, so the layout runs
+// once for the header rows of a new document, not twice. Returns how many tables changed.
+int give_header_rows_ahead(const std::vector<RootItem>& Items, const FormatChangeRunner& Run);
 
 // Where the part of Table ends that stays on one page: its last row when the whole table fits
 // in a page's TextHeight, otherwise the row after its header row, or its first row.

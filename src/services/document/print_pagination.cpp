@@ -81,6 +81,11 @@ bool writers_break_before(const QTextFormat& Format) {
           int(QTextFormat::PageBreak_AlwaysBefore)) != 0;
 }
 
+bool writers_break_after(const QTextFormat& Format) {
+  return ((Format.intProperty(QTextFormat::PageBreakPolicy) & ~Format.intProperty(COMPUTED_PAGE_BREAK_PROPERTY)) &
+          int(QTextFormat::PageBreak_AlwaysAfter)) != 0;
+}
+
 int item_end(const RootItem& Item) {
   return Item.Frame != nullptr ? Item.Frame->lastPosition() + 1 : Item.Block.position() + Item.Block.length();
 }
@@ -242,6 +247,7 @@ struct PageRulePass {
                          PageHeight);
   }
   const RootItem& printed(std::size_t Index) { return Items[Printed[Index]]; }
+
   // The earlier marks, from NextEarlier on, that change the layout of Item or of anything in
   // front of it: the end of their range.
   std::size_t earlier_marks_end(const RootItem& Item) {
@@ -313,6 +319,76 @@ struct PageRulePass {
     if (Found == Memo->PictureHeights.end() || Found->first != FromEnd) return std::nullopt;
     return Found->second;
   }
+  // A picture given ahead the size the walk gives it once what stands in front of it is settled:
+  // its paragraph's place then, the size it had and its line's height at its own size, and the
+  // earlier mark it keeps, if it had one.
+  struct PictureAhead {
+    int Position = 0;
+    double Scale = 0;
+    double Was = 0;
+    BlockPlace Place;
+    double OwnHeight = 0;
+    std::optional<std::size_t> Mark;
+  };
+  // The line height at its own size the earlier pass left for the picture of Item, if it left one.
+  std::optional<double> memo_height(const RootItem& Item) {
+    const int FromEnd = Length - item_start(Item);
+    if (FromEnd >= ValidTail) return std::nullopt;
+    const auto Found = std::lower_bound(Memo->PictureHeights.begin(), Memo->PictureHeights.end(), FromEnd,
+                                        [](const std::pair<int, double>& P, int Key) { return P.first < Key; });
+    if (Found == Memo->PictureHeights.end() || Found->first != FromEnd) return std::nullopt;
+    return Found->second;
+  }
+  // Behind the printed item Leap, which stands where the earlier pass left it on its page moved by
+  // Moved whole pages (in the layout at hand when IsLaidOut, otherwise once the changes worked out
+  // ahead are made), everything stands as the earlier pass left it, so moved: the pictures it made
+  // smaller there get the size for their new page as the walk gives it when it reaches each (see
+  // earlier_height), worked out from where their paragraphs then stand, as long as nothing else
+  // the walk would take away stands in front of one and the sizes leave what follows where it
+  // stands. By item.
+  std::map<std::size_t, PictureAhead> pictures_behind_leap(std::size_t Leap, int Moved, bool IsLaidOut) {
+    std::map<std::size_t, PictureAhead> Found;
+    if (!IsIncremental) return Found;
+    std::size_t Walked = Leap;
+    int After = item_end(printed(Leap));
+    for (std::size_t Mark = NextEarlier; Mark < Earlier.size(); ++Mark) {
+      if (Earlier[Mark].Position < After && Earlier[Mark].Affects < After) continue;
+      // Earlier breaks behind stay where they are.
+      if (!Earlier[Mark].IsPicture) continue;
+      if (MarksAhead[Mark] != MarkAhead::InPlace) break;
+      const int Position = Earlier[Mark].Position;
+      const auto Holder = std::upper_bound(Printed.begin(), Printed.end(), Position,
+                                           [&](int P, std::size_t Item) { return P < item_start(Items[Item]); });
+      const std::size_t At = std::size_t(Holder - Printed.begin());
+      if (At < 2 || At - 1 <= Walked) break;
+      const std::size_t Index = At - 1;
+      const RootItem& Item = printed(Index);
+      if (lone_picture(Item) != Position) break;
+      // The headings right above it go with it; the walk takes their earlier breaks away there.
+      std::size_t RunStart = Index - 1;
+      while (RunStart > Walked + 1 && keeps_with_next(printed(RunStart - 1))) --RunStart;
+      const int Kept = item_start(printed(RunStart));
+      if (Mark > NextEarlier && Earlier[Mark - 1].Affects >= Kept) break;
+      const PageRuleMemo::Place* Place = earlier_place(Item);
+      const std::optional<double> Height = memo_height(Item);
+      if (Place == nullptr || !Height) break;
+      const double Top =
+          IsLaidOut ? top_of(Item) : Place->TopOnPage + (Place->Page + Moved) * as_laid_out(PageHeight);
+      if (Place->TopOnPage != top_on_page(Top, PageHeight)) break;
+      std::vector<double> Scales;
+      if (!page_break_before(Item.Block.blockFormat()) && !page_break_after(item_format(Items[Printed[Index] - 1])))
+        Scales = picture_scales(Item.Block, Top, *Height, Band);
+      const auto Size = Prediction.first_staying(Printed[Index], to_layout_units(Top), Scales);
+      if (!Size) break;
+      const double Was = Prediction.scale_now(Printed[Index]);
+      Found.emplace(Printed[Index], PictureAhead{Position, Size->first, Was, Size->second, *Height, Mark});
+      // What follows moves with a line of another height: the walk goes on from the layout then.
+      if (!Prediction.takes_the_same_room(Printed[Index], Size->first, Was)) break;
+      Walked = Index;
+      After = item_end(Item);
+    }
+    return Found;
+  }
   // The step whose next item holds the first picture the earlier pass made smaller at or after
   // position After, if any.
   std::optional<std::size_t> step_of_next_smaller_picture(int After) {
@@ -329,19 +405,22 @@ struct PageRulePass {
   // The rule for a heading, the printed item at Index, whose next item is the printed item after
   // it, as the layout stands: the first item of the headings that a break before would bring
   // together with what follows them, if a break is called for.
-  // Page and TextPage give, by printed index, the page an item's box starts on and the page its
-  // text starts to print on: as the layout stands, or as a prediction places the items.
+  // Page, TextPage and LastLinePage give, by printed index, the page an item's box starts on, the
+  // page its text starts to print on and the page its last line stands on: as the layout stands,
+  // or as a prediction places the items (IsPredicted). A prediction has the breaks the pass sets
+  // where it places them, so only a break of the writer's counts there from the formats.
   // A table after anything but a heading is its own heading: it goes with the rest of itself.
-  // That step reads where the item in front of the table ends in the layout at hand, so it is
-  // never asked of a prediction that places that item.
-  std::optional<std::size_t> break_start_in(std::size_t Index, const auto& Page, const auto& TextPage) {
+  std::optional<std::size_t> break_start_in(std::size_t Index, const auto& Page, const auto& TextPage,
+                                            const auto& LastLinePage, bool IsPredicted = true) {
+    const auto breaks_after = [IsPredicted](const QTextBlock& Block) {
+      return IsPredicted ? writers_break_after(Block.blockFormat()) : page_break_after(Block.blockFormat());
+    };
     const bool IsHeading = keeps_with_next(printed(Index));
     const int Here = Page(IsHeading ? Index : Index + 1);
     if (TextPage(Index + 1) == Here) return std::nullopt;
     if (!IsHeading) {
       const QTextBlock Before = Document.findBlock(printed(Index + 1).Frame->firstPosition() - 1);
-      if (last_line_page(printed(Index)) != Here || !Before.isValid() || page_break_after(Before.blockFormat()))
-        return std::nullopt;
+      if (LastLinePage(Index) != Here || !Before.isValid() || breaks_after(Before)) return std::nullopt;
       return Index + 1;
     }
     // The headings right above it on the same page go with it.
@@ -351,7 +430,7 @@ struct PageRulePass {
     if (Page(Start - 1) != Here || writers_break_before(item_format(printed(Start)))) return std::nullopt;
     if (printed(Start).Frame != nullptr) {
       const QTextBlock Before = Document.findBlock(printed(Start).Frame->firstPosition() - 1);
-      if (!Before.isValid() || page_break_after(Before.blockFormat())) return std::nullopt;
+      if (!Before.isValid() || breaks_after(Before)) return std::nullopt;
     }
     return Start;
   }
@@ -362,8 +441,9 @@ struct PageRulePass {
   int laid_out_page(std::size_t Index) { return page_of(printed(Index)); }
   int laid_out_text_page(std::size_t Index) { return text_page_of(printed(Index)); }
   std::optional<std::size_t> heading_break_start(std::size_t Index) {
-    return break_start_in(Index, [this](std::size_t At) { return laid_out_page(At); },
-                          [this](std::size_t At) { return laid_out_text_page(At); });
+    return break_start_in(
+        Index, [this](std::size_t At) { return laid_out_page(At); }, [this](std::size_t At) { return laid_out_text_page(At); },
+        [this](std::size_t At) { return last_line_page(printed(At)); }, false);
   }
   // Whether the break set before the printed item at Start brought the headings from there to
   // Index together with what follows them. It did not when that is taller than a page: the break
@@ -378,24 +458,29 @@ struct PageRulePass {
       const std::size_t Item = Printed[Index];
       return Item >= First ? Places[Item - First] : Prediction.laid_out(Item);
     };
-    return std::pair{[&, place_of](std::size_t Index) { return Prediction.page_of(place_of(Index).Top); },
-                     [&, place_of](std::size_t Index) { return Prediction.page_of(place_of(Index).FirstLine); }};
+    return std::tuple{[&, place_of](std::size_t Index) { return Prediction.page_of(place_of(Index).Top); },
+                      [&, place_of](std::size_t Index) { return Prediction.page_of(place_of(Index).FirstLine); },
+                      [&, place_of](std::size_t Index) { return Prediction.page_of(place_of(Index).LastLine); }};
   }
   // Whether the steps from Index to Step, with the layout as it stands in front of the printed
   // item Start and without the break before it from there on, would set just that break at Step
   // (Keeps telling the steps that see to a heading), and whether the layout has the items from
   // Start to the one after Step where the prediction with that break places them.
-  bool bears_out_break(std::size_t Index, std::size_t Start, std::size_t Step, const auto& Keeps) {
+  // Pictures, when given, has the pictures decided as the walk decides them (see PictureSizes),
+  // the sizes of those the walk has sized already given.
+  bool bears_out_break(std::size_t Index, std::size_t Start, std::size_t Step, const auto& Keeps,
+                       PictureSizes* Pictures = nullptr) {
     const std::size_t First = Printed[Start];
     const std::size_t Last = Printed[Step + 1];
-    const std::optional<std::vector<BlockPlace>> Without = Prediction.place_all(First, Last, {});
+    const std::optional<std::vector<BlockPlace>> Without = Prediction.place_all(First, Last, {}, Pictures);
     if (!Without) return false;
-    const auto [Page, TextPage] = predicted_pages(*Without, First);
+    const auto [Page, TextPage, LastLinePage] = predicted_pages(*Without, First);
     for (std::size_t J = Index; J <= Step; ++J) {
-      const std::optional<std::size_t> Found = Keeps(J) ? break_start_in(J, Page, TextPage) : std::nullopt;
+      const std::optional<std::size_t> Found = Keeps(J) ? break_start_in(J, Page, TextPage, LastLinePage) : std::nullopt;
       if (J < Step ? Found.has_value() : Found != Start) return false;
     }
-    const std::optional<std::vector<BlockPlace>> With = Prediction.place_all(First, Last, {First});
+    // The pictures up to the one after Step are sized before its break is set.
+    const std::optional<std::vector<BlockPlace>> With = Prediction.place_all(First, Last, {First}, Pictures);
     return With && Prediction.agrees(*With, First);
   }
   // The breaks the steps after Step would set, up to the printed item End, once Step sets the
@@ -406,27 +491,33 @@ struct PageRulePass {
   // Places worked out from the item PlacesFirst on, ends the walk at a step before it reads anything.
   // Reached, when given, tells the first step the walk did not work out: every step in front of
   // it sets no break but those returned (0 when that cannot be told).
+  // Pictures, when given, has the pictures decided as the walk decides them, the sizes of those up
+  // to the one after Step given: it receives the size and place of each it sizes. From, when
+  // given, is the item in front of the printed item Start from which the layout at hand no longer
+  // holds: the items are worked out from there.
   std::vector<std::pair<std::size_t, std::size_t>> breaks_after(std::size_t Start, std::size_t Step, std::size_t End,
                                                                 const auto& Keeps, const auto& Stops,
-                                                                std::size_t* Reached = nullptr) {
+                                                                std::size_t* Reached = nullptr,
+                                                                PictureSizes* Pictures = nullptr,
+                                                                std::optional<std::size_t> From = std::nullopt) {
     if (Reached != nullptr) *Reached = 0;
     std::vector<std::pair<std::size_t, std::size_t>> Breaks;
-    const std::size_t First = Printed[Start];
-    std::vector<std::size_t> BreakItems{First};
+    const std::size_t First = From ? std::min(*From, Printed[Start]) : Printed[Start];
+    std::vector<std::size_t> BreakItems{Printed[Start]};
     // As far as the prediction places the items: a table it cannot place further on ends the walk
     // there, not before.
     std::vector<LayoutUnits> LastLinePages;
     std::optional<std::vector<BlockPlace>> Places =
-        Prediction.place(First, Printed[End], BreakItems, std::nullopt, &LastLinePages);
+        Prediction.place(First, Printed[End], BreakItems, std::nullopt, &LastLinePages, Pictures);
     // With a break added before the item Item, the places in front of it stay: only the items from
     // it on are worked out again, from the page the item in front ends on.
     const auto place_with_break = [&](std::size_t Item) {
       std::vector<LayoutUnits> Pages;
       std::optional<std::vector<BlockPlace>> Rest;
       if (Item > First && Item - First <= LastLinePages.size())
-        Rest = Prediction.place(Item, Printed[End], {Item}, LastLinePages[Item - First - 1], &Pages);
+        Rest = Prediction.place(Item, Printed[End], {Item}, LastLinePages[Item - First - 1], &Pages, Pictures);
       if (!Rest) {
-        Places = Prediction.place(First, Printed[End], BreakItems, std::nullopt, &LastLinePages);
+        Places = Prediction.place(First, Printed[End], BreakItems, std::nullopt, &LastLinePages, Pictures);
         return;
       }
       Places->resize(Item - First);
@@ -443,7 +534,7 @@ struct PageRulePass {
         if (!Breaks.empty()) Breaks.pop_back();
         break;
       }
-      const auto [Page, TextPage] = predicted_pages(*Places, First);
+      const auto [Page, TextPage, LastLinePage] = predicted_pages(*Places, First);
       if (Page(Breaks.empty() ? Start : Breaks.back().first) != TextPage(LastStep + 1)) {
         if (!Breaks.empty()) Breaks.pop_back();
         break;
@@ -451,12 +542,11 @@ struct PageRulePass {
       std::optional<std::size_t> Next;
       bool Stopped = false;
       while (!Next && ++Index < End) {
-        // A table after an item that is no heading: its step reads the layout at hand.
-        if (!holds_step(Index) || Stops(Index, *Places, First) || (Keeps(Index) && !keeps_with_next(printed(Index)))) {
+        if (!holds_step(Index) || Stops(Index, *Places, First)) {
           Stopped = true;
           break;
         }
-        if (Keeps(Index)) Next = break_start_in(Index, Page, TextPage);
+        if (Keeps(Index)) Next = break_start_in(Index, Page, TextPage, LastLinePage);
       }
       if (Stopped || !Next || *Next <= LastStep + 1) {
         if (Reached != nullptr) *Reached = Next ? Index : std::min(Index, End);
@@ -465,6 +555,8 @@ struct PageRulePass {
       Breaks.emplace_back(*Next, Index);
       LastStep = Index;
       BreakItems.push_back(Printed[*Next]);
+      // The pictures behind the one after its step are sized with the break in place.
+      if (Pictures != nullptr) Pictures->forget_after(Printed[Index + 1]);
       place_with_break(Printed[*Next]);
     }
     if (!Places) {
@@ -565,8 +657,6 @@ struct PageRulePass {
     // reads stands before the next break.
     const auto predict = [&](const Lane& Lane, std::size_t Start,
                              std::size_t Step) -> std::vector<std::pair<std::size_t, std::size_t>> {
-      // Only paragraphs are placed ahead: nothing follows a break before a table.
-      if (printed(Start).Frame != nullptr) return {};
       const std::size_t First = Printed[Start];
       std::optional<std::vector<BlockPlace>> Now = Prediction.place(First, Printed[Lane.End], {});
       // Only as far as the prediction places the items where the layout has them: each step reads
@@ -803,6 +893,10 @@ struct PageRulePass {
       std::optional<std::size_t> Mark;  // the earlier mark it keeps, if one stood there
     };
     std::vector<SetAhead> Ahead;
+    // By item: those set ahead and not checked yet, and those the last prediction sized, to go in
+    // with its breaks.
+    std::map<std::size_t, PictureAhead> PicturesAhead;
+    std::map<std::size_t, PictureAhead> PicturesFound;
     // How far the steps after the breaks worked out ahead were worked out too, setting none: the
     // earlier breaks in front of there go in the change that sets those breaks, as the walk would
     // take them away on its way.
@@ -815,14 +909,51 @@ struct PageRulePass {
       if (It == Printed.end() || item_start(Items[*It]) != Position) return std::nullopt;
       return std::size_t(It - Printed.begin());
     };
-    // An earlier mark that is a break before a paragraph, as the walk sets on a heading.
-    const auto is_break_before = [&](const EarlierMark& Mark) {
-      if (Mark.IsPicture || Mark.Affects != Mark.Position) return false;
-      const std::optional<std::size_t> At = printed_at(Mark.Position);
-      return At && printed(*At).Frame == nullptr;
+    // The printed item an earlier mark is a break before, as the walk sets them: a paragraph's own
+    // break before it, or the break after the block in front of a table.
+    const auto broken_item = [&](const EarlierMark& Mark) -> std::optional<std::size_t> {
+      if (Mark.IsPicture) return std::nullopt;
+      const std::optional<std::size_t> At = printed_at(Mark.Affects);
+      if (!At) return std::nullopt;
+      const bool IsHeld = printed(*At).Frame == nullptr ? Mark.Affects == Mark.Position
+                                                        : break_holder_position(printed(*At)) == Mark.Position;
+      return IsHeld ? At : std::nullopt;
+    };
+    const auto is_break_before = [&](const EarlierMark& Mark) { return broken_item(Mark).has_value(); };
+    // A prediction that sizes pictures as the walk does, the pictures of the printed items up to
+    // the one at Walked (which the walk has sized already) at the size they have.
+    const auto pictures_walked_to = [&](std::size_t First, std::size_t Walked) {
+      PictureSizes Sizes;
+      Sizes.Rule = PictureRule::Decides;
+      for (std::size_t Item = First; Item <= Printed[Walked] && Item < Items.size(); ++Item)
+        if (lone_picture(Items[Item])) Sizes.Scales[Item] = Prediction.scale_now(Item);
+      return Sizes;
+    };
+    // The pictures Sizes sized after the item After up to the item UpTo that change, or keep an
+    // earlier mark, and the one of the item Checked: those to set ahead, and check.
+    const auto pictures_to_set = [&](const PictureSizes& Sizes, std::size_t After, std::size_t UpTo,
+                                     std::optional<std::size_t> Checked = std::nullopt) {
+      std::map<std::size_t, PictureAhead> Found;
+      for (auto It = Sizes.Scales.upper_bound(After); It != Sizes.Scales.end() && It->first <= UpTo; ++It) {
+        const std::optional<int> Position = lone_picture(Items[It->first]);
+        const auto Place = Sizes.Places.find(It->first);
+        if (!Position || Place == Sizes.Places.end()) continue;
+        PictureAhead Picture{*Position, It->second, Prediction.scale_now(It->first), Place->second,
+                             Sizes.OwnHeights.at(It->first), std::nullopt};
+        for (std::size_t Mark = NextEarlier; Mark < Earlier.size(); ++Mark)
+          if (Earlier[Mark].IsPicture && Earlier[Mark].Position == *Position && MarksAhead[Mark] == MarkAhead::InPlace)
+            Picture.Mark = Mark;
+        if (Picture.Scale != Picture.Was || Picture.Mark || It->first == Checked) Found.emplace(It->first, Picture);
+      }
+      return Found;
     };
     // Takes away the breaks set ahead and puts back the earlier marks they replaced.
     const auto take_away_ahead = [&](const FormatChangeRunner& Here) {
+      for (const auto& [Item, Picture] : PicturesAhead) {
+        if (Picture.Scale != Picture.Was) set_picture_scale(Picture.Position, Picture.Was, Here);
+        if (Picture.Mark) MarksAhead[*Picture.Mark] = MarkAhead::InPlace;
+      }
+      PicturesAhead.clear();
       for (const SetAhead& A : Ahead) {
         if (A.Mark) {
           MarksAhead[*A.Mark] = MarkAhead::InPlace;
@@ -833,14 +964,15 @@ struct PageRulePass {
       Ahead.clear();
       for (std::size_t Mark = NextEarlier; Mark < Earlier.size(); ++Mark) {
         if (MarksAhead[Mark] != MarkAhead::Gone) continue;
-        set_computed_break({Document.findBlock(Earlier[Mark].Position), nullptr}, true, Here);
+        set_computed_break(printed(*broken_item(Earlier[Mark])), true, Here);
         MarksAhead[Mark] = MarkAhead::InPlace;
       }
     };
     // Sets the breaks worked out ahead and takes away the earlier breaks in front of what they
     // read, in the change Here belongs to.
     const auto set_ahead = [&](const std::vector<SetAhead>& Set, const FormatChangeRunner& Here) {
-      const int Limit = std::max(item_start(printed(Set.back().Step + 1)), std::exchange(ClearsUpTo, 0));
+      const int Limit =
+          std::max(Set.empty() ? 0 : item_start(printed(Set.back().Step + 1)), std::exchange(ClearsUpTo, 0));
       for (const SetAhead& A : Set) {
         if (A.Mark) {
           MarksAhead[*A.Mark] = MarkAhead::Kept;
@@ -850,8 +982,33 @@ struct PageRulePass {
       }
       for (std::size_t Mark = NextEarlier; Mark < Earlier.size() && Earlier[Mark].Affects <= Limit; ++Mark) {
         if (MarksAhead[Mark] != MarkAhead::InPlace || !is_break_before(Earlier[Mark])) continue;
-        set_computed_break({Document.findBlock(Earlier[Mark].Position), nullptr}, false, Here);
+        set_computed_break(printed(*broken_item(Earlier[Mark])), false, Here);
         MarksAhead[Mark] = MarkAhead::Gone;
+      }
+      for (auto& [Item, Picture] : PicturesFound) {
+        if (Picture.Scale != Picture.Was) set_picture_scale(Picture.Position, Picture.Scale, Here);
+        if (Picture.Mark) MarksAhead[*Picture.Mark] = MarkAhead::Kept;
+        PicturesAhead.insert_or_assign(Item, Picture);
+      }
+      PicturesFound.clear();
+    };
+    // Where the walk a prediction worked out stops at a leap, the step and the pages moved.
+    std::optional<std::pair<std::size_t, int>> Leap;
+    // A prediction that stops at a leap of whole pages at the step Stop sizes the pictures behind
+    // too, as the walk sizes them once it gets there.
+    const auto with_pictures_behind_leap = [&](std::size_t Stop) {
+      if (!Leap || Leap->first != Stop || Leap->second == 0) return;
+      for (const auto& [Item, Picture] : pictures_behind_leap(Stop, Leap->second, false)) PicturesFound.emplace(Item, Picture);
+    };
+    // The pictures set ahead up to the item Item, which a check has borne out: sized as the walk
+    // sizes them.
+    const auto pictures_borne_out_to = [&](std::size_t Item) {
+      for (auto It = PicturesAhead.begin(); It != PicturesAhead.end() && It->first <= Item;) {
+        if (It->second.Scale > 0) {
+          ++Changes;
+          Sized.emplace_back(item_start(Items[It->first]), It->second.OwnHeight);
+        }
+        It = PicturesAhead.erase(It);
       }
     };
     const auto in_one_change = [&](const std::function<void(const FormatChangeRunner&)>& Make) {
@@ -859,27 +1016,51 @@ struct PageRulePass {
         Make([&Cursor](const std::function<void(QTextCursor&)>& Change) { Change(Cursor); });
       });
     };
-    // The check of a break set ahead, with the walk's heading steps.
+    // Gives the picture at Position, of the item Item, the first of Scales with which it stays on
+    // its paragraph's page, or its own size when none does; the one the prediction tells first, in
+    // one change, and the others in turn only should the layout not bear that out. Returns whether
+    // one of Scales kept it on its page.
+    const auto size_picture = [&](std::size_t Item, int Position, const std::vector<double>& Scales) {
+      const auto Choice = Prediction.first_staying(Item, to_layout_units(top_of(Items[Item])), Scales);
+      if (Choice && Choice->first > 0) {
+        set_picture_scale(Position, Choice->first, Runner);
+        if (picture_stays(Document, Items[Item], Band)) return true;
+      } else if (Choice) {
+        if (Prediction.scale_now(Item) != 0) set_picture_scale(Position, 0, Runner);
+        return false;
+      }
+      for (const double Scale : Scales) {
+        set_picture_scale(Position, Scale, Runner);
+        if (picture_stays(Document, Items[Item], Band)) return true;
+      }
+      set_picture_scale(Position, 0, Runner);
+      return false;
+    };
+    // The check of a break set ahead, with the walk's heading steps and its pictures.
     const auto bears_out = [&](std::size_t Index, std::size_t Start, std::size_t Step) {
-      return bears_out_break(Index, Start, Step, steps_keep);
+      PictureSizes Sizes = pictures_walked_to(Printed[Start], Index + 1);
+      return bears_out_break(Index, Start, Step, steps_keep, &Sizes);
     };
     // At the heading step Index, whose only earlier mark to take away is the one at Mark: the step
     // that would set it again, when the prediction without it says one would and the layout bears
     // the prediction out.
     const auto step_keeping = [&](std::size_t Index, std::size_t Mark) -> std::optional<std::size_t> {
       if (!is_break_before(Earlier[Mark])) return std::nullopt;
-      const std::size_t Start = *printed_at(Earlier[Mark].Position);
+      const std::size_t Start = *broken_item(Earlier[Mark]);
       if (Start == 0 || Start > Index + 1) return std::nullopt;
-      // The step that sets it is one of the headings of its run.
-      std::size_t Step = std::max(Index, Start);
+      // The step that sets it is one of the headings of its run; a table's, the step in front of it.
+      const bool IsTable = printed(Start).Frame != nullptr;
+      if (IsTable && Start != Index + 1) return std::nullopt;
+      std::size_t Step = IsTable ? Index : std::max(Index, Start);
       while (Step + 1 < Printed.size()) {
         const std::size_t First = Printed[Start];
         const std::size_t Last = Printed[Step + 1];
-        const std::optional<std::vector<BlockPlace>> Without = Prediction.place_all(First, Last, {});
+        PictureSizes Sizes = pictures_walked_to(First, Index + 1);
+        const std::optional<std::vector<BlockPlace>> Without = Prediction.place_all(First, Last, {}, &Sizes);
         if (!Without || (Step >= Start && !keeps_with_next(printed(Step)))) return std::nullopt;
-        const auto [Page, TextPage] = predicted_pages(*Without, First);
-        if (break_start_in(Step, Page, TextPage)) break;
-        if (!steps_keep(Step + 1)) return std::nullopt;
+        const auto [Page, TextPage, LastLinePage] = predicted_pages(*Without, First);
+        if (break_start_in(Step, Page, TextPage, LastLinePage)) break;
+        if (IsTable || !steps_keep(Step + 1)) return std::nullopt;
         ++Step;
       }
       if (Step + 1 >= Printed.size()) return std::nullopt;
@@ -900,7 +1081,8 @@ struct PageRulePass {
     const auto with_earlier_marks = [&](std::vector<SetAhead>& Found) {
       for (SetAhead& A : Found) {
         const int Holder = break_holder_position(printed(A.Start));
-        for (std::size_t Mark = NextEarlier; Mark < Earlier.size() && Earlier[Mark].Affects <= Holder; ++Mark)
+        const int Affects = item_start(printed(A.Start));
+        for (std::size_t Mark = NextEarlier; Mark < Earlier.size() && Earlier[Mark].Affects <= Affects; ++Mark)
           if (Earlier[Mark].Position == Holder && is_break_before(Earlier[Mark]) && MarksAhead[Mark] == MarkAhead::InPlace)
             A.Mark = Mark;
       }
@@ -908,11 +1090,13 @@ struct PageRulePass {
     const auto predict_ahead = [&](std::size_t Start, std::size_t Step) {
       std::vector<SetAhead> Result;
       ClearsUpTo = 0;
-      if (printed(Start).Frame != nullptr) return Result;
+      PicturesFound.clear();
       const std::size_t First = Printed[Start];
       std::vector<std::size_t> InPlace;
       std::size_t Bound = Items.size() - 1;
       for (std::size_t Mark = NextEarlier; Mark < Earlier.size(); ++Mark) {
+        // The walk sizes a picture again as it reaches it.
+        if (Earlier[Mark].IsPicture) continue;
         if (!is_break_before(Earlier[Mark])) {
           const auto Holder = std::upper_bound(Items.begin(), Items.end(), Earlier[Mark].Position,
                                                [](int P, const RootItem& Item) { return P < item_start(Item); });
@@ -921,17 +1105,20 @@ struct PageRulePass {
         }
         // One taken away ahead is no longer in the layout.
         if (MarksAhead[Mark] == MarkAhead::Gone) continue;
-        InPlace.push_back(Printed[*printed_at(Earlier[Mark].Position)]);
+        InPlace.push_back(Printed[*broken_item(Earlier[Mark])]);
       }
       if (Bound <= First) return Result;
-      const std::optional<std::vector<BlockPlace>> Now = Prediction.place(First, Bound, InPlace);
+      PictureSizes AsLaidOut;
+      AsLaidOut.Rule = PictureRule::AsLaidOut;
+      const std::optional<std::vector<BlockPlace>> Now =
+          Prediction.place(First, Bound, InPlace, std::nullopt, nullptr, &AsLaidOut);
       if (!Now) return Result;
       // Checked against the layout only as far as the walk reads it.
       std::size_t Agreed = 0;
       const auto agrees_up_to = [&](std::size_t Item) {
         if (Item >= First + Now->size()) return false;
         for (; First + Agreed <= Item; ++Agreed)
-          if (!((*Now)[Agreed] == Prediction.laid_out(First + Agreed))) return false;
+          if (!Prediction.stands_as_laid_out((*Now)[Agreed], First + Agreed)) return false;
         return true;
       };
       std::size_t End = Start;
@@ -939,14 +1126,22 @@ struct PageRulePass {
       if (End <= Step || !agrees_up_to(Printed[Step + 1])) return Result;
       // The walk stops where the layout leaves the prediction or at a leap.
       const auto stops = [&](std::size_t Index, const std::vector<BlockPlace>& Places, std::size_t PlacesFirst) {
-        return !agrees_up_to(Printed[Index + 1]) || !places_hold(Places, PlacesFirst, Printed[Index]) ||
-               pages_moved_at(printed(Index), double(Places[Printed[Index] - PlacesFirst].Top) / 64.0).has_value();
+        if (!agrees_up_to(Printed[Index + 1]) || !places_hold(Places, PlacesFirst, Printed[Index])) return true;
+        const std::optional<int> Moved =
+            pages_moved_at(printed(Index), double(Places[Printed[Index] - PlacesFirst].Top) / 64.0);
+        if (Moved) Leap = {Index, *Moved};
+        return Moved.has_value();
       };
       std::size_t Reached = 0;
-      for (const auto& [BreakStart, BreakStep] : breaks_after(Start, Step, End, steps_keep, stops, &Reached))
+      PictureSizes Sizes = pictures_walked_to(First, Step + 1);
+      Leap.reset();
+      for (const auto& [BreakStart, BreakStep] : breaks_after(Start, Step, End, steps_keep, stops, &Reached, &Sizes))
         Result.push_back({BreakStart, BreakStep, std::nullopt});
       with_earlier_marks(Result);
-      if (!Result.empty() && Reached > 0) ClearsUpTo = item_start(printed(Reached));
+      if (Reached > 0) ClearsUpTo = item_start(printed(Reached));
+      const std::size_t Sized = Reached > 0 ? Reached : Result.empty() ? Step + 1 : Result.back().Step + 1;
+      PicturesFound = pictures_to_set(Sizes, Printed[Step + 1], Printed[Sized]);
+      with_pictures_behind_leap(Reached);
       return Result;
     };
     // At the heading step Index, with earlier breaks before paragraphs in place in front of what it
@@ -957,47 +1152,88 @@ struct PageRulePass {
     const auto predict_without_earlier = [&](std::size_t Index) {
       std::vector<SetAhead> Result;
       ClearsUpTo = 0;
+      PicturesFound.clear();
       const std::size_t Next = Printed[Index + 1];
       const std::size_t InFront = earlier_marks_end(Items[Next]);
-      if (InFront == NextEarlier || lone_picture(Items[Next])) return Result;
-      for (std::size_t Mark = NextEarlier; Mark < InFront; ++Mark)
-        if (MarksAhead[Mark] != MarkAhead::InPlace || !is_break_before(Earlier[Mark])) return Result;
-      const std::size_t First = Printed[*printed_at(Earlier[NextEarlier].Position)];
+      // A picture there is sized without them, before the step decides.
+      const std::optional<int> Picture = lone_picture(Items[Next]);
+      std::optional<std::size_t> FirstBreak;
+      for (std::size_t Mark = NextEarlier; Mark < InFront; ++Mark) {
+        const bool IsOwn = Picture && Earlier[Mark].IsPicture && Earlier[Mark].Position == *Picture;
+        if (MarksAhead[Mark] != MarkAhead::InPlace || !(IsOwn || is_break_before(Earlier[Mark]))) return Result;
+        if (!IsOwn && !FirstBreak) FirstBreak = Mark;
+      }
+      if (!FirstBreak) return Result;
+      const std::size_t First = Printed[*broken_item(Earlier[*FirstBreak])];
       std::size_t Bound = Items.size() - 1;
       for (std::size_t Mark = InFront; Mark < Earlier.size(); ++Mark) {
-        if (is_break_before(Earlier[Mark])) continue;
+        if (Earlier[Mark].IsPicture || is_break_before(Earlier[Mark])) continue;
         const auto Holder = std::upper_bound(Items.begin(), Items.end(), Earlier[Mark].Position,
                                              [](int P, const RootItem& Item) { return P < item_start(Item); });
         Bound = std::min(Bound, std::size_t(std::max<std::ptrdiff_t>(Holder - Items.begin() - 2, 0)));
         break;
       }
       if (First == 0 || Bound <= First || Next > Bound) return Result;
-      const std::optional<std::vector<BlockPlace>> Without = Prediction.place(First, Bound, {});
+      const std::size_t Walked = Picture ? Index : Index + 1;
+      PictureSizes Sizes = pictures_walked_to(First, Walked);
+      const std::optional<std::vector<BlockPlace>> Without = Prediction.place(First, Bound, {}, std::nullopt, nullptr, &Sizes);
       if (!Without) return Result;
       std::size_t End = Index;
       while (End + 1 < Printed.size() && Printed[End + 1] < First + Without->size()) ++End;
       if (End <= Index) return Result;
-      const auto [Page, TextPage] = predicted_pages(*Without, First);
+      const auto [Page, TextPage, LastLinePage] = predicted_pages(*Without, First);
       // The walk stops at a leap.
       const auto stops = [&](std::size_t Step, const std::vector<BlockPlace>& Places, std::size_t PlacesFirst) {
-        return places_hold(Places, PlacesFirst, Printed[Step]) &&
-               pages_moved_at(printed(Step), double(Places[Printed[Step] - PlacesFirst].Top) / 64.0).has_value();
+        if (!places_hold(Places, PlacesFirst, Printed[Step])) return false;
+        const std::optional<int> Moved =
+            pages_moved_at(printed(Step), double(Places[Printed[Step] - PlacesFirst].Top) / 64.0);
+        if (Moved) Leap = {Step, *Moved};
+        return Moved.has_value();
       };
-      std::optional<std::size_t> Start;
+      Leap.reset();
+      // The first break the walk sets from there, before the printed item Start, if any.
+      std::size_t Start = 0;
+      bool IsBreak = false;
       std::size_t Step = Index;
-      for (; Step < End; ++Step) {
-        if (Step > Index && stops(Step, *Without, First)) return Result;
+      for (; Step < End && !IsBreak; ++Step) {
+        // Up to a leap, or as far as the prediction reaches, the walk sets no break: it only takes
+        // the earlier ones in front of there away.
+        if (Step > Index && stops(Step, *Without, First)) break;
         if (!steps_keep(Step)) continue;
-        // A table after an item that is no heading: its step reads the layout at hand.
-        if (!keeps_with_next(printed(Step)) && Printed[Step] >= First) return Result;
-        Start = break_start_in(Step, Page, TextPage);
-        if (Start) break;
+        const std::optional<std::size_t> Found = break_start_in(Step, Page, TextPage, LastLinePage);
+        if (!Found) continue;
+        if (Printed[*Found] < First) return Result;
+        Start = *Found;
+        // One that would not bring the headings together with their text the walk takes away
+        // again: it goes on as without it.
+        PictureSizes Fixed = Sizes;
+        Fixed.forget_after(Printed[Step + 1]);
+        const std::optional<std::vector<BlockPlace>> With =
+            Prediction.place_all(First, Printed[Step + 1], {Printed[Start]}, &Fixed);
+        const auto is_together_there = [&] {
+          const auto [WithPage, WithTextPage, WithLastLinePage] = predicted_pages(*With, First);
+          return WithPage(Start) == WithTextPage(Step + 1);
+        };
+        IsBreak = !With || is_together_there();
+        if (IsBreak) break;
       }
-      if (!Start || printed(*Start).Frame != nullptr || Printed[*Start] < First) return Result;
-      Result.push_back({*Start, Step, std::nullopt});
-      for (const auto& [BreakStart, BreakStep] : breaks_after(*Start, Step, End, steps_keep, stops))
+      if (!IsBreak) {
+        ClearsUpTo = item_start(printed(Step));
+        PicturesFound = pictures_to_set(Sizes, Printed[Walked], Printed[Step], Next);
+        with_pictures_behind_leap(Step);
+        return Result;
+      }
+      Result.push_back({Start, Step, std::nullopt});
+      std::size_t Reached = 0;
+      Sizes.forget_after(Printed[Step + 1]);
+      for (const auto& [BreakStart, BreakStep] :
+           breaks_after(Start, Step, End, steps_keep, stops, &Reached, &Sizes, First))
         Result.push_back({BreakStart, BreakStep, std::nullopt});
       with_earlier_marks(Result);
+      if (Reached > 0) ClearsUpTo = item_start(printed(Reached));
+      const std::size_t Sized = Reached > 0 ? Reached : Result.back().Step + 1;
+      PicturesFound = pictures_to_set(Sizes, Printed[Walked], Printed[Sized], Next);
+      with_pictures_behind_leap(Reached);
       return Result;
     };
     // The step runs again on the layout its own change left: it reads only what it checks.
@@ -1012,6 +1248,7 @@ struct PageRulePass {
           if (bears_out(Index, Check.Start, Check.Step)) {
             Ahead.erase(Ahead.begin());
             NextEarlier = earlier_marks_end(printed(Check.Step + 1));
+            pictures_borne_out_to(Printed[Check.Step + 1]);
             if (is_together(Check.Start, Check.Step)) {
               ++Changes;
             } else {
@@ -1029,6 +1266,16 @@ struct PageRulePass {
       if (Index > Restart.Step && !IsRerun) {
         if (const std::optional<int> Moved = pages_moved(printed(Index))) {
           if (*Moved == 0) break;
+          // The pictures behind get their sizes for their new pages in one change.
+          if (Predicts && Ahead.empty() && PicturesAhead.empty()) {
+            PicturesFound = pictures_behind_leap(Index, *Moved, true);
+            if (std::any_of(PicturesFound.begin(), PicturesFound.end(),
+                            [](const auto& P) { return P.second.Scale != P.second.Was; })) {
+              in_one_change([&](const FormatChangeRunner& Here) { set_ahead({}, Here); });
+            } else {
+              set_ahead({}, [](const std::function<void(QTextCursor&)>&) {});
+            }
+          }
           // Moved by whole pages, the breaks behind stay right; the size the picture rule gives a
           // picture depends on its page's number, though, so each picture it made smaller is
           // decided again, with the headings in front of it.
@@ -1045,17 +1292,63 @@ struct PageRulePass {
       }
       // What follows an item settles first: a heading then goes with a picture that stays.
       const std::size_t Next = Printed[Index + 1];
-      if (const std::optional<int> Picture = IsRerun ? std::nullopt : lone_picture(Items[Next])) {
+      std::optional<int> Picture = lone_picture(Items[Next]);
+      if (const auto Set = Picture ? PicturesAhead.find(Next) : PicturesAhead.end(); Set != PicturesAhead.end()) {
+        // Sized ahead: it stands where the prediction placed it with that size, and nothing the
+        // walk would take away is left in front of it.
+        const std::size_t InFront = earlier_marks_end(Items[Next]);
+        const bool IsClear = std::none_of(MarksAhead.begin() + std::ptrdiff_t(NextEarlier),
+                                          MarksAhead.begin() + std::ptrdiff_t(InFront),
+                                          [](MarkAhead State) { return State == MarkAhead::InPlace; });
+        if (IsClear && Prediction.stands_as_laid_out(Set->second.Place, Next)) {
+          NextEarlier = InFront;
+          if (Set->second.Scale > 0) {
+            ++Changes;
+            Sized.emplace_back(item_start(Items[Next]), Set->second.OwnHeight);
+          }
+          PicturesAhead.erase(Set);
+          Picture.reset();
+        } else {
+          in_one_change(take_away_ahead);
+        }
+      }
+      if (Picture && !IsRerun && Predicts && Ahead.empty() && PicturesAhead.empty()) {
+        // The walk takes the earlier breaks in front away, sizes the picture and goes on: worked
+        // out from the layout at hand and set in one change.
+        std::vector<SetAhead> Found = predict_without_earlier(Index);
+        if (PicturesFound.count(Next) > 0) {
+          const bool IsChange =
+              ClearsUpTo > 0 || std::any_of(Found.begin(), Found.end(), [](const SetAhead& A) { return !A.Mark; }) ||
+              std::any_of(PicturesFound.begin(), PicturesFound.end(),
+                          [](const auto& P) { return P.second.Scale != P.second.Was; });
+          if (IsChange) {
+            in_one_change([&](const FormatChangeRunner& Here) { set_ahead(Found, Here); });
+          } else {
+            set_ahead(Found, [](const std::function<void(QTextCursor&)>&) {});
+          }
+          Ahead = std::move(Found);
+          IsRerun = true;
+          --Index;
+          continue;
+        }
+        PicturesFound.clear();
+      }
+      if (Picture && !IsRerun) {
         double Height = 0;
         bool IsKept = false;
         if (const std::optional<double> Known = earlier_height(Items[Next], *Picture)) {
           // Its size is the only mark in front of what it reads: the size is decided again in place.
           ++NextEarlier;
           Height = *Known;
-          IsKept = keep_smaller_picture_on_its_page(Document, Items[Next], Items[Next - 1], Height, Band, Runner);
+          std::vector<double> Scales;
+          if (!page_break_before(Items[Next].Block.blockFormat()) && !page_break_after(item_format(Items[Next - 1])))
+            Scales = picture_scales(Items[Next].Block, top_of(Items[Next]), Height, Band);
+          IsKept = size_picture(Next, *Picture, Scales);
         } else {
           take_earlier_marks_up_to(Items[Next]);
-          IsKept = keep_picture_on_its_page(Document, Items[Next], Items[Next - 1], Band, Runner, &Height);
+          const PictureSizing Sizing = picture_sizing(Document, Items[Next], Items[Next - 1], Band);
+          Height = Sizing.Height;
+          if (!Sizing.Scales.empty()) IsKept = size_picture(Next, *Picture, Sizing.Scales);
         }
         if (IsKept) {
           ++Changes;
@@ -1066,8 +1359,9 @@ struct PageRulePass {
       if (Predicts && Ahead.empty() && !IsRerun && earlier_marks_end(Items[Next]) == NextEarlier + 1 &&
           MarksAhead[NextEarlier] == MarkAhead::InPlace) {
         if (const std::optional<std::size_t> Step = step_keeping(Index, NextEarlier)) {
-          const std::size_t Start = *printed_at(Earlier[NextEarlier].Position);
+          const std::size_t Start = *broken_item(Earlier[NextEarlier]);
           ++NextEarlier;
+          pictures_borne_out_to(Printed[*Step + 1]);
           if (is_together(Start, *Step)) {
             ++Changes;
           } else {
@@ -1082,7 +1376,7 @@ struct PageRulePass {
         // sets the breaks that follow, worked out without them: the step itself and each break
         // is checked as the walk reaches it.
         std::vector<SetAhead> Found = predict_without_earlier(Index);
-        if (!Found.empty()) {
+        if (!Found.empty() || ClearsUpTo > 0 || !PicturesFound.empty()) {
           in_one_change([&](const FormatChangeRunner& Here) { set_ahead(Found, Here); });
           Ahead = std::move(Found);
           // The same step again, with the layout that results.
@@ -1095,10 +1389,21 @@ struct PageRulePass {
       take_earlier_marks_up_to(Items[Next]);
       const std::optional<std::size_t> Start = heading_break_start(Index);
       if (!Start) continue;
+      // A break that would not bring the headings together with their text is set and taken away
+      // again: it is left unset.
+      if (Predicts && Ahead.empty() && PicturesAhead.empty()) {
+        PictureSizes Sizes = pictures_walked_to(Printed[*Start], Index + 1);
+        const std::optional<std::vector<BlockPlace>> With =
+            Prediction.place_all(Printed[*Start], Printed[Index + 1], {Printed[*Start]}, &Sizes);
+        if (With) {
+          const auto [WithPage, WithTextPage, WithLastLinePage] = predicted_pages(*With, Printed[*Start]);
+          if (WithPage(*Start) != WithTextPage(Index + 1)) continue;
+        }
+      }
       // The breaks set ahead were worked out without this one.
       if (!Ahead.empty()) in_one_change(take_away_ahead);
       if (Predicts) Ahead = predict_ahead(*Start, Index);
-      if (Ahead.empty()) {
+      if (Ahead.empty() && ClearsUpTo == 0 && PicturesFound.empty()) {
         set_computed_break(printed(*Start), true, Runner);
       } else {
         in_one_change([&](const FormatChangeRunner& Here) {
@@ -1120,7 +1425,7 @@ struct PageRulePass {
     // Earlier breaks taken away ahead of a walk that stopped short of them go back in place.
     const bool LeftGone = std::any_of(MarksAhead.begin() + std::ptrdiff_t(std::min(NextEarlier, MarksAhead.size())),
                                       MarksAhead.end(), [](MarkAhead State) { return State == MarkAhead::Gone; });
-    if (!Ahead.empty() || LeftGone) in_one_change(take_away_ahead);
+    if (!Ahead.empty() || LeftGone || !PicturesAhead.empty()) in_one_change(take_away_ahead);
     return Changes;
   }
 
@@ -1153,16 +1458,28 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
                        bool Predicts) {
   // The fitting handler is what lays a picture out at the smaller size the pass gives it.
   document_visuals::fit_pictures_to_text_width(Document);
+  // A table's header row follows its text alone but for a row too tall to fit under it, which
+  // only the layout tells: given ahead of the layout, so that a new document is laid out once.
+  // Given while a layout still runs lazily, it would leave the pages behind the tables short: the
+  // whole document is laid out anew then. After an edit the tables in front of it stay as the
+  // earlier pass left them.
+  if ((FromPosition <= 0 || Memo == nullptr || !Memo->IsValid) &&
+      give_header_rows_ahead(root_items(Document), runner_or_plain(Run, Document)) > 0)
+    Document.markContentsDirty(0, Document.characterCount());
   // The whole layout before every change, the clearing too: a layout still running lazily places
   // what follows a changed item from where it stood before the change, and the pages come out
   // short.
   Document.pageCount();
   // Header rows follow the tables' text, and the height of their rows, which no page break moves:
   // set before any page is measured.
+  // After an edit only the tables it touched can have changed: those in front of it and in the
+  // end no change touched since stand as the earlier pass left them.
   {
     const PageBand Band = page_band(Document);
+    const bool IsAfterEdit = FromPosition > 0 && Memo != nullptr && Memo->IsValid;
+    const int TouchedTo = IsAfterEdit ? Document.characterCount() - Memo->UnchangedTail : std::numeric_limits<int>::max();
     if (sync_header_rows(root_items(Document), runner_or_plain(Run, Document), false,
-                         Band.Height - Band.Top - Band.Bottom) > 0)
+                         Band.Height - Band.Top - Band.Bottom, IsAfterEdit ? FromPosition : 0, TouchedTo) > 0)
       Document.pageCount();
   }
   // Format changes keep every block and frame: the items stay valid through the clearing.

@@ -104,11 +104,11 @@ double row_end(const QTextDocument& Document, const QTextTable& Table, int Row) 
 }  // namespace
 
 int sync_header_rows(const std::vector<RootItem>& Items, const FormatChangeRunner& Run, bool IsClearing,
-                     double TextHeight) {
+                     double TextHeight, int From, int To) {
   std::vector<std::pair<QTextTable*, bool>> Changes;
   for (const RootItem& Item : Items) {
     auto* Table = qobject_cast<QTextTable*>(Item.Frame);
-    if (Table == nullptr) continue;
+    if (Table == nullptr || Table->lastPosition() < From || Table->firstPosition() > To) continue;
     const QTextTableFormat Format = Table->format();
     const bool IsMarked = Format.hasProperty(COMPUTED_HEADER_ROWS_PROPERTY);
     if (!IsMarked && Format.headerRowCount() > 0) continue;
@@ -118,6 +118,22 @@ int sync_header_rows(const std::vector<RootItem>& Items, const FormatChangeRunne
   if (Changes.empty()) return 0;
   Run([&](QTextCursor&) {
     for (const auto& [Table, IsWanted] : Changes) set_computed_header_row(*Table, IsWanted);
+  });
+  return int(Changes.size());
+}
+
+int give_header_rows_ahead(const std::vector<RootItem>& Items, const FormatChangeRunner& Run) {
+  std::vector<QTextTable*> Changes;
+  for (const RootItem& Item : Items) {
+    auto* Table = qobject_cast<QTextTable*>(Item.Frame);
+    if (Table == nullptr) continue;
+    const QTextTableFormat Format = Table->format();
+    if (Format.hasProperty(COMPUTED_HEADER_ROWS_PROPERTY) || Format.headerRowCount() > 0) continue;
+    if (has_header_row(*Table)) Changes.push_back(Table);
+  }
+  if (Changes.empty()) return 0;
+  Run([&](QTextCursor&) {
+    for (QTextTable* Table : Changes) set_computed_header_row(*Table, true);
   });
   return int(Changes.size());
 }

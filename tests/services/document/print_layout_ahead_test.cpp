@@ -3,6 +3,7 @@
 #include "core/qt_connect.h"
 #include "services/document/edit_block.h"
 #include "services/visuals/document_visuals.h"
+#include "support/proposal_shapes.h"
 #include "support/text_documents.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,11 @@
 #include <QTextFrame>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
+#include <string>
 
 namespace qz::print_layout {
 namespace {
@@ -279,6 +283,134 @@ TEST(PageRulesAheadOfTheLayout, AfterAnEditSetTheBreaksOfOneBreakALayoutWithFewe
     EXPECT_LT(Ahead.Layouts, Walk.Layouts) << C.Name;
   }
 }
+
+// A mix of the shapes proposals take drawn from Seed, on the small pages, with the spacing the
+// editor gives every block, as the editor lays a proposal out. WithPictures adds pictures on a
+// line of their own and tables right after a table.
+std::unique_ptr<QTextDocument> spaced_mix(std::uint32_t Seed, bool WithPictures) {
+  shapes::Furniture Small;
+  if (WithPictures) Small.Picture = QStringLiteral("<p><img src='chart.png' width='120' height='180'></p>");
+  Small.HasTablesInARow = WithPictures;
+  Small.WordsMin = 5;
+  Small.WordsMax = 60;
+  Small.ListWords = 9;
+  std::unique_ptr<QTextDocument> Document = laid_out(shapes::mixed_proposal_html(Seed, 14, Small));
+  size_headings_as_printed(*Document);
+  space_blocks_as_printed(*Document);
+  return Document;
+}
+
+// The first paragraph of prose at or after Fraction of the blocks (table cells left out).
+QTextBlock prose_at(QTextDocument& Document, double Fraction) {
+  const auto is_prose = [](const QTextBlock& Block) {
+    return Block.text().size() > 40 && QTextCursor(Block).currentTable() == nullptr;
+  };
+  for (QTextBlock Block = Document.findBlockByNumber(int((Document.blockCount() - 1) * Fraction)); Block.isValid();
+       Block = Block.next())
+    if (is_prose(Block)) return Block;
+  for (QTextBlock Block = Document.lastBlock(); Block.isValid(); Block = Block.previous())
+    if (is_prose(Block)) return Block;
+  return {};
+}
+
+// The pass over the whole document, then Make at the prose at Fraction, then the pass after the
+// edit as the editor runs it (from the first position the edit touched, with the first pass's
+// memo), counted.
+Counted mix_after_edit(std::uint32_t Seed, bool WithPictures, double Fraction, const Edit& Make, bool AheadOfTheLayout) {
+  std::unique_ptr<QTextDocument> Document = spaced_mix(Seed, WithPictures);
+  PageRuleMemo Memo;
+  lay_out_pages(*Document, {}, 0, &Memo);
+  int From = Document->characterCount();
+  QObject Watching;
+  qz::connect(Document.get(), &QTextDocument::contentsChange, &Watching, [&](int Position, int, int Added) {
+    From = std::min(From, Position);
+    Memo.UnchangedTail = std::min(Memo.UnchangedTail, std::max(Document->characterCount() - (Position + Added), 0));
+  });
+  QTextCursor Cursor(prose_at(*Document, Fraction));
+  Make(Cursor);
+  QObject::disconnect(Document.get(), nullptr, &Watching, nullptr);
+  return counted_pass(*Document, AheadOfTheLayout, std::max(From, 1), &Memo);
+}
+
+// A run of generated mixes, with or without pictures.
+struct Mixes {
+  std::uint32_t FirstSeed = 1;
+  std::uint32_t LastSeed = 1;
+  bool WithPictures = false;
+};
+
+void PrintTo(const Mixes& Run, std::ostream* Out) {
+  *Out << "seeds " << Run.FirstSeed << " to " << Run.LastSeed << (Run.WithPictures ? " with pictures" : "");
+}
+
+class PageRulesOnGeneratedMixes : public testing::TestWithParam<Mixes> {};
+
+// The edits of the mixes with pictures that still take a second change: a picture behind pages
+// moved whole, whose heading above holds an earlier break, or a picture the rule sizes far in front
+// of the breaks the edit moves (seed, edit, per cent).
+struct SecondChange {
+  std::uint32_t Seed;
+  const char* Edit;
+  int At;
+};
+constexpr SecondChange SECOND_CHANGES[] = {{7, "a paragraph added", 1},    {7, "a paragraph removed", 25},
+                                           {10, "a paragraph added", 1},   {10, "a paragraph added", 25},
+                                           {10, "a paragraph removed", 1}, {25, "a paragraph added", 50}};
+
+// On the shapes proposals take (headings, prose, bulleted and numbered lists, tables of 3 to 40
+// rows with and without a title, after prose, a heading, a list or another table, pictures on a
+// line of their own, empty paragraphs), a word typed, a paragraph added and a paragraph removed
+// at five places of each mix: the pass after the edit leaves the breaks and picture sizes of the
+// walk of one break a layout and writes them in one change (in two for the few edits listed
+// above). Most edits move breaks the walk sets one a layout.
+TEST_P(PageRulesOnGeneratedMixes, AnEditAnywhereSetsTheBreaksOfTheWalkInOneChange) {
+  const Edit word_typed = [](QTextCursor& Cursor) { Cursor.insertText(QStringLiteral("more ")); };
+  const Edit paragraph_added = [](QTextCursor& Cursor) {
+    Cursor.movePosition(QTextCursor::EndOfBlock);
+    Cursor.insertBlock();
+    Cursor.insertText(shapes::prose(3, 40));
+  };
+  const Edit paragraph_removed = [](QTextCursor& Cursor) {
+    Cursor.select(QTextCursor::BlockUnderCursor);
+    Cursor.removeSelectedText();
+  };
+  const std::pair<const char*, Edit> Edits[] = {
+      {"a word typed", word_typed}, {"a paragraph added", paragraph_added}, {"a paragraph removed", paragraph_removed}};
+  const Mixes Run = GetParam();
+  int Edited = 0;
+  int Moving = 0;
+  for (std::uint32_t Seed = Run.FirstSeed; Seed <= Run.LastSeed; ++Seed) {
+    for (const auto& [Name, Make] : Edits) {
+      for (const double Fraction : {0.01, 0.25, 0.5, 0.75, 0.99}) {
+        const Counted Walk = mix_after_edit(Seed, Run.WithPictures, Fraction, Make, false);
+        const Counted Ahead = mix_after_edit(Seed, Run.WithPictures, Fraction, Make, true);
+        const std::string Case =
+            QStringLiteral("mix %1, %2 at %3 %").arg(Seed).arg(QLatin1String(Name)).arg(Fraction * 100).toStdString();
+        const bool IsListed = std::any_of(std::begin(SECOND_CHANGES), std::end(SECOND_CHANGES), [&](const SecondChange& C) {
+          return Run.WithPictures && C.Seed == Seed && QLatin1String(C.Edit) == QLatin1String(Name) &&
+                 C.At == int(Fraction * 100 + 0.5);
+        });
+        EXPECT_EQ(Ahead.Pages, Walk.Pages) << Case;
+        EXPECT_LE(Ahead.Layouts, IsListed ? 2 : 1) << Case << " (the walk: " << Walk.Layouts << ")";
+        ++Edited;
+        Moving += Walk.Layouts > 1 ? 1 : 0;
+      }
+    }
+  }
+  EXPECT_GT(Moving * 4, Edited) << "the edits move breaks";
+}
+
+INSTANTIATE_TEST_SUITE_P(Mixes, PageRulesOnGeneratedMixes,
+                         testing::Values(Mixes{1, 10, false}, Mixes{11, 20, false}, Mixes{21, 30, false},
+                                         Mixes{31, 40, false}, Mixes{1, 10, true}, Mixes{11, 20, true},
+                                         Mixes{21, 30, true}, Mixes{31, 40, true}),
+                         [](const testing::TestParamInfo<Mixes>& Info) {
+                           return QStringLiteral("%1Seeds%2To%3")
+                               .arg(Info.param.WithPictures ? QStringLiteral("WithPictures") : QStringLiteral("Prose"))
+                               .arg(Info.param.FirstSeed)
+                               .arg(Info.param.LastSeed)
+                               .toStdString();
+                         });
 
 }  // namespace
 }  // namespace qz::print_layout

@@ -564,6 +564,55 @@ TEST(PageRuleTracker, EditsOfAPlainProposalLeaveTheBreaksAWholePassWouldLeave) {
   }
 }
 
+// The header rows the tables of Document repeat, table by table.
+std::vector<int> header_rows(const QTextDocument& Document) {
+  std::vector<int> Rows;
+  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It)
+    if (const auto* Table = qobject_cast<const QTextTable*>(It.currentFrame())) Rows.push_back(Table->format().headerRowCount());
+  return Rows;
+}
+
+// After an edit the pass looks again only at the tables the edit reached: a table whose first row
+// is no longer bold stops repeating it, one whose first row is made bold starts, and the others
+// keep theirs, as a pass over the whole document leaves them.
+TEST(PageRuleTracker, AnEditOfATablesFirstRowGivesOrTakesItsHeaderRowAsAWholePass) {
+  for (const bool IsBold : {false, true}) {
+    QTextDocument Document;
+    write_plain_proposal(Document);
+    PageRuleTracker Tracker;
+    Tracker.lay_out_pages(Document);
+    std::vector<QTextTable*> Tables;
+    for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It)
+      if (auto* Table = qobject_cast<QTextTable*>(It.currentFrame())) Tables.push_back(Table);
+    ASSERT_GE(Tables.size(), 6u);
+    QTextTable& Edited = *Tables[Tables.size() / 2];
+    QTextCharFormat Weight;
+    Weight.setFontWeight(IsBold ? QFont::Bold : QFont::Normal);
+    if (IsBold) {
+      // A table of plain rows first, its first row then made bold.
+      for (int Column = 0; Column < Edited.columns(); ++Column) {
+        QTextCursor Cell = Edited.cellAt(0, Column).firstCursorPosition();
+        Cell.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        QTextCharFormat Plain;
+        Plain.setFontWeight(QFont::Normal);
+        Cell.mergeCharFormat(Plain);
+      }
+      Tracker.lay_out_pages(Document);
+      ASSERT_EQ(Edited.format().headerRowCount(), 0);
+    }
+    for (int Column = 0; Column < Edited.columns(); ++Column) {
+      QTextCursor Cell = Edited.cellAt(0, Column).firstCursorPosition();
+      Cell.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+      Cell.mergeCharFormat(Weight);
+    }
+    Tracker.lay_out_pages(Document);
+    const std::unique_ptr<QTextDocument> Whole = laid_out_whole(Document);
+    EXPECT_EQ(header_rows(Document), header_rows(*Whole)) << (IsBold ? "made bold" : "made plain");
+    EXPECT_EQ(Edited.format().headerRowCount(), IsBold ? 1 : 0);
+    EXPECT_EQ(layout_state(Document), layout_state(*Whole));
+  }
+}
+
 // The pass after an edit works the breaks behind it out from the layout at hand, across the
 // tables in the way: a table moved whole on to the next page where its first rows do not fit
 // under the paragraph in front (before the edit, or once the edit moves it), and the earlier
@@ -687,7 +736,7 @@ TEST(PageRules, APassOverTheWholeDocumentSizesThePicturesOfAllItsStretchesTogeth
   }
 }
 
-TEST(PageRuleTracker, PagesMovedByAWholePageSizeEachPictureBehindAgainInOneChange) {
+TEST(PageRuleTracker, PagesMovedByAWholePageSizeThePicturesBehindAgainInOneChange) {
   QTextDocument Document;
   write_chapters_with_pictures(Document, 275.8);
   PageRuleTracker Tracker;
@@ -707,7 +756,7 @@ TEST(PageRuleTracker, PagesMovedByAWholePageSizeEachPictureBehindAgainInOneChang
   ASSERT_GE(Pictures, 4) << "pictures behind the note are made smaller";
   const int Changes = changes_of_pass(Tracker, Document);
   EXPECT_EQ(layout_state(Document), layout_state(*Whole));
-  EXPECT_EQ(Changes, Pictures) << "each picture gets its size for its new page in one change";
+  EXPECT_EQ(Changes, 1) << "the " << Pictures << " pictures get their sizes for their new pages in one change";
 }
 
 }  // namespace
