@@ -153,10 +153,18 @@ struct EarlierMark {
   int Position = 0;  // the block that holds the break, or the picture's position
   int Affects = 0;   // the first position whose layout it changes
   bool IsPicture = false;
+  QTextFrame* Table = nullptr;  // the table a break set on a table stands before
 };
 
 std::vector<EarlierMark> earlier_marks(const QTextDocument& Document, int BreaksFrom, int PicturesFrom) {
   std::vector<EarlierMark> Marks;
+  // A break set on a table itself is held, as every break before a table, by the block in front.
+  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) {
+    QTextFrame* Table = It.currentFrame();
+    if (Table == nullptr || !Table->frameFormat().hasProperty(COMPUTED_PAGE_BREAK_PROPERTY)) continue;
+    const int Holder = break_holder(*Table).position();
+    if (Holder >= BreaksFrom) Marks.push_back({Holder, Table->firstPosition(), false, Table});
+  }
   for (QTextBlock Block = Document.findBlock(std::min(BreaksFrom, PicturesFrom)); Block.isValid();
        Block = Block.next()) {
     const QTextBlockFormat Format = Block.blockFormat();
@@ -276,7 +284,7 @@ struct PageRulePass {
         if (Earlier[Mark].IsPicture) {
           set_picture_scale(Earlier[Mark].Position, 0, Here);
         } else {
-          set_computed_break({Document.findBlock(Earlier[Mark].Position), nullptr}, false, Here);
+          set_computed_break({Document.findBlock(Earlier[Mark].Position), Earlier[Mark].Table}, false, Here);
         }
       }
     });
@@ -412,15 +420,15 @@ struct PageRulePass {
   // A table after anything but a heading is its own heading: it goes with the rest of itself.
   std::optional<std::size_t> break_start_in(std::size_t Index, const auto& Page, const auto& TextPage,
                                             const auto& LastLinePage, bool IsPredicted = true) {
-    const auto breaks_after = [IsPredicted](const QTextBlock& Block) {
-      return IsPredicted ? writers_break_after(Block.blockFormat()) : page_break_after(Block.blockFormat());
+    // A break before a table already: a prediction has the pass's own where it places them.
+    const auto is_broken = [IsPredicted](const QTextFrame& Table) {
+      return !break_holder(Table).isValid() || breaks_before_table(Table, IsPredicted);
     };
     const bool IsHeading = keeps_with_next(printed(Index));
     const int Here = Page(IsHeading ? Index : Index + 1);
     if (TextPage(Index + 1) == Here) return std::nullopt;
     if (!IsHeading) {
-      const QTextBlock Before = Document.findBlock(printed(Index + 1).Frame->firstPosition() - 1);
-      if (LastLinePage(Index) != Here || !Before.isValid() || breaks_after(Before)) return std::nullopt;
+      if (LastLinePage(Index) != Here || is_broken(*printed(Index + 1).Frame)) return std::nullopt;
       return Index + 1;
     }
     // The headings right above it on the same page go with it.
@@ -428,10 +436,7 @@ struct PageRulePass {
     while (Start > 1 && keeps_with_next(printed(Start - 1)) && Page(Start - 1) == Here) --Start;
     // Already at the top of its page, or after a break of the writer's: a break gains nothing.
     if (Page(Start - 1) != Here || writers_break_before(item_format(printed(Start)))) return std::nullopt;
-    if (printed(Start).Frame != nullptr) {
-      const QTextBlock Before = Document.findBlock(printed(Start).Frame->firstPosition() - 1);
-      if (!Before.isValid() || breaks_after(Before)) return std::nullopt;
-    }
+    if (printed(Start).Frame != nullptr && is_broken(*printed(Start).Frame)) return std::nullopt;
     return Start;
   }
   // Whether the step at Index sees to a heading and what follows it, or to a table.
