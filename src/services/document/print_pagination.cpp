@@ -42,6 +42,10 @@ bool prints(const RootItem& Item) {
          std::none_of(EditorOnly.begin(), EditorOnly.end(), [&Text](const QString& Prefix) { return Text.startsWith(Prefix); });
 }
 
+// How many items the prediction of the breaks behind a break works out at first: the next break
+// usually follows within them, and moves what lies behind it again.
+constexpr std::size_t PREDICTION_REACH = 16;
+
 // Longer bold lines are emphasised sentences, not headings.
 constexpr int KEPT_BOLD_LINE_MAX_WORDS = 14;
 
@@ -510,28 +514,51 @@ struct PageRulePass {
     const std::size_t First = From ? std::min(*From, Printed[Start]) : Printed[Start];
     std::vector<std::size_t> BreakItems{Printed[Start]};
     // As far as the prediction places the items: a table it cannot place further on ends the walk
-    // there, not before.
+    // there, not before. The items are worked out only as far as the walk reads them, a stretch at
+    // a time: a break moves everything behind it, which is worked out anew from the break on.
+    const std::size_t EndItem = Printed[End];
+    std::size_t Horizon = std::min(EndItem, Printed[Start] + PREDICTION_REACH);
+    // The item of the last break added, from which the places are worked out further.
+    std::optional<std::size_t> Segment;
     std::vector<LayoutUnits> LastLinePages;
     std::optional<std::vector<BlockPlace>> Places =
-        Prediction.place(First, Printed[End], BreakItems, std::nullopt, &LastLinePages, Pictures);
-    // With a break added before the item Item, the places in front of it stay: only the items from
-    // it on are worked out again, from the page the item in front ends on.
-    const auto place_with_break = [&](std::size_t Item) {
-      std::vector<LayoutUnits> Pages;
-      std::optional<std::vector<BlockPlace>> Rest;
-      if (Item > First && Item - First <= LastLinePages.size())
-        Rest = Prediction.place(Item, Printed[End], {Item}, LastLinePages[Item - First - 1], &Pages, Pictures);
-      if (!Rest) {
-        Places = Prediction.place(First, Printed[End], BreakItems, std::nullopt, &LastLinePages, Pictures);
-        return;
+        Prediction.place(First, Horizon, BreakItems, std::nullopt, &LastLinePages, Pictures);
+    // With a break before the item Segment, the places in front of it stay: only the items from it
+    // on are worked out again, from the page the item in front ends on.
+    const auto place_from_segment = [&] {
+      if (Segment) {
+        const std::size_t Item = *Segment;
+        std::vector<LayoutUnits> Pages;
+        std::optional<std::vector<BlockPlace>> Rest;
+        if (Item > First && Item - First <= LastLinePages.size())
+          Rest = Prediction.place(Item, Horizon, {Item}, LastLinePages[Item - First - 1], &Pages, Pictures);
+        if (Rest) {
+          Places->resize(Item - First);
+          Places->insert(Places->end(), Rest->begin(), Rest->end());
+          LastLinePages.resize(Item - First);
+          LastLinePages.insert(LastLinePages.end(), Pages.begin(), Pages.end());
+          return;
+        }
       }
-      Places->resize(Item - First);
-      Places->insert(Places->end(), Rest->begin(), Rest->end());
-      LastLinePages.resize(Item - First);
-      LastLinePages.insert(LastLinePages.end(), Pages.begin(), Pages.end());
+      Places = Prediction.place(First, Horizon, BreakItems, std::nullopt, &LastLinePages, Pictures);
+    };
+    const auto place_with_break = [&](std::size_t Item) {
+      Segment = Item;
+      Horizon = std::min(EndItem, Item + PREDICTION_REACH);
+      place_from_segment();
+    };
+    // Whether the places hold the item Item, worked out further while the prediction goes on to
+    // where it was asked to go: twice as far from the last break each time.
+    const auto holds = [&](std::size_t Item) {
+      while (Places && Item >= First + Places->size() && First + Places->size() > Horizon && Horizon < EndItem) {
+        const std::size_t SegmentStart = Segment ? *Segment : First;
+        Horizon = std::min(EndItem, Horizon + std::max<std::size_t>(Horizon - SegmentStart, PREDICTION_REACH));
+        place_from_segment();
+      }
+      return Places && Item < First + Places->size();
     };
     // Whether the places hold what the step at Index reads: the items up to the one after its own.
-    const auto holds_step = [&](std::size_t Index) { return Places && Printed[Index + 1] < First + Places->size(); };
+    const auto holds_step = [&](std::size_t Index) { return holds(Printed[Index + 1]); };
     std::size_t LastStep = Step;
     for (std::size_t Index = Step; Places;) {
       // The last break's check reads the item after its step.
