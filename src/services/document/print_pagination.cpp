@@ -140,6 +140,13 @@ RestartPoint restart_point(const std::vector<RootItem>& Items, const std::vector
   return {Step, BreaksFrom, item_end(Items[Printed[Step]])};
 }
 
+// Whether Items[Item] starts a stretch of the document: a break of the writer's before it or
+// after the block in front of it (the pass has cleared its own).
+bool opens_stretch(const std::vector<RootItem>& Items, std::size_t Item) {
+  if (Items[Item].Frame == nullptr && page_break_before(Items[Item].Block.blockFormat())) return true;
+  return Item > 0 && Items[Item - 1].Frame == nullptr && page_break_after(Items[Item - 1].Block.blockFormat());
+}
+
 int item_start(const RootItem& Item) {
   return Item.Frame != nullptr ? Item.Frame->firstPosition() : Item.Block.position();
 }
@@ -612,18 +619,12 @@ struct PageRulePass {
   // front are settled and its page has not moved, it is settled. So the pass leaves what a pass
   // that sized every picture only once all in front of it was settled would leave.
   int lay_out_in_rounds() {
-    // The item at Items[Item] starts a stretch: a break of the writer's before it or after the
-    // block in front of it (the pass has cleared its own).
-    const auto opens_stretch = [&](std::size_t Item) {
-      if (Items[Item].Frame == nullptr && page_break_before(Items[Item].Block.blockFormat())) return true;
-      return Item > 0 && Items[Item - 1].Frame == nullptr && page_break_after(Items[Item - 1].Block.blockFormat());
-    };
     // A step belongs to the stretch of its next item; NewStretch[Step]: that item, or one of the
     // items that do not print in front of it, opens a stretch.
     std::vector<bool> NewStretch(Printed.size(), false);
     for (std::size_t Step = 0; Step + 1 < Printed.size(); ++Step) {
       for (std::size_t Item = Printed[Step] + 1; Item <= Printed[Step + 1]; ++Item)
-        NewStretch[Step] = NewStretch[Step] || opens_stretch(Item);
+        NewStretch[Step] = NewStretch[Step] || opens_stretch(Items, Item);
     }
     // What a stretch set and kept, with the step that set it: a break before the printed item
     // Start, or a picture's size.
@@ -909,14 +910,15 @@ struct PageRulePass {
     return Made;
   }
 
-  // After an edit the walk decides the breaks behind it from one layout too. Where it would take
-  // an earlier break away and set it again, the layout without it is worked out instead: when
-  // the step would set it again and the break stands where the layout has it, it stays
-  // untouched. Where it sets a break, the breaks that would follow are worked out from the
-  // layout at hand and set in the same change, the earlier marks in their way taken away there
-  // too (an earlier break that would be set again stays untouched); each is checked once the
-  // walk reaches it, as the whole pass checks its own, and on the first disagreement the rest
-  // are taken away and the earlier marks they replaced put back.
+  // After an edit the walk decides the breaks behind it from one layout too, and so over the whole
+  // of a document of one stretch, which has no earlier marks. Where it would take an earlier
+  // break away and set it again, the layout without it is worked out instead: when the step
+  // would set it again and the break stands where the layout has it, it stays untouched. Where
+  // it sets a break, the breaks that would follow are worked out from the layout at hand and set
+  // in the same change, the earlier marks in their way taken away there too (an earlier break
+  // that would be set again stays untouched); each is checked once the walk reaches it, as the
+  // whole pass checks its own, and on the first disagreement the rest are taken away and the
+  // earlier marks they replaced put back.
   int lay_out_after_edit() {
     int Changes = 0;
     struct SetAhead {
@@ -1180,7 +1182,8 @@ struct PageRulePass {
     // reads (and nothing else the walk would take away there): the breaks the walk would set from
     // there on once those are taken away, the step's own first, worked out from the layout at
     // hand as predict_ahead works them out. Nothing when the step would set none there or the
-    // prediction cannot tell.
+    // prediction cannot tell. With nothing to take away, the same for a step whose next item is a
+    // picture the rule makes smaller: its size, and the breaks and sizes that follow.
     const auto predict_without_earlier = [&](std::size_t Index) {
       std::vector<SetAhead> Result;
       ClearsUpTo = 0;
@@ -1195,8 +1198,18 @@ struct PageRulePass {
         if (MarksAhead[Mark] != MarkAhead::InPlace || !(IsOwn || is_break_before(Earlier[Mark]))) return Result;
         if (!IsOwn && !FirstBreak) FirstBreak = Mark;
       }
-      if (!FirstBreak) return Result;
-      const std::size_t First = Printed[*broken_item(Earlier[*FirstBreak])];
+      std::size_t First = 0;
+      if (FirstBreak) {
+        First = Printed[*broken_item(Earlier[*FirstBreak])];
+      } else {
+        // Nothing to take away in front: a picture the rule makes smaller there is sized with the
+        // breaks that follow, worked out from the headings right above it on.
+        if (!Picture || InFront != NextEarlier || picture_sizing(Document, Items[Next], Items[Next - 1], Band).Scales.empty())
+          return Result;
+        std::size_t RunStart = Index + 1;
+        while (RunStart > 1 && keeps_with_next(printed(RunStart - 1))) --RunStart;
+        First = Printed[RunStart];
+      }
       std::size_t Bound = Items.size() - 1;
       for (std::size_t Mark = InFront; Mark < Earlier.size(); ++Mark) {
         if (Earlier[Mark].IsPicture || is_break_before(Earlier[Mark])) continue;
@@ -1345,12 +1358,13 @@ struct PageRulePass {
         }
       }
       if (Picture && !IsRerun && Predicts && Ahead.empty() && PicturesAhead.empty()) {
-        // The walk takes the earlier breaks in front away, sizes the picture and goes on: worked
-        // out from the layout at hand and set in one change.
+        // The walk takes the earlier breaks in front away (if any), sizes the picture and goes on:
+        // worked out from the layout at hand and set in one change.
         std::vector<SetAhead> Found = predict_without_earlier(Index);
         if (PicturesFound.count(Next) > 0) {
           const bool IsChange =
-              ClearsUpTo > 0 || std::any_of(Found.begin(), Found.end(), [](const SetAhead& A) { return !A.Mark; }) ||
+              (ClearsUpTo > 0 && NextEarlier < Earlier.size()) ||
+              std::any_of(Found.begin(), Found.end(), [](const SetAhead& A) { return !A.Mark; }) ||
               std::any_of(PicturesFound.begin(), PicturesFound.end(),
                           [](const auto& P) { return P.second.Scale != P.second.Was; });
           if (IsChange) {
@@ -1541,7 +1555,13 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
   Document.pageCount();
   PageRulePass Pass(Document, Run, Items, Printed, PageHeight, Memo, IsIncremental, Restart, ValidTail,
                     std::move(Earlier), Predicts);
-  const int Changes = IsIncremental ? Pass.lay_out_after_edit() : Pass.lay_out_in_rounds();
+  // Over a document of one stretch, the walk works the breaks out as after an edit: ahead of the
+  // layout from where it stands, the pictures the rule sizes with them, so that the stretch is not
+  // decided a picture a round. Stretches side by side are decided in rounds.
+  bool IsOneStretch = true;
+  for (std::size_t Item = 1; Item < Items.size() && IsOneStretch; ++Item) IsOneStretch = !opens_stretch(Items, Item);
+  const int Changes =
+      IsIncremental || (Predicts && IsOneStretch) ? Pass.lay_out_after_edit() : Pass.lay_out_in_rounds();
   if (Memo != nullptr) Pass.write_memo();
   return Changes;
 }
