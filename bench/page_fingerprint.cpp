@@ -26,6 +26,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextFrame>
 
 #include <cstdio>
 #include <algorithm>
@@ -39,6 +40,12 @@ using namespace qz;
 
 QString layout_state(QTextDocument& Document, int Pages) {
   QStringList State{QStringLiteral("pages %1").arg(Pages)};
+  // A break before a table behind an empty line is set on the table itself.
+  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) {
+    const QTextFrame* Table = It.currentFrame();
+    if (Table != nullptr && Table->frameFormat().hasProperty(print_layout::COMPUTED_PAGE_BREAK_PROPERTY))
+      State << QStringLiteral("table break %1").arg(Document.findBlock(Table->firstPosition()).blockNumber());
+  }
   for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
     const QTextBlockFormat Format = Block.blockFormat();
     if (Format.hasProperty(print_layout::COMPUTED_PAGE_BREAK_PROPERTY))

@@ -370,9 +370,17 @@ Rehearsal* PagePrediction::rehearsal(std::size_t Item) {
   auto* Table = qobject_cast<QTextTable*>(items_[Item].Frame);
   if (Table == nullptr) return nullptr;
   const int FromEnd = Table->document()->characterCount() - Table->firstPosition();
+  const bool IsBrokenOnTable = breaks_on_the_table(break_holder(*Table));
   auto Found = kept_.ByFromEnd.find(FromEnd);
+  // The paragraph in front, which an edit may have emptied or written into, tells how a break
+  // before the table is set.
+  if (Found != kept_.ByFromEnd.end() && Found->second.IsBrokenOnTable != IsBrokenOnTable) {
+    kept_.ByFromEnd.erase(Found);
+    Found = kept_.ByFromEnd.end();
+  }
   if (Found != kept_.ByFromEnd.end()) return Found->second.Document ? &Found->second : nullptr;
   Rehearsal& Made = kept_.ByFromEnd[FromEnd];
+  Made.IsBrokenOnTable = IsBrokenOnTable;
   // The spacer's fixed height is whole layout units only at the layout's own resolution.
   if (Table == nullptr || scale_ != 1.0 || Item + 1 >= items_.size() || !items_[Item + 1].Block.isValid()) return nullptr;
   const QTextDocument& Source = *Table->document();
@@ -400,6 +408,15 @@ Rehearsal* PagePrediction::rehearsal(std::size_t Item) {
     // table of one row of its kind follows it there too.
     if (const auto* Next = Item + 2 < items_.size() ? qobject_cast<const QTextTable*>(items_[Item + 2].Frame) : nullptr)
       At.insertTable(1, Next->columns(), Next->format());
+  }
+  // Nor before the table itself.
+  if (QTextTable* Copied = scratch_table_unlaid(*Scratch)) {
+    QTextTableFormat Own = Copied->format();
+    if (Own.hasProperty(QTextFormat::PageBreakPolicy)) {
+      Own.clearProperty(QTextFormat::PageBreakPolicy);
+      Own.clearProperty(COMPUTED_PAGE_BREAK_PROPERTY);
+      Copied->setFormat(Own);
+    }
   }
   const QTextTable* Laid = scratch_table(*Scratch);
   if (Laid == nullptr) return nullptr;
@@ -448,6 +465,15 @@ std::optional<LayoutUnits> PagePrediction::measured_gap(std::size_t Item, const 
       Format.clearProperty(QTextFormat::PageBreakPolicy);
       Format.clearProperty(COMPUTED_PAGE_BREAK_PROPERTY);
       First.setBlockFormat(Format);
+    }
+    // Nor a break set on the tables.
+    for (QTextFrame::iterator It = Scratch->rootFrame()->begin(); !It.atEnd(); ++It) {
+      auto* Copied = qobject_cast<QTextTable*>(It.currentFrame());
+      if (Copied == nullptr || !Copied->format().hasProperty(QTextFormat::PageBreakPolicy)) continue;
+      QTextTableFormat Own = Copied->format();
+      Own.clearProperty(QTextFormat::PageBreakPolicy);
+      Own.clearProperty(COMPUTED_PAGE_BREAK_PROPERTY);
+      Copied->setFormat(Own);
     }
   }
   Scratch->pageCount();
@@ -507,20 +533,28 @@ std::optional<TablePlace> PagePrediction::rehearse(Rehearsal& Alone, LayoutUnits
     QTextBlockFormat Line = Scratch.begin().blockFormat();
     Line.setLineHeight(double(Height) / 64.0, QTextBlockFormat::FixedHeight);
     At.setBlockFormat(Line);
-    const QTextTable* Table = scratch_table_unlaid(Scratch);
+    QTextTable* Table = scratch_table_unlaid(Scratch);
     if (Table == nullptr) return std::nullopt;
     // The layout follows a break after the last block it lays out in front of the table: not the
-    // empty one the copy leaves that holds only the table's start.
+    // empty one the copy leaves that holds only the table's start. Where the break is set on the
+    // table itself, the line in front stays where it is: so it is here.
     QTextBlock Before = Scratch.findBlock(Table->firstPosition() - 1);
     if (Before.position() == Table->firstPosition() - 1 && Before.previous().isValid()) Before = Before.previous();
     QTextCursor InFront(Before);
     QTextBlockFormat Holder = InFront.blockFormat();
-    if (IsAfterBreak) {
+    QTextTableFormat Own = Table->format();
+    if (IsAfterBreak && !Alone.IsBrokenOnTable) {
       Holder.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysAfter);
     } else {
       Holder.clearProperty(QTextFormat::PageBreakPolicy);
     }
+    if (IsAfterBreak && Alone.IsBrokenOnTable) {
+      Own.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    } else {
+      Own.clearProperty(QTextFormat::PageBreakPolicy);
+    }
     if (Holder != InFront.blockFormat()) InFront.setBlockFormat(Holder);
+    if (Own != Table->format()) Table->setFormat(Own);
   }
   const QTextTable* Laid = scratch_table(Scratch);
   if (Laid == nullptr) return std::nullopt;
@@ -572,7 +606,7 @@ std::optional<PagePrediction::TableShape> PagePrediction::table_shape_of(std::si
   const LayoutUnits End = LastLine + Before->Lines.back().second;
   const GapKind Kind = gap_kind(Item, Before->Lines.back());
   const QTextBlock InFront = Table->document()->findBlock(Table->firstPosition() - 1);
-  Result.IsBroken = InFront.isValid() && page_break_after(InFront.blockFormat());
+  Result.IsBroken = InFront.isValid() && breaks_before_table(*items_[Item].Frame, false);
   // An empty paragraph right in front of a table takes no room of its own: the table starts
   // below its line's top, above where the line ends.
   if (Result.Top < LastLine) return std::nullopt;
@@ -608,6 +642,8 @@ PagePrediction::GapKind PagePrediction::gap_kind(std::size_t Item,
   QTextFormat Table = items_[Item].Frame->frameFormat();
   Table.clearProperty(QTextFormat::TableHeaderRowCount);
   Table.clearProperty(COMPUTED_HEADER_ROWS_PROPERTY);
+  Table.clearProperty(QTextFormat::PageBreakPolicy);
+  Table.clearProperty(COMPUTED_PAGE_BREAK_PROPERTY);
   QTextFormat Paragraph = items_[Item - 1].Block.blockFormat();
   Paragraph.clearProperty(QTextFormat::PageBreakPolicy);
   Paragraph.clearProperty(COMPUTED_PAGE_BREAK_PROPERTY);

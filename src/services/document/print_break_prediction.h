@@ -87,6 +87,8 @@ struct Rehearsal {
   LayoutUnits Gap = 0;
   std::optional<bool> Trusted;
   std::map<LayoutUnits, std::optional<TablePlace>> Places;  // by where its box starts on its page
+  // A break before it is set on the table itself, as in front of an empty paragraph.
+  bool IsBrokenOnTable = false;
 };
 
 }  // namespace detail

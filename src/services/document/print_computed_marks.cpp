@@ -8,6 +8,7 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextFrame>
+#include <QTextTable>
 
 #include <algorithm>
 #include <functional>
@@ -58,16 +59,42 @@ QTextFormat item_format(const RootItem& Item) {
   return Item.Frame != nullptr ? QTextFormat(Item.Frame->frameFormat()) : QTextFormat(Item.Block.blockFormat());
 }
 
+bool breaks_on_the_table(const QTextBlock& Holder) { return Holder.isValid() && Holder.length() <= 1; }
+
+QTextBlock break_holder(const QTextFrame& Table) { return Table.document()->findBlock(Table.firstPosition() - 1); }
+
+bool breaks_before_table(const QTextFrame& Table, bool IsWritersOnly) {
+  const auto asks = [IsWritersOnly](const QTextFormat& Format, QTextFormat::PageBreakFlag Flag) {
+    const int Own = IsWritersOnly ? Format.intProperty(COMPUTED_PAGE_BREAK_PROPERTY) : 0;
+    return ((Format.intProperty(QTextFormat::PageBreakPolicy) & ~Own) & int(Flag)) != 0;
+  };
+  const QTextBlock Holder = break_holder(Table);
+  return (Holder.isValid() && asks(Holder.blockFormat(), QTextFormat::PageBreak_AlwaysAfter)) ||
+         asks(Table.frameFormat(), QTextFormat::PageBreak_AlwaysBefore);
+}
+
 void set_computed_break(const RootItem& Item, bool IsBreak, const FormatChangeRunner& Run) {
   Run([&](QTextCursor& Cursor) {
+    auto* Table = qobject_cast<QTextTable*>(Item.Frame);
+    if (Item.Frame != nullptr && Table == nullptr) return;
     QTextBlock Block = Item.Block;
     int Flag = int(QTextFormat::PageBreak_AlwaysBefore);
-    if (Item.Frame != nullptr) {
-      Block = Item.Frame->document()->findBlock(Item.Frame->firstPosition() - 1);
+    if (Table != nullptr) {
+      Block = break_holder(*Table);
       Flag = int(QTextFormat::PageBreak_AlwaysAfter);
+      // Taken away from wherever it stands: the paragraph in front may have been emptied or
+      // written into since it was set.
+      const bool IsOnTable = breaks_on_the_table(Block);
+      QTextTableFormat Format = Table->format();
+      if (IsBreak ? IsOnTable : Format.hasProperty(COMPUTED_PAGE_BREAK_PROPERTY)) {
+        mark_computed_break(Format, IsBreak, int(QTextFormat::PageBreak_AlwaysBefore));
+        Table->setFormat(Format);
+      }
+      if (IsBreak && IsOnTable) return;
     }
     if (!Block.isValid()) return;
     QTextBlockFormat Format = Block.blockFormat();
+    if (Table != nullptr && !IsBreak && Format.intProperty(COMPUTED_PAGE_BREAK_PROPERTY) != Flag) return;
     mark_computed_break(Format, IsBreak, Flag);
     Cursor.setPosition(Block.position());
     Cursor.setBlockFormat(Format);
@@ -87,6 +114,12 @@ int clear_computed_layout_from(QTextDocument& Document, const FormatChangeRunner
                                int PicturesFrom) {
   std::vector<RootItem> Marked;
   std::vector<int> Pictures;
+  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) {
+    QTextFrame* Table = It.currentFrame();
+    if (Table != nullptr && Table->frameFormat().hasProperty(COMPUTED_PAGE_BREAK_PROPERTY) &&
+        break_holder(*Table).position() >= BreaksFrom)
+      Marked.push_back({QTextBlock(), Table});
+  }
   for (QTextBlock Block = Document.findBlock(std::min(BreaksFrom, PicturesFrom)); Block.isValid();
        Block = Block.next()) {
     if (Block.position() >= BreaksFrom && Block.blockFormat().hasProperty(COMPUTED_PAGE_BREAK_PROPERTY))
@@ -121,7 +154,8 @@ bool has_computed_layout(const QTextDocument& Document) {
     if (Block.blockFormat().hasProperty(COMPUTED_PAGE_BREAK_PROPERTY)) return true;
   const std::vector<RootItem> Items = root_items(Document);
   return std::any_of(Items.begin(), Items.end(), [](const RootItem& Item) {
-    return Item.Frame != nullptr && Item.Frame->frameFormat().hasProperty(COMPUTED_HEADER_ROWS_PROPERTY);
+    return Item.Frame != nullptr && (Item.Frame->frameFormat().hasProperty(COMPUTED_HEADER_ROWS_PROPERTY) ||
+                                     Item.Frame->frameFormat().hasProperty(COMPUTED_PAGE_BREAK_PROPERTY));
   });
 }
 

@@ -259,7 +259,9 @@ int clear_computed_layout(QTextDocument& Document, const FormatChangeRunner& Run
 // stands before such a break moves what follows it by whole pages only, so the breaks of all the
 // stretches are set together, one change a round, and the layout runs once a round. A picture
 // the rule sizes is sized in the same rounds, on the page it stands on then, and sized again
-// should the stretches in front move it to another page.
+// should the stretches in front move it to another page. A document of one stretch has nothing to
+// decide side by side: it is walked as after an edit (see lay_out_pages_one_break_a_layout), its
+// breaks and the sizes of its pictures worked out ahead of the layout together.
 //
 // Memo, when given, is what the pass leaves for the next one: where every item stood on its page.
 // With it, a pass from FromPosition above 0 leaves the breaks and picture sizes behind the point
@@ -290,9 +292,10 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run = {}, i
 // Inside a stretch the pass decides its heading breaks from one layout: line heights do not
 // depend on the page, so from the layout at hand it works out where the paragraphs behind a break
 // would stand, sets the breaks that follow in the same change, and checks each against the layout
-// that results, going on from the first one the layout does not bear out. Pictures the pass sizes
-// and breaks of the writer's are not worked out ahead; a table after a paragraph is placed where it
-// then stands, laid out alone when its rows would cross the pages elsewhere.
+// that results, going on from the first one the layout does not bear out. Breaks of the writer's
+// are not worked out ahead, nor, in the rounds of stretches side by side, pictures the pass sizes;
+// a table after a paragraph is placed where it then stands, laid out alone when its rows would
+// cross the pages elsewhere.
 // After an edit (FromPosition and Memo as for lay_out_pages) the pass works the breaks behind it
 // out the same way: a break that stays is checked against the layout without being set again, and
 // the breaks that move are set in one change with the first of them, the earlier breaks in their

@@ -35,9 +35,17 @@ struct RootItem {
 std::vector<RootItem> root_items(const QTextDocument& Document);
 QTextFormat item_format(const RootItem& Item);
 
-// Sets or removes a computed break before Item, in one change. A table's own break-before is not
-// followed by the layout, so the paragraph in front of the table breaks after itself instead.
+// Sets or removes a computed break before Item, in one change. Before a table the paragraph in
+// front of it breaks after itself; the layout follows no break after an empty paragraph right in
+// front of a table (the writer's empty line, or the one the layout keeps after another table),
+// so there the table itself breaks before itself.
 void set_computed_break(const RootItem& Item, bool IsBreak, const FormatChangeRunner& Run);
+// The block in front of Table, which holds the break before it (see set_computed_break).
+QTextBlock break_holder(const QTextFrame& Table);
+// Whether a break before the table that Holder stands in front of is set on the table itself.
+bool breaks_on_the_table(const QTextBlock& Holder);
+// Whether a break stands before Table, set either way; of the writer's only when IsWritersOnly.
+bool breaks_before_table(const QTextFrame& Table, bool IsWritersOnly);
 FormatChangeRunner runner_or_plain(const FormatChangeRunner& Run, QTextDocument& Document);
 
 // Clears what the pass set from a point on: the breaks marked on blocks from BreaksFrom and the

@@ -42,6 +42,10 @@ bool prints(const RootItem& Item) {
          std::none_of(EditorOnly.begin(), EditorOnly.end(), [&Text](const QString& Prefix) { return Text.startsWith(Prefix); });
 }
 
+// How many items the prediction of the breaks behind a break works out at first: the next break
+// usually follows within them, and moves what lies behind it again.
+constexpr std::size_t PREDICTION_REACH = 16;
+
 // Longer bold lines are emphasised sentences, not headings.
 constexpr int KEPT_BOLD_LINE_MAX_WORDS = 14;
 
@@ -136,6 +140,13 @@ RestartPoint restart_point(const std::vector<RootItem>& Items, const std::vector
   return {Step, BreaksFrom, item_end(Items[Printed[Step]])};
 }
 
+// Whether Items[Item] starts a stretch of the document: a break of the writer's before it or
+// after the block in front of it (the pass has cleared its own).
+bool opens_stretch(const std::vector<RootItem>& Items, std::size_t Item) {
+  if (Items[Item].Frame == nullptr && page_break_before(Items[Item].Block.blockFormat())) return true;
+  return Item > 0 && Items[Item - 1].Frame == nullptr && page_break_after(Items[Item - 1].Block.blockFormat());
+}
+
 int item_start(const RootItem& Item) {
   return Item.Frame != nullptr ? Item.Frame->firstPosition() : Item.Block.position();
 }
@@ -153,10 +164,18 @@ struct EarlierMark {
   int Position = 0;  // the block that holds the break, or the picture's position
   int Affects = 0;   // the first position whose layout it changes
   bool IsPicture = false;
+  QTextFrame* Table = nullptr;  // the table a break set on a table stands before
 };
 
 std::vector<EarlierMark> earlier_marks(const QTextDocument& Document, int BreaksFrom, int PicturesFrom) {
   std::vector<EarlierMark> Marks;
+  // A break set on a table itself is held, as every break before a table, by the block in front.
+  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) {
+    QTextFrame* Table = It.currentFrame();
+    if (Table == nullptr || !Table->frameFormat().hasProperty(COMPUTED_PAGE_BREAK_PROPERTY)) continue;
+    const int Holder = break_holder(*Table).position();
+    if (Holder >= BreaksFrom) Marks.push_back({Holder, Table->firstPosition(), false, Table});
+  }
   for (QTextBlock Block = Document.findBlock(std::min(BreaksFrom, PicturesFrom)); Block.isValid();
        Block = Block.next()) {
     const QTextBlockFormat Format = Block.blockFormat();
@@ -276,7 +295,7 @@ struct PageRulePass {
         if (Earlier[Mark].IsPicture) {
           set_picture_scale(Earlier[Mark].Position, 0, Here);
         } else {
-          set_computed_break({Document.findBlock(Earlier[Mark].Position), nullptr}, false, Here);
+          set_computed_break({Document.findBlock(Earlier[Mark].Position), Earlier[Mark].Table}, false, Here);
         }
       }
     });
@@ -412,15 +431,15 @@ struct PageRulePass {
   // A table after anything but a heading is its own heading: it goes with the rest of itself.
   std::optional<std::size_t> break_start_in(std::size_t Index, const auto& Page, const auto& TextPage,
                                             const auto& LastLinePage, bool IsPredicted = true) {
-    const auto breaks_after = [IsPredicted](const QTextBlock& Block) {
-      return IsPredicted ? writers_break_after(Block.blockFormat()) : page_break_after(Block.blockFormat());
+    // A break before a table already: a prediction has the pass's own where it places them.
+    const auto is_broken = [IsPredicted](const QTextFrame& Table) {
+      return !break_holder(Table).isValid() || breaks_before_table(Table, IsPredicted);
     };
     const bool IsHeading = keeps_with_next(printed(Index));
     const int Here = Page(IsHeading ? Index : Index + 1);
     if (TextPage(Index + 1) == Here) return std::nullopt;
     if (!IsHeading) {
-      const QTextBlock Before = Document.findBlock(printed(Index + 1).Frame->firstPosition() - 1);
-      if (LastLinePage(Index) != Here || !Before.isValid() || breaks_after(Before)) return std::nullopt;
+      if (LastLinePage(Index) != Here || is_broken(*printed(Index + 1).Frame)) return std::nullopt;
       return Index + 1;
     }
     // The headings right above it on the same page go with it.
@@ -428,10 +447,7 @@ struct PageRulePass {
     while (Start > 1 && keeps_with_next(printed(Start - 1)) && Page(Start - 1) == Here) --Start;
     // Already at the top of its page, or after a break of the writer's: a break gains nothing.
     if (Page(Start - 1) != Here || writers_break_before(item_format(printed(Start)))) return std::nullopt;
-    if (printed(Start).Frame != nullptr) {
-      const QTextBlock Before = Document.findBlock(printed(Start).Frame->firstPosition() - 1);
-      if (!Before.isValid() || breaks_after(Before)) return std::nullopt;
-    }
+    if (printed(Start).Frame != nullptr && is_broken(*printed(Start).Frame)) return std::nullopt;
     return Start;
   }
   // Whether the step at Index sees to a heading and what follows it, or to a table.
@@ -505,28 +521,51 @@ struct PageRulePass {
     const std::size_t First = From ? std::min(*From, Printed[Start]) : Printed[Start];
     std::vector<std::size_t> BreakItems{Printed[Start]};
     // As far as the prediction places the items: a table it cannot place further on ends the walk
-    // there, not before.
+    // there, not before. The items are worked out only as far as the walk reads them, a stretch at
+    // a time: a break moves everything behind it, which is worked out anew from the break on.
+    const std::size_t EndItem = Printed[End];
+    std::size_t Horizon = std::min(EndItem, Printed[Start] + PREDICTION_REACH);
+    // The item of the last break added, from which the places are worked out further.
+    std::optional<std::size_t> Segment;
     std::vector<LayoutUnits> LastLinePages;
     std::optional<std::vector<BlockPlace>> Places =
-        Prediction.place(First, Printed[End], BreakItems, std::nullopt, &LastLinePages, Pictures);
-    // With a break added before the item Item, the places in front of it stay: only the items from
-    // it on are worked out again, from the page the item in front ends on.
-    const auto place_with_break = [&](std::size_t Item) {
-      std::vector<LayoutUnits> Pages;
-      std::optional<std::vector<BlockPlace>> Rest;
-      if (Item > First && Item - First <= LastLinePages.size())
-        Rest = Prediction.place(Item, Printed[End], {Item}, LastLinePages[Item - First - 1], &Pages, Pictures);
-      if (!Rest) {
-        Places = Prediction.place(First, Printed[End], BreakItems, std::nullopt, &LastLinePages, Pictures);
-        return;
+        Prediction.place(First, Horizon, BreakItems, std::nullopt, &LastLinePages, Pictures);
+    // With a break before the item Segment, the places in front of it stay: only the items from it
+    // on are worked out again, from the page the item in front ends on.
+    const auto place_from_segment = [&] {
+      if (Segment) {
+        const std::size_t Item = *Segment;
+        std::vector<LayoutUnits> Pages;
+        std::optional<std::vector<BlockPlace>> Rest;
+        if (Item > First && Item - First <= LastLinePages.size())
+          Rest = Prediction.place(Item, Horizon, {Item}, LastLinePages[Item - First - 1], &Pages, Pictures);
+        if (Rest) {
+          Places->resize(Item - First);
+          Places->insert(Places->end(), Rest->begin(), Rest->end());
+          LastLinePages.resize(Item - First);
+          LastLinePages.insert(LastLinePages.end(), Pages.begin(), Pages.end());
+          return;
+        }
       }
-      Places->resize(Item - First);
-      Places->insert(Places->end(), Rest->begin(), Rest->end());
-      LastLinePages.resize(Item - First);
-      LastLinePages.insert(LastLinePages.end(), Pages.begin(), Pages.end());
+      Places = Prediction.place(First, Horizon, BreakItems, std::nullopt, &LastLinePages, Pictures);
+    };
+    const auto place_with_break = [&](std::size_t Item) {
+      Segment = Item;
+      Horizon = std::min(EndItem, Item + PREDICTION_REACH);
+      place_from_segment();
+    };
+    // Whether the places hold the item Item, worked out further while the prediction goes on to
+    // where it was asked to go: twice as far from the last break each time.
+    const auto holds = [&](std::size_t Item) {
+      while (Places && Item >= First + Places->size() && First + Places->size() > Horizon && Horizon < EndItem) {
+        const std::size_t SegmentStart = Segment ? *Segment : First;
+        Horizon = std::min(EndItem, Horizon + std::max<std::size_t>(Horizon - SegmentStart, PREDICTION_REACH));
+        place_from_segment();
+      }
+      return Places && Item < First + Places->size();
     };
     // Whether the places hold what the step at Index reads: the items up to the one after its own.
-    const auto holds_step = [&](std::size_t Index) { return Places && Printed[Index + 1] < First + Places->size(); };
+    const auto holds_step = [&](std::size_t Index) { return holds(Printed[Index + 1]); };
     std::size_t LastStep = Step;
     for (std::size_t Index = Step; Places;) {
       // The last break's check reads the item after its step.
@@ -580,18 +619,12 @@ struct PageRulePass {
   // front are settled and its page has not moved, it is settled. So the pass leaves what a pass
   // that sized every picture only once all in front of it was settled would leave.
   int lay_out_in_rounds() {
-    // The item at Items[Item] starts a stretch: a break of the writer's before it or after the
-    // block in front of it (the pass has cleared its own).
-    const auto opens_stretch = [&](std::size_t Item) {
-      if (Items[Item].Frame == nullptr && page_break_before(Items[Item].Block.blockFormat())) return true;
-      return Item > 0 && Items[Item - 1].Frame == nullptr && page_break_after(Items[Item - 1].Block.blockFormat());
-    };
     // A step belongs to the stretch of its next item; NewStretch[Step]: that item, or one of the
     // items that do not print in front of it, opens a stretch.
     std::vector<bool> NewStretch(Printed.size(), false);
     for (std::size_t Step = 0; Step + 1 < Printed.size(); ++Step) {
       for (std::size_t Item = Printed[Step] + 1; Item <= Printed[Step + 1]; ++Item)
-        NewStretch[Step] = NewStretch[Step] || opens_stretch(Item);
+        NewStretch[Step] = NewStretch[Step] || opens_stretch(Items, Item);
     }
     // What a stretch set and kept, with the step that set it: a break before the printed item
     // Start, or a picture's size.
@@ -877,14 +910,15 @@ struct PageRulePass {
     return Made;
   }
 
-  // After an edit the walk decides the breaks behind it from one layout too. Where it would take
-  // an earlier break away and set it again, the layout without it is worked out instead: when
-  // the step would set it again and the break stands where the layout has it, it stays
-  // untouched. Where it sets a break, the breaks that would follow are worked out from the
-  // layout at hand and set in the same change, the earlier marks in their way taken away there
-  // too (an earlier break that would be set again stays untouched); each is checked once the
-  // walk reaches it, as the whole pass checks its own, and on the first disagreement the rest
-  // are taken away and the earlier marks they replaced put back.
+  // After an edit the walk decides the breaks behind it from one layout too, and so over the whole
+  // of a document of one stretch, which has no earlier marks. Where it would take an earlier
+  // break away and set it again, the layout without it is worked out instead: when the step
+  // would set it again and the break stands where the layout has it, it stays untouched. Where
+  // it sets a break, the breaks that would follow are worked out from the layout at hand and set
+  // in the same change, the earlier marks in their way taken away there too (an earlier break
+  // that would be set again stays untouched); each is checked once the walk reaches it, as the
+  // whole pass checks its own, and on the first disagreement the rest are taken away and the
+  // earlier marks they replaced put back.
   int lay_out_after_edit() {
     int Changes = 0;
     struct SetAhead {
@@ -1148,7 +1182,8 @@ struct PageRulePass {
     // reads (and nothing else the walk would take away there): the breaks the walk would set from
     // there on once those are taken away, the step's own first, worked out from the layout at
     // hand as predict_ahead works them out. Nothing when the step would set none there or the
-    // prediction cannot tell.
+    // prediction cannot tell. With nothing to take away, the same for a step whose next item is a
+    // picture the rule makes smaller: its size, and the breaks and sizes that follow.
     const auto predict_without_earlier = [&](std::size_t Index) {
       std::vector<SetAhead> Result;
       ClearsUpTo = 0;
@@ -1163,8 +1198,18 @@ struct PageRulePass {
         if (MarksAhead[Mark] != MarkAhead::InPlace || !(IsOwn || is_break_before(Earlier[Mark]))) return Result;
         if (!IsOwn && !FirstBreak) FirstBreak = Mark;
       }
-      if (!FirstBreak) return Result;
-      const std::size_t First = Printed[*broken_item(Earlier[*FirstBreak])];
+      std::size_t First = 0;
+      if (FirstBreak) {
+        First = Printed[*broken_item(Earlier[*FirstBreak])];
+      } else {
+        // Nothing to take away in front: a picture the rule makes smaller there is sized with the
+        // breaks that follow, worked out from the headings right above it on.
+        if (!Picture || InFront != NextEarlier || picture_sizing(Document, Items[Next], Items[Next - 1], Band).Scales.empty())
+          return Result;
+        std::size_t RunStart = Index + 1;
+        while (RunStart > 1 && keeps_with_next(printed(RunStart - 1))) --RunStart;
+        First = Printed[RunStart];
+      }
       std::size_t Bound = Items.size() - 1;
       for (std::size_t Mark = InFront; Mark < Earlier.size(); ++Mark) {
         if (Earlier[Mark].IsPicture || is_break_before(Earlier[Mark])) continue;
@@ -1313,12 +1358,13 @@ struct PageRulePass {
         }
       }
       if (Picture && !IsRerun && Predicts && Ahead.empty() && PicturesAhead.empty()) {
-        // The walk takes the earlier breaks in front away, sizes the picture and goes on: worked
-        // out from the layout at hand and set in one change.
+        // The walk takes the earlier breaks in front away (if any), sizes the picture and goes on:
+        // worked out from the layout at hand and set in one change.
         std::vector<SetAhead> Found = predict_without_earlier(Index);
         if (PicturesFound.count(Next) > 0) {
           const bool IsChange =
-              ClearsUpTo > 0 || std::any_of(Found.begin(), Found.end(), [](const SetAhead& A) { return !A.Mark; }) ||
+              (ClearsUpTo > 0 && NextEarlier < Earlier.size()) ||
+              std::any_of(Found.begin(), Found.end(), [](const SetAhead& A) { return !A.Mark; }) ||
               std::any_of(PicturesFound.begin(), PicturesFound.end(),
                           [](const auto& P) { return P.second.Scale != P.second.Was; });
           if (IsChange) {
@@ -1509,7 +1555,13 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
   Document.pageCount();
   PageRulePass Pass(Document, Run, Items, Printed, PageHeight, Memo, IsIncremental, Restart, ValidTail,
                     std::move(Earlier), Predicts);
-  const int Changes = IsIncremental ? Pass.lay_out_after_edit() : Pass.lay_out_in_rounds();
+  // Over a document of one stretch, the walk works the breaks out as after an edit: ahead of the
+  // layout from where it stands, the pictures the rule sizes with them, so that the stretch is not
+  // decided a picture a round. Stretches side by side are decided in rounds.
+  bool IsOneStretch = true;
+  for (std::size_t Item = 1; Item < Items.size() && IsOneStretch; ++Item) IsOneStretch = !opens_stretch(Items, Item);
+  const int Changes =
+      IsIncremental || (Predicts && IsOneStretch) ? Pass.lay_out_after_edit() : Pass.lay_out_in_rounds();
   if (Memo != nullptr) Pass.write_memo();
   return Changes;
 }

@@ -75,9 +75,16 @@ std::unique_ptr<QTextDocument> laid_out(const QString& Html) {
   return Document;
 }
 
-// Every block's break policy and mark and every picture's scale, with the page count.
+// Every block's and table's break policy and mark and every picture's scale, with the page count.
 QStringList pages_of(QTextDocument& Document) {
   QStringList State{QString::number(Document.pageCount())};
+  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) {
+    if (const QTextFrame* Table = It.currentFrame())
+      State << QStringLiteral("table at %1: %2 %3")
+                   .arg(Table->firstPosition())
+                   .arg(int(Table->frameFormat().pageBreakPolicy()))
+                   .arg(Table->frameFormat().intProperty(COMPUTED_PAGE_BREAK_PROPERTY));
+  }
   for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
     const QTextBlockFormat Format = Block.blockFormat();
     QString Line = QStringLiteral("%1 %2 %3")
@@ -346,16 +353,16 @@ void PrintTo(const Mixes& Run, std::ostream* Out) {
 class PageRulesOnGeneratedMixes : public testing::TestWithParam<Mixes> {};
 
 // The edits of the mixes with pictures that still take a second change: a picture behind pages
-// moved whole, whose heading above holds an earlier break, or a picture the rule sizes far in front
-// of the breaks the edit moves (seed, edit, per cent).
+// moved whole, whose heading above holds an earlier break (seed, edit, per cent).
 struct SecondChange {
   std::uint32_t Seed;
   const char* Edit;
   int At;
 };
-constexpr SecondChange SECOND_CHANGES[] = {{7, "a paragraph added", 1},    {7, "a paragraph removed", 25},
-                                           {10, "a paragraph added", 1},   {10, "a paragraph added", 25},
-                                           {10, "a paragraph removed", 1}, {25, "a paragraph added", 50}};
+constexpr SecondChange SECOND_CHANGES[] = {{7, "a paragraph removed", 25},
+                                           {10, "a paragraph added", 1},
+                                           {10, "a paragraph added", 25},
+                                           {10, "a paragraph removed", 1}};
 
 // On the shapes proposals take (headings, prose, bulleted and numbered lists, tables of 3 to 40
 // rows with and without a title, after prose, a heading, a list or another table, pictures on a
@@ -398,6 +405,23 @@ TEST_P(PageRulesOnGeneratedMixes, AnEditAnywhereSetsTheBreaksOfTheWalkInOneChang
     }
   }
   EXPECT_GT(Moving * 4, Edited) << "the edits move breaks";
+}
+
+// Over the whole of each mix (no break of the writer's: one stretch) the pass leaves the breaks
+// and picture sizes of the walk of one break a layout, and writes them in one change after the one
+// that gives the tables their header rows. Most mixes take the walk several.
+TEST_P(PageRulesOnGeneratedMixes, APassOverTheWholeMixSetsTheBreaksOfTheWalkInOneChange) {
+  const Mixes Run = GetParam();
+  int Moving = 0;
+  for (std::uint32_t Seed = Run.FirstSeed; Seed <= Run.LastSeed; ++Seed) {
+    const Counted Walk = counted_pass(*spaced_mix(Seed, Run.WithPictures), false);
+    const Counted Ahead = counted_pass(*spaced_mix(Seed, Run.WithPictures), true);
+    EXPECT_EQ(Ahead.Changes, Walk.Changes) << "mix " << Seed;
+    EXPECT_EQ(Ahead.Pages, Walk.Pages) << "mix " << Seed;
+    EXPECT_LE(Ahead.Layouts, 2) << "mix " << Seed << " (the walk: " << Walk.Layouts << ")";
+    Moving += Walk.Layouts > 2 ? 1 : 0;
+  }
+  EXPECT_GT(Moving * 2, int(Run.LastSeed - Run.FirstSeed + 1)) << "the walk sets breaks a layout at a time";
 }
 
 INSTANTIATE_TEST_SUITE_P(Mixes, PageRulesOnGeneratedMixes,

@@ -228,9 +228,14 @@ std::vector<LineSpan> row_pages(QTextDocument& Document, QTextTable& Table) {
   return Rows;
 }
 
-// Filler lines, a bold title line and a table of Rows rows under a bold header row; every body
-// row has a cell of two lines. Returns the title's position and the table.
-std::pair<int, QTextTable*> write_titled_table(QTextDocument& Document, int Fillers, int Rows) {
+// What stands right in front of the table: its bold title, an empty line, or another table.
+enum class InFront { Title, EmptyLine, Table };
+
+// Filler lines, a bold title line (or what InFront says) and a table of Rows rows under a bold
+// header row; every body row has a cell of two lines. Returns the title's position (the last
+// filler's without a title) and the table.
+std::pair<int, QTextTable*> write_titled_table(QTextDocument& Document, int Fillers, int Rows,
+                                               InFront Before = InFront::Title) {
   Document.setDocumentMargin(0);
   Document.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 12));
   Document.setPageSize(QSizeF(400, PAGE_HEIGHT));
@@ -243,12 +248,22 @@ std::pair<int, QTextTable*> write_titled_table(QTextDocument& Document, int Fill
   }
   QTextCharFormat Bold;
   Bold.setFontWeight(QFont::Bold);
-  const int Title = Cursor.position();
-  Cursor.insertText(QStringLiteral("Indicator framework"), Bold);
-  Cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
   QTextTableFormat Format;
   Format.setCellPadding(4);
   Format.setBorder(1);
+  const int Title = Cursor.position();
+  if (Before == InFront::Title) {
+    Cursor.insertText(QStringLiteral("Indicator framework"), Bold);
+  } else {
+    Cursor.insertText(QStringLiteral("Filler"), Small);
+  }
+  Cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+  if (Before == InFront::EmptyLine) Cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+  if (Before == InFront::Table) {
+    QTextTable* Other = Cursor.insertTable(2, 2, Format);
+    Other->cellAt(1, 0).firstCursorPosition().insertText(QStringLiteral("Staff"));
+    Cursor.movePosition(QTextCursor::End);
+  }
   QTextTable* Table = Cursor.insertTable(Rows + 1, 2, Format);
   Table->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("Indicator"), Bold);
   Table->cellAt(0, 1).firstCursorPosition().insertText(QStringLiteral("Means of verification"), Bold);
@@ -296,6 +311,31 @@ TEST(KeepTablesTogether, ATableNeverEndsAPageWithItsTitleItsHeaderOrHalfARow) {
       EXPECT_FALSE(Document.toHtml().contains(QStringLiteral("page-break"))) << Label;
     }
     if (Rows == 12) EXPECT_GT(Crossings, 0) << "the long table crosses a page";
+  }
+}
+
+// A table after an empty line, or right after another table, stands behind a line that takes no
+// room of its own: the layout follows no break after it. A table that fits on a page is still
+// printed whole on one page, and nothing of it is stored.
+TEST(KeepTablesTogether, ATableAfterAnEmptyLineOrAnotherTableIsPrintedWholeToo) {
+  for (const InFront Before : {InFront::EmptyLine, InFront::Table}) {
+    int Moved = 0;
+    for (int Fillers = 0; Fillers < 60; ++Fillers) {
+      QTextDocument Document;
+      const auto [Last, Table] = write_titled_table(Document, Fillers, 3, Before);
+      const std::string Label = std::string(Before == InFront::Table ? "after a table" : "after an empty line") +
+                                " and " + std::to_string(Fillers) + " lines";
+      ASSERT_EQ(Document.findBlock(Table->firstPosition() - 1).length(), 1) << Label << ": an empty line in front";
+      const int Page = row_pages(Document, *Table).front().FirstPage;
+      lay_out_pages(Document);
+      const std::vector<LineSpan> Spans = row_pages(Document, *Table);
+      EXPECT_EQ(Spans.front().FirstPage, Spans.back().LastPage) << Label << ": the whole table on one page";
+      Moved += Spans.front().FirstPage > Page ? 1 : 0;
+      clear_computed_layout(Document);
+      EXPECT_FALSE(has_computed_layout(Document)) << Label;
+      EXPECT_FALSE(Document.toHtml().contains(QStringLiteral("page-break"))) << Label;
+    }
+    EXPECT_GT(Moved, 0) << "the table is sent on to the next page";
   }
 }
 

@@ -89,9 +89,16 @@ void write_sections(QTextDocument& Document) {
   Document.setPageSize(QSizeF(400, PAGE_HEIGHT));
 }
 
-// Every block's break policy and mark and every run's picture scale, with the page count.
+// Every block's and table's break policy and mark and every run's picture scale, with the page count.
 QStringList layout_state(QTextDocument& Document) {
   QStringList State{QString::number(Document.pageCount())};
+  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) {
+    if (const QTextFrame* Table = It.currentFrame())
+      State << QStringLiteral("table at %1: %2 %3")
+                   .arg(Table->firstPosition())
+                   .arg(int(Table->frameFormat().pageBreakPolicy()))
+                   .arg(Table->frameFormat().intProperty(COMPUTED_PAGE_BREAK_PROPERTY));
+  }
   for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
     const QTextBlockFormat Format = Block.blockFormat();
     QString Line = QStringLiteral("%1 %2 %3").arg(Block.text().left(12)).arg(int(Format.pageBreakPolicy()))
