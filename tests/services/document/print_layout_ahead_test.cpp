@@ -217,25 +217,34 @@ TEST(PageRulesAheadOfTheLayout, PlaceTablesAheadOverTheWholeDocument) {
 // An edit, made with the cursor at the start of a paragraph.
 using Edit = std::function<void(QTextCursor&)>;
 
-// The pass over the whole document, then Make at the paragraph at Fraction of the blocks, then
-// the pass after the edit (from the first position it touched, with the memo of the first pass,
-// as the editor runs it), counted.
+// The pass over the whole Document, then Make at the paragraph Place picks, then the pass after
+// the edit (from the first position it touched, with the memo of the first pass, as the editor
+// runs it), counted.
+Counted pass_after_edit(QTextDocument& Document, const std::function<QTextBlock(QTextDocument&)>& Place,
+                        const Edit& Make, bool AheadOfTheLayout) {
+  PageRuleMemo Memo;
+  lay_out_pages(Document, {}, 0, &Memo);
+  int From = Document.characterCount();
+  QObject Watching;
+  qz::connect(&Document, &QTextDocument::contentsChange, &Watching, [&](int Position, int, int Added) {
+    From = std::min(From, Position);
+    Memo.UnchangedTail = std::min(Memo.UnchangedTail, std::max(Document.characterCount() - (Position + Added), 0));
+  });
+  QTextCursor Cursor(Place(Document));
+  Make(Cursor);
+  QObject::disconnect(&Document, nullptr, &Watching, nullptr);
+  return counted_pass(Document, AheadOfTheLayout, std::max(From, 1), &Memo);
+}
+
+// The pass after Make at the first paragraph of some length at Fraction of the blocks of Html.
 Counted run_after_edit(const QString& Html, double Fraction, const Edit& Make, bool AheadOfTheLayout) {
   std::unique_ptr<QTextDocument> Document = laid_out(Html);
-  PageRuleMemo Memo;
-  lay_out_pages(*Document, {}, 0, &Memo);
-  int From = Document->characterCount();
-  QObject Watching;
-  qz::connect(Document.get(), &QTextDocument::contentsChange, &Watching, [&](int Position, int, int Added) {
-    From = std::min(From, Position);
-    Memo.UnchangedTail = std::min(Memo.UnchangedTail, std::max(Document->characterCount() - (Position + Added), 0));
-  });
-  QTextBlock Block = Document->findBlockByNumber(int(Document->blockCount() * Fraction));
-  while (Block.isValid() && Block.text().size() < 60) Block = Block.next();
-  QTextCursor Cursor(Block);
-  Make(Cursor);
-  QObject::disconnect(Document.get(), nullptr, &Watching, nullptr);
-  return counted_pass(*Document, AheadOfTheLayout, std::max(From, 1), &Memo);
+  const auto place = [Fraction](QTextDocument& Edited) {
+    QTextBlock Block = Edited.findBlockByNumber(int(Edited.blockCount() * Fraction));
+    while (Block.isValid() && Block.text().size() < 60) Block = Block.next();
+    return Block;
+  };
+  return pass_after_edit(*Document, place, Make, AheadOfTheLayout);
 }
 
 TEST(PageRulesAheadOfTheLayout, AfterAnEditSetTheBreaksOfOneBreakALayoutWithFewerLayouts) {
@@ -320,23 +329,11 @@ QTextBlock prose_at(QTextDocument& Document, double Fraction) {
   return {};
 }
 
-// The pass over the whole document, then Make at the prose at Fraction, then the pass after the
-// edit as the editor runs it (from the first position the edit touched, with the first pass's
-// memo), counted.
+// The pass after Make at the prose at Fraction of generated mix Seed.
 Counted mix_after_edit(std::uint32_t Seed, bool WithPictures, double Fraction, const Edit& Make, bool AheadOfTheLayout) {
   std::unique_ptr<QTextDocument> Document = spaced_mix(Seed, WithPictures);
-  PageRuleMemo Memo;
-  lay_out_pages(*Document, {}, 0, &Memo);
-  int From = Document->characterCount();
-  QObject Watching;
-  qz::connect(Document.get(), &QTextDocument::contentsChange, &Watching, [&](int Position, int, int Added) {
-    From = std::min(From, Position);
-    Memo.UnchangedTail = std::min(Memo.UnchangedTail, std::max(Document->characterCount() - (Position + Added), 0));
-  });
-  QTextCursor Cursor(prose_at(*Document, Fraction));
-  Make(Cursor);
-  QObject::disconnect(Document.get(), nullptr, &Watching, nullptr);
-  return counted_pass(*Document, AheadOfTheLayout, std::max(From, 1), &Memo);
+  return pass_after_edit(
+      *Document, [Fraction](QTextDocument& Edited) { return prose_at(Edited, Fraction); }, Make, AheadOfTheLayout);
 }
 
 // A run of generated mixes, with or without pictures.
