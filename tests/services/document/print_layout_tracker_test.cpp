@@ -1,6 +1,7 @@
 #include "services/document/print_layout_tracker.h"
 
 #include "core/qt_connect.h"
+#include "support/page_rule_state.h"
 #include "services/document/clone.h"
 #include "services/visuals/document_visuals.h"
 
@@ -89,30 +90,7 @@ void write_sections(QTextDocument& Document) {
   Document.setPageSize(QSizeF(400, PAGE_HEIGHT));
 }
 
-// Every block's and table's break policy and mark and every run's picture scale, with the page count.
-QStringList layout_state(QTextDocument& Document) {
-  QStringList State{QString::number(Document.pageCount())};
-  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) {
-    if (const QTextFrame* Table = It.currentFrame())
-      State << QStringLiteral("table at %1: %2 %3")
-                   .arg(Table->firstPosition())
-                   .arg(int(Table->frameFormat().pageBreakPolicy()))
-                   .arg(Table->frameFormat().intProperty(COMPUTED_PAGE_BREAK_PROPERTY));
-  }
-  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
-    const QTextBlockFormat Format = Block.blockFormat();
-    QString Line = QStringLiteral("%1 %2 %3").arg(Block.text().left(12)).arg(int(Format.pageBreakPolicy()))
-                       .arg(Format.intProperty(COMPUTED_PAGE_BREAK_PROPERTY));
-    for (auto It = Block.begin(); !It.atEnd(); ++It) {
-      const QTextFragment Fragment = It.fragment();
-      if (Fragment.isValid() && Fragment.charFormat().hasProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY))
-        Line += QStringLiteral(" scale %1").arg(
-            Fragment.charFormat().doubleProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY));
-    }
-    State << Line;
-  }
-  return State;
-}
+QStringList layout_state(QTextDocument& Document) { return test::page_rule_state(Document); }
 
 int marks_in(const QTextDocument& Document) {
   int Marks = 0;
