@@ -70,13 +70,7 @@ void StandInServer::start() {
       ~Closing() { --Count; }
     } Closed{Open};
     const StandInReply Reply = answer(Request);
-    if (Reply.DelayMs > 0) {
-      // Sleep in slices so stop() is not held up by a long scripted delay.
-      const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(Reply.DelayMs);
-      while (!Stopped && std::chrono::steady_clock::now() < Until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-    }
+    pause_unless_stopped(Reply.DelayMs);
     Out.status = Reply.Status;
     for (const auto& [K, V] : Reply.Headers) Out.set_header(K, V);
     if (Reply.Chunks.empty()) {
@@ -88,11 +82,7 @@ void StandInServer::start() {
     const bool Abort = Reply.AbortMidStream;
     Out.set_chunked_content_provider(Reply.ContentType, [this, Chunks, Delay, Abort](size_t, httplib::DataSink& Sink) {
       for (const auto& Chunk : *Chunks) {
-        // In slices too, so stop() is not held up by a long scripted pause.
-        const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(Delay);
-        while (!Stopped && std::chrono::steady_clock::now() < Until) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        pause_unless_stopped(Delay);
         if (Stopped || !Sink.write(Chunk.data(), Chunk.size())) return false;
       }
       if (Abort) return false;
@@ -119,8 +109,19 @@ void StandInServer::start() {
   }
 }
 
+void StandInServer::pause_unless_stopped(int Ms) {
+  if (Ms <= 0) return;
+  std::unique_lock Lock(StopMutex);
+  StopWake.wait_for(Lock, std::chrono::milliseconds(Ms), [this] { return Stopped.load(); });
+}
+
 void StandInServer::stop() {
-  if (Stopped.exchange(true)) return;
+  {
+    // Under the lock, so that a pause about to wait sees it or is woken by it.
+    std::lock_guard Lock(StopMutex);
+    if (Stopped.exchange(true)) return;
+  }
+  StopWake.notify_all();
   Server->stop();
   if (Thread.joinable()) Thread.join();
 }

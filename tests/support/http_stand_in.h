@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -89,6 +90,8 @@ class StandInServer {
   };
   void start();
   StandInReply answer(const RecordedRequest& Request);
+  // Waits out a scripted pause of Ms, or until stop() is called, whichever comes first.
+  void pause_unless_stopped(int Ms);
 
   std::unique_ptr<httplib::Server> Server;
   std::thread Thread;
@@ -98,6 +101,8 @@ class StandInServer {
   std::map<std::pair<std::string, std::string>, Route> Routes;
   std::vector<RecordedRequest> Requests;
   std::atomic<bool> Stopped{false};
+  std::mutex StopMutex;
+  std::condition_variable StopWake;
   std::atomic<int> Open{0};
   std::atomic<int> MostOpen{0};
 };
