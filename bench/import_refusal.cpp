@@ -12,6 +12,7 @@
 //                                            lifted: what a refusal cost when the length was
 //                                            checked after the document was read
 #include "bench_docx.h"
+#include "support/pdf_objects.h"
 #include "bench_support.h"
 #include "services/docx/package.h"
 #include "services/import/readers/pdf_document.h"
@@ -78,12 +79,8 @@ QByteArray picture_samples(int Index) {
 // cost), a picture every tenth, and paragraphs of eight lines of eleven words in Helvetica, about
 // 480 words a page.
 QByteArray long_pdf(int Pages) {
-  QByteArray Out = "%PDF-1.4\n";
-  std::vector<qsizetype> Offsets;
-  const auto add = [&](const QByteArray& Object) {
-    Offsets.push_back(Out.size());
-    Out += QByteArray::number(qsizetype(Offsets.size())) + " 0 obj\n" + Object + "\nendobj\n";
-  };
+  test::PdfObjects Pdf;
+  const auto add = [&Pdf](const QByteArray& Object) { Pdf.add(Object); };
   // Objects: the catalogue, the page tree, the font, each page and its content, then the pictures.
   const auto picture_object = [Pages](int Page) { return 4 + 2 * Pages + Page / 10; };
   QByteArray Kids;
@@ -134,12 +131,7 @@ QByteArray long_pdf(int Pages) {
     add("<< /Type /XObject /Subtype /Image /Width 320 /Height 200 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
         "/Filter /FlateDecode /Length " + QByteArray::number(Samples.size()) + " >>\nstream\n" + Samples + "\nendstream");
   }
-  const qsizetype Xref = Out.size();
-  Out += "xref\n0 " + QByteArray::number(qsizetype(Offsets.size()) + 1) + "\n0000000000 65535 f \n";
-  for (const qsizetype O : Offsets) Out += QByteArray::number(O).rightJustified(10, '0') + " 00000 n \n";
-  Out += "trailer\n<< /Size " + QByteArray::number(qsizetype(Offsets.size()) + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         QByteArray::number(Xref) + "\n%%EOF\n";
-  return Out;
+  return Pdf.finish();
 }
 
 // The body of Paragraphs Word paragraphs of Words words each.

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "support/pdf_objects.h"
+
 #include <vector>
 
 // A one-page PDF with an interactive form made of the given fields, each a widget of its own,
@@ -33,18 +35,9 @@ inline QByteArray form_pdf(const std::vector<FixtureField>& Fields) {
     Top -= 30;
     Objects.push_back(Object);
   }
-  QByteArray Pdf = "%PDF-1.7\n";
-  std::vector<qsizetype> Offsets;
-  for (std::size_t I = 0; I < Objects.size(); ++I) {
-    Offsets.push_back(Pdf.size());
-    Pdf += QByteArray::number(int(I) + 1) + " 0 obj\n" + Objects[I] + "\nendobj\n";
-  }
-  const qsizetype XrefAt = Pdf.size();
-  Pdf += "xref\n0 " + QByteArray::number(int(Objects.size()) + 1) + "\n0000000000 65535 f \n";
-  for (qsizetype Offset : Offsets) Pdf += QByteArray::number(Offset).rightJustified(10, '0') + " 00000 n \n";
-  Pdf += "trailer\n<< /Size " + QByteArray::number(int(Objects.size()) + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         QByteArray::number(XrefAt) + "\n%%EOF\n";
-  return Pdf;
+  PdfObjects Pdf("1.7");
+  for (const QByteArray& Object : Objects) Pdf.add(Object);
+  return Pdf.finish();
 }
 
 }  // namespace qz::test

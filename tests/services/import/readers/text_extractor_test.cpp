@@ -1,4 +1,5 @@
 #include "services/import/readers/text_extractor.h"
+#include "support/pdf_objects.h"
 
 #include "services/docx/docx_errors.h"
 #include "services/docx/docx_fixtures.h"
@@ -16,12 +17,8 @@ using document_text_extractor::extract_text;
 
 // A PDF whose pages show the given texts (an empty text gives a page without any).
 QByteArray make_pdf(const QStringList& Pages) {
-  QByteArray Out = "%PDF-1.4\n";
-  std::vector<qsizetype> Offsets;
-  const auto add = [&](const QByteArray& Object) {
-    Offsets.push_back(Out.size());
-    Out += QByteArray::number(qsizetype(Offsets.size())) + " 0 obj\n" + Object + "\nendobj\n";
-  };
+  test::PdfObjects Pdf;
+  const auto add = [&Pdf](const QByteArray& Object) { Pdf.add(Object); };
   const int N = int(Pages.size());
   QByteArray Kids;
   for (int I = 0; I < N; ++I) Kids += QByteArray::number(4 + 2 * I) + " 0 R ";
@@ -34,12 +31,7 @@ QByteArray make_pdf(const QStringList& Pages) {
     const QByteArray Stream = Pages[I].isEmpty() ? QByteArray() : "BT /F1 12 Tf 20 200 Td (" + Pages[I].toLatin1() + ") Tj ET";
     add("<< /Length " + QByteArray::number(Stream.size()) + " >>\nstream\n" + Stream + "\nendstream");
   }
-  const qsizetype Xref = Out.size();
-  Out += "xref\n0 " + QByteArray::number(qsizetype(Offsets.size()) + 1) + "\n0000000000 65535 f \n";
-  for (const qsizetype O : Offsets) Out += QByteArray::number(O).rightJustified(10, '0') + " 00000 n \n";
-  Out += "trailer\n<< /Size " + QByteArray::number(qsizetype(Offsets.size()) + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         QByteArray::number(Xref) + "\n%%EOF\n";
-  return Out;
+  return Pdf.finish();
 }
 
 class DocumentTextExtractorTest : public test::TempDirTest {};
