@@ -74,9 +74,8 @@ QString public_model_name(const QString& Tag);
 // Text with the vendor's model names replaced by their public names; the rest is kept as is.
 QString hide_vendor_names(const QString& Text);
 // The tag this computer uses, from the choice and the total memory at first use, then fixed
-// for the run; and its public name.
+// for the run.
 const QString& MODEL_TAG();
-const QString& MODEL_PUBLIC_NAME();
 
 // ---- Machine resource probes and memory policy (MB are 1,048,576 bytes) ----
 

@@ -193,11 +193,6 @@ const QString& MODEL_TAG() {
   return Tag;
 }
 
-const QString& MODEL_PUBLIC_NAME() {
-  static const QString Name = public_model_name(MODEL_TAG());
-  return Name;
-}
-
 QString MODEL_DATA_DIR() { return QDir(app_paths::data_dir_path()).filePath(QStringLiteral("ai_model")); }
 
 CheckHosts check_hosts() {

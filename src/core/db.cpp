@@ -223,8 +223,6 @@ Statement& Statement::bind_all(const std::vector<Value>& Params) {
   return *this;
 }
 
-Statement& Statement::bind_null(int Position) { return bind(Position, Value()); }
-
 bool Statement::step() {
   const int Code = sqlite3_step(stmt_);
   if (Code == SQLITE_ROW) return true;

@@ -114,7 +114,6 @@ class Statement {
   // Binding: positions start at 1, like SQLite's own.
   Statement& bind(int Position, const Value& V);
   Statement& bind_all(const std::vector<Value>& Params);
-  Statement& bind_null(int Position);
 
   // Steps once; true while a row is available.
   bool step();

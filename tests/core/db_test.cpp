@@ -222,7 +222,9 @@ TEST_F(DbTest, QuickCheckFindsADamagedPageAndLeavesTheFileAsItWas) {
     const QString Db = path(QString::fromLatin1(C.Name).replace(QLatin1Char(' '), QLatin1Char('_')) + ".db");
     qz::test::add_notes(Db);
     if (!C.IsWal) Connection(Db, OpenOptions{.Wal = false}).exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
-    if (C.Page != nullptr) ASSERT_TRUE(qz::test::overwrite_page(Db, qz::test::root_page(Db, QLatin1String(C.Page))));
+    if (C.Page != nullptr) {
+      ASSERT_TRUE(qz::test::overwrite_page(Db, qz::test::root_page(Db, QLatin1String(C.Page))));
+    }
     const qz::test::FileState Before = qz::test::file_state(Db);
     ASSERT_FALSE(Before.Wal.has_value());
     const FileCheck Found = quick_check(Db, std::chrono::seconds(30));

@@ -175,7 +175,9 @@ TEST(ProposalEditorSections, AnAiLabelTakesNoHeightAndAnEditedOneTakesItsLineBac
         set_up_pages(*Shown);
         Shown->set_spaced_as_printed(IsSpaced);
         if (!IsOpened) Shown->insert_heading_and_body(0, u8("Summary"), 1, Body, true);
-        if (IsLabelRemoved) EXPECT_EQ(print_layout::remove_editor_markers(*Shown->document()), 1);
+        if (IsLabelRemoved) {
+          EXPECT_EQ(print_layout::remove_editor_markers(*Shown->document()), 1);
+        }
         Shown->recompute_page_breaks();
         return Shown;
       };
@@ -235,7 +237,9 @@ TEST(ProposalEditorSections, AHeadingAtAPageFootGoesOnWithItsTextPastItsLabel) {
       set_up_pages(*Shown);
       Shown->insert_heading_and_body(Shown->document()->characterCount() - 1, u8("Summary"), 1,
                                      u8("Our plan has three parts."), true);
-      if (IsLabelRemoved) EXPECT_EQ(print_layout::remove_editor_markers(*Shown->document()), 1);
+      if (IsLabelRemoved) {
+        EXPECT_EQ(print_layout::remove_editor_markers(*Shown->document()), 1);
+      }
       Shown->recompute_page_breaks();
       return Shown;
     };

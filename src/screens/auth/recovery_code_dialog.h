@@ -43,7 +43,6 @@ class RecoveryCodeDialog : public QDialog {
   bool is_code_kept() const { return is_code_kept_; }
   QPushButton* copy_button() const { return copy_button_; }
   QPushButton* save_button() const { return save_button_; }
-  QPushButton* continue_button() const { return continue_button_; }
   QLabel* result_label() const { return result_label_; }
   QLabel* code_label() const { return code_label_; }
   QTimer* copy_reset_timer() const { return copy_reset_timer_; }

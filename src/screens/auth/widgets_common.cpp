@@ -174,10 +174,6 @@ QHBoxLayout* make_link_row(const QString& LeadText, QPushButton* Link) {
   return Row;
 }
 
-QString error_label_stylesheet() { return QStringLiteral("color:") + PALETTE().at(QStringLiteral("danger")) + u';'; }
-
-QString field_error_text(const QString& Message) { return Message; }
-
 AuthService& account_service() { return ServiceOverride != nullptr ? *ServiceOverride : AuthService::instance(); }
 void set_account_service(AuthService* Service) { ServiceOverride = Service; }
 

@@ -56,8 +56,6 @@ QWidget* labelled_field(const QString& LabelText, QWidget* Field, const QList<QW
                         QWidget* LabelTrailing = nullptr);
 QWidget* field_with_trailing(QWidget* Field, QWidget* Trailing);
 QHBoxLayout* make_link_row(const QString& LeadText, QPushButton* Link);
-QString error_label_stylesheet();
-QString field_error_text(const QString& Message);
 
 // The account service the sign-in screens use: the process-wide one unless a test put another
 // in place (nullptr brings the process-wide one back).

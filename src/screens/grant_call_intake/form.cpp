@@ -53,14 +53,6 @@ const QStringList& CHECKLIST_CATEGORIES() {
   return Categories;
 }
 
-const QMap<QString, QString>& CATEGORY_BULLETS() {
-  static const QMap<QString, QString> Bullets{{QStringLiteral("Eligibility"), QStringLiteral("\U0001F7E2")},
-                                              {QStringLiteral("Budget"), QStringLiteral("\U0001F7E0")},
-                                              {QStringLiteral("Deadline"), QStringLiteral("\U0001F534")},
-                                              {QStringLiteral("Documents"), QStringLiteral("\U0001F7E3")}};
-  return Bullets;
-}
-
 const QMap<QString, QString>& CATEGORY_COLORS() {
   static const QMap<QString, QString> Colors = [] {
     QMap<QString, QString> Table;

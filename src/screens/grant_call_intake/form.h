@@ -66,8 +66,6 @@ inline constexpr auto NO_DEADLINE_TEXT = u"No deadline";
 
 // "Eligibility", "Budget", "Deadline", "Documents": the filter chips after "All".
 const QStringList& CHECKLIST_CATEGORIES();
-// A coloured bullet for each category: green, orange, red and purple.
-const QMap<QString, QString>& CATEGORY_BULLETS();
 // Every category in the muted text colour, read from the theme once.
 const QMap<QString, QString>& CATEGORY_COLORS();
 

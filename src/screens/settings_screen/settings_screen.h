@@ -91,7 +91,6 @@ class SettingsScreen : public QWidget {
   // rebuild.
   const AppConfig& config() const { return config_; }
   QList<Card*> cards() const { return {ai_card_, font_card_, region_card_, about_card_, about_us_card_}; }
-  QWidget* cards_container() const { return cards_container_; }
   QCheckBox* ai_enable_checkbox() const { return ai_enable_checkbox_; }
   ChoiceField* model_choice_field() const { return model_choice_field_; }
   QProgressBar* ai_progress_bar() const { return ai_progress_bar_; }

@@ -218,9 +218,4 @@ int readiness_for_content(const proposal_sections::RequirementSearch& Search, QB
 // Open while undated or until the end of its closing day.
 bool is_open_call(const GrantCall& Call, const std::optional<QDate>& Today = {});
 
-// One gather with the territory of the locale service.
-DashboardMetrics build_dashboard_metrics(
-    const QString& OrganizationId = QString::fromLatin1(organization::DEFAULT_ORGANIZATION_ID),
-    const std::optional<QString>& DbPath = std::nullopt, const std::optional<QDate>& Today = std::nullopt);
-
 }  // namespace qz::dashboard_metrics

@@ -575,12 +575,3 @@ OrganizationSummary DashboardMetricsBuilder::build_aggregate_tile(const std::vec
 }
 
 }  // namespace qz
-
-namespace qz::dashboard_metrics {
-
-DashboardMetrics build_dashboard_metrics(const QString& OrganizationId, const std::optional<QString>& DbPath,
-                                         const std::optional<QDate>& Today) {
-  return DashboardMetricsBuilder(DbPath, Today).build(OrganizationId);
-}
-
-}  // namespace qz::dashboard_metrics

@@ -909,17 +909,12 @@ std::optional<long long> Section::bottom_margin_twips() const { return twips(u"w
 std::optional<long long> Section::left_margin_twips() const { return twips(u"w:pgMar", u"w:left"); }
 std::optional<long long> Section::right_margin_twips() const { return twips(u"w:pgMar", u"w:right"); }
 std::optional<long long> Section::header_distance_twips() const { return twips(u"w:pgMar", u"w:header"); }
-std::optional<long long> Section::footer_distance_twips() const { return twips(u"w:pgMar", u"w:footer"); }
 bool Section::has_title_page() const { return toggle_of(element_.first_child(u"w:titlePg")) == Toggle::On; }
 
 std::optional<long long> Section::page_number_start() const {
   const std::optional<QString> V = element_.first_child(u"w:pgNumType").attribute(u"w:start");
   if (!V) return std::nullopt;
   return read_integer(*V, u"w:start");
-}
-
-std::optional<QString> Section::page_number_format() const {
-  return element_.first_child(u"w:pgNumType").attribute(u"w:fmt");
 }
 
 namespace {
@@ -959,12 +954,6 @@ std::optional<HeaderFooter> Section::part_for(bool IsHeader, HeaderFooterKind Ki
 
 std::optional<HeaderFooter> Section::header(HeaderFooterKind Kind) const { return part_for(true, Kind); }
 std::optional<HeaderFooter> Section::footer(HeaderFooterKind Kind) const { return part_for(false, Kind); }
-
-void Section::set_page_size_twips(long long Width, long long Height) const {
-  const Element Sz = ensure_child(element_, u"pgSz", sectpr_order());
-  Sz.set_attribute(u"w:w", QString::number(Width));
-  Sz.set_attribute(u"w:h", QString::number(Height));
-}
 
 void Section::set_margins_twips(long long Top, long long Bottom, long long Left, long long Right) const {
   const Element Mar = ensure_child(element_, u"pgMar", sectpr_order());
@@ -1224,12 +1213,6 @@ std::vector<Style> Document::styles() const {
   std::vector<Style> Out;
   for (const Element& S : d_->StylesRoot.children(u"w:style")) Out.emplace_back(d_.get(), S);
   return Out;
-}
-
-std::optional<Style> Document::style_by_id(const QString& Id) const {
-  for (const Element& S : d_->StylesRoot.children(u"w:style"))
-    if (S.attribute(u"w:styleId") == Id) return Style(d_.get(), S);
-  return std::nullopt;
 }
 
 std::optional<Style> Document::style_by_name(const QString& Name) const {

@@ -28,7 +28,6 @@ enum class Toggle { Unset, On, Off };
 inline constexpr long long EMU_PER_INCH = 914400;
 inline constexpr long long EMU_PER_TWIP = 635;
 inline constexpr long long twips_to_emu(long long Twips) { return Twips * EMU_PER_TWIP; }
-inline constexpr double emu_to_inches(long long Emu) { return double(Emu) / double(EMU_PER_INCH); }
 // A picture width in screen pixels at 96 per inch as EMU, truncated (480 px gives 4572000).
 long long pixels_to_emu(double Pixels);
 // Centimetres as whole twips, rounded half to even.
@@ -292,10 +291,8 @@ class Section {
   std::optional<long long> left_margin_twips() const;
   std::optional<long long> right_margin_twips() const;
   std::optional<long long> header_distance_twips() const;
-  std::optional<long long> footer_distance_twips() const;
   bool has_title_page() const;
   std::optional<long long> page_number_start() const;
-  std::optional<QString> page_number_format() const;
   // The relationship id of the section's own header/footer reference of that kind.
   std::optional<QString> header_reference(HeaderFooterKind Kind = HeaderFooterKind::Default) const;
   std::optional<QString> footer_reference(HeaderFooterKind Kind = HeaderFooterKind::Default) const;
@@ -305,7 +302,6 @@ class Section {
   std::optional<HeaderFooter> footer(HeaderFooterKind Kind = HeaderFooterKind::Default) const;
 
   // Writing.
-  void set_page_size_twips(long long Width, long long Height) const;
   void set_margins_twips(long long Top, long long Bottom, long long Left, long long Right) const;
   void set_title_page(bool On) const;
   // The section's header/footer of that kind, made (a part with one empty paragraph and its
@@ -399,7 +395,6 @@ class Document {
   std::vector<Table> tables() const;
 
   std::vector<Style> styles() const;
-  std::optional<Style> style_by_id(const QString& Id) const;
   // By the name Word shows ("Heading 1"); the built-in lower-case spelling is found as well.
   std::optional<Style> style_by_name(const QString& Name) const;
   // The last style of that type marked `w:default`.

@@ -394,15 +394,6 @@ void Package::set_part(const QString& Name, const QByteArray& Bytes, const QStri
   impl_->Overrides.emplace_back(Name, ContentType);
 }
 
-void Package::remove_part(const QString& Name) {
-  const auto It = impl_->Index.constFind(lower(Name));
-  if (It == impl_->Index.constEnd()) return;
-  impl_->Parts.erase(impl_->Parts.begin() + *It);
-  impl_->Index.clear();
-  for (size_t I = 0; I < impl_->Parts.size(); ++I) impl_->Index.insert(lower(impl_->Parts[I].Name), qsizetype(I));
-  std::erase_if(impl_->Overrides, [&](const auto& O) { return O.first.compare(Name, Qt::CaseInsensitive) == 0; });
-}
-
 QString Package::add_relationship(const QString& SourcePart, QStringView Type, const QString& Target, bool IsExternal) {
   auto& Entry = impl_->Rels[lower(SourcePart)];
   if (Entry.first.isEmpty()) Entry.first = SourcePart;

@@ -102,7 +102,6 @@ class Package {
 
   // Writing. A part set with a ContentType gets an override for its name.
   void set_part(const QString& Name, const QByteArray& Bytes, const QString& ContentType = {});
-  void remove_part(const QString& Name);
   void set_default_content_type(const QString& Extension, const QString& ContentType);
   // Adds a relationship and returns its new id ("rId7").
   QString add_relationship(const QString& SourcePart, QStringView Type, const QString& Target, bool IsExternal = false);

@@ -112,8 +112,6 @@ class ConnectivityMonitor : public QObject {
   // is counted in RETRY_INTERVAL_MS steps whatever this is.
   int retry_delay_ms_ = connectivity_monitor::RETRY_INTERVAL_MS;
   QTimer* retry_timer() const { return retry_timer_; }
-  // The running probe's worker while it exists; for looking at only.
-  QThread* probe_thread() const { return probe_thread_; }
 
  private:
   void evaluate();

@@ -333,8 +333,10 @@ TEST_F(GrantCallFormTest, ACardsGoalTagsAndStatusAreWholeAtEveryWidth) {
         EXPECT_GE(Chip->width(), Chip->sizeHint().width()) << Width << " " << Chip->text().toStdString();
         EXPECT_TRUE(Inside.contains(Place)) << Width << " " << Chip->text().toStdString();
         for (QLabel* Other : Chips) {
-          if (Other != Chip) EXPECT_FALSE(Place.intersects(QRect(Other->mapTo(Card, QPoint(0, 0)), Other->size())))
-              << Width << " " << Chip->text().toStdString() << " over " << Other->text().toStdString();
+          if (Other != Chip) {
+            EXPECT_FALSE(Place.intersects(QRect(Other->mapTo(Card, QPoint(0, 0)), Other->size())))
+                << Width << " " << Chip->text().toStdString() << " over " << Other->text().toStdString();
+          }
         }
         EXPECT_LT(Place.bottom(), Card->text_label->mapTo(Card, QPoint(0, 0)).y()) << "above the point's text";
       }

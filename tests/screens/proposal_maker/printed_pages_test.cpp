@@ -148,7 +148,9 @@ TEST_F(PrintedPagesTest, TheEditorAndThePdfCountTheSameSheets) {
     EXPECT_GT(Pdf, *C.Name == '\0' ? 10 : 1) << Label;
     EXPECT_LE(std::abs(Editor - Pdf), 1) << Label << ": editor " << Editor << ", PDF " << Pdf;
     // A draft holds nothing from outside: its sheets are the PDF's exactly.
-    if (*C.Name == '\0') EXPECT_EQ(Editor, Pdf) << Label;
+    if (*C.Name == '\0') {
+      EXPECT_EQ(Editor, Pdf) << Label;
+    }
   }
 }
 

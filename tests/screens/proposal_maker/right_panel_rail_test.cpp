@@ -112,7 +112,9 @@ TEST(RightPanelRailTest, AShortRailKeepsEveryNameWholeInsideIt) {
       EXPECT_GE(Rail.tabRect(I).top(), 0);
       EXPECT_LE(Rail.tabRect(I).bottom(), Height - 1);
       EXPECT_GE(Rail.tabRect(I).height(), label_length(I) + 2 * rpr::RAIL_TAB_END_PADDING_PX);
-      if (Height >= Tall) EXPECT_GE(Rail.tabRect(I).height(), label_length(I) + 2 * rpr::RAIL_TAB_END_ROOM_PX);
+      if (Height >= Tall) {
+        EXPECT_GE(Rail.tabRect(I).height(), label_length(I) + 2 * rpr::RAIL_TAB_END_ROOM_PX);
+      }
     }
   }
 }

@@ -292,7 +292,9 @@ TEST(KeepTablesTogether, ATableNeverEndsAPageWithItsTitleItsHeaderOrHalfARow) {
       const std::vector<LineSpan> Spans = row_pages(Document, *Table);
       EXPECT_EQ(page_of(Document, Title), Spans[0].FirstPage) << Label << ": the title stays with the table";
       EXPECT_EQ(Spans[0].LastPage, Spans[1].FirstPage) << Label << ": the header row stays with the first row";
-      if (Rows == 3) EXPECT_EQ(Spans.front().FirstPage, Spans.back().LastPage) << Label << ": the whole table on one page";
+      if (Rows == 3) {
+        EXPECT_EQ(Spans.front().FirstPage, Spans.back().LastPage) << Label << ": the whole table on one page";
+      }
       if (Rows == 3) {
         for (std::size_t Row = 0; Row < Spans.size(); ++Row)
           EXPECT_EQ(Spans[Row].FirstPage, Spans[Row].LastPage) << Label << ": row " << Row << " split";
@@ -310,7 +312,9 @@ TEST(KeepTablesTogether, ATableNeverEndsAPageWithItsTitleItsHeaderOrHalfARow) {
       EXPECT_FALSE(Document.toHtml().contains(QStringLiteral("<thead"))) << Label;
       EXPECT_FALSE(Document.toHtml().contains(QStringLiteral("page-break"))) << Label;
     }
-    if (Rows == 12) EXPECT_GT(Crossings, 0) << "the long table crosses a page";
+    if (Rows == 12) {
+      EXPECT_GT(Crossings, 0) << "the long table crosses a page";
+    }
   }
 }
 

@@ -97,7 +97,9 @@ TEST(CoverPage, AFirstPageThatHoldsTheContentsPageIsNoCover) {
   for (const CoverCase& Case : Cases) {
     const auto Document = html_document(Case.Html);
     EXPECT_EQ(cover_page_count(*Document), Case.Expected) << Case.Name;
-    if (Case.Expected == 0) EXPECT_EQ(cover_end_position(*Document), 0) << Case.Name;
+    if (Case.Expected == 0) {
+      EXPECT_EQ(cover_end_position(*Document), 0) << Case.Name;
+    }
   }
 }
 

@@ -235,9 +235,6 @@ QString strip_numbers(const QString& Text);
 
 // ---- Paragraph patterns
 
-// "context", "evidence", "cause", "effect", "contrast", "plan", "call to action", "claim".
-const QStringList& SENTENCE_LABELS();
-
 ParagraphPattern build_paragraph_pattern(const QString& Text, int Position = 0, int Total = 1,
                                          const QStringList& OrgNames = {});
 QString infer_role(const QStringList& Plan, int Position, int Total);

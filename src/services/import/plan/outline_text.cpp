@@ -289,11 +289,6 @@ int count_bounded(const std::vector<Bounded>& List, const QString& Text) {
 
 }  // namespace
 
-const QStringList& SENTENCE_LABELS() {
-  static const QStringList Labels{"context", "evidence", "cause", "effect", "contrast", "plan", "call to action", "claim"};
-  return Labels;
-}
-
 QString label_sentence(const QString& Sentence, int Index) {
   static const Re Digit = regex::make(QStringLiteral("\\d"));
   const QString Lowered = QLatin1Char(' ') + Sentence.toLower() + QLatin1Char(' ');

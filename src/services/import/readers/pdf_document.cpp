@@ -1720,21 +1720,7 @@ int authenticate_empty(fz_context* Context, fz_document* Document) {
   return IsOpen;
 }
 
-int is_encrypted_document(fz_context* Context, ::pdf_document* Document) {
-  int Encrypted = 0;
-  fz_var(Encrypted);
-  fz_try(Context) { Encrypted = pdf_dict_get(Context, pdf_trailer(Context, Document), PDF_NAME(Encrypt)) != nullptr ? 1 : 0; }
-  fz_catch(Context) { Encrypted = 0; }
-  return Encrypted;
-}
-
 }  // namespace
-
-bool PdfDocument::is_encrypted() const {
-  ::pdf_document* Document = pdf_document_from_fz_document(impl_->Context, impl_->Document);
-  if (Document == nullptr) return false;
-  return is_encrypted_document(impl_->Context, Document) != 0;
-}
 
 bool PdfDocument::authenticate_empty_password() {
   return authenticate_empty(impl_->Context, impl_->Document) != 0;

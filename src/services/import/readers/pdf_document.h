@@ -161,8 +161,6 @@ class PdfDocument {
   // True when this document's pages cannot be read without a password.
   bool needs_password() const;
   int page_count() const;
-  // True when the file is encrypted, whether or not a password is needed to read it.
-  bool is_encrypted() const;
   // Tries the empty password; false when the reader refuses it.
   bool authenticate_empty_password();
   // Width and height of the media box of page Index, none when it cannot be read.
