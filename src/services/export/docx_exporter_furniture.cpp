@@ -42,9 +42,9 @@ const QStringList& page_number_successors() {
   return Names;
 }
 
-// One part of a field in a run of its own: a reader gives the field's value the properties of
-// the run it reads the field from, and one that reads it from another run than the first would
-// print the digits in the paragraph style's size when the parts shared a run.
+// Each part of a field stands in a run of its own, and every run carries the strips' size: a
+// reader that takes the value's look from another part than the run holding them all printed
+// the digits in the paragraph style's size, larger than the text around them.
 void field_char(const docx::Paragraph& Paragraph, const QString& Kind) {
   Paragraph.add_run().element().append(u"w:fldChar").set_attribute(u"w:fldCharType", Kind);
 }
