@@ -319,6 +319,7 @@ docx::Document build_docx(const Proposal& Record) {
     if (Blocks[Index].PageBreakBefore && Index > 0) add_page_break(Output);
     write_block(Output, *Source, Blocks[Index], Theme, Preserve);
   }
+  detail::mark_document_end(Output, HasCover);
   return Output;
 }
 

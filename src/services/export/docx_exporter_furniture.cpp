@@ -21,9 +21,18 @@ const QRegularExpression& page_field_pattern() {
   return Pattern;
 }
 
+// A hidden bookmark (its name starts with "_", so Word's list of bookmarks leaves it out) at the
+// end of the body, on the proposal's last page.
+const QString END_BOOKMARK = QStringLiteral("_ProposalEnd");
+
 const QString PAGES_FIELD = QStringLiteral("NUMPAGES");
-// The page total less the cover page.
-const QString PAGES_LESS_COVER_FIELD = QStringLiteral("= {NUMPAGES} - 1");
+// With a cover the total is the page number of the proposal's last page: the cover is page 0,
+// so the last page's number is the count of the pages after it. Every reader that numbers pages
+// computes the page of a bookmark; a formula over the document's page count is computed by some
+// only, and the others print its parts side by side.
+const QString PAGES_LESS_COVER_FIELD = QStringLiteral("PAGEREF ") + END_BOOKMARK;
+// What the page of the last page shows until the reader lays the pages out.
+const QString PAGES_LESS_COVER_PLACEHOLDER = QStringLiteral("1");
 
 // The elements that follow `w:pgNumType` in the section properties.
 const QStringList& page_number_successors() {
@@ -33,42 +42,30 @@ const QStringList& page_number_successors() {
   return Names;
 }
 
-void field_char(const docx::Element& Run, const QString& Kind) {
-  Run.append(u"w:fldChar").set_attribute(u"w:fldCharType", Kind);
+// Each part of a field stands in a run of its own, and every run carries the strips' size: a
+// reader that takes the value's look from another part than the run holding them all printed
+// the digits in the paragraph style's size, larger than the text around them.
+void field_char(const docx::Paragraph& Paragraph, const QString& Kind) {
+  Paragraph.add_run().element().append(u"w:fldChar").set_attribute(u"w:fldCharType", Kind);
 }
 
-void field_code(const docx::Element& Run, const QString& Code) {
-  const docx::Element Instruction = Run.append(u"w:instrText");
+void field_code(const docx::Paragraph& Paragraph, const QString& Code) {
+  const docx::Element Instruction = Paragraph.add_run().element().append(u"w:instrText");
   Instruction.set_attribute(u"xml:space", QStringLiteral("preserve"));
   Instruction.set_text(Code);
 }
 
-// { = { NUMPAGES } - 1 }. Word computes it when it lays the pages out, so the outer field stores
-// only a placeholder result; the inner one stores none (a reader that shows stored results would
-// print it in front of the outer one).
-void add_formula_field(const docx::Paragraph& Paragraph) {
-  const docx::Element Run = Paragraph.add_run().element();
-  field_char(Run, QStringLiteral("begin"));
-  field_code(Run, QStringLiteral(" = "));
-  field_char(Run, QStringLiteral("begin"));
-  field_code(Run, QStringLiteral(" NUMPAGES "));
-  field_char(Run, QStringLiteral("end"));
-  field_code(Run, QStringLiteral(" - 1 "));
-  field_char(Run, QStringLiteral("separate"));
-  Run.append(u"w:t").set_text(QStringLiteral("1"));
-  field_char(Run, QStringLiteral("end"));
-}
-
-// One field without a result: Word fills the value in when it lays out the page.
+// One field: begin, instruction, end, each in its run. The page number and the page count have
+// no stored result, the reader fills the value in when it lays out the page; the total less the
+// cover stores a placeholder between "separate" and "end".
 void add_field(const docx::Paragraph& Paragraph, const QString& FieldCode) {
-  if (FieldCode.startsWith(QStringLiteral("= {NUMPAGES}"))) {
-    add_formula_field(Paragraph);
-    return;
+  field_char(Paragraph, QStringLiteral("begin"));
+  field_code(Paragraph, QStringLiteral(" ") + FieldCode + QStringLiteral(" "));
+  if (FieldCode == PAGES_LESS_COVER_FIELD) {
+    field_char(Paragraph, QStringLiteral("separate"));
+    Paragraph.add_run(PAGES_LESS_COVER_PLACEHOLDER);
   }
-  const docx::Element Run = Paragraph.add_run().element();
-  field_char(Run, QStringLiteral("begin"));
-  field_code(Run, QStringLiteral(" ") + FieldCode + QStringLiteral(" "));
-  field_char(Run, QStringLiteral("end"));
+  field_char(Paragraph, QStringLiteral("end"));
 }
 
 void size_runs(const docx::Paragraph& Paragraph) {
@@ -138,6 +135,35 @@ void number_contents_page(QTextDocument& Document, const Proposal& Record) {
   const QSizeF Area = content_area_px(Record);
   Document.setPageSize(Area);
   (void)pl::refresh_export_contents_numbers(Document, Area.height(), pl::cover_page_count(Document));
+}
+
+void mark_document_end(docx::Document& Output, bool HasCover) {
+  if (!HasCover) return;
+  const docx::Element Body = Output.body();
+  docx::Element Last;
+  docx::Element Properties;
+  for (const docx::Element& Child : Body.children()) {
+    if (Child.is(u"w:sectPr"))
+      Properties = Child;
+    else
+      Last = Child;
+  }
+  const docx::Element Start = Body.create(u"w:bookmarkStart");
+  Start.set_attribute(u"w:id", QStringLiteral("0"));
+  Start.set_attribute(u"w:name", END_BOOKMARK);
+  const docx::Element End = Body.create(u"w:bookmarkEnd");
+  End.set_attribute(u"w:id", QStringLiteral("0"));
+  // At the end of the last paragraph, or after a last table in the body itself.
+  if (Last && Last.is(u"w:p")) {
+    Last.append(Start);
+    Last.append(End);
+  } else if (Properties) {
+    Properties.insert_before(Start);
+    Properties.insert_before(End);
+  } else {
+    Body.append(Start);
+    Body.append(End);
+  }
 }
 
 void write_header_and_footer(docx::Document& Output, const Proposal& Record, bool HasCover) {

@@ -24,8 +24,13 @@ QString xml_safe(const QString& Text);
 void number_contents_page(QTextDocument& Document, const Proposal& Record);
 
 // The first section's page-number settings, header and footer: "{page}" and "{pages}" as live
-// PAGE and NUMPAGES fields, the other tokens resolved. With a cover the first page shows no
-// strip, the next page is page 1 and the total leaves the cover out.
+// fields, the other tokens resolved, every run in the strips' size. With a cover the first page
+// shows no strip, the next page is page 1 and the total leaves the cover out: it is the page
+// number of the body's end (see mark_document_end), where without a cover it is NUMPAGES.
 void write_header_and_footer(docx::Document& Output, const Proposal& Record, bool HasCover);
+
+// With a cover, marks the end of the body written so far as the place whose page number is the
+// total; called once the whole body is written. Without a cover it writes nothing.
+void mark_document_end(docx::Document& Output, bool HasCover);
 
 }  // namespace qz::docx_exporter::detail

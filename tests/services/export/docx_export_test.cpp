@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -27,6 +29,7 @@
 namespace qz {
 namespace {
 
+namespace pl = print_layout;
 using docx::Document;
 using docx::Element;
 
@@ -51,32 +54,87 @@ QStringList body_outline(const Document& Doc) {
 
 using test::png;
 
-// The kinds of a paragraph's run children, in order: text as written, "<tab>", "{F:code}" for a
-// simple field and "{=NUMPAGES-1 stored N}" for the formula field with its stored result; each with its size in half-points.
+// A strip paragraph part by part: text as written, "<tab>", and each field as "{F:<instruction>}"
+// or, with a stored result, "{F:<instruction>=<result>}", marked "!" when one of its runs holds
+// more than one of its parts (begin, instruction, separate, result, end); each part with the
+// sizes, in half-points, of its runs ("17/" when one run has a size and another none).
 QStringList strip_runs(const docx::Paragraph& Paragraph) {
   QStringList Out;
+  QString Code, Result;
+  QStringList Sizes;
+  bool Shared = false;
+  int Depth = 0;
   for (const docx::Run& Run : Paragraph.runs()) {
     const Element R = Run.element();
-    QString Kind;
-    const QStringList Codes = R.xpath_strings(QStringLiteral("w:instrText"));
-    if (Codes.size() == 1)
-      Kind = QStringLiteral("{F:") + Codes.front() + QStringLiteral("}");
-    else if (Codes.size() == 3 && Codes == QStringList({" = ", " NUMPAGES ", " - 1 "}) &&
-             R.xpath_strings(QStringLiteral("w:fldChar/@w:fldCharType")) ==
-                 QStringList({"begin", "begin", "end", "separate", "end"}))
-      // The inner field stores no result; the outer one stores a placeholder until Word computes it.
-      Kind = QStringLiteral("{=NUMPAGES-1 stored ") + R.xpath_strings(QStringLiteral("string(w:t)")).value(0) +
-             QStringLiteral("}");
-    else if (R.first_child(u"w:tab"))
-      Kind = QStringLiteral("<tab>");
-    else
-      Kind = Run.text();
-    Out << Kind + QStringLiteral("@") + R.xpath_strings(QStringLiteral("string(w:rPr/w:sz/@w:val)")).value(0);
+    const QString Size = R.xpath_strings(QStringLiteral("string(w:rPr/w:sz/@w:val)")).value(0);
+    const QStringList Kinds = R.xpath_strings(QStringLiteral("w:fldChar/@w:fldCharType"));
+    if (Depth == 0 && !Kinds.contains(QStringLiteral("begin"))) {
+      const QString Kind = R.first_child(u"w:tab") ? QStringLiteral("<tab>") : Run.text();
+      Out << Kind + QStringLiteral("@") + Size;
+      continue;
+    }
+    const int Parts = int(R.children().size()) - (R.first_child(u"w:rPr") ? 1 : 0);
+    Shared = Shared || Parts != 1;
+    if (!Sizes.contains(Size)) Sizes << Size;
+    Code += R.xpath_strings(QStringLiteral("w:instrText/text()")).join(QString());
+    Result += R.xpath_strings(QStringLiteral("w:t/text()")).join(QString());
+    for (const QString& Kind : Kinds) Depth += Kind == QLatin1String("begin") ? 1 : Kind == QLatin1String("end") ? -1 : 0;
+    if (Depth > 0) continue;
+    Sizes.sort();
+    Out << QStringLiteral("{F:") + Code + (Result.isEmpty() ? QString() : QStringLiteral("=") + Result) + QStringLiteral("}") +
+               (Shared ? QStringLiteral("!") : QString()) + QStringLiteral("@") + Sizes.join(u'/');
+    Code.clear();
+    Result.clear();
+    Sizes.clear();
+    Shared = false;
   }
   return Out;
 }
 
-class DocxExportTest : public test::TempDirTest {};
+// Where the page total of a proposal with a cover points: the bookmark named by the one page
+// reference among the strips' instructions.
+QString total_bookmark(const docx::Paragraph& Paragraph) {
+  for (const QString& Code : Paragraph.element().xpath_strings(QStringLiteral("w:r/w:instrText/text()")))
+    if (Code.startsWith(QStringLiteral(" PAGEREF "))) return Code.section(u' ', 2, 2);
+  return {};
+}
+
+QString office_suite() { return QStandardPaths::findExecutable(QStringLiteral("soffice")); }
+
+// The sizes of the type that drew the word "Page" and every digit on a page.
+QList<double> footer_sizes(const PdfDocument& Read, int Index) {
+  struct Sizes : PdfContentSink {
+    QList<double> Found;
+    bool on_operator(const QString&, const std::vector<PdfOperand>&, const PdfMatrix&) override { return true; }
+    bool on_text(const PdfShownText& Text) override {
+      if (Text.Text.contains(QStringLiteral("Page")) || Text.Text.contains(QRegularExpression(QStringLiteral("\\d"))))
+        Found << Text.PointSize;
+      return true;
+    }
+  } Sink;
+  EXPECT_TRUE(Read.walk_page(Index, Sink));
+  return Sink.Found;
+}
+
+class DocxExportTest : public test::TempDirTest {
+ protected:
+  // Converts the files to PDF beside them in one run of the office suite, on a profile of its own.
+  void convert_with_office_suite(const QStringList& Files) {
+    const QString Profile = path(QStringLiteral("office-profile"));
+    QDir().mkpath(Profile);
+    QProcess Convert;
+    Convert.start(office_suite(), QStringList{QStringLiteral("--headless"),
+                                              QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(Profile).toString(),
+                                              QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"), path()} +
+                                      Files);
+    ASSERT_TRUE(Convert.waitForFinished(300000)) << "the office suite did not finish converting";
+    for (const QString& File : Files) {
+      const QString Pdf = File.chopped(QStringLiteral(".docx").size()) + QStringLiteral(".pdf");
+      ASSERT_TRUE(QFile::exists(Pdf)) << Pdf.toStdString() << ": " << Convert.readAllStandardOutput().toStdString()
+                                      << Convert.readAllStandardError().toStdString();
+    }
+  }
+};
 
 TEST_F(DocxExportTest, BodyHeadingsListsRunsTablesAndPageBreaks) {
   Proposal Record = proposal(QStringLiteral(
@@ -215,6 +273,7 @@ TEST_F(DocxExportTest, HeaderAndFooterFieldsWithoutACover) {
             QStringList({"Page @17", "{F: PAGE }@17", " of @17", "{F: NUMPAGES }@17"}));
   EXPECT_FALSE(Section.has_title_page());
   EXPECT_FALSE(Section.page_number_start());
+  EXPECT_EQ(Doc.body().xpath_strings(QStringLiteral("//w:bookmarkStart")), QStringList());
 
   // Token forms: the two page tokens side by side give two fields; capitals or inner spaces are
   // no token; a header that resolves to nothing writes no header part.
@@ -252,10 +311,22 @@ TEST_F(DocxExportTest, ACoverIsUnnumberedAndLeftOutOfTheTotal) {
   EXPECT_LT(Names.indexOf(QStringLiteral("pgMar")), Names.indexOf(QStringLiteral("pgNumType")));
   EXPECT_FALSE(Section.header(docx::HeaderFooterKind::First));
   EXPECT_FALSE(Section.footer(docx::HeaderFooterKind::First));
+  // The total is the page number of the last page, whose page the body's end marks: the cover
+  // is page 0, so that number counts the pages after it.
   EXPECT_EQ(strip_runs(Section.header()->paragraphs().at(0)),
-            QStringList({"Clean Water, page @17", "{F: PAGE }@17", " of @17", "{=NUMPAGES-1 stored 1}@17"}));
+            QStringList({"Clean Water, page @17", "{F: PAGE }@17", " of @17", "{F: PAGEREF _ProposalEnd =1}@17"}));
   EXPECT_EQ(strip_runs(Section.footer()->paragraphs().at(0)),
-            QStringList({"Confidential@17", "<tab>@17", "Page @17", "{F: PAGE }@17", " of @17", "{=NUMPAGES-1 stored 1}@17"}));
+            QStringList({"Confidential@17", "<tab>@17", "Page @17", "{F: PAGE }@17", " of @17", "{F: PAGEREF _ProposalEnd =1}@17"}));
+  const QString Mark = total_bookmark(Section.footer()->paragraphs().at(0));
+  EXPECT_EQ(Doc.body().xpath_strings(QStringLiteral("w:p[last()]/*[last()-1][self::w:bookmarkStart]/@w:name")), QStringList{Mark});
+  EXPECT_EQ(Doc.body().xpath_strings(QStringLiteral("//w:bookmarkStart/@w:name")), QStringList{Mark});
+  // A body that ends with a table is marked after it, before the section properties.
+  Record.ContentHtml += QStringLiteral("<table><tr><td>Last</td></tr></table>");
+  const Document EndsWithTable = docx_exporter::build_docx(Record);
+  EXPECT_EQ(EndsWithTable.body().xpath_strings(QStringLiteral("w:tbl/following-sibling::*[1][self::w:bookmarkStart]/@w:name")),
+            QStringList{Mark});
+  EXPECT_EQ(EndsWithTable.body().xpath_strings(QStringLiteral("local-name(w:bookmarkEnd/following-sibling::*[1])")),
+            QStringList{"sectPr"});
   // A document of a single block never has a cover.
   EXPECT_FALSE(docx_exporter::build_docx(proposal(QStringLiteral("<p style='page-break-after:always'>Only</p>")))
                    .sections()
@@ -317,8 +388,7 @@ TEST_F(DocxExportTest, TheDocxAndDocFormatsWriteTheSamePackage) {
 }
 
 TEST_F(DocxExportTest, AnOfficeSuiteOpensTheExportAndItsPagesLookRight) {
-  const QString Office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-  if (Office.isEmpty()) GTEST_SKIP() << "soffice is not installed; the independent reading is skipped";
+  if (office_suite().isEmpty()) GTEST_SKIP() << "soffice is not installed; the independent reading is skipped";
   Proposal Record = proposal(QStringLiteral("<h1>Clean Water for Every School</h1><p>Asha Trust</p>"
                                             "<p style='page-break-after:always'>Submitted to the Example Foundation</p>"
                                             "<h1>Summary</h1><p>Safe water for <b>twelve schools</b>.</p>"
@@ -331,25 +401,70 @@ TEST_F(DocxExportTest, AnOfficeSuiteOpensTheExportAndItsPagesLookRight) {
   Record.ShowPageNumbers = true;
   const QString Path = path(QStringLiteral("export.docx"));
   docx_exporter::export_docx(Record, Path);
-  const QString Profile = path(QStringLiteral("office-profile"));
-  QDir().mkpath(Profile);
-  QProcess Convert;
-  Convert.start(Office, {QStringLiteral("--headless"),
-                         QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(Profile).toString(),
-                         QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"), path(), Path});
-  ASSERT_TRUE(Convert.waitForFinished(180000));
-  const QString Pdf = path(QStringLiteral("export.pdf"));
-  ASSERT_TRUE(QFile::exists(Pdf)) << Convert.readAllStandardOutput().toStdString() << Convert.readAllStandardError().toStdString();
+  ASSERT_NO_FATAL_FAILURE(convert_with_office_suite({Path}));
   // Two pages: the cover, then the body with its header, page number and total.
-  const std::unique_ptr<PdfDocument> Read = PdfDocument::open(Pdf);
+  const std::unique_ptr<PdfDocument> Read = PdfDocument::open(path(QStringLiteral("export.pdf")));
   ASSERT_TRUE(Read);
   ASSERT_EQ(Read->page_count(), 2);
   EXPECT_FALSE(Read->page_text(0).contains(QStringLiteral("Page")));
-  // The page after the cover is page 1. (This reader does not evaluate the nested total field:
-  // it prints the inner page count in front of the outer stored result; Word computes it.)
-  EXPECT_TRUE(Read->page_text(1).contains(QStringLiteral("Page 1 of"))) << Read->page_text(1).toStdString();
+  EXPECT_TRUE(Read->page_text(1).contains(QStringLiteral("Page 1 of 1"))) << Read->page_text(1).toStdString();
   EXPECT_TRUE(Read->page_text(1).contains(QStringLiteral("Asha Trust")));
   EXPECT_EQ(Read->page_size_pt(0).toSize(), QSize(595, 842));
+}
+
+// The office suite prints what Word prints in the footer, on every page of a short and a long
+// export, with and without a cover: the cover carries no footer, the page after it is page 1 and
+// the total leaves the cover out; the number and the total print in the size of "Page".
+TEST_F(DocxExportTest, TheOfficeSuitePrintsEveryPagesNumberAndTotal) {
+  if (office_suite().isEmpty()) GTEST_SKIP() << "soffice is not installed; the independent reading is skipped";
+  struct Case {
+    QString Name;
+    bool HasCover;
+    int Pages;  // in the file, the cover included
+  };
+  const Case Cases[] = {{QStringLiteral("cover2"), true, 2},
+                        {QStringLiteral("cover40"), true, 40},
+                        {QStringLiteral("plain2"), false, 2},
+                        {QStringLiteral("plain40"), false, 40}};
+  // One page of prose with no digit in it, so that every digit on a page is the footer's.
+  const QString Prose = QStringLiteral("<p>") + QStringLiteral("Clean water reaches every school in the district. ").repeated(20) +
+                        QStringLiteral("</p>");
+  QStringList Files;
+  for (const Case& C : Cases) {
+    QString Html = C.HasCover ? QStringLiteral("<p>Clean Water</p><p style='page-break-after:always'>Asha Trust</p>") : QString();
+    for (int Page = C.HasCover ? 1 : 0; Page < C.Pages; ++Page)
+      Html += QStringLiteral("<h1%1>Findings</h1>").arg(Page == 0 ? QString() : QStringLiteral(" style='page-break-before:always'")) +
+              Prose;
+    Proposal Record = proposal(Html);
+    Record.ShowPageNumbers = true;
+    ASSERT_EQ(pl::cover_page_count(*pl::build_print_document(Record)) > 0, C.HasCover) << C.Name.toStdString();
+    Files << path(C.Name + QStringLiteral(".docx"));
+    docx_exporter::export_docx(Record, Files.back());
+  }
+  ASSERT_NO_FATAL_FAILURE(convert_with_office_suite(Files));
+  const QRegularExpression Footer(QStringLiteral("Page\\s+(\\d+)\\s+of\\s+(\\d+)"));
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name.toStdString());
+    const std::unique_ptr<PdfDocument> Read = PdfDocument::open(path(C.Name + QStringLiteral(".pdf")));
+    ASSERT_TRUE(Read);
+    ASSERT_EQ(Read->page_count(), C.Pages);
+    const int First = C.HasCover ? 1 : 0;
+    if (C.HasCover) {
+      EXPECT_FALSE(Read->page_text(0).contains(QRegularExpression(QStringLiteral("Page|\\d")))) << Read->page_text(0).toStdString();
+    }
+    // Each numbered page as "<footer> <sizes>": its one page text, and how many type sizes drew
+    // the word "Page" and the digits.
+    QStringList Shown, Expected;
+    for (int Index = First; Index < C.Pages; ++Index) {
+      QStringList Footers;
+      for (QRegularExpressionMatchIterator It = Footer.globalMatch(Read->page_text(Index)); It.hasNext();)
+        Footers << It.next().captured(0);
+      const QList<double> Sizes = footer_sizes(*Read, Index);
+      Shown << Footers.join(u'|') + QStringLiteral(" in %1 size(s)").arg(QSet<double>(Sizes.begin(), Sizes.end()).size());
+      Expected << QStringLiteral("Page %1 of %2 in 1 size(s)").arg(Index - First + 1).arg(C.Pages - First);
+    }
+    EXPECT_EQ(Shown, Expected);
+  }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSet>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -87,6 +88,16 @@ QStringList entries_under(const QString& Root) {
   while (It.hasNext()) Out.append(QDir(Root).relativeFilePath(It.next()));
   Out.sort();
   return Out;
+}
+
+// The stamp the office suite writes into its lock on a profile when it takes the profile, new at
+// every start; empty when there is no lock.
+QString lock_stamp(const QString& LockPath) {
+  QFile File(LockPath);
+  if (!File.open(QIODevice::ReadOnly)) return {};
+  for (const QByteArray& Line : File.readAll().split('\n'))
+    if (Line.startsWith("Stamp=")) return QString::fromUtf8(Line.mid(6).trimmed());
+  return {};
 }
 
 // The user's own office suite, open headless on the default profile of the current HOME: in a
@@ -530,15 +541,27 @@ TEST_F(ConversionChainTest, TheOfficeSuiteConvertsBesideTheUsersOwnOpenCopy) {
 
   RunningOfficeSuite Users(Office);
   Env.set("TMPDIR", encoded(Temp));
-  // Its lock says it holds the profile; its settings file that its start is over.
+  // The user's copy has settled once it holds the profile for good: its lock says it holds it,
+  // its settings file that its start is over. A first start on a new profile makes the profile,
+  // writes the settings, lets go of its lock and starts again under a new lock, so a lock seen
+  // before the settings were there is the passing one. The list is taken when it shows the lock
+  // itself: one taken a moment after the lock was seen could miss it.
+  const QString Settings = QStringLiteral("user/registrymodifications.xcu");
+  QSet<QString> PassingLocks;
+  QStringList UsersBefore;
   ASSERT_TRUE(test::poll_until(
       [&] {
-        return QFileInfo::exists(UsersLock) &&
-               QFileInfo::exists(QDir(UsersProfile).filePath(QStringLiteral("user/registrymodifications.xcu")));
+        const QString Stamp = lock_stamp(UsersLock);
+        if (!QFileInfo::exists(QDir(UsersProfile).filePath(Settings))) {
+          if (!Stamp.isEmpty()) PassingLocks.insert(Stamp);
+          return false;
+        }
+        if (Stamp.isEmpty() || PassingLocks.contains(Stamp)) return false;
+        UsersBefore = entries_under(UsersProfile);
+        return UsersBefore.contains(QStringLiteral(".lock")) && UsersBefore.contains(Settings);
       },
       OFFICE_START_MS))
       << "the user's office suite did not start on " << UsersProfile.toStdString();
-  const QStringList UsersBefore = entries_under(UsersProfile);
 
   const QString Source = test::corpus_path(QStringLiteral("doc/poi_table-merges.doc"));
   std::optional<ConversionResult> Result = convert_doc_to_docx(Source);
