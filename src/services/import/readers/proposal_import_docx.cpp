@@ -52,8 +52,12 @@ const QRegularExpression& PAGE_FIELD_PATTERN() {
   return Re;
 }
 
+// The total is the document's page count, or, in a proposal exported with a cover, the page of
+// the bookmark its export sets at the end of the body (the cover is page 0 there, so that page is
+// the count of the pages after the cover).
 const QRegularExpression& PAGES_FIELD_PATTERN() {
-  static const QRegularExpression Re = regex::make(QStringLiteral("\\bNUMPAGES\\b"));
+  static const QRegularExpression Re = regex::make(QStringLiteral("\\bNUMPAGES\\b|\\bPAGEREF\\s+_ProposalEnd\\b"),
+                                                   QRegularExpression::CaseInsensitiveOption);
   return Re;
 }
 

@@ -154,7 +154,9 @@ TEST(DocxImport, FooterPageFieldsTakeTheirPlace) {
                   "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"),
                 "{page}"},
                {p(Field("PA", "x") ), "x"},
-               {p(r("Annual ") + Field(" PAGEREF _Toc1 ", "4")), "Annual 4"}};
+               {p(r("Annual ") + Field(" PAGEREF _Toc1 ", "4")), "Annual 4"},
+               // The total of a proposal exported with a cover.
+               {p(r("Page ") + Field(" PAGE ", "2") + r(" of ") + Field(" PAGEREF _ProposalEnd ", "1")), "Page {page} of {pages}"}};
   for (const Case& C : Cases) {
     Imported I;
     const QByteArray Rels =
