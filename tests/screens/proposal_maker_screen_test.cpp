@@ -538,8 +538,10 @@ TEST_F(ProposalMakerScreenTest, HistoryOnAHeldDatabaseOpensWithinAMomentAndLists
     EXPECT_EQ(Screen->open_proposal().is_save_failing(), IsTextWaiting) << banner_text(*Screen).toStdString();
     EXPECT_EQ(Screen->open_proposal().id(), Id);
   }
+  test::grab_for_review(*Screen, QStringLiteral("history_held_"), QStringLiteral("text_waiting"));
   ASSERT_TRUE(Screen->open_proposal().save());
   EXPECT_EQ(banner_text(*Screen), QString());
+  test::grab_for_review(*Screen, QStringLiteral("history_held_"), QStringLiteral("saved"));
   set_unexpected_error_handler({});
   EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
 }

@@ -21,6 +21,7 @@
 #include "screens/proposal_maker/versions/dialogs.h"
 #include "support/held_database.h"
 #include "support/locked_folder.h"
+#include "support/screenshots.h"
 #include "support/temp_dir.h"
 #include "widgets/prompter.h"
 
@@ -33,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTextEdit>
 
@@ -197,6 +199,11 @@ class StoreErrorsTest : public test::TempDirTest {
     const QString File = Versions->DbPath;
     EXPECT_TRUE(Messages.front().contains(shown_path(File)) || Messages.front().contains(shown_path(QFileInfo(File).absolutePath())))
         << "names " << shown_path(File).toStdString() << ": " << Messages.front().toStdString();
+    // The box as the user gets it, over the screen, kept for a look when asked for.
+    QMessageBox Box(QMessageBox::Warning, Messages.front().section(QStringLiteral(": "), 0, 0),
+                    Messages.front().section(QStringLiteral(": "), 1), QMessageBox::Ok, Screen.get());
+    prompter::style_message_box(Box);
+    test::grab_for_review(Box, QStringLiteral("store_error_"), QString::fromUtf8(A.Name).section(QLatin1Char(':'), 0, 0));
   }
 
   std::shared_ptr<RecordingPrompter> Ask;

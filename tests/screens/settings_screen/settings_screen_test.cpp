@@ -5,6 +5,7 @@
 #include "widgets/permission_wizard.h"
 
 #include "support/locked_folder.h"
+#include "support/screenshots.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -106,6 +107,7 @@ TEST_F(SettingsScreenTest, AReadOnlyDataFolderKeepsTheChoicesSaysSoOnceAndStores
   EXPECT_TRUE(Said.endsWith(u8("Your choices apply until Quillora closes, and are saved as soon as the folder can be "
                                "written again.")))
       << Said.toStdString();
+  test::grab_at_window_sizes(*Screen, u8("settings_read_only_"));
   Screen->paper_size_combo()->setCurrentData(u8("Letter"));
   Screen->save_retry_timer()->setInterval(20);
   EXPECT_TRUE(wait_until([&] { return Screen->save_retry_timer()->isActive(); }));
