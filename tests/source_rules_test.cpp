@@ -1064,6 +1064,22 @@ std::vector<Finding> open_writer_findings(const QString& Path, const QString& Te
     return Out;
   }
   if (Path == QLatin1String("screens/proposal_maker/open_proposal.cpp")) return Out;
+  // Nothing else in the proposal maker builds one of those stores, in any form (a store of the
+  // same file or folder writes the same rows and pictures): each part gets the reading view or
+  // the narrow writer the open proposal gives it.
+  if (Path.startsWith(QLatin1String("screens/proposal_maker/"))) {
+    static const QRegularExpression Built(QStringLiteral(
+        "(?:\\bmake_(?:unique|shared)\\s*<\\s*(?:const\\s+)?|\\bnew\\s+)?"
+        "\\b(ProposalRepository|GrantCallRepository|NGOProfileRepository|BudgetRepository|VisualStore)\\b"
+        "(?:\\s*>\\s*\\(|\\s*[({]|\\s+\\w+\\s*[({;=])"));
+    for (auto It = Built.globalMatch(Code); It.hasNext();) {
+      const QRegularExpressionMatch M = It.next();
+      Out.push_back({Path, line_at(Code, M.capturedStart()), QStringLiteral("one writer"),
+                     QStringLiteral("take the reading view or the narrow writer the open proposal gives instead of "
+                                    "building a ") +
+                         M.captured(1) + QStringLiteral(": ") + first_line(Text, M.capturedStart())});
+    }
+  }
   static const QRegularExpression Cast(QStringLiteral("\\b(?:const_cast|const_pointer_cast)\\s*<[^;()]*?>\\s*\\("));
   static const QRegularExpression Owned(QStringLiteral("\\b(?:record|import_plan|grant_call|budget)\\s*\\(\\s*\\)"));
   for (auto It = Cast.globalMatch(Code); It.hasNext();) {
@@ -1157,6 +1173,30 @@ TEST(SourceRulesSelfTest, OneWriterRuleFlagsWritableAccessAndCastsOfWhatTheOpenP
            0},
       },
       [](const QString& Text) { return open_writer_findings(QStringLiteral("screens/proposal_maker/import/finish.cpp"), Text); });
+  // A store built anywhere in the proposal maker but the open proposal's own source.
+  const auto InMaker = [](const QString& Text) {
+    return open_writer_findings(QStringLiteral("screens/proposal_maker/versions/versions.cpp"), Text);
+  };
+  expect_cases(
+      {
+          {"Dialog D(ProposalRepository(open_.proposals().DbPath), R);", 1},
+          {"void f() {\n  const VisualStore Store(Charts);\n}", 2},
+          {"auto S = std::make_unique<BudgetRepository>();", 1},
+          {"auto S = std::make_shared<const VisualStore>(Folder);", 1},
+          {"auto* S = new GrantCallRepository(Path);", 1},
+          {"class D {\n  ProposalRepository repository_;\n};", 2},
+          {"NGOProfileRepository Profiles;", 1},
+          {"VisualStore{Folder}.render(Spec, Theme);", 1},
+          {"class VisualStore;\nvoid f(const ProposalRepository& Store, const VisualStore* Charts);\n"
+           "ProposalRepository::Saved Saved;\nconst ProposalVersionEdits Edits = open_.version_edits();\n"
+           "// ProposalRepository Store(Path);",
+           0},
+      },
+      InMaker);
+  EXPECT_TRUE(open_writer_findings(QStringLiteral("screens/dashboard/dashboard_screen.cpp"),
+                                   QStringLiteral("ProposalRepository Store;"))
+                  .empty())
+      << "the other screens keep stores of their own";
   // The open proposal itself may do as it likes with what it owns.
   EXPECT_TRUE(open_writer_findings(QStringLiteral("screens/proposal_maker/open_proposal.cpp"),
                                    QStringLiteral("const_cast<Proposal&>(*record());"))
@@ -1827,6 +1867,7 @@ const std::vector<NamedMembers>& member_name_exceptions() {
       {"GrantCallReads", STORE_PATH, "DbPath"},
       {"NGOProfileReads", STORE_PATH, "DbPath"},
       {"ProposalReads", STORE_PATH, "DbPath"},
+      {"ProposalVersionEdits", STORE_PATH, "DbPath"},
       {"ResetTab", FIELDS, "reset_email"},
       {"BudgetTemplatesScreen", WIDGETS,
        "template_list new_button duplicate_button rename_button delete_button editor_title_label category_table "

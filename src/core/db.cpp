@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
 #include <thread>
@@ -25,18 +26,26 @@ thread_local int BusyTimeoutCap = -1;
 // The flag that ends the busy waits of the connections this thread opens; a BusyWaitStop sets it.
 thread_local std::shared_ptr<const std::atomic<bool>> BusyStop;
 
+// Whether the wait is to end now: its stop was set, or the worker it runs on was asked to stop
+// (the quit joins every worker, and must not wait out a database another program holds).
+bool is_wait_stopped(const Connection::BusyWait& Wait) noexcept {
+  if (Wait.Stop->load(std::memory_order_acquire)) return true;
+  const QThread* Current = QThread::currentThread();
+  return Current != nullptr && Current->isInterruptionRequested();
+}
+
 // Waits in short steps, so that a stop set from another thread ends the wait within a step.
 int wait_while_busy(void* State, int Attempt) noexcept {
   auto& Wait = *static_cast<Connection::BusyWait*>(State);
   const auto Now = std::chrono::steady_clock::now();
   // Each new wait for a lock starts with attempt 0.
   if (Attempt == 0) Wait.Started = Now;
-  if (Wait.Stop->load(std::memory_order_acquire)) return 0;
+  if (is_wait_stopped(Wait)) return 0;
   const auto Waited = std::chrono::duration_cast<std::chrono::milliseconds>(Now - Wait.Started).count();
   if (Waited >= Wait.TimeoutMs) return 0;
   const auto Step = std::min<long long>({Attempt < 3 ? 1LL << Attempt : 10LL, Wait.TimeoutMs - Waited, 10LL});
   std::this_thread::sleep_for(std::chrono::milliseconds(Step));
-  return Wait.Stop->load(std::memory_order_acquire) ? 0 : 1;
+  return is_wait_stopped(Wait) ? 0 : 1;
 }
 
 int busy_timeout_for(int Requested) {

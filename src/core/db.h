@@ -180,9 +180,11 @@ class BusyTimeoutLimit {
 inline constexpr int INTERFACE_BUSY_TIMEOUT_MS = 250;
 
 // While one lives, every connection its thread opens gives up waiting for another connection's
-// lock as soon as Stop is set, from any thread: the statement that waited then fails as busy. A
-// write on a worker that the interface thread must not wait for (a background save superseded
-// by a save of the newer text) is ended so; work that already holds its lock goes on to its end.
+// lock as soon as Stop is set, from any thread, or the thread's own stop is asked (its
+// interruption request: the quit and an owner's end ask it): the statement that waited then
+// fails as busy. A write on a worker that the interface thread must not wait for (a background
+// save superseded by a save of the newer text, or joined at the quit) is ended so; work that
+// already holds its lock goes on to its end.
 class BusyWaitStop {
  public:
   explicit BusyWaitStop(std::shared_ptr<const std::atomic<bool>> Stop);

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/db.h"
+
 #include <QString>
 
 #include <exception>
 #include <optional>
+#include <utility>
 
 // What a user reads when the database store fails: what failed, on which file or folder (home
 // shown as "~"), why, and what to do next, worded from SQLite's result code and never from its
@@ -43,5 +46,14 @@ QString message(const QString& WhatFailed, const std::exception& Error, const QS
                 const QString& FallbackPath = {});
 // The same sentence of an explanation at hand.
 QString message(const QString& WhatFailed, const Explanation& Why, const QString& Afterwards = {});
+
+// Runs Work, a store's read or write on the interface thread, waiting only a moment
+// (db::INTERFACE_BUSY_TIMEOUT_MS) for a database another program holds: it then fails as busy,
+// and its caller says so with message(). The window never freezes for the stores' whole wait.
+template <class Fn>
+decltype(auto) briefly(Fn&& Work) {
+  const db::BusyTimeoutLimit Brief(db::INTERFACE_BUSY_TIMEOUT_MS);
+  return std::forward<Fn>(Work)();
+}
 
 }  // namespace qz::store_failure

@@ -197,4 +197,25 @@ class ProposalReads {
   const ProposalRepository& store_;
 };
 
+// What the version history changes of a ProposalRepository, and nothing else: the label, the pin
+// and the deletion of a version, beside reading the list. The open proposal hands it out so; a
+// restore changes the record, so the open proposal makes it itself. A view works through the
+// store it is made from, which outlives it.
+class ProposalVersionEdits {
+ public:
+  explicit ProposalVersionEdits(const ProposalRepository& Store) : DbPath(Store.DbPath), store_(&Store) {}
+
+  const QString DbPath;
+
+  std::vector<ProposalVersion> list_versions(std::int64_t ProposalId) const { return store_->list_versions(ProposalId); }
+  void rename_version(std::int64_t VersionId, const QString& NewLabel) const {
+    store_->rename_version(VersionId, NewLabel);
+  }
+  void set_pinned(std::int64_t VersionId, bool IsPinned) const { store_->set_pinned(VersionId, IsPinned); }
+  void delete_version(std::int64_t VersionId) const { store_->delete_version(VersionId); }
+
+ private:
+  const ProposalRepository* store_;
+};
+
 }  // namespace qz

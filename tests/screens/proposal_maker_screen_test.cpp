@@ -46,6 +46,7 @@
 #include "services/import/readers/pdf_document.h"
 #include "services/visuals/store.h"
 #include "support/budget_rows.h"
+#include "support/held_database.h"
 #include "support/locked_folder.h"
 #include "support/proposal_maker_probe.h"
 #include "support/saves_settle.h"
@@ -496,6 +497,55 @@ QString banner_text(const ZozozuviVazazScreen& Screen) {
   return {};
 }
 
+// History while another program holds the database: it opens within a moment and lists the
+// versions (the held file is still read); what waits to be saved is said on the banner, a
+// restore the hold refuses says so in its box, and no "Unexpected Error" box shows. Once the
+// hold ends, no failure stays where nothing waits.
+TEST_F(ProposalMakerScreenTest, HistoryOnAHeldDatabaseOpensWithinAMomentAndListsTheVersions) {
+  QStringList Boxes;
+  set_unexpected_error_handler([&](const QString& Context, const QString& Text) { Boxes << Context + ": " + Text; });
+  auto Screen = make_screen();
+  ASSERT_TRUE(Screen->open_blank_proposal());
+  type(*Screen, QStringLiteral("Version one"));
+  Ask->TextAnswers = {QStringLiteral("one")};
+  probe(*Screen).save_version_button()->click();
+  const std::int64_t Id = *Screen->open_proposal().id();
+  for (const bool IsTextWaiting : {false, true}) {
+    SCOPED_TRACE(IsTextWaiting ? "with text waiting" : "with everything saved");
+    test::HeldDatabase Other(Proposals.DbPath);
+    if (IsTextWaiting) type(*Screen, QStringLiteral(" and more"));
+    Screen->open_proposal().cancel_pending_save();
+    std::vector<std::int64_t> Listed;
+    QString ReadFailure;
+    Ask->ChoiceAnswers = {0};
+    const std::size_t Asked = Ask->Log.size();
+    QTimer::singleShot(0, Screen.get(), [&] {
+      auto* Dialog = qobject_cast<VersionHistoryDialog*>(QApplication::activeModalWidget());
+      if (Dialog == nullptr) return;
+      for (const ProposalVersion& V : Dialog->versions()) Listed.push_back(V.VersionNumber);
+      ReadFailure = Dialog->read_failure();
+      Dialog->checkboxes_by_version_id().front().second->setChecked(true);
+      Dialog->restore_button->click();
+      Dialog->reject();
+    });
+    EXPECT_LT(test::time_of([&] { probe(*Screen).history_button()->click(); }), test::A_MOMENT_AND_SOME);
+    EXPECT_EQ(Listed, std::vector<std::int64_t>{1}) << ReadFailure.toStdString();
+    ASSERT_EQ(Ask->Log.size(), Asked + 2) << "the restore's question, then its answer";
+    EXPECT_EQ(Ask->Log.back().Title, QStringLiteral("Cannot Restore"));
+    EXPECT_TRUE(Ask->Log.back().Text.contains(shown_path(Proposals.DbPath))) << Ask->Log.back().Text.toStdString();
+    EXPECT_TRUE(Ask->Log.back().Text.contains(QStringLiteral("another program is using the database")))
+        << Ask->Log.back().Text.toStdString();
+    EXPECT_EQ(Screen->open_proposal().is_save_failing(), IsTextWaiting) << banner_text(*Screen).toStdString();
+    EXPECT_EQ(Screen->open_proposal().id(), Id);
+  }
+  test::grab_for_review(*Screen, QStringLiteral("history_held_"), QStringLiteral("text_waiting"));
+  ASSERT_TRUE(Screen->open_proposal().save());
+  EXPECT_EQ(banner_text(*Screen), QString());
+  test::grab_for_review(*Screen, QStringLiteral("history_held_"), QStringLiteral("saved"));
+  set_unexpected_error_handler({});
+  EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
+}
+
 TEST_F(ProposalMakerScreenTest, ARepeatedSaveFailureIsShownOnTheBannerNotInABox) {
   int Shown = 0;
   set_unexpected_error_handler([&Shown](const QString&, const QString&) { ++Shown; });
@@ -706,7 +756,10 @@ TEST_F(ProposalMakerScreenTest, AnUnsavedProposalIsNotReplacedWhenItsSaveFails) 
   EXPECT_FALSE(Screen->open_saved_proposal(int(Other)));
   EXPECT_EQ(Screen->open_proposal().record()->Id, Id);
   EXPECT_EQ(probe(*Screen).editor()->toPlainText(), QStringLiteral("unsaved words"));
-  EXPECT_FALSE(banner_text(*Screen).isEmpty());
+  // The banner says why the other proposal did not open.
+  EXPECT_TRUE(banner_text(*Screen).endsWith(QStringLiteral("\u201cOther\u201d was not opened, so that nothing of this "
+                                                           "one is lost: open it again once this one is saved.")))
+      << banner_text(*Screen).toStdString();
 }
 
 class ProposalMakerExportTest : public ProposalMakerScreenTest {

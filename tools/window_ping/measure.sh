@@ -28,12 +28,14 @@
 #   plantick      "Mark this section as checked" from the editor's menu on an imported proposal
 #   restore       a version restored from the History dialog
 #   pin           a version pinned from the History dialog
+#   history       History clicked on a proposal with nothing unsaved
+#   history-typed History clicked right after a word was typed
 #   ro-dashboard  the data folder read-only, then the Dashboard shown
 #   ro-funders    the data folder read-only, then Funders shown
 #   ro-maker      the data folder read-only, then the Proposal Maker opened
 #   import        the --import document imported from the Proposal Maker's Import box, pinged
 #                 from its Return until the hold ends (nothing holds the database)
-# The first seven hold the database with `BEGIN EXCLUSIVE;` in a sqlite3 process kept open.
+# The first seven and the two history ones hold the database with `BEGIN EXCLUSIVE;` in a sqlite3 process kept open.
 #
 # Each action runs in a program started afresh on a copy of one prepared home (an account signed
 # in, three proposals, one of them imported, a version, a budget template), made at the start of
@@ -69,7 +71,7 @@ while [ $# -gt 0 ]; do
     --repeat) REPEAT=$2; shift 2 ;;
     --reuse-home) REUSE_HOME=1; shift ;;
     --import) ACTION_IMPORT_FILE=$2; shift 2 ;;
-    -h|--help) sed -n '2,44p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,46p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "measure.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -545,6 +547,15 @@ run_action() {  # ACTION SIZE TRY
       start_ping pin --duration "$HOLD"
       click_in 'Version History' $HISTORY_PIN
       Note="Pin/Unpin clicked in the History dialog" ;;
+    history|history-typed)
+      open_proposal Beta
+      [ "$Action" = history-typed ] && { to_text_end; type_text "word "; sleep 0.3; }
+      snap 02-beta-open
+      lock_db "$(DB)" || { stop_app; return; }
+      start_ping "$Action" --duration "$HOLD"
+      click_in "$MAIN" $RIBBON_HISTORY
+      Note="History clicked"
+      [ "$Action" = history-typed ] && Note="a word typed, History clicked" ;;
     import)
       local Name
       Name="import.${ACTION_IMPORT_FILE##*.}"

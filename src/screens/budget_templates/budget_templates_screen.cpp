@@ -24,7 +24,9 @@
 
 #include <cmath>
 
+#include "core/crash_logger.h"
 #include "core/font_manager.h"
+#include "core/store_failure.h"
 #include "widgets/font_manager_widgets.h"
 #include "core/guarded.h"
 #include "core/qt_connect.h"
@@ -71,6 +73,17 @@ QString palette_color(const char* Key) { return widgets_common::PALETTE()[QStrin
 int font_px(const char* Tier) { return font_manager::FONTS()[QString::fromLatin1(Tier)]; }
 
 void warn(QWidget* Parent, const QString& Message) { feedback::show_toast(Parent, Message, QStringLiteral("warning")); }
+
+// A write the database refused (another program holds it, the folder takes no change): said in a
+// box with the file and what to do; the screen keeps what was on it.
+void say_store_failure(QWidget* Parent, const QString& Title, const QString& WhatFailed, const db::DbError& Error,
+                       const QString& DbPath) {
+  log_exception(QStringLiteral("budget templates"), Error);
+  prompter::current().warning(
+      Parent, Title,
+      store_failure::message(WhatFailed, Error, QStringLiteral("Nothing was changed; try again once that is done."),
+                             DbPath));
+}
 
 // The prompt's answer trimmed; none when cancelled or blank.
 std::optional<QString> ask_name(QWidget* Parent, const QString& Title, const QString& Label, const QString& Text) {
@@ -564,9 +577,13 @@ bool BudgetTemplatesScreen::save_open_template(const QString& Name, const std::v
   Changed.Name = Name;
   Changed.Categories = Categories;
   try {
-    repository_->save_template(Changed);
+    store_failure::briefly([&] { repository_->save_template(Changed); });
   } catch (const DuplicateTemplateNameError& E) {
     warn(this, E.message());
+    return false;
+  } catch (const db::DbError& E) {
+    say_store_failure(this, QStringLiteral("Template Not Saved"), QStringLiteral("The budget template could not be saved in"),
+                      E, repository_->DbPath);
     return false;
   }
   template_ = Changed;
@@ -589,9 +606,13 @@ void BudgetTemplatesScreen::on_new_template() {
   New.Name = *Name;
   std::int64_t Id = 0;
   try {
-    Id = repository_->save_template(New);
+    Id = store_failure::briefly([&] { return repository_->save_template(New); });
   } catch (const DuplicateTemplateNameError& E) {
     warn(this, E.message());
+    return;
+  } catch (const db::DbError& E) {
+    say_store_failure(this, QStringLiteral("Template Not Made"), QStringLiteral("The budget template could not be made in"),
+                      E, repository_->DbPath);
     return;
   }
   refresh();
@@ -605,9 +626,13 @@ void BudgetTemplatesScreen::on_duplicate_template() {
   if (!Name || !save_before_leaving()) return;
   std::optional<std::int64_t> Id;
   try {
-    Id = repository_->duplicate_template(*template_->Id, *Name);
+    Id = store_failure::briefly([&] { return repository_->duplicate_template(*template_->Id, *Name); });
   } catch (const DuplicateTemplateNameError& E) {
     warn(this, E.message());
+    return;
+  } catch (const db::DbError& E) {
+    say_store_failure(this, QStringLiteral("Template Not Duplicated"),
+                      QStringLiteral("The budget template could not be duplicated in"), E, repository_->DbPath);
     return;
   }
   refresh();
@@ -634,7 +659,13 @@ void BudgetTemplatesScreen::on_delete_template() {
           QStringLiteral("\"?\n\nProposals already built from it keep their own copy of the numbers."),
       QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
   if (Answer != QMessageBox::Yes) return;
-  repository_->delete_template(*template_->Id);
+  try {
+    store_failure::briefly([&] { repository_->delete_template(*template_->Id); });
+  } catch (const db::DbError& E) {
+    say_store_failure(this, QStringLiteral("Template Not Deleted"),
+                      QStringLiteral("The budget template could not be deleted in"), E, repository_->DbPath);
+    return;
+  }
   template_.reset();
   refresh();
 }
@@ -656,7 +687,7 @@ QStringList BudgetTemplatesScreen::save_pending_changes() {
   BudgetTemplate Changed = *template_;
   Changed.Categories = Rows;
   try {
-    repository_->save_template(Changed);
+    store_failure::briefly([&] { repository_->save_template(Changed); });
   } catch (const DuplicateTemplateNameError&) {
     return {QStringLiteral("budget template “") + template_->Name + QStringLiteral("”")};
   }

@@ -65,8 +65,12 @@ void FunderFinderScreen::on_page_read(int Generation, const PageReadResults& Res
 void FunderFinderScreen::create_and_open(FundIntake& Row) {
   std::vector<FundIntake> Made;
   try {
-    Made = funder_match::ensure_fund_calls({Row.Fund}, std::map<QString, json_text::Json>{{Row.Fund.Id(), Row.Record}},
-                                           organization_id_, &calls_, true, false);
+    // A database another program holds is waited for a moment only: the window keeps answering.
+    Made = store_failure::briefly([&] {
+      return funder_match::ensure_fund_calls({Row.Fund},
+                                             std::map<QString, json_text::Json>{{Row.Fund.Id(), Row.Record}},
+                                             organization_id_, &calls_, true, false);
+    });
   } catch (const db::DbError& Failure) {
     // The store's own failure says what to do about it: a folder that takes no change, a full
     // disk, another program holding the file.

@@ -5,6 +5,7 @@
 #include "core/guarded.h"
 #include "core/locale_service.h"
 #include "core/qt_connect.h"
+#include "core/store_failure.h"
 #include "core/stylesheet.h"
 #include "core/theme.h"
 #include "repositories/grant_call_repository.h"
@@ -684,7 +685,9 @@ bool GrantCallForm::save(const QString& Status, bool ShowToast) {
   if (DonorMissing) donor_error->show_for(QStringLiteral("Name the donor this call comes from."), !TitleMissing);
   if (TitleMissing) title_error->show_for(QStringLiteral("Give this call a title so you can find it later."));
   if (TitleMissing || DonorMissing) return false;
-  current_grant_call_id_ = repository_->save(collect_grant_call(Status));
+  // A database another program holds is waited for a moment only: the window keeps answering.
+  const GrantCall Call = collect_grant_call(Status);
+  current_grant_call_id_ = store_failure::briefly([&] { return repository_->save(Call); });
   refresh_donor_suggestions();
   reset_baseline();
   Q_EMIT Saved(int(*current_grant_call_id_));
@@ -699,13 +702,15 @@ bool GrantCallForm::save_from_footer(const QString& Status, bool ShowToast) {
     return save(Status, ShowToast);
   } catch (const std::exception& Error) {
     log_exception(QStringLiteral("Saving a grant call failed"), Error);
-    prompter::current().warning(
-        this, QStringLiteral("Save"),
-        feedback::build_error_details(QStringLiteral("Couldn't save \u201C") + tab_title() + QStringLiteral("\u201D."),
-                                      QStringLiteral("The database in your data folder could not be written."),
-                                      QStringLiteral("Check that the data folder exists and has free space, then save again.")));
+    prompter::current().warning(this, QStringLiteral("Save"), store_failure_text(Error));
     return false;
   }
+}
+
+QString GrantCallForm::store_failure_text(const std::exception& Error) const {
+  return store_failure::message(QStringLiteral("Couldn't save \u201C") + tab_title() + QStringLiteral("\u201D in"), Error,
+                                QStringLiteral("What you entered is still here; save again once that is done."),
+                                repository_->DbPath);
 }
 
 void GrantCallForm::on_save_draft_clicked() { save_from_footer(QStringLiteral("draft"), true); }

@@ -127,8 +127,12 @@ class GrantCallForm : public QWidget {
   bool is_empty() const { return !current_grant_call_id_ && !is_dirty_; }
   QString organization_id() const { return organization_id_; }
   void load(const GrantCall& GrantCallModel);
-  // False when validation stopped it; a store failure propagates.
+  // False when validation stopped it; a store failure propagates. A database another program
+  // holds is waited for only a moment.
   bool save(const QString& Status = QStringLiteral("draft"), bool ShowToast = true);
+  // What the user reads when a save of this call failed with Error: the call, the database file,
+  // why and what to do.
+  QString store_failure_text(const std::exception& Error) const;
   void reset_form();
   // No deadline in the date field.
   bool has_deadline() const;

@@ -4,6 +4,7 @@
 #include "core/qt_connect.h"
 #include "core/registries.h"
 #include "repositories/grant_call_repository.h"
+#include "repositories/ngo_profile_repository.h"
 #include "screens/grant_call_intake/form.h"
 #include "screens/grant_call_intake/grant_call_intake_screen.h"
 #include "screens/ngo_profile/widgets_common.h"
@@ -75,7 +76,8 @@ GrantCallIntakeScreen::GrantCallIntakeScreen(QWidget* Parent, const QString& Org
                                              std::shared_ptr<GrantCallRepository> Repository)
     : QWidget(Parent),
       organization_id_(OrganizationId_.isEmpty() ? QString::fromLatin1(organization::DEFAULT_ORGANIZATION_ID) : OrganizationId_),
-      repository_(Repository ? std::move(Repository) : std::make_shared<GrantCallRepository>()) {
+      repository_(Repository ? std::move(Repository) : std::make_shared<GrantCallRepository>()),
+      profile_repository_(std::make_shared<NGOProfileRepository>(repository_->DbPath)) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   auto* Layout = new QVBoxLayout(this);
   Layout->setContentsMargins(0, 0, 0, 0);
@@ -195,7 +197,7 @@ LazyTabPage* GrantCallIntakeScreen::add_blank_call() {
 GrantCallForm* GrantCallIntakeScreen::ensure_form(LazyTabPage* Page) {
   if (!Page || !pages_.contains(QPointer<LazyTabPage>(Page))) return nullptr;
   if (Page->Form) return Page->Form;
-  auto* Form = new GrantCallForm(repository_, organization_id_, Page);
+  auto* Form = new GrantCallForm(repository_, organization_id_, Page, profile_repository_);
   QPointer<LazyTabPage> Guard(Page);
   qz::connect(Form, &GrantCallForm::TitleChanged, this, [this, Guard](const QString& Title) {
     if (Guard) on_form_title_changed(Guard, Title);
@@ -282,11 +284,7 @@ void GrantCallIntakeScreen::on_tab_close_requested(int Index) {
       Stored = Form->save(QStringLiteral("draft"), false);
     } catch (const std::exception& Error) {
       log_exception(QStringLiteral("Saving a Call Intake tab before closing failed"), Error);
-      prompter::current().warning(
-          this, QStringLiteral("Close this call?"),
-          feedback::build_error_details(QStringLiteral("Couldn't save \u201C") + Form->tab_title() + QStringLiteral("\u201D."),
-                                        QStringLiteral("The database in your data folder could not be written."),
-                                        QStringLiteral("Check that the data folder exists and has free space, then try again.")));
+      prompter::current().warning(this, QStringLiteral("Close this call?"), Form->store_failure_text(Error));
       return;
     }
     if (!Stored) return;

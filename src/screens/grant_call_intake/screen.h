@@ -20,6 +20,7 @@ class QToolButton;
 namespace qz {
 class GrantCallForm;
 class GrantCallRepository;
+class NGOProfileRepository;
 class HoverBoldTabWidget;
 }  // namespace qz
 
@@ -115,6 +116,9 @@ class GrantCallIntakeScreen : public QWidget, public SavesPendingWork {
   QStringList store_unsaved_tabs();
 
   std::shared_ptr<GrantCallRepository> repository_;
+  // The profiles' store every form reads, made once with the screen: a form opened later, while
+  // another program holds the database, has nothing to prepare.
+  std::shared_ptr<NGOProfileRepository> profile_repository_;
   // Insertion order; a pointer-keyed map would walk by address.
   QList<QPointer<LazyTabPage>> pages_;
   QWidget* new_call_button_room_ = nullptr;

@@ -1,6 +1,8 @@
 // The profile header: identity, completeness ring, missing items, expiring certificates, and
 // the preview and delete actions on the whole profile.
 #include "screens/ngo_profile/ngo_profile_screen.h"
+
+#include "core/store_failure.h"
 #include "core/guarded.h"
 
 #include "core/font_manager.h"
@@ -260,7 +262,7 @@ void NGOProfileScreen::on_delete_profile_clicked() {
 
   bool IsDeleted = false;
   try {
-    IsDeleted = repository_.delete_(organization_id_, NameEdit->text());
+    IsDeleted = store_failure::briefly([&] { return repository_.delete_(organization_id_, NameEdit->text()); });
   } catch (const OrganizationNameMismatchError& Mismatch) {
     prompter::current().warning(this, QStringLiteral("Name Doesn't Match"), Mismatch.message());
     return;
@@ -270,7 +272,7 @@ void NGOProfileScreen::on_delete_profile_clicked() {
   }
   if (!IsDeleted) return;
   try {
-    profile_ = repository_.get_or_create(organization_id_);
+    profile_ = store_failure::briefly([&] { return repository_.get_or_create(organization_id_); });
   } catch (const std::exception& Error) {
     show_store_failure(QStringLiteral("loaded"), Error);
     return;

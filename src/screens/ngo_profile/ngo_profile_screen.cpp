@@ -3,6 +3,7 @@
 #include "core/crash_logger.h"
 #include "core/font_manager.h"
 #include "core/registries.h"
+#include "core/store_failure.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "utils/text.h"
 #include "widgets/prompter.h"
@@ -70,8 +71,11 @@ bool NGOProfileScreen::persist_and_refresh(std::optional<TextCard> EndingEdit) {
   // Whatever the other text card holds survives the redraw below.
   keep_editor_drafts();
   try {
-    repository_.save(profile_);
-    if (std::optional<NGOProfile> Stored = repository_.get_by_organization(organization_id_)) profile_ = *Stored;
+    // A database another program holds is waited for a moment only: the window keeps answering.
+    store_failure::briefly([&] {
+      repository_.save(profile_);
+      if (std::optional<NGOProfile> Stored = repository_.get_by_organization(organization_id_)) profile_ = *Stored;
+    });
   } catch (const std::exception& Error) {
     show_store_failure(QStringLiteral("saved"), Error);
     return false;
@@ -88,10 +92,9 @@ void NGOProfileScreen::show_store_failure(const QString& What, const std::except
   log_exception(QStringLiteral("NGOProfileScreen: profile not ") + What, Error);
   prompter::current().warning(
       this, QStringLiteral("Profile Not ") + text::title_case(What),
-      QStringLiteral("The organisation profile could not be %1 (database %2). What you entered is still on "
-                     "screen. Check that the data folder exists, is not full and can be written to, then try "
-                     "again.")
-          .arg(What, shown_path(repository_.DbPath)));
+      store_failure::message(QStringLiteral("The organisation profile could not be %1 in").arg(What), Error,
+                             QStringLiteral("What you entered is still on screen; try again once that is done."),
+                             repository_.DbPath));
 }
 
 QStringList NGOProfileScreen::save_pending_changes() {
@@ -113,7 +116,7 @@ QStringList NGOProfileScreen::save_pending_changes() {
     }
   }
   if (!IsChanged) return {};
-  repository_.save(Changed);
+  store_failure::briefly([&] { repository_.save(Changed); });
   profile_ = std::move(Changed);
   return {};
 }

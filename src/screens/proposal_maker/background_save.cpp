@@ -31,7 +31,7 @@ std::shared_ptr<BackgroundSave> BackgroundSave::start(QObject* Owner, const Prop
           }
         } catch (const db::DbError& E) {
           (IsStored ? Ended.VersionError : Ended.Error) = std::current_exception();
-          Ended.IsSuperseded = !IsStored && db::is_busy(E) && Save->stop_->load(std::memory_order_acquire);
+          Ended.IsSuperseded = !IsStored && db::is_busy(E) && Save->is_superseded_.load(std::memory_order_acquire);
         } catch (...) {
           // no-log: the screen takes the failure in on the GUI thread, and its save banner logs it.
           (IsStored ? Ended.VersionError : Ended.Error) = std::current_exception();

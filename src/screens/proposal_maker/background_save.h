@@ -20,8 +20,10 @@ namespace qz {
 
 // One save of a proposal record with its database write on a worker thread, so that the write
 // costs the interface thread nothing. Its result reaches the interface thread once, either by
-// OnEnded or by wait(), whichever comes first; a save is never cut short: the owner's
-// destruction and the quit wait for the write to end.
+// OnEnded or by wait(), whichever comes first. A write under way is never cut short; a write
+// still waiting for a database another program holds ends at once when a newer save takes its
+// place, when its owner goes (give_up) or when the quit asks its worker to stop: nothing is
+// stored then.
 // What one save ended with.
 struct BackgroundSaveResult {
   std::int64_t Id = 0;
@@ -64,7 +66,13 @@ class BackgroundSave {
   // A save of newer text takes this one's place: a wait for a database another program holds
   // ends at once and the write stores nothing; a write that already holds its lock ends as usual.
   // Any thread.
-  void supersede() { stop_->store(true, std::memory_order_release); }
+  void supersede() {
+    is_superseded_.store(true, std::memory_order_release);
+    stop_->store(true, std::memory_order_release);
+  }
+  // The same end of the wait when nothing takes its place (the proposal goes, the program quits):
+  // the write then fails as busy, and its result says so. Any thread.
+  void give_up() { stop_->store(true, std::memory_order_release); }
 
   // Whether the write has ended (its result may not have been handed over yet).
   bool has_ended() const;
@@ -80,6 +88,7 @@ class BackgroundSave {
 
   const std::int64_t record_id_;
   const std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
+  std::atomic<bool> is_superseded_{false};
   mutable std::mutex mutex_;
   std::condition_variable ended_;
   bool is_ended_ = false;

@@ -68,6 +68,12 @@ decltype(auto) briefly(Fn&& Write) {
 
 }  // namespace
 
+OpenProposal::Stores OpenProposal::data_folder_stores() {
+  return {std::make_unique<NGOProfileRepository>(), std::make_unique<GrantCallRepository>(),
+          std::make_unique<ProposalRepository>(), std::make_unique<BudgetRepository>(),
+          std::make_unique<VisualStore>()};
+}
+
 OpenProposal::OpenProposal(Stores Given, QObject* Parent)
     : QObject(Parent),
       profiles_(std::move(Given.Profiles)),
@@ -88,21 +94,41 @@ OpenProposal::OpenProposal(Stores Given, QObject* Parent)
   // The forced save stores what is not stored yet: with nothing changed it writes nothing, so a
   // proposal that is only read (in a data folder that takes no change, say) never fails a save.
   qz::connect(forced_save_timer_, &QTimer::timeout, this, [this] {
-    if (has_unsaved_changes()) queue_background_save();
+    if (has_unsaved_changes()) {
+      queue_background_save();
+    } else if (is_save_failing_) {
+      // A failure with nothing left to store is over: the banner and the status say what waits.
+      is_save_failing_ = false;
+      save_failure_.clear();
+      Q_EMIT Saved();
+    }
   });
   forced_save_timer_->start(FORCED_AUTOSAVE_INTERVAL_MS);
 }
 
 OpenProposal::~OpenProposal() {
   // A running thread is never destroyed and none outlives its proposal: each is cancelled and
-  // joined. A save still running is waited for; it is never cut short.
+  // joined.
   release_workers();
   // A version asked for is kept even when the screen goes without its close, quietly: what
   // listens may be gone already.
   blockSignals(true);
-  if (background_save_) take_save_result(background_save_->record_id(), background_save_->wait());
-  for (const WaitingVersion& Version : std::exchange(unkept_versions_, {})) store_waiting_version(Version);
-  for (const WaitingVersion& Version : std::exchange(waiting_versions_, {})) store_waiting_version(Version);
+  // A save under way is waited for; one still waiting for a database another program holds
+  // gives up at once, so the window never waits out the other program. What it would have
+  // stored stays unsaved, and the log says so.
+  give_up_background_save();
+  // Each waits a moment for a held database; once one could not be kept, neither can the others.
+  std::vector<WaitingVersion> Versions = std::exchange(unkept_versions_, {});
+  for (WaitingVersion& Version : std::exchange(waiting_versions_, {})) Versions.push_back(std::move(Version));
+  for (const WaitingVersion& Version : Versions)
+    if (!store_waiting_version(Version)) break;
+}
+
+void OpenProposal::give_up_background_save() {
+  if (!background_save_) return;
+  const std::shared_ptr<BackgroundSave> Ending = std::move(background_save_);
+  Ending->give_up();
+  take_save_result(Ending->record_id(), Ending->wait());
 }
 
 void OpenProposal::attach_document(QTextDocument& Document, HtmlMakerSource Html) {
@@ -223,7 +249,16 @@ std::optional<Proposal> OpenProposal::prepare_to_replace(Proposal Next, bool IsN
   finish_background_save(false);
   if (!has_unsaved_changes()) return Next;
   save_timer_->stop();
-  if (!save()) return std::nullopt;
+  if (!save()) {
+    // The banner says why the other proposal did not open, beside what keeps this one open.
+    const QString Title = text::strip(Next.Title).isEmpty() ? QStringLiteral("The other proposal")
+                                                              : QStringLiteral("\u201c") + Next.Title + QStringLiteral("\u201d");
+    save_failure_ += QStringLiteral(" ") + Title +
+                     QStringLiteral(" was not opened, so that nothing of this one is lost: open it again once this one "
+                                    "is saved.");
+    Q_EMIT SaveFailed(save_failure_);
+    return std::nullopt;
+  }
   if (IsReopen) {
     if (std::optional<Proposal> Fresh = proposals_->get_by_id(*Next.Id)) Next = std::move(*Fresh);
   }
@@ -262,20 +297,30 @@ void OpenProposal::take_restored(Proposal Record) {
   Q_EMIT RecordChanged();
 }
 
-std::optional<Proposal> OpenProposal::restore_version(std::int64_t VersionId) {
+std::optional<Proposal> OpenProposal::restore_version(std::int64_t VersionId, QString* Failure) {
   if (!record_ || !record_->Id) return std::nullopt;
-  try {
-    // The text in the editor is stored first: the restore keeps the stored text as a version.
-    store_now();
-  } catch (const std::exception& Error) {
-    note_save_failure(Error);
-    return std::nullopt;
+  // The text in the editor is stored first: the restore keeps the stored text as a version. A
+  // row that holds everything already is not written again.
+  if (has_unsaved_changes()) {
+    try {
+      store_now();
+    } catch (const std::exception& Error) {
+      note_save_failure(Error);
+      if (Failure != nullptr) *Failure = save_failure_;
+      return std::nullopt;
+    }
+    note_saved();
   }
-  note_saved();
   try {
     return briefly([&] { return proposals_->restore_version(*record_->Id, VersionId, QString::fromUtf8(CREATED_BY)); });
   } catch (const db::DbError& Error) {
-    note_save_failure(Error);
+    // Nothing is pending: the banner, which speaks of what waits to be saved, stays as it is;
+    // the caller says that the restore was not made.
+    log_exception(QStringLiteral("restore version"), Error);
+    if (Failure != nullptr)
+      *Failure = store_failure::message(QStringLiteral("Quillora cannot restore the version in"), Error,
+                                        QStringLiteral("Nothing was changed; try again in a moment."),
+                                        proposals_->DbPath);
     return std::nullopt;
   }
 }
@@ -579,10 +624,21 @@ void OpenProposal::note_save_failure_of(const std::exception_ptr& Error) {
   }
 }
 
+QString OpenProposal::what_waits_text() const {
+  // The budget alone waits when the record's row holds the rest.
+  const bool IsRecordBehind = record_ && (!record_->Id || change_count_ != stored_change_count_ ||
+                                          !waiting_versions_.empty() || !unkept_versions_.empty());
+  if (is_budget_row_behind_ && !IsRecordBehind)
+    return QStringLiteral("Your budget change is kept here, and Quillora keeps trying to save it.");
+  if (is_budget_row_behind_)
+    return QStringLiteral("Your text is still in the editor and your budget change is kept here; Quillora keeps "
+                          "trying to save them.");
+  return QStringLiteral("Your text is still in the editor, and Quillora keeps trying to save it.");
+}
+
 void OpenProposal::note_save_failure(const std::exception& Error) {
-  const QString Message = store_failure::message(
-      QStringLiteral("Quillora cannot save to"), Error,
-      QStringLiteral("Your text is still in the editor, and Quillora keeps trying to save it."), proposals_->DbPath);
+  const QString Message =
+      store_failure::message(QStringLiteral("Quillora cannot save to"), Error, what_waits_text(), proposals_->DbPath);
   // The forced save retries every few seconds: one log entry per failure, not one per retry.
   if (!is_save_failing_ || Message != save_failure_) log_exception(QStringLiteral("proposal autosave"), Error);
   is_save_failing_ = true;
@@ -800,7 +856,12 @@ void OpenProposal::keep_worker(QThread* Worker) {
   workers_.emplace_back(Worker);
 }
 
-void OpenProposal::stop_workers() { background::cancel_and_join(workers_); }
+void OpenProposal::stop_workers() {
+  // The quit ends the background save's wait for a held database as it ends every worker's: the
+  // text it would have stored is said as not saved.
+  give_up_background_save();
+  background::cancel_and_join(workers_);
+}
 
 void OpenProposal::release_workers() {
   for (const QPointer<QThread>& Worker : workers_) background::release(Worker.data());
@@ -932,5 +993,9 @@ TemplateBuild OpenProposal::build_from_template(const ProposalTemplate& Template
 }
 
 void OpenProposal::set_chart_folder(const QString& Folder) { *visuals_ = VisualStore(Folder); }
+
+OpenProposal::ChartWriter OpenProposal::chart_writer() const {
+  return ChartWriter(std::make_shared<const VisualStore>(visuals_->fixed_directory()));
+}
 
 }  // namespace qz

@@ -74,8 +74,12 @@ class OpenProposal : public QObject {
     std::unique_ptr<VisualStore> Visuals;
   };
 
+  // The stores of the data folder, as the screen hands them in.
+  static Stores data_folder_stores();
+
   explicit OpenProposal(Stores Given, QObject* Parent = nullptr);
-  // Waits for the running save and ends every worker first.
+  // Ends every worker first and takes in the running save: one still waiting for a database
+  // another program holds gives up at once.
   ~OpenProposal() override;
   OpenProposal(const OpenProposal&) = delete;
   OpenProposal& operator=(const OpenProposal&) = delete;
@@ -130,8 +134,9 @@ class OpenProposal : public QObject {
   // ---- Opening and closing.
   // Before the open record is replaced by Next (IsNew: not stored yet): a save still running is
   // taken in, and a pending or failing save is made. False when that save failed: the record
-  // stays open then, with its text: none is returned. Otherwise Next is returned, read again
-  // after that save when it is the open record again.
+  // stays open then, with its text: none is returned, and the failing save's message says that
+  // Next was not opened. Otherwise Next is returned, read again after that save when it is the
+  // open record again.
   std::optional<Proposal> prepare_to_replace(Proposal Next, bool IsNew);
   // Makes Record the open proposal with Call, the profile of the selected organisation and the
   // import plan Record holds; a stored record counts as saved when its row was. Says Opened.
@@ -146,11 +151,13 @@ class OpenProposal : public QObject {
   // The open record as a version restored it: the same proposal with the version's text. The
   // caller loads that text into the document within a Loading scope.
   void take_restored(Proposal Record);
-  // Stores the document's text, then makes the stored version VersionId the record's text, the
-  // text it replaces kept as a version: the restored record, for take_restored. None when the
-  // record could not be stored or the version not restored: that is said as a failing save, and
-  // nothing changed. A version whose snapshot cannot be read raises VersionDamagedError.
-  std::optional<Proposal> restore_version(std::int64_t VersionId);
+  // Stores the document's text (when anything of the record is unsaved), then makes the stored
+  // version VersionId the record's text, the text it replaces kept as a version: the restored
+  // record, for take_restored. None when nothing changed, with what the user is told in Failure:
+  // a record that could not be stored is said as a failing save too; a restore that could not be
+  // made with nothing else pending is said only there. A version whose snapshot cannot be read
+  // raises VersionDamagedError.
+  std::optional<Proposal> restore_version(std::int64_t VersionId, QString* Failure = nullptr);
   // Stores a record that has no row yet, as it stands; a failure is said as a failing save, and
   // the next save stores it.
   void store_new();
@@ -301,7 +308,8 @@ class OpenProposal : public QObject {
   // Keeps Worker (a started or starting thread) until it ends; close and the end of this object
   // cancel and join it.
   void keep_worker(QThread* Worker);
-  // Asks every worker to stop and waits for each (the application quits).
+  // Asks every worker to stop and waits for each (the application quits); a save waiting for a
+  // held database gives up first, and is said as failing.
   void stop_workers();
   // Cancels, joins and deletes every worker (the screen goes).
   void release_workers();
@@ -341,6 +349,20 @@ class OpenProposal : public QObject {
   BudgetReads budgets() const { return BudgetReads(*budgets_); }
   // Where the charts of the proposal are kept.
   const VisualReads& visuals() const { return *visuals_; }
+  // What the History dialog changes of the open proposal's versions: their labels, pins and
+  // deletions; a restore is restore_version.
+  ProposalVersionEdits version_edits() const { return ProposalVersionEdits(*proposals_); }
+  // What a worker draws the open proposal's charts with, into their folder: a store of its own
+  // (a store holds nothing but its folder), so no thread shares one.
+  class ChartWriter {
+   public:
+    explicit ChartWriter(std::shared_ptr<const VisualStore> Store) : store_(std::move(Store)) {}
+    const VisualStore& store() const { return *store_; }
+
+   private:
+    std::shared_ptr<const VisualStore> store_;
+  };
+  ChartWriter chart_writer() const;
   // The budget template TemplateId was used now (the most recently used come first). A store
   // that cannot take it (another program holds the database, the disk is full) is logged and
   // leaves the template where it was in the list: false then.
@@ -384,6 +406,9 @@ class OpenProposal : public QObject {
   void start_what_waits();
   // Takes in the result of a background save that has ended but was not handed over yet.
   void take_ended_background_save();
+  // Ends the running background save's wait for a held database, if it waits, and takes its
+  // result in: a write given up so is said as a failing save, never as saved.
+  void give_up_background_save();
   // Keeps a waiting version now, on this thread; false when it could not be kept.
   bool store_waiting_version(const WaitingVersion& Version);
   // The versions a save could not keep join the waiting ones, ahead of them.
@@ -413,6 +438,8 @@ class OpenProposal : public QObject {
   void store_budget_or_throw();
   void note_saved();
   void note_save_failure(const std::exception& Error);
+  // What a failing save's message says is kept and retried: the text, the budget change or both.
+  QString what_waits_text() const;
   void note_save_failure_of(const std::exception_ptr& Error);
   std::function<QString()> html_maker() const;
   // The record takes the plan as it now is, its row too (at the end of a batch); then PlanChanged.

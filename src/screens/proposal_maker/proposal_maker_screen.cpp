@@ -165,10 +165,7 @@ using namespace proposal_maker_screen;
 ZozozuviVazazScreen::ZozozuviVazazScreen(QWidget* Parent)
     : QWidget(Parent),
       config_(AppConfig::load()),
-      open_owner_(std::make_unique<OpenProposal>(OpenProposal::Stores{
-          std::make_unique<NGOProfileRepository>(), std::make_unique<GrantCallRepository>(),
-          std::make_unique<ProposalRepository>(), std::make_unique<BudgetRepository>(),
-          std::make_unique<VisualStore>()})),
+      open_owner_(std::make_unique<OpenProposal>(OpenProposal::data_folder_stores())),
       open_(*open_owner_),
       action_line_(std::make_unique<ActionLine>()),
       self_(this) {

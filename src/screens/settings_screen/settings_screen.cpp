@@ -9,6 +9,8 @@
 #include "core/locale_service.h"
 #include "core/qt_connect.h"
 #include "core/registries.h"
+#include "core/store_failure.h"
+#include "core/crash_logger.h"
 #include "errors.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "screens/settings_screen/settings_kit.h"
@@ -23,6 +25,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -87,6 +90,7 @@ void register_screen() { registries::register_screen<SettingsScreen>(QStringLite
 namespace qz {
 
 using settings_screen::new_body;
+using settings_screen::SAVE_RETRY_INTERVAL_MS;
 using settings_screen::SETTINGS_CARD_MIN_WIDTH;
 using settings_screen::text_style;
 using widgets_common::PALETTE;
@@ -134,6 +138,17 @@ void SettingsScreen::build_ui() {
   Title->setStyleSheet(
       QStringLiteral("font-size:%1px; font-weight:700;").arg(font_manager::FONTS().at(QStringLiteral("large"))));
   ContentLayout->addWidget(Title);
+  save_notice_ = new QLabel(Content);
+  save_notice_->setObjectName(QStringLiteral("SettingsSaveNotice"));
+  save_notice_->setTextFormat(Qt::PlainText);
+  save_notice_->setWordWrap(true);
+  save_notice_->setStyleSheet(text_style() + QStringLiteral("color:%1;").arg(PALETTE().at(QStringLiteral("danger"))));
+  save_notice_->hide();
+  ContentLayout->addWidget(save_notice_);
+  save_retry_timer_ = new QTimer(this);
+  save_retry_timer_->setInterval(SAVE_RETRY_INTERVAL_MS);
+  qz::connect(save_retry_timer_, &QTimer::timeout, this, [this] { store_config(); },
+              QStringLiteral("settings_save_retry"));
   cards_container_ = new QWidget(Content);
   cards_flow_layout_ = new plain_flow::FlowLayout(cards_container_, 0, 10);
   ContentLayout->addWidget(cards_container_, 1);
@@ -160,11 +175,41 @@ void SettingsScreen::showEvent(QShowEvent* Event) {
   guarded(QStringLiteral("settings refresh"), [this] { refresh(); });
 }
 
-// Saves this screen's record (only the fields it changed, so nothing saved elsewhere is undone)
-// and hands it to the locale service, which keeps a copy of its own.
+// Hands this screen's record to the locale service, which keeps a copy of its own, then saves it
+// (only the fields it changed, so nothing saved elsewhere is undone).
 void SettingsScreen::save_config() {
-  config_.save();
   locale_service_->reload(config_);
+  store_config();
+}
+
+void SettingsScreen::store_config() {
+  try {
+    config_.save();
+  } catch (const OsError& E) {
+    // Said once: a retry or a later change that fails again adds nothing to what is shown.
+    if (!is_config_unsaved_) {
+      log_exception(QStringLiteral("settings save"), E);
+      const QString File = QDir(app_paths::data_dir_path()).filePath(QStringLiteral("config.json"));
+      const std::optional<store_failure::Explanation> Folder = store_failure::unwritable_folder(File);
+      const QString Afterwards = QStringLiteral(
+          "Your choices apply until Quillora closes, and are saved as soon as the folder can be written again.");
+      save_notice_->setText(
+          Folder ? store_failure::message(QStringLiteral("Quillora cannot save your settings to"),
+                                          store_failure::Explanation{shown_path(File), Folder->Reason, Folder->Remedy},
+                                          Afterwards)
+                 : os_failure_message(QStringLiteral("Quillora cannot save your settings to"), File, E.error_number(),
+                                      QStringLiteral("Check that the data folder can be written. ") + Afterwards));
+      save_notice_->show();
+    }
+    is_config_unsaved_ = true;
+    save_retry_timer_->start();
+    return;
+  }
+  if (!is_config_unsaved_) return;
+  is_config_unsaved_ = false;
+  save_retry_timer_->stop();
+  save_notice_->hide();
+  save_notice_->clear();
 }
 
 // ---- About and data, About us ----

@@ -18,6 +18,8 @@
 #include <functional>
 #include <optional>
 
+class QTimer;
+
 namespace qz {
 class AiModelManager;
 struct AiDiagnosis;
@@ -34,6 +36,8 @@ namespace qz::settings_screen {
 
 // Every card is at least this wide, also where its content would fit in less.
 inline constexpr int SETTINGS_CARD_MIN_WIDTH = 360;
+// How often settings that a read-only data folder refused are written again.
+inline constexpr int SAVE_RETRY_INTERVAL_MS = 5000;
 
 // The data folder the "About and data" card shows and opens, taken at first use.
 const QString& APP_DATA_DIR();
@@ -90,6 +94,10 @@ class SettingsScreen : public QWidget {
   // The parts a caller may look at (tests); widget pointers are valid until their card's next
   // rebuild.
   const AppConfig& config() const { return config_; }
+  // The line that says the settings could not be saved in the data folder; hidden while they are.
+  QLabel* save_notice() const { return save_notice_; }
+  // What retries the write of the settings while the folder takes none.
+  QTimer* save_retry_timer() const { return save_retry_timer_; }
   QList<Card*> cards() const { return {ai_card_, font_card_, region_card_, about_card_, about_us_card_}; }
   QCheckBox* ai_enable_checkbox() const { return ai_enable_checkbox_; }
   ChoiceField* model_choice_field() const { return model_choice_field_; }
@@ -125,7 +133,11 @@ class SettingsScreen : public QWidget {
   };
 
   void build_ui();
+  // The choice holds for the run at once (this screen's record and the locale service), and is
+  // written to "config.json"; a folder that takes no write is said once, on the notice line, and
+  // the write is made again at the next change and by the retry timer until it succeeds.
   void save_config();
+  void store_config();
 
   // The AI writing assistant card.
   void refresh_ai_card();
@@ -170,6 +182,9 @@ class SettingsScreen : public QWidget {
   AiModelManager* ai_manager_ = nullptr;
   LocaleService* locale_service_ = nullptr;
   AppConfig config_;
+  QLabel* save_notice_ = nullptr;
+  QTimer* save_retry_timer_ = nullptr;
+  bool is_config_unsaved_ = false;
   // The readiness check belongs to the screen; the removal, which must not be cut short, to the
   // application. Both run through background::run.
   QPointer<QThread> ai_readiness_thread_;

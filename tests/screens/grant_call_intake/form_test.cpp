@@ -756,7 +756,8 @@ TEST_F(GrantCallFormTest, AStoreFailureAtTheFooterWarnsAndKeepsTheEdits) {
   test::SignalLog Saved(Form.get(), &GrantCallForm::Saved);
   Form->save_draft_button->click();
   ASSERT_EQ(Answers->Asked.size(), 1);
-  EXPECT_TRUE(Answers->Asked.at(0).startsWith(QStringLiteral("Save|Couldn't save \u201CKept\u201D.")));
+  EXPECT_TRUE(Answers->Asked.at(0).startsWith(QStringLiteral("Save|Couldn't save \u201CKept\u201D in ")))
+      << Answers->Asked.at(0).toStdString();
   EXPECT_FALSE(Answers->Asked.at(0).contains(QStringLiteral("grant_calls"))) << "no database wording reaches the user";
   EXPECT_EQ(Saved.count(), 0);
   EXPECT_TRUE(Form->is_dirty());

@@ -602,7 +602,8 @@ TEST_F(NGOProfileScreenTest, AStoreFailureIsReportedAndKeepsTheEditForAnotherSav
   button(card(*Screen, "Mission"), "💾 Save")->click();
   ASSERT_EQ(Ask->Log.size(), 1u);
   EXPECT_EQ(Ask->Log[0].Title, QStringLiteral("Profile Not Saved"));
-  EXPECT_TRUE(Ask->Log[0].Text.startsWith(QStringLiteral("The organisation profile could not be saved (database ")));
+  EXPECT_TRUE(Ask->Log[0].Text.startsWith(QStringLiteral("The organisation profile could not be saved in ")))
+      << Ask->Log[0].Text.toStdString();
   EXPECT_FALSE(Ask->Log[0].Text.contains(QStringLiteral("sqlite"), Qt::CaseInsensitive));
   ASSERT_NE(editor_of(card(*Screen, "Mission")), nullptr);
   EXPECT_EQ(editor_of(card(*Screen, "Mission"))->toPlainText(), QStringLiteral("Unsaved"));

@@ -4,6 +4,7 @@
 // marks they carry, says when it is busy, and ends its workers.
 #include "screens/proposal_maker/open_proposal.h"
 
+#include "core/background_task.h"
 #include "core/qt_connect.h"
 #include "core/db.h"
 #include "repositories/budget_repository.h"
@@ -70,6 +71,12 @@ static_assert(!SavesGrantCalls<Handed<decltype(std::declval<const OpenProposal&>
 static_assert(!MakesProfiles<Handed<decltype(std::declval<const OpenProposal&>().profiles())>>);
 static_assert(!DrawsCharts<Handed<decltype(std::declval<const OpenProposal&>().visuals())>>);
 static_assert(!std::is_assignable_v<decltype(std::declval<const OpenProposal&>().visuals()), VisualStore>);
+// The History dialog's writer changes versions only: it stores no record and restores nothing.
+template <class T>
+concept RestoresVersions = requires(const T& Store) { Store.restore_version(std::int64_t{1}, std::int64_t{2}, QString()); };
+static_assert(!SavesProposals<Handed<decltype(std::declval<const OpenProposal&>().version_edits())>> &&
+              !RestoresVersions<Handed<decltype(std::declval<const OpenProposal&>().version_edits())>>);
+static_assert(RestoresVersions<ProposalRepository>);
 // The concepts see the writes where there are some.
 static_assert(SavesProposals<ProposalRepository> && MarksBudgetTemplates<BudgetRepository> &&
               SavesGrantCalls<GrantCallRepository> && MakesProfiles<NGOProfileRepository> && DrawsCharts<VisualStore>);
@@ -626,6 +633,8 @@ TEST_F(OpenProposalTest, ASaveOnTheInterfaceThreadTakesThePlaceOfABackgroundSave
     std::optional<Proposal> Next;
     EXPECT_LT(time_of([&] { Next = Open.prepare_to_replace(Other2, false); }), A_MOMENT_AND_SOME);
     EXPECT_FALSE(Next.has_value());
+    EXPECT_TRUE(Failed.last().contains(QStringLiteral("\u201cOther\u201d was not opened")))
+        << "the refusal says why: " << Failed.last().toStdString();
     EXPECT_EQ(Open.id(), Id);
   }
   ASSERT_TRUE(Open.save());
@@ -636,50 +645,118 @@ TEST_F(OpenProposalTest, ASaveOnTheInterfaceThreadTakesThePlaceOfABackgroundSave
 
 // Every write the open proposal makes on the interface thread waits only a moment for a database
 // another program holds and says its failure as a failing save; the change stays with the record.
+// So do its end and the quit's join of every worker while a pause save waits for the held file:
+// that save gives up, and nothing of it is stored or said as saved.
 TEST_F(OpenProposalTest, EveryInterfaceThreadWriteWaitsOnlyAMomentForAHeldDatabase) {
   struct Case {
     const char* Name;
-    std::function<void(OpenProposal&)> Write;
+    std::function<void(std::unique_ptr<OpenProposal>&)> Write;
+    // A pause save is first left waiting for the held file (untimed).
+    bool IsSaveWaiting = false;
+  };
+  const auto On = [](std::function<void(OpenProposal&)> Write) {
+    return [Write](std::unique_ptr<OpenProposal>& Open) { Write(*Open); };
   };
   const std::vector<Case> Cases = {
-      {"a budget change",
-       [](OpenProposal& Open) {
+      {"a budget change", On([](OpenProposal& Open) {
          ProposalBudget Budget = *Open.budget();
          Budget.CurrencyCode = QStringLiteral("EUR");
          Open.replace_budget(Budget);
-       }},
-      {"a budget rescaled", [](OpenProposal& Open) { Open.rescale_budget_to_total(5000, 2); }},
-      {"a plan tick", [](OpenProposal& Open) { Open.set_plan_item_checked(QStringLiteral("s1"), true); }},
-      {"a plan note", [](OpenProposal& Open) { Open.add_plan_note(QStringLiteral("Checked by hand.")); }},
-      {"a version restored",
-       [this](OpenProposal& Open) {
-         EXPECT_FALSE(Open.restore_version(*Store.list_versions(*Open.id()).front().Id).has_value());
-       }},
-      {"a version kept",
-       [](OpenProposal& Open) {
+       })},
+      {"a budget rescaled", On([](OpenProposal& Open) { Open.rescale_budget_to_total(5000, 2); })},
+      {"a plan tick", On([](OpenProposal& Open) { Open.set_plan_item_checked(QStringLiteral("s1"), true); })},
+      {"a plan note", On([](OpenProposal& Open) { Open.add_plan_note(QStringLiteral("Checked by hand.")); })},
+      // Nothing else waits: only the caller is told (the History dialog's box).
+      {"a version restored", On([this](OpenProposal& Open) {
+         QString Failure;
+         EXPECT_FALSE(Open.restore_version(*Store.list_versions(*Open.id()).front().Id, &Failure).has_value());
+         EXPECT_TRUE(Failure.contains(QStringLiteral("another program is using the database"))) << Failure.toStdString();
+         EXPECT_FALSE(Open.is_save_failing());
+       })},
+      {"a version kept", On([](OpenProposal& Open) {
          EXPECT_THROW(Open.create_version(QStringLiteral("Mine"), QStringLiteral("manual"), true), db::DbError);
-       }},
+       })},
+      {"the proposal going", [](std::unique_ptr<OpenProposal>& Open) { Open.reset(); }, true},
+      // The quit's join of every worker may come before the screen's own end of its workers.
+      {"the quit",
+       [](std::unique_ptr<OpenProposal>& Open) {
+         background::cancel_and_join_all();
+         Open->end();
+         Open->stop_workers();
+       },
+       true},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
-    OpenProposal Open(stores());
+    auto Open = std::make_unique<OpenProposal>(stores());
     QTextDocument Document;
-    const std::int64_t Id = open_stored(Open, Document, QStringLiteral("<p>First</p>"));
-    Open.set_import_plan(plan_of_one_section());
-    Open.load_budget(ProposalBudget());
-    Open.create_version(QStringLiteral("Earlier"), QStringLiteral("manual"), true);
+    const std::int64_t Id = open_stored(*Open, Document, QStringLiteral("<p>First</p>"));
+    Open->set_import_plan(plan_of_one_section());
+    Open->load_budget(ProposalBudget());
+    Open->create_version(QStringLiteral("Earlier"), QStringLiteral("manual"), true);
     QStringList Failed;
-    qz::connect(&Open, &OpenProposal::SaveFailed, &Open, [&](const QString& Message) { Failed << Message; });
+    int Saved = 0;
+    qz::connect(Open.get(), &OpenProposal::SaveFailed, Open.get(), [&](const QString& Message) { Failed << Message; });
     {
       HeldDatabase Other(Store.DbPath);
+      if (C.IsSaveWaiting) {
+        const test::StatementLog Begun(QStringLiteral("BEGIN IMMEDIATE"));
+        type(*Open, Document, QStringLiteral(" two"));
+        Open->cancel_pending_save();
+        Open->save_in_background();
+        ASSERT_TRUE(test::poll_until([&] { return !Begun.entries().empty(); })) << "the save waits for the file";
+        qz::connect(Open.get(), &OpenProposal::Saved, Open.get(), [&] { ++Saved; });
+      }
       EXPECT_LT(time_of([&] { C.Write(Open); }), A_MOMENT_AND_SOME);
     }
-    if (QString::fromLatin1(C.Name) != QLatin1String("a version kept")) {
+    if (C.IsSaveWaiting) {
+      EXPECT_EQ(stored_text(Id), QStringLiteral("First")) << "the save that gave up stored nothing";
+      EXPECT_EQ(Saved, 0) << "nor was it said as saved";
+    }
+    if (!Open) continue;
+    if (QString::fromLatin1(C.Name) != QLatin1String("a version kept") &&
+        QString::fromLatin1(C.Name) != QLatin1String("a version restored")) {
       ASSERT_FALSE(Failed.isEmpty());
       EXPECT_TRUE(Failed.last().contains(QStringLiteral("another program is using the database"))) << Failed.last().toStdString();
     }
-    EXPECT_EQ(Open.id(), Id);
+    EXPECT_EQ(Open->id(), Id);
+    if (C.IsSaveWaiting) EXPECT_TRUE(Open->has_unsaved_changes());
   }
+}
+
+// A restore that a held database refuses fails as a restore: with nothing else waiting no save
+// is said as failing, so no banner stays once the hold ends; with text waiting, that text is
+// said as failing and the retries store it once the hold ends.
+TEST_F(OpenProposalTest, ARestoreRefusedByAHeldDatabaseLeavesAFailureOnlyWhereSomethingWaits) {
+  OpenProposal Open(stores());
+  QTextDocument Document;
+  const std::int64_t Id = open_stored(Open, Document, QStringLiteral("<p>First</p>"));
+  Open.create_version(QStringLiteral("Earlier"), QStringLiteral("manual"), true);
+  const std::int64_t VersionId = *Store.list_versions(Id).front().Id;
+  QStringList Failed;
+  qz::connect(&Open, &OpenProposal::SaveFailed, &Open, [&](const QString& Message) { Failed << Message; });
+  {
+    HeldDatabase Other(Store.DbPath);
+    QString Failure;
+    EXPECT_FALSE(Open.restore_version(VersionId, &Failure).has_value());
+    EXPECT_TRUE(Failure.startsWith(QStringLiteral("Quillora cannot restore the version in"))) << Failure.toStdString();
+    EXPECT_FALSE(Open.is_save_failing());
+    EXPECT_TRUE(Failed.isEmpty()) << Failed.join('|').toStdString();
+    EXPECT_FALSE(Open.has_unsaved_changes());
+
+    type(Open, Document, QStringLiteral(" two"));
+    Open.cancel_pending_save();
+    EXPECT_FALSE(Open.restore_version(VersionId, &Failure).has_value());
+    EXPECT_TRUE(Open.is_save_failing());
+    EXPECT_TRUE(Failure.endsWith(QStringLiteral("Your text is still in the editor, and Quillora keeps trying to save it.")))
+        << Failure.toStdString();
+  }
+  QTimer* Forced = test::forced_save_timer(Open);
+  ASSERT_NE(Forced, nullptr);
+  Forced->setInterval(20);
+  ASSERT_TRUE(test::wait_until([&] { return !Open.is_save_failing(); }, test::GENEROUS_WAIT_MS))
+      << "the retry stores what waited";
+  EXPECT_EQ(stored_text(Id), QStringLiteral("First two"));
 }
 
 // A budget change whose write fails is kept as changed, shown, counted as unsaved and stored by
@@ -703,6 +780,10 @@ TEST_F(OpenProposalTest, ABudgetChangeThatCouldNotBeStoredIsKeptAndStoredByTheNe
     EXPECT_NO_THROW(Open.replace_budget(Euros));
     EXPECT_EQ(Changed, 1);
     EXPECT_TRUE(Open.is_save_failing());
+    // What was not stored is named: the budget change, not a text that is stored.
+    EXPECT_TRUE(Open.save_failure().endsWith(QStringLiteral("Your budget change is kept here, and Quillora keeps "
+                                                            "trying to save it.")))
+        << Open.save_failure().toStdString();
     EXPECT_TRUE(Open.has_unsaved_changes()) << "Close? lists it";
     EXPECT_FALSE(Open.save()) << "the save does not count as made while the budget is not stored";
   }

@@ -48,7 +48,7 @@ TEST_F(VersionDialogsScreenshot, DISABLED_HistoryAndCompare) {
                        corpus("hhs-nofo_table.html");
   Repo.create_version(Edited, {}, QStringLiteral("auto-export"), QString());
 
-  VersionHistoryDialog History(Repo, Doc, QStringLiteral("You"));
+  VersionHistoryDialog History(ProposalVersionEdits(Repo), Doc, QStringLiteral("You"));
   History.checkboxes_by_version_id()[0].second->setChecked(true);
   History.checkboxes_by_version_id()[2].second->setChecked(true);
   History.show();

@@ -103,8 +103,14 @@ class VersionDialogsTest : public test::TempDirTest {
       snapshot(QStringLiteral("<h1>Intro</h1><p>body %1</p>").arg(I), {}, "manual", IsManual);
   }
 
+  // The dialog as the screen opens it, its restore made by the store (the open proposal's is
+  // tested with it).
   std::unique_ptr<VersionHistoryDialog> open_history() {
-    return std::make_unique<VersionHistoryDialog>(Repo, *Repo.get_by_id(*Doc.Id), QStringLiteral("You"));
+    return std::make_unique<VersionHistoryDialog>(
+        ProposalVersionEdits(Repo), *Repo.get_by_id(*Doc.Id), QStringLiteral("You"), nullptr,
+        [this](std::int64_t VersionId, QString&) {
+          return std::optional<Proposal>(Repo.restore_version(*Doc.Id, VersionId, QStringLiteral("You")));
+        });
   }
   static void check(VersionHistoryDialog& D, std::initializer_list<std::int64_t> Numbers) {
     for (std::int64_t Number : Numbers)

@@ -4,9 +4,13 @@
 #include "core/registries.h"
 #include "widgets/permission_wizard.h"
 
+#include "support/locked_folder.h"
+#include "support/screenshots.h"
+
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 
 namespace qz::settings_test {
 namespace {
@@ -80,6 +84,45 @@ TEST_F(SettingsScreenTest, ASaveHereNeverUndoesAPreferenceSavedElsewhere) {
   EXPECT_EQ(Stored.paper_size, u8("Letter"));
   EXPECT_EQ(Stored.measurement_unit, u8("inch"));
   EXPECT_EQ(Stored.base_font_tier, u8("large"));
+}
+
+// A data folder made read-only while the screen is open: each change holds for the run, no
+// "Unexpected Error" box shows, one line says what cannot be saved where and what then happens,
+// and once the folder takes writes again the retry stores every choice made meanwhile.
+TEST_F(SettingsScreenTest, AReadOnlyDataFolderKeepsTheChoicesSaysSoOnceAndStoresThemOnceWritable) {
+  open_screen();
+  Screen->show();
+  ASSERT_TRUE(QFileInfo::exists(QDir(app_paths::data_dir()).filePath(u8("config.json"))));
+  test::LockedFolder Lock(app_paths::data_dir());
+  if (!Lock.is_locked()) GTEST_SKIP() << "this machine cannot make a folder refuse new files";
+  Screen->date_format_combo()->setCurrentData(u8("DMY"));
+  EXPECT_EQ(Screen->config().date_format, u8("DMY"));
+  Screen->number_format_combo()->setCurrentData(u8("EU"));
+  EXPECT_EQ(LocaleService::instance().number_format_key(), u8("EU")) << "the choice holds for the run";
+  ASSERT_TRUE(Screen->save_notice()->isVisibleTo(Screen.get()));
+  const QString Said = Screen->save_notice()->text();
+  EXPECT_TRUE(Said.startsWith(u8("Quillora cannot save your settings to ") +
+                              shown_path(QDir(app_paths::data_dir()).filePath(u8("config.json"))) + u8(": ")))
+      << Said.toStdString();
+  EXPECT_TRUE(Said.endsWith(u8("Your choices apply until Quillora closes, and are saved as soon as the folder can be "
+                               "written again.")))
+      << Said.toStdString();
+  test::grab_at_window_sizes(*Screen, u8("settings_read_only_"));
+  Screen->paper_size_combo()->setCurrentData(u8("Letter"));
+  Screen->save_retry_timer()->setInterval(20);
+  EXPECT_TRUE(wait_until([&] { return Screen->save_retry_timer()->isActive(); }));
+  EXPECT_EQ(Screen->save_notice()->text(), Said) << "said once";
+  EXPECT_TRUE(Errors.empty()) << Errors.front().toStdString();
+  EXPECT_FALSE(config_text().contains(u8("\"date_format\": \"DMY\"")));
+
+  Lock.unlock();
+  ASSERT_TRUE(wait_until([&] { return Screen->save_notice()->isHidden(); }, 20000)) << "the retry stores them";
+  const AppConfig Stored = AppConfig::load();
+  EXPECT_EQ(Stored.date_format, u8("DMY"));
+  EXPECT_EQ(Stored.paper_size, u8("Letter"));
+  EXPECT_EQ(Stored.number_format, u8("EU"));
+  EXPECT_FALSE(Screen->save_retry_timer()->isActive());
+  EXPECT_TRUE(Errors.empty()) << Errors.front().toStdString();
 }
 
 TEST_F(SettingsScreenTest, FontCard) {

@@ -11,8 +11,10 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "core/crash_logger.h"
 #include "core/font_manager.h"
 #include "core/qt_connect.h"
+#include "core/store_failure.h"
 #include "repositories/answer_repository.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "services/document/answer_keys.h"
@@ -446,10 +448,14 @@ void AnswerLibraryDialog::on_save() {
   Edited.Tags = answer_snippet::tags_from_text(tags_field->text());
   Edited.SectionKey = chosen_section_key();
   try {
-    repository_.save(Edited);
+    store_failure::briefly([&] { repository_.save(Edited); });
   } catch (const AnswerNotFoundError& E) {
     // Deleted elsewhere meanwhile: the writer keeps the fields to copy the text from.
     feedback::show_toast(this, E.message(), QStringLiteral("warning"));
+    return;
+  } catch (const db::DbError& E) {
+    // The fields keep what was typed: Save stores it once the database takes it.
+    say_store_failure(QStringLiteral("Answer Not Saved"), QStringLiteral("The answer could not be saved in"), E);
     return;
   }
   current_ = Edited;
@@ -477,11 +483,24 @@ void AnswerLibraryDialog::on_delete() {
       this, u8(ald::DELETE_CONFIRM_TITLE), Body, QMessageBox::Cancel | QMessageBox::Yes, QMessageBox::Cancel);
   if (Answer != QMessageBox::Yes) return;
   const QString Label = current_->Label;
-  repository_.delete_(*current_->Id);
+  try {
+    store_failure::briefly([&] { repository_.delete_(*current_->Id); });
+  } catch (const db::DbError& E) {
+    say_store_failure(QStringLiteral("Answer Not Deleted"), QStringLiteral("The answer could not be deleted in"), E);
+    return;
+  }
   current_.reset();
   reload();
   Q_EMIT SnippetsChanged();
   feedback::show_toast(this, QStringLiteral("Deleted \u201C") + Label + QStringLiteral("\u201D"), QStringLiteral("info"));
+}
+
+void AnswerLibraryDialog::say_store_failure(const QString& Title, const QString& WhatFailed, const db::DbError& Error) {
+  log_exception(QStringLiteral("answer library"), Error);
+  prompter::current().warning(this, Title,
+                              store_failure::message(WhatFailed, Error, QStringLiteral("Nothing was changed; try again "
+                                                                                       "once that is done."),
+                                                     repository_.DbPath));
 }
 
 void AnswerLibraryDialog::on_insert() {

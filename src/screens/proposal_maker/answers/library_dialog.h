@@ -21,6 +21,9 @@ class QTextEdit;
 namespace qz {
 
 class AnswerRepository;
+namespace db {
+class DbError;
+}
 
 namespace answer_library_dialog {
 inline constexpr int MIN_DIALOG_WIDTH = 900;
@@ -68,6 +71,8 @@ class AnswerLibraryDialog : public QDialog {
   void on_save();
   void on_duplicate();
   void on_delete();
+  // A write the database refused, said over the dialog with the file and what to do.
+  void say_store_failure(const QString& Title, const QString& WhatFailed, const db::DbError& Error);
   void on_insert();
 
   QLineEdit* search_field = nullptr;

@@ -233,15 +233,14 @@ bool TemplateActions::apply_template_to_current(const QString& TemplateId) {
   background::run<Applied>(
       this, u8("apply template"),
       [Copy, Rules = widgets_.editor->writing_rules(), Prepared = *Template, Profile = open_.profile(), Call,
-       Theme = Theme, Title, Charts = open_.visuals().fixed_directory(),
+       Theme = Theme, Title, Charts = open_.chart_writer(),
        PageSize = open_.page_content_size(proposal_as_templated(Theme)), Home = thread()] {
         Copy->moveToThread(QThread::currentThread());
         const auto GoHome = qScopeGuard([&] { Copy->moveToThread(Home); });
-        // The template's charts are drawn into the open proposal's folder, through a store of the
-        // worker's own: a store is only its folder.
-        const VisualStore Store(Charts);
+        // The template's charts are drawn into the open proposal's folder, through the writer it
+        // gave this worker.
         ApplyResult Result = template_apply::apply_template(*Copy, Rules, Prepared, Profile, Call ? &*Call : nullptr,
-                                                            Theme, Title, &Store, PageSize);
+                                                            Theme, Title, &Charts.store(), PageSize);
         return Applied{Copy, std::move(Result)};
       },
       [this, Started](Applied Done) {

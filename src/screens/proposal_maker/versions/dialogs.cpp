@@ -315,10 +315,10 @@ bool confirm(QWidget* Parent, const QString& Title, const QString& Text) {
 
 }  // namespace
 
-VersionHistoryDialog::VersionHistoryDialog(const ProposalRepository& Repository, Proposal ProposalModel,
+VersionHistoryDialog::VersionHistoryDialog(ProposalVersionEdits Versions, Proposal ProposalModel,
                                            QString CreatedBy, QWidget* parent, Restorer Restore)
     : QDialog(parent),
-      repository_(Repository),
+      repository_(std::move(Versions)),
       restore_(std::move(Restore)),
       proposal_(std::move(ProposalModel)),
       created_by_(std::move(CreatedBy)) {
@@ -367,7 +367,23 @@ void VersionHistoryDialog::reload_versions() {
     delete Item;
   }
   checkboxes_by_version_id_.clear();
-  versions_ = repository_.list_versions(proposal_.Id.value_or(0));
+  read_failure_.clear();
+  try {
+    // A database another program holds is waited for only a moment: the list says it then.
+    const db::BusyTimeoutLimit Brief(db::INTERFACE_BUSY_TIMEOUT_MS);
+    versions_ = repository_.list_versions(proposal_.Id.value_or(0));
+  } catch (const db::DbError& E) {
+    log_exception(QStringLiteral("version history"), E);
+    versions_.clear();
+    read_failure_ = store_failure::message(QStringLiteral("Quillora cannot read the versions in"), E,
+                                           QStringLiteral("Close this window and open History again in a moment."),
+                                           repository_.DbPath);
+    auto* Failure = new QLabel(read_failure_);
+    Failure->setObjectName(QStringLiteral("VersionHistoryReadFailure"));
+    Failure->setTextFormat(Qt::PlainText);
+    Failure->setWordWrap(true);
+    list_container->addWidget(Failure);
+  }
   for (const ProposalVersion& Version : versions_) list_container->addWidget(build_version_row(Version));
 }
 
@@ -467,10 +483,8 @@ void VersionHistoryDialog::do_restore(std::int64_t VersionId) {
   QString Failure;
   try {
     if (restore_) {
-      Restored = restore_(VersionId, Failure);
-    } else {
       const db::BusyTimeoutLimit Brief(db::INTERFACE_BUSY_TIMEOUT_MS);
-      Restored = repository_.restore_version(proposal_.Id.value_or(0), VersionId, created_by_);
+      Restored = restore_(VersionId, Failure);
     }
   } catch (const VersionDamagedError& E) {
     // The store refuses a snapshot it cannot read and changes nothing; its text says what to do.

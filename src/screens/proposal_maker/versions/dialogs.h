@@ -91,8 +91,9 @@ class CompareDialog : public QDialog {
 };
 
 // The saved versions of one proposal, newest first, with compare, read-only view, restore,
-// rename, pin/unpin and delete of the checked rows. Every read and write goes through the
-// repository; the questions it asks go through the prompter in force (widgets/prompter).
+// rename, pin/unpin and delete of the checked rows. Every read and write of the list goes through
+// the version edits it is given, and a restore through its Restorer; the questions it asks go
+// through the prompter in force (widgets/prompter).
 class VersionHistoryDialog : public QDialog {
   Q_OBJECT
  public:
@@ -100,9 +101,10 @@ class VersionHistoryDialog : public QDialog {
   // not be done, with what the user is told in Failure. Raises VersionDamagedError for a
   // snapshot that cannot be read.
   using Restorer = std::function<std::optional<Proposal>(std::int64_t VersionId, QString& Failure)>;
-  // Reads the list at once. CreatedBy is recorded on the versions a restore creates. Without
-  // Restore, a restore is the repository's own.
-  VersionHistoryDialog(const ProposalRepository& Repository, Proposal ProposalModel, QString CreatedBy,
+  // Reads the list at once; a list that cannot be read says so in its place, with the file and
+  // what to do, and the dialog still opens. CreatedBy is recorded on the versions a restore
+  // creates. Without Restore, nothing can be restored.
+  VersionHistoryDialog(ProposalVersionEdits Versions, Proposal ProposalModel, QString CreatedBy,
                        QWidget* parent = nullptr, Restorer Restore = {});
 
   QVBoxLayout* list_container = nullptr;
@@ -113,6 +115,8 @@ class VersionHistoryDialog : public QDialog {
   QPushButton* pin_button = nullptr;
   QPushButton* delete_button = nullptr;
 
+  // What the last read of the list could not read, as the dialog shows it; "" when it was read.
+  const QString& read_failure() const { return read_failure_; }
   // The versions as last read, newest first.
   const std::vector<ProposalVersion>& versions() const { return versions_; }
   // The row checkbox of each listed version with its version Id, in list order.
@@ -144,7 +148,8 @@ class VersionHistoryDialog : public QDialog {
   // holds; a failure is shown over the dialog. False when it failed.
   bool write_versions(const QString& WhatFailed, const std::function<void()>& Write);
 
-  ProposalRepository repository_;
+  ProposalVersionEdits repository_;
+  QString read_failure_;
   Restorer restore_;
   Proposal proposal_;
   QString created_by_;

@@ -51,16 +51,15 @@ void ZozozuviVazazScreen::on_save_version_clicked() {
 
 void ZozozuviVazazScreen::on_history_clicked() {
   if (!require_open_proposal(this, open_)) return;
-  // The list shows what is stored: the text in the editor is stored first. A save that fails
-  // says so on the banner; the list still opens, and a restore stores the text before it acts.
-  open_.save();
-  // The history renames, pins and deletes versions through a store of its own on the open
-  // proposal's database; a restore changes the open record, so the open proposal makes it.
-  VersionHistoryDialog Dialog(ProposalRepository(open_.proposals().DbPath), *open_.record(),
+  // The list shows what is stored: what is not stored yet is stored first. A save that fails
+  // (another program holds the database) says so on the banner; the list still opens with what
+  // it can read, and a restore stores the text before it acts.
+  if (open_.has_unsaved_changes()) open_.save();
+  // The history renames, pins and deletes versions through the open proposal's version edits; a
+  // restore changes the open record, so the open proposal makes it.
+  VersionHistoryDialog Dialog(open_.version_edits(), *open_.record(),
                               QString::fromUtf8(CREATED_BY), this, [this](std::int64_t VersionId, QString& Failure) {
-                                std::optional<Proposal> Restored = open_.restore_version(VersionId);
-                                if (!Restored) Failure = open_.save_failure();
-                                return Restored;
+                                return open_.restore_version(VersionId, &Failure);
                               });
   qz::connect(&Dialog, &VersionHistoryDialog::ProposalRestored, this, &ZozozuviVazazScreen::on_proposal_restored);
   prompter::current().exec_dialog(Dialog);
