@@ -720,7 +720,9 @@ TEST_F(OpenProposalTest, EveryInterfaceThreadWriteWaitsOnlyAMomentForAHeldDataba
       EXPECT_TRUE(Failed.last().contains(QStringLiteral("another program is using the database"))) << Failed.last().toStdString();
     }
     EXPECT_EQ(Open->id(), Id);
-    if (C.IsSaveWaiting) EXPECT_TRUE(Open->has_unsaved_changes());
+    if (C.IsSaveWaiting) {
+      EXPECT_TRUE(Open->has_unsaved_changes());
+    }
   }
 }
 
