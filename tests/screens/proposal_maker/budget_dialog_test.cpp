@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -366,6 +367,65 @@ TEST_F(BudgetDialogTest, FocusShowsThePlainTotalSelectedAndEnterKeepsTheDialogOp
   EXPECT_EQ(Dialog.total_input->text(), currency(6000));
   EXPECT_EQ(Dialog.budget().TotalAmount, money(6000));
   Dialog.reject();
+}
+
+// The editor of a cell as a double-click opens it, holding Value as if typed; null when the cell
+// opens none.
+QDoubleSpinBox* open_cell_editor(QTableView& View, int Row, int Column, double Value) {
+  const QModelIndex Cell = View.model()->index(Row, Column);
+  View.setCurrentIndex(Cell);
+  View.edit(Cell);
+  auto* Box = qobject_cast<QDoubleSpinBox*>(View.indexWidget(Cell));
+  if (Box) Box->setValue(Value);
+  return Box;
+}
+
+void press_enter(QWidget* Target) {
+  QKeyEvent Enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(Target, &Enter);
+  QApplication::processEvents();
+}
+
+// Qt's warnings that a view was handed an editor it no longer holds: an editor closing after the
+// model was reset under it.
+QStringList EditorWarnings;
+QtMessageHandler PreviousHandler = nullptr;
+void collect_editor_warnings(QtMsgType Type, const QMessageLogContext& Context, const QString& Message) {
+  if (Message.contains(QStringLiteral("closeEditor")) || Message.contains(QStringLiteral("commitData")))
+    EditorWarnings << Message;
+  if (PreviousHandler) PreviousHandler(Type, Context, Message);
+}
+
+// A cell's edit ends as the writer ends it, with Enter or by clicking Save while the cell is still
+// open: its value is taken, its editor closes, and the view is never left with an editor it does
+// not know.
+TEST_F(BudgetDialogTest, ACellEditEndedByEnterOrBySaveTakesTheValueAndClosesItsEditor) {
+  BudgetEditorDialog Dialog(make_budget(1000, {row("Staff", 600, 60, 1), row("Travel", 400, 40, 2)}), {}, 2);
+  Dialog.show();
+  QApplication::setActiveWindow(&Dialog);
+  QApplication::processEvents();
+  QTableView& View = *Dialog.current_view();
+  EditorWarnings.clear();
+  PreviousHandler = qInstallMessageHandler(collect_editor_warnings);
+
+  QDoubleSpinBox* Percent = open_cell_editor(View, 0, COLUMN_PERCENT, 30);
+  ASSERT_NE(Percent, nullptr) << "the % cell opens an editor";
+  press_enter(Percent);
+  EXPECT_EQ(View.indexWidget(View.model()->index(0, COLUMN_PERCENT)), nullptr) << "Enter closes the editor";
+  EXPECT_EQ(View.model()->index(0, COLUMN_AMOUNT).data().toString(), currency(300));
+  EXPECT_EQ(View.currentIndex(), View.model()->index(0, COLUMN_PERCENT)) << "the cell edited stays current";
+  EXPECT_TRUE(Dialog.isVisible()) << "Enter in a cell is not Save";
+
+  // The mouse gives Save the focus before it presses it: the open cell's value is taken first.
+  QDoubleSpinBox* Amount = open_cell_editor(View, 1, COLUMN_AMOUNT, 500);
+  ASSERT_NE(Amount, nullptr) << "the amount cell opens an editor";
+  Dialog.save_button->setFocus(Qt::MouseFocusReason);
+  Dialog.save_button->click();
+  QApplication::processEvents();
+  qInstallMessageHandler(PreviousHandler);
+  EXPECT_TRUE(EditorWarnings.isEmpty()) << EditorWarnings.join(u'\n').toStdString();
+  EXPECT_EQ(Dialog.result(), int(QDialog::Accepted));
+  EXPECT_EQ(amounts(Dialog.budget().Lines), std::vector<double>({500, 500}));
 }
 
 TEST_F(BudgetDialogTest, ATemplateReplacesHandEditedRowsOnlyAfterAYes) {

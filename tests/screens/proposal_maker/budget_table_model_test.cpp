@@ -127,7 +127,10 @@ TEST(BudgetTableModel, NumberEditsGoThroughTheArithmetic) {
     BudgetTableModel Model(B, "Budget", 2);
     test::BudgetModelSignals Signals(Model);
     EXPECT_TRUE(Model.setData(Model.index(C.Row, C.Column), C.Value)) << C.Name;
-    EXPECT_EQ(Signals.Resets, 1) << C.Name;
+    EXPECT_EQ(Signals.Resets, 0) << C.Name << ": numbers only, the rows stay";
+    ASSERT_EQ(Signals.Changes.size(), 1u) << C.Name;
+    EXPECT_EQ(Signals.Changes[0].From, Model.index(0, 0)) << C.Name;
+    EXPECT_EQ(Signals.Changes[0].To, Model.index(Model.rowCount() - 1, COLUMN_COUNT - 1)) << C.Name;
     std::vector<double> Expected;
     for (double A : C.Amounts) Expected.push_back(money(A).to_double());
     EXPECT_EQ(amounts(B.Lines), Expected) << C.Name;

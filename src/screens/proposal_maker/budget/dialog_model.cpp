@@ -152,7 +152,10 @@ bool BudgetTableModel::set_number(const BudgetLinePtr& Line, int Column, double 
     return false;
   }
   budget::roll_up_parent_amounts(budget_);
-  rebuild();
+  // Only numbers moved: the rows are said to have changed, never reset. The edit is still being
+  // closed when this runs (an editor's Enter, or its focus going to Save), and a reset would take
+  // that editor from the view before the view closes it.
+  if (!rows_.empty()) Q_EMIT dataChanged(index(0, 0), index(int(rows_.size()) - 1, COLUMN_COUNT - 1));
   return true;
 }
 
