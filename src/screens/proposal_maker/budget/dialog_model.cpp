@@ -202,11 +202,9 @@ int BudgetTableModel::add_subcategory(int ParentRow, const QString& Name) {
     if (BudgetLinePtr Top = parent_of(Parent)) Parent = Top;
   }
   if (Parent->LocalId == 0) Parent->LocalId = budget::next_local_id(budget_);
-  const bool IsFirstChild = budget_.children_of(*Parent).empty();
   const BudgetLinePtr Line = append_line(budget_, Name, section_tab_, Parent->LocalId);
-  // A parent holds the sum of its sub-categories: the first one takes over what the parent held,
-  // so adding it leaves the parent's amount, and the tab's allocation, as they were.
-  if (IsFirstChild) Line->Amount = Parent->Amount;
+  // A parent holds the sum of its sub-categories, and a new one holds nothing: after the first,
+  // what the parent held is unallocated until the writer enters the sub-categories' amounts.
   budget::roll_up_parent_amounts(budget_);
   rebuild();
   return row_of(Line);
