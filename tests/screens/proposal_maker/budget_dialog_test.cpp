@@ -520,6 +520,7 @@ TEST_F(BudgetDialogTest, TheFirstSubCategoryLeavesWhatItsParentHeldUnallocated) 
   EXPECT_EQ(Dialog.footer_label->text(), "Allocated " + currency(60000) + " (40.0%)   Unallocated " + currency(90000));
   EXPECT_EQ(Dialog.remaining_label->text(), "60.0% of total grant left to allocate");
   EXPECT_EQ(Dialog.chart->all_slices().back()->Percent, 60.0) << "the pie shows it unallocated";
+  test::grab_for_review(Dialog, "budget_editor_", "first_subcategory");
 
   QDoubleSpinBox* Amount = open_cell_editor(View, 1, COLUMN_AMOUNT, 90000);
   ASSERT_NE(Amount, nullptr);

@@ -32,6 +32,7 @@
 #include "screens/proposal_maker/proposal_maker_texts.h"
 #include "services/import/writing/flow.h"
 #include "screens/proposal_maker/import_start_fixture.h"
+#include "support/held_database.h"
 #include "support/proposal_maker_probe.h"
 #include "support/saves_settle.h"
 #include "support/temp_dir.h"
@@ -203,6 +204,25 @@ TEST_F(ImportDraftingTest, ASectionTheQueueDraftsIsNoLongerEmptyNorWaiting) {
   EXPECT_EQ(import_flow::waiting_section_ids(*S.open_proposal().import_plan()), QStringList{"sus"});
 }
 
+
+// Another program holds the database while the section is drafted: the writer sees the section
+// marked at once all the same, and the plan reaches the store with the next save.
+TEST_F(ImportDraftingTest, ADraftMadeWhileTheDatabaseIsHeldIsMarkedAtOnceAndStoredByTheNextSave) {
+  auto& S = open();
+  const QString Check = review_markers::chip_text(QStringLiteral("REVIEW"));
+  {
+    test::HeldDatabase Held(Proposals.DbPath);
+    probe(S).sections_panel()->select_sections({"Objectives"});
+    probe(S).sections_panel()->generate_button->click();
+    ASSERT_TRUE(test::wait_until([&] { return !probe(S).sections_panel()->is_generating(); }, 30000));
+    EXPECT_EQ(chips().at("Objectives"), Check);
+    EXPECT_EQ(export_question(),
+              "1 section(s) to cross-check · 2 empty section(s). Export anyway? Markers and frames never print.");
+  }
+  ASSERT_TRUE(test::saves_settle(S.open_proposal(), 30000));
+  EXPECT_TRUE(S.open_proposal().save());
+  EXPECT_EQ(stored_plan().at("obj"), "REVIEW " + QString::fromUtf8(DRAFTED_IMPORT_SECTION_REASON));
+}
 
 // Not a check: the corpus's Sloan proposal imported with no model, then its Objectives drafted
 // through the Sections tab with the program's own offline drafter, for a person to look at: the
