@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/config.h"
+#include "core/guarded.h"
 #include "core/qt_connect.h"
 #include "models/proposal.h"
 #include "screens/proposal_maker/editor/editor.h"
@@ -177,7 +178,9 @@ void AiWriting::start_generation_queue(const QStringList& SectionNames) {
 
 void AiWriting::on_queue_section_inserted(const QString& SectionName) {
   open_.set_origin_hint(SectionName, QString::fromLatin1(proposal_sections::ORIGIN_GENERATED));
-  note_drafted_import_section(SectionName);
+  // The draft is placed by now: a fault in marking it is no failed draft, which would be written
+  // again.
+  guarded(QStringLiteral("imported section drafted"), [&] { note_drafted_import_section(SectionName); });
 }
 
 void AiWriting::note_drafted_import_section(const QString& SectionName) {
