@@ -3,6 +3,7 @@
 // follow the draft at once.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -12,10 +13,12 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <algorithm>
 #include <deque>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "core/ai_model_manager.h"
 #include "models/proposal.h"
@@ -306,6 +309,19 @@ TEST_F(ImportDraftingCorpus, DISABLED_TheSloanObjectivesDraftedOffline) {
   const PlanItem* Item = Screen->open_proposal().import_plan()->item(Objectives);
   ASSERT_NE(Item, nullptr);
   std::cout << "Objectives: " << Item->Marker.toStdString() << " " << Item->Reason.toStdString() << std::endl;
+  // What finding the drafted section's plan item costs each draft: one reading of the sections'
+  // headings (median of five).
+  std::vector<qint64> Times;
+  for (int Run = 0; Run < 5; ++Run) {
+    QElapsedTimer Clock;
+    Clock.start();
+    const auto Ranges = import_flow::section_ranges(*probe(*Screen).editor()->document());
+    Times.push_back(Clock.nsecsElapsed());
+    EXPECT_FALSE(Ranges.empty());
+  }
+  std::sort(Times.begin(), Times.end());
+  std::cout << "sections' headings read in " << double(Times[2]) / 1e6 << " ms over "
+            << probe(*Screen).editor()->document()->blockCount() << " blocks" << std::endl;
 }
 
 }  // namespace
