@@ -70,8 +70,8 @@ class ImportWorkflow : public QObject {
 
   // ---- The import's section writing.
   void stop_import_progress();
-  // What the section queue says of its batch.
-  void note_section_queue_running(bool IsRunning) { is_section_queue_running_ = IsRunning; }
+  // What the section queue says of its batch; its end resumes the sections still waiting.
+  void note_section_queue_running(bool IsRunning);
   ImportGenerationController* import_generation() const { return import_generation_.data(); }
   void retire_import_generation();
   // Cancels every writing run and joins their workers.
