@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -368,6 +369,65 @@ TEST_F(BudgetDialogTest, FocusShowsThePlainTotalSelectedAndEnterKeepsTheDialogOp
   Dialog.reject();
 }
 
+// The editor of a cell as a double-click opens it, holding Value as if typed; null when the cell
+// opens none.
+QDoubleSpinBox* open_cell_editor(QTableView& View, int Row, int Column, double Value) {
+  const QModelIndex Cell = View.model()->index(Row, Column);
+  View.setCurrentIndex(Cell);
+  View.edit(Cell);
+  auto* Box = qobject_cast<QDoubleSpinBox*>(View.indexWidget(Cell));
+  if (Box) Box->setValue(Value);
+  return Box;
+}
+
+void press_enter(QWidget* Target) {
+  QKeyEvent Enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(Target, &Enter);
+  QApplication::processEvents();
+}
+
+// Qt's warnings that a view was handed an editor it no longer holds: an editor closing after the
+// model was reset under it.
+QStringList EditorWarnings;
+QtMessageHandler PreviousHandler = nullptr;
+void collect_editor_warnings(QtMsgType Type, const QMessageLogContext& Context, const QString& Message) {
+  if (Message.contains(QStringLiteral("closeEditor")) || Message.contains(QStringLiteral("commitData")))
+    EditorWarnings << Message;
+  if (PreviousHandler) PreviousHandler(Type, Context, Message);
+}
+
+// A cell's edit ends as the writer ends it, with Enter or by clicking Save while the cell is still
+// open: its value is taken, its editor closes, and the view is never left with an editor it does
+// not know.
+TEST_F(BudgetDialogTest, ACellEditEndedByEnterOrBySaveTakesTheValueAndClosesItsEditor) {
+  BudgetEditorDialog Dialog(make_budget(1000, {row("Staff", 600, 60, 1), row("Travel", 400, 40, 2)}), {}, 2);
+  Dialog.show();
+  QApplication::setActiveWindow(&Dialog);
+  QApplication::processEvents();
+  QTableView& View = *Dialog.current_view();
+  EditorWarnings.clear();
+  PreviousHandler = qInstallMessageHandler(collect_editor_warnings);
+
+  QDoubleSpinBox* Percent = open_cell_editor(View, 0, COLUMN_PERCENT, 30);
+  ASSERT_NE(Percent, nullptr) << "the % cell opens an editor";
+  press_enter(Percent);
+  EXPECT_EQ(View.indexWidget(View.model()->index(0, COLUMN_PERCENT)), nullptr) << "Enter closes the editor";
+  EXPECT_EQ(View.model()->index(0, COLUMN_AMOUNT).data().toString(), currency(300));
+  EXPECT_EQ(View.currentIndex(), View.model()->index(0, COLUMN_PERCENT)) << "the cell edited stays current";
+  EXPECT_TRUE(Dialog.isVisible()) << "Enter in a cell is not Save";
+
+  // The mouse gives Save the focus before it presses it: the open cell's value is taken first.
+  QDoubleSpinBox* Amount = open_cell_editor(View, 1, COLUMN_AMOUNT, 500);
+  ASSERT_NE(Amount, nullptr) << "the amount cell opens an editor";
+  Dialog.save_button->setFocus(Qt::MouseFocusReason);
+  Dialog.save_button->click();
+  QApplication::processEvents();
+  qInstallMessageHandler(PreviousHandler);
+  EXPECT_TRUE(EditorWarnings.isEmpty()) << EditorWarnings.join(u'\n').toStdString();
+  EXPECT_EQ(Dialog.result(), int(QDialog::Accepted));
+  EXPECT_EQ(amounts(Dialog.budget().Lines), std::vector<double>({500, 500}));
+}
+
 TEST_F(BudgetDialogTest, ATemplateReplacesHandEditedRowsOnlyAfterAYes) {
   BudgetEditorDialog Dialog(seeded(1000), templates(), 2);
   const auto Names = [&] {
@@ -430,10 +490,9 @@ TEST_F(BudgetDialogTest, RowsSubCategoriesAndHints) {
   Dialog.on_add_subcategory();
   EXPECT_EQ(Model->line_at(1)->Name, "New sub-category");
   EXPECT_EQ(Dialog.current_view()->currentIndex(), Model->index(1, COLUMN_AMOUNT));
-  EXPECT_EQ(Model->line_at(0)->Amount, Money::from_double(600)) << "the first sub-category takes over Staff's amount";
-  EXPECT_EQ(Model->line_at(1)->Amount, Money::from_double(600));
-  EXPECT_TRUE(Dialog.footer_label->text().startsWith("Allocated " + currency(1000) + " (100.0%)"))
-      << Dialog.footer_label->text().toStdString();
+  EXPECT_EQ(Model->line_at(0)->Amount, Money{}) << "Staff holds the sum of its one empty sub-category";
+  EXPECT_EQ(Model->line_at(1)->Amount, Money{});
+  EXPECT_EQ(Dialog.footer_label->text(), "Allocated " + currency(400) + " (40.0%)   Unallocated " + currency(600));
   Dialog.on_remove_row();  // the sub-category
   EXPECT_EQ(Model->rowCount(), 3);
   EXPECT_EQ(Dialog.hint_label->text(), "Select a row to remove.") << "the hint stays until the dialog closes";
@@ -442,6 +501,34 @@ TEST_F(BudgetDialogTest, RowsSubCategoriesAndHints) {
   Model->setData(Model->index(1, COLUMN_LOCK), int(Qt::Checked), Qt::CheckStateRole);
   Model->setData(Model->index(1, COLUMN_AMOUNT), 5.0);
   EXPECT_EQ(Dialog.hint_label->text(), "This row is locked. Unlock it to change its amount.");
+}
+
+// The writer's first sub-category under a row: the row then holds the sum of its one empty
+// sub-category, and what it held is unallocated until the sub-category's amount is entered.
+TEST_F(BudgetDialogTest, TheFirstSubCategoryLeavesWhatItsParentHeldUnallocated) {
+  BudgetEditorDialog Dialog(make_budget(150000, {row("Personnel", 90000, 60, 1), row("Admin", 60000, 40, 2)}), {}, 2);
+  Dialog.show();
+  QApplication::setActiveWindow(&Dialog);
+  QApplication::processEvents();
+  test::add_subcategory_under(Dialog, 0);
+  QTableView& View = *Dialog.current_view();
+  const auto shown_amount = [&](int Row) { return View.model()->index(Row, COLUMN_AMOUNT).data().toString(); };
+  ASSERT_EQ(test::shown_categories(Dialog), std::vector<std::string>({"Personnel", "    New sub-category", "Admin"}));
+  EXPECT_EQ(shown_amount(0), currency(0));
+  EXPECT_EQ(shown_amount(1), currency(0));
+  EXPECT_EQ(shown_amount(2), currency(60000));
+  EXPECT_EQ(Dialog.footer_label->text(), "Allocated " + currency(60000) + " (40.0%)   Unallocated " + currency(90000));
+  EXPECT_EQ(Dialog.remaining_label->text(), "60.0% of total grant left to allocate");
+  EXPECT_EQ(Dialog.chart->all_slices().back()->Percent, 60.0) << "the pie shows it unallocated";
+  test::grab_for_review(Dialog, "budget_editor_", "first_subcategory");
+
+  QDoubleSpinBox* Amount = open_cell_editor(View, 1, COLUMN_AMOUNT, 90000);
+  ASSERT_NE(Amount, nullptr);
+  press_enter(Amount);
+  EXPECT_EQ(shown_amount(0), currency(90000)) << "the parent follows its sub-categories";
+  EXPECT_EQ(Dialog.remaining_label->text(), "0% left · fully allocated ✓");
+  Dialog.save_button->click();
+  EXPECT_EQ(amounts(Dialog.budget().Lines), std::vector<double>({90000, 60000, 90000}));
 }
 
 // A budget the store has saved holds rows with ids: the copy the save gave them to (what the open
@@ -500,7 +587,6 @@ TEST_F(BudgetDialogTest, ASubCategoryJoinsAnyRowOfABudgetTheStoreSaved) {
     Dialog.show();
     Dialog.tabs->setCurrentIndex(C.Tab);
     QApplication::processEvents();
-    const QString Footer = Dialog.footer_label->text();
     for (const int Row : C.Clicks) {
       const int Before = Dialog.current_model()->rowCount();
       test::add_subcategory_under(Dialog, Row);
@@ -515,8 +601,9 @@ TEST_F(BudgetDialogTest, ASubCategoryJoinsAnyRowOfABudgetTheStoreSaved) {
       EXPECT_TRUE(Dialog.hint_label->isHidden()) << Dialog.hint_label->text().toStdString();
     }
     EXPECT_EQ(test::shown_categories(Dialog), C.Shown);
-    EXPECT_EQ(Dialog.footer_label->text(), Footer) << "the first sub-category takes over its parent's amount";
     const int Parent = C.Clicks.front();
+    EXPECT_EQ(Dialog.current_model()->index(Parent, COLUMN_AMOUNT).data().toString(), currency(0))
+        << "a parent holds the sum of its new sub-categories";
     EXPECT_FALSE(Dialog.current_model()->flags(Dialog.current_model()->index(Parent, COLUMN_AMOUNT)) & Qt::ItemIsEditable)
         << "a parent's amount is the sum of its sub-categories";
 

@@ -127,7 +127,10 @@ TEST(BudgetTableModel, NumberEditsGoThroughTheArithmetic) {
     BudgetTableModel Model(B, "Budget", 2);
     test::BudgetModelSignals Signals(Model);
     EXPECT_TRUE(Model.setData(Model.index(C.Row, C.Column), C.Value)) << C.Name;
-    EXPECT_EQ(Signals.Resets, 1) << C.Name;
+    EXPECT_EQ(Signals.Resets, 0) << C.Name << ": numbers only, the rows stay";
+    ASSERT_EQ(Signals.Changes.size(), 1u) << C.Name;
+    EXPECT_EQ(Signals.Changes[0].From, Model.index(0, 0)) << C.Name;
+    EXPECT_EQ(Signals.Changes[0].To, Model.index(Model.rowCount() - 1, COLUMN_COUNT - 1)) << C.Name;
     std::vector<double> Expected;
     for (double A : C.Amounts) Expected.push_back(money(A).to_double());
     EXPECT_EQ(amounts(B.Lines), Expected) << C.Name;
@@ -177,13 +180,16 @@ TEST(BudgetTableModel, AddingAndRemovingRows) {
   EXPECT_EQ(B.Lines.back()->Name, "New sub-category");
   EXPECT_EQ(B.Lines.back()->SortOrder, 6);
   EXPECT_EQ(B.Lines[0]->Amount, money(600));
-  // Admin gets a link id first; its first sub-category takes over what it held, so Admin keeps it.
+  // Admin gets a link id first; it then holds the sum of its one empty sub-category, and what it
+  // held is unallocated.
   EXPECT_EQ(Model.add_subcategory(5), 6);
   EXPECT_EQ(B.Lines[4]->LocalId, 8);
   EXPECT_EQ(B.Lines.back()->LocalId, 9);
   EXPECT_EQ(B.Lines.back()->ParentLocalId, 8);
-  EXPECT_EQ(B.Lines[4]->Amount, money(300));
-  EXPECT_EQ(B.Lines.back()->Amount, money(300));
+  EXPECT_EQ(B.Lines[4]->Amount, money(0));
+  EXPECT_EQ(B.Lines[4]->Percent, 0.0);
+  EXPECT_EQ(B.Lines.back()->Amount, money(0));
+  EXPECT_EQ(B.unallocated_amount("Budget"), money(400));
   EXPECT_FALSE(Model.flags(Model.index(5, COLUMN_AMOUNT)).testFlag(Qt::ItemIsEditable));
   EXPECT_EQ(Model.add_subcategory(7), -1);
   EXPECT_EQ(Signals.Resets, 2);
@@ -204,7 +210,10 @@ TEST(BudgetTableModel, ATopLevelEditBesideAParentKeepsTheTabAtItsAllocation) {
                                           row("Equipment", 15000, 10, 3), row("Admin", 22500, 15, 4)});
   BudgetTableModel Model(B, "Budget", 2);
   ASSERT_EQ(Model.add_subcategory(0), 1);
-  EXPECT_EQ(B.Lines[0]->Amount, money(60000)) << "the first sub-category takes over the parent's amount";
+  EXPECT_EQ(B.Lines[0]->Amount, money(0)) << "the parent holds the sum of its one empty sub-category";
+  EXPECT_EQ(B.unallocated_amount("Budget"), money(60000));
+  ASSERT_TRUE(Model.setData(Model.index(1, COLUMN_AMOUNT), 60000.0));  // the writer enters it
+  EXPECT_EQ(B.Lines[0]->Amount, money(60000));
   EXPECT_TRUE(B.is_fully_allocated());
   ASSERT_EQ(Model.add_subcategory(0), 2);
   const int Added = Model.add_category();

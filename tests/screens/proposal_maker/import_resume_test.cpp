@@ -254,6 +254,73 @@ TEST_F(ImportResumeTest, ReadySignalsBeforeTheLoopTurnsGiveOneAttemptAndTheOffli
 }
 
 
+// Says Ok to the question before a section with text is written again.
+class RegeneratePrompter : public Prompter {
+ public:
+  std::pair<QMessageBox::StandardButton, bool> ask_with_check_box(QWidget*, QMessageBox::Icon, const QString&,
+                                                                  const QString&, QMessageBox::StandardButtons,
+                                                                  const QString&) override {
+    return {QMessageBox::Ok, false};
+  }
+};
+
+// The model gets ready while the Sections tab's queue drafts a waiting section: nothing of the
+// import writes meanwhile, and once the queue has ended the model writes the section still
+// waiting, never the one the queue drafted.
+TEST_F(ImportResumeTest, AModelReadyWhileTheSectionQueueDraftsWritesOnlyWhatStillWaitsOnceItEnds) {
+  ASSERT_TRUE(make_ready(false)) << "a local model is ready on this machine";
+  prompter::set_current(std::make_shared<RegeneratePrompter>());
+  auto Drafter = std::make_shared<test::FakeProvider>();
+  Drafter->hold();
+  // The held draft goes free however the test ends: the screen's end joins the queue's worker.
+  const std::unique_ptr<test::FakeProvider, void (*)(test::FakeProvider*)> Release(
+      Drafter.get(), [](test::FakeProvider* Held) { Held->release(); });
+  auto IsModelsTurn = std::make_shared<bool>(false);
+  auto& S = screen([Drafter, IsModelsTurn]() -> std::shared_ptr<AiTextProvider> {
+    if (*IsModelsTurn) return std::make_shared<QwenTextProvider>(QString::fromLatin1(ai_model_manager::MODEL_TAG_SMALL));
+    return Drafter;
+  });
+  ImportPlan Plan;
+  Plan.Items = {item("a", "EMPTY", WAITING), item("e", "EMPTY", WAITING)};
+  import_flow::store_plan_extras(Plan, std::nullopt, std::nullopt,
+                                 import_flow::SlotLists{{"a", one_slot("a")}, {"e", one_slot("e")}});
+  QString Html;
+  for (const char* Id : {"a", "e"})
+    Html += QStringLiteral("<h1><a name=\"qz-sec-%1\"></a>Heading %1</h1><p><a name=\"qz-slot-%1-0\">%2</a></p>")
+                .arg(QLatin1String(Id), QString(QChar(0x200B)));
+  Proposal Record;
+  Record.Title = QStringLiteral("Imported");
+  Record.ImportKind = QStringLiteral("proposal");
+  Record.ContentHtml = Html;
+  Record.ImportPlanJson = Plan.to_json();
+  ASSERT_TRUE(S.open_saved_proposal(int(Proposals.save(Record))));
+  test::spin(50);  // the attempt the opening asked for
+
+  probe(S).sections_panel()->select_sections({QStringLiteral("Heading a")});
+  probe(S).sections_panel()->generate_button->click();
+  ASSERT_TRUE(test::wait_until([&] { return Drafter->running() > 0; }, 10000)) << "the queue drafts Heading a";
+  test::OllamaStandIn Installed;  // the server's executable is on the machine again
+  ASSERT_TRUE(make_ready(true));
+  *IsModelsTurn = true;
+  Model.chat({ModelServerStandIn::chat_reply(
+      "Asha Trust helps every child in its districts learn to read, with reading camps run by village volunteers.",
+      800)});
+  Q_EMIT Manager->StateChanged(QStringLiteral("ready"));
+  test::spin(200);
+  EXPECT_EQ(S.import_workflow().import_generation(), nullptr) << "the import wrote while the queue drafted";
+
+  Drafter->release();
+  ASSERT_TRUE(test::wait_until([&] { return !probe(S).sections_panel()->is_generating(); }, 20000));
+  ASSERT_TRUE(test::wait_until([&] { return S.import_workflow().import_generation() != nullptr; }, 10000))
+      << "the section still waiting is written once the queue has ended";
+  ImportGenerationController* Run = S.import_workflow().import_generation();
+  ASSERT_TRUE(test::wait_until([&] { return !Run->is_running(); }, 20000));
+  test::spin(50);
+  EXPECT_EQ(state_of("a"), "REVIEW " + QString::fromUtf8(DRAFTED_IMPORT_SECTION_REASON));
+  EXPECT_FALSE(state_of("e").startsWith("EMPTY ")) << qPrintable(state_of("e"));
+  EXPECT_TRUE(probe(S).editor()->toPlainText().contains("Draft of Heading a."));
+}
+
 // Answers every box with its first button (Yes), or its last when told; keeps what it showed.
 class AnsweringPrompter : public Prompter {
  public:

@@ -521,8 +521,8 @@ TEST_F(SidePanelsScreenTest, ASubCategoryJoinsTheBudgetEachTimeTheEditorOpensAga
   EXPECT_EQ(Shown, Second);
   EXPECT_EQ(Hint, "") << "the row was selected";
   EXPECT_EQ(StoredShape(S), Second);
-  EXPECT_EQ(probe(S).right_panel_rail()->tabText(probe(S).budget_tab_index()), "Budget (100%)")
-      << "the first sub-category takes over its parent's amount";
+  EXPECT_EQ(probe(S).right_panel_rail()->tabText(probe(S).budget_tab_index()), QString::fromUtf8("Budget ⚠"))
+      << "what Personnel and Activities held is unallocated until their sub-categories' amounts are entered";
 
   // The proposal opened anew: its budget is the one read back from the store.
   const int ProposalId = int(*S.open_proposal().record()->Id);

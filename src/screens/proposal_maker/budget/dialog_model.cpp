@@ -152,7 +152,10 @@ bool BudgetTableModel::set_number(const BudgetLinePtr& Line, int Column, double 
     return false;
   }
   budget::roll_up_parent_amounts(budget_);
-  rebuild();
+  // Only numbers moved: the rows are said to have changed, never reset. The edit is still being
+  // closed when this runs (an editor's Enter, or its focus going to Save), and a reset would take
+  // that editor from the view before the view closes it.
+  if (!rows_.empty()) Q_EMIT dataChanged(index(0, 0), index(int(rows_.size()) - 1, COLUMN_COUNT - 1));
   return true;
 }
 
@@ -199,11 +202,9 @@ int BudgetTableModel::add_subcategory(int ParentRow, const QString& Name) {
     if (BudgetLinePtr Top = parent_of(Parent)) Parent = Top;
   }
   if (Parent->LocalId == 0) Parent->LocalId = budget::next_local_id(budget_);
-  const bool IsFirstChild = budget_.children_of(*Parent).empty();
   const BudgetLinePtr Line = append_line(budget_, Name, section_tab_, Parent->LocalId);
-  // A parent holds the sum of its sub-categories: the first one takes over what the parent held,
-  // so adding it leaves the parent's amount, and the tab's allocation, as they were.
-  if (IsFirstChild) Line->Amount = Parent->Amount;
+  // A parent holds the sum of its sub-categories, and a new one holds nothing: after the first,
+  // what the parent held is unallocated until the writer enters the sub-categories' amounts.
   budget::roll_up_parent_amounts(budget_);
   rebuild();
   return row_of(Line);

@@ -26,6 +26,10 @@ class OpenProposal;
 class ProposalTemplateRepository;
 struct AiWritingWidgets;
 
+// The reason an imported section's plan item takes once the section queue has written it.
+inline constexpr const char* DRAFTED_IMPORT_SECTION_REASON =
+    "Drafted from your Profile by ⚡ Generate — check it and change it";
+
 // The proposal maker's AI writing: Generate Section Text on the section queue, the editor's
 // selection actions, the whole-document AI tools and the AI status chip. Owned by the screen,
 // handed the open proposal and the widgets it works on; the screen connects it to the parts that
@@ -115,6 +119,9 @@ class AiWriting : public QObject {
   // Section generation from the Sections panel.
   bool confirm_regenerate_if_needed(bool HasExistingText);
   void on_queue_section_inserted(const QString& SectionName);
+  // An imported section that the queue has just written is marked for a cross-check when its
+  // plan item still said it was empty (or waiting for the model).
+  void note_drafted_import_section(const QString& SectionName);
   void on_queue_warming_up();
   void on_queue_progress_changed(int CurrentIndex, int Total, const QString& SectionName);
   void on_queue_section_completed(const QString& SectionName);

@@ -3,10 +3,12 @@
 // drives.
 #include <QCheckBox>
 #include <QMessageBox>
+#include <QTextDocument>
 
 #include <utility>
 
 #include "core/config.h"
+#include "core/guarded.h"
 #include "core/qt_connect.h"
 #include "models/proposal.h"
 #include "screens/proposal_maker/editor/editor.h"
@@ -20,6 +22,8 @@
 #include "screens/proposal_maker/template_guidance.h"
 #include "services/ai/skills.h"
 #include "services/document/proposal_sections.h"
+#include "services/import/plan/plan.h"
+#include "services/import/writing/flow.h"
 #include "services/templates/section_visuals.h"
 #include "services/visuals/store.h"
 #include "widgets/prompter.h"
@@ -174,6 +178,37 @@ void AiWriting::start_generation_queue(const QStringList& SectionNames) {
 
 void AiWriting::on_queue_section_inserted(const QString& SectionName) {
   open_.set_origin_hint(SectionName, QString::fromLatin1(proposal_sections::ORIGIN_GENERATED));
+  // The draft is placed by now: a fault in marking it is no failed draft, which would be written
+  // again.
+  guarded(QStringLiteral("imported section drafted"), [&] { note_drafted_import_section(SectionName); });
+}
+
+void AiWriting::note_drafted_import_section(const QString& SectionName) {
+  const std::shared_ptr<const ImportPlan> Plan = open_.import_plan();
+  if (!Plan) return;
+  std::optional<SectionStatus> Drafted;
+  for (const SectionStatus& Row : proposal_sections::flatten_sections(open_.sections()))
+    if (Row.Name == SectionName) {
+      Drafted = Row;
+      break;
+    }
+  if (!Drafted || !Drafted->HeadingBlock) return;
+  // The imported section is the one whose anchored heading the draft was written under; a heading
+  // the draft brought along belongs to no imported section.
+  const QTextDocument& Document = *widgets_.editor->document();
+  const int HeadingNumber = Document.findBlock(Drafted->HeadingBlock->StartPosition).blockNumber();
+  for (const auto& [SourceId, Range] : import_flow::section_ranges(Document)) {
+    if (Range.Start != HeadingNumber) continue;
+    const PlanItem* Item = Plan->item(SourceId);
+    // A section with text is no longer empty, nor waiting for the model: the import's writer
+    // leaves it alone, and it is there to be checked like any section written from the Profile.
+    // An item already marked keeps what the import decided for it.
+    if (Item == nullptr || Item->Marker != QLatin1String(import_plan::MARKER_EMPTY)) return;
+    open_.mark_plan_items({SourceId}, QString::fromLatin1(import_plan::MARKER_REVIEW),
+                          QString::fromUtf8(DRAFTED_IMPORT_SECTION_REASON));
+    if (ai_manager_ != nullptr) refresh_ai_status_chip();
+    return;
+  }
 }
 
 void AiWriting::on_queue_warming_up() {

@@ -121,8 +121,18 @@ QStringList ImportWorkflow::waiting_import_sections() const {
   return open_.import_plan() ? import_flow::waiting_section_ids(*open_.import_plan()) : QStringList();
 }
 
+void ImportWorkflow::note_section_queue_running(bool IsRunning) {
+  const bool HasEnded = is_section_queue_running_ && !IsRunning;
+  is_section_queue_running_ = IsRunning;
+  if (HasEnded && !open_.is_ending() && !waiting_import_sections().isEmpty()) schedule_resume();
+}
+
 bool ImportWorkflow::resume_import_if_model_ready(bool IsAfterCheck) {
   if (is_resuming_import_) return false;
+  // While the section queue writes, a section it drafts may be among the waiting ones: written
+  // here too, the model's text would go under the draft, or the draft's section be marked empty
+  // again. The queue's end resumes what is still waiting then.
+  if (is_section_queue_running_) return false;
   const QStringList Waiting = waiting_import_sections();
   if (Waiting.isEmpty()) return false;
   if (is_import_writing()) return false;

@@ -70,8 +70,8 @@ class ImportWorkflow : public QObject {
 
   // ---- The import's section writing.
   void stop_import_progress();
-  // What the section queue says of its batch.
-  void note_section_queue_running(bool IsRunning) { is_section_queue_running_ = IsRunning; }
+  // What the section queue says of its batch; its end resumes the sections still waiting.
+  void note_section_queue_running(bool IsRunning);
   // The run that writes the import's sections, null when none. Public only because a test reaches
   // it: the progress and the chips show that sections are being written, never which run writes
   // them, so whether a resume started a second run or a quit left the first one running shows

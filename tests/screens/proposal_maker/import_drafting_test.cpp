@@ -1,0 +1,328 @@
+// The sections of an imported proposal that the section queue writes: what the writer sees of
+// them (the chips beside the headings, Export's question) and what the stored plan says of them
+// follow the draft at once.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QSettings>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <algorithm>
+#include <deque>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/ai_model_manager.h"
+#include "models/proposal.h"
+#include "repositories/proposal_repository.h"
+#include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/fake_provider.h"
+#include "screens/proposal_maker/generation/ai_writing.h"
+#include "screens/proposal_maker/import/markers.h"
+#include "screens/proposal_maker/import/workflow.h"
+#include "screens/proposal_maker/maker_fixtures.h"
+#include "screens/proposal_maker/open_proposal.h"
+#include "screens/proposal_maker/panels/side_panels.h"
+#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/proposal_maker_texts.h"
+#include "services/import/writing/flow.h"
+#include "screens/proposal_maker/import_start_fixture.h"
+#include "support/held_database.h"
+#include "support/proposal_maker_probe.h"
+#include "support/saves_settle.h"
+#include "support/temp_dir.h"
+#include "support/test_paths.h"
+#include "widgets/event_wait.h"
+#include "widgets/prompter.h"
+
+namespace qz {
+namespace {
+
+using test::probe;
+
+namespace pms = proposal_maker_screen;
+
+// Says Ok to the regenerate question, picks the plain-text export into Path, and answers Export's
+// question about the imported proposal with Review; records what Export asked.
+class DraftingPrompter : public Prompter {
+ public:
+  QString ExportPath;
+  QStringList RegenerateAsked;
+  QStringList ExportAsked;
+
+  std::pair<QMessageBox::StandardButton, bool> ask_with_check_box(QWidget*, QMessageBox::Icon, const QString& Title,
+                                                                  const QString&, QMessageBox::StandardButtons,
+                                                                  const QString&) override {
+    RegenerateAsked << Title;
+    return {QMessageBox::Ok, false};
+  }
+  QAction* exec_menu(QMenu* Menu, const QPoint&) override {
+    for (QAction* Entry : Menu->actions())
+      if (Entry->text().startsWith(QStringLiteral("TXT"))) return Entry;
+    return nullptr;
+  }
+  QString get_save_file_name(QWidget*, const QString&, const QString&, const QString&) override { return ExportPath; }
+  int choose(QWidget*, QMessageBox::Icon, const QString& Title, const QString& Text,
+             const std::vector<std::pair<QString, QMessageBox::ButtonRole>>&) override {
+    if (Title == QStringLiteral("Imported proposal not fully checked")) ExportAsked << Text;
+    return 0;  // Review: nothing is exported
+  }
+};
+
+QString words(int Count) {
+  QStringList Out;
+  for (int I = 0; I < Count; ++I) Out << QStringLiteral("word");
+  return Out.join(u' ');
+}
+
+class ImportDraftingTest : public test::TempDirTest {
+ protected:
+  void SetUp() override {
+    pms::register_screen();
+    QSettings().clear();
+    test::save_organisation_name(QStringLiteral("Asha Trust"));
+    Ask = std::make_shared<DraftingPrompter>();
+    Ask->ExportPath = path(QStringLiteral("out.txt"));
+    prompter::set_current(Ask);
+    Provider = std::make_shared<test::FakeProvider>();
+  }
+  void TearDown() override {
+    Provider->release();
+    Screen.reset();
+    prompter::set_current(nullptr);
+  }
+
+  // An imported proposal with no model to write it: Objectives and Sustainability wait in their
+  // empty slots, Methodology waits under the source's own text, Background is written.
+  ZozozuviVazazScreen& open() {
+    const QString Waiting = QString::fromUtf8(pms::WAITING_FOR_MODEL_REASON);
+    ImportPlan Plan;
+    Plan.Items = {test::import_item("bg", "FILLED"), test::import_item("obj", "EMPTY", Waiting),
+                  test::import_item("met", "EMPTY", Waiting), test::import_item("sus", "EMPTY", Waiting)};
+    import_flow::store_plan_extras(Plan, std::nullopt, std::nullopt,
+                                   import_flow::SlotLists{{"bg", test::one_slot("bg")},
+                                                          {"obj", test::one_slot("obj")},
+                                                          {"met", test::one_slot("met")},
+                                                          {"sus", test::one_slot("sus")}});
+    const QString Slot = QString(QChar(0x200B));
+    const auto Section = [](const char* Id, const char* Heading, const QString& Body) {
+      return QStringLiteral("<h1><a name=\"qz-sec-%1\"></a>%2</h1><p><a name=\"qz-slot-%1-0\">%3</a></p>")
+          .arg(QLatin1String(Id), QLatin1String(Heading), Body);
+    };
+    Proposal Record;
+    Record.Title = QStringLiteral("Imported");
+    Record.ImportedFrom = QStringLiteral("sloan.pdf");
+    Record.ImportKind = QStringLiteral("proposal");
+    Record.ContentHtml = Section("bg", "Background", words(proposal::MINIMUM_EXPORT_WORD_COUNT)) +
+                         Section("obj", "Objectives", Slot) +
+                         Section("met", "Methodology", QStringLiteral("The source's own methods, kept as read.")) +
+                         Section("sus", "Sustainability", Slot);
+    Record.ImportPlanJson = Plan.to_json();
+    Screen = std::make_unique<ZozozuviVazazScreen>();
+    Screen->resize(1400, 900);
+    std::weak_ptr<test::FakeProvider> Weak = Provider;
+    Screen->ai_writing().set_provider_source([Weak]() -> std::shared_ptr<AiTextProvider> { return Weak.lock(); });
+    Screen->show();
+    Id = Proposals.save(Record);
+    EXPECT_TRUE(Screen->open_saved_proposal(int(Id)));
+    return *Screen;
+  }
+
+  // Heading text -> the chip drawn beside it, once the markers have been painted from the plan
+  // and the document as they are now.
+  std::map<QString, QString> chips() const {
+    ReviewMarkerPainter* Markers = Screen->import_workflow().review_markers();
+    if (Markers == nullptr) return {};
+    const int Repaints = Markers->repaint_count();
+    Markers->schedule_repaint();
+    EXPECT_TRUE(test::wait_until([&] { return Markers->repaint_count() > Repaints; }, 10000));
+    std::map<QString, QString> Shown;
+    const QTextDocument& Document = *probe(*Screen).editor()->document();
+    for (const auto& [Position, Marker] : Markers->chips())
+      Shown[import_flow::block_text_without_zw(Document.findBlock(Position))] = review_markers::chip_text(Marker);
+    return Shown;
+  }
+  // What Export asks about the imported proposal (empty when it asks nothing).
+  QString export_question() {
+    Ask->ExportAsked.clear();
+    probe(*Screen).export_button()->click();
+    return Ask->ExportAsked.value(0);
+  }
+  // Source id -> "marker reason" of the plan the store holds for the proposal.
+  std::map<QString, QString> stored_plan() const {
+    EXPECT_TRUE(test::saves_settle(Screen->open_proposal(), 20000));
+    std::map<QString, QString> Items;
+    const std::optional<Proposal> Stored = Proposals.get_by_id(Id);
+    const std::optional<ImportPlan> Plan = Stored ? import_flow::load_plan(*Stored) : std::nullopt;
+    if (Plan)
+      for (const PlanItem& Item : Plan->Items) Items[Item.SourceId] = Item.Marker + " " + Item.Reason;
+    return Items;
+  }
+
+  ProposalRepository Proposals;
+  std::int64_t Id = 0;
+  std::shared_ptr<DraftingPrompter> Ask;
+  std::shared_ptr<test::FakeProvider> Provider;
+  std::unique_ptr<ZozozuviVazazScreen> Screen;
+};
+
+TEST_F(ImportDraftingTest, ASectionTheQueueDraftsIsNoLongerEmptyNorWaiting) {
+  ASSERT_NE(AiModelManager::instance()->state(), AiModelState::READY) << "a local model is ready on this machine";
+  auto& S = open();
+  const QString Empty = review_markers::chip_text(QStringLiteral("EMPTY"));
+  const QString Check = review_markers::chip_text(QStringLiteral("REVIEW"));
+  ASSERT_EQ(chips(), (std::map<QString, QString>{{"Objectives", Empty}, {"Methodology", Empty}, {"Sustainability", Empty}}));
+  EXPECT_EQ(export_question(),
+            "0 section(s) to cross-check · 3 empty section(s). Export anyway? Markers and frames never print.");
+
+  // Objectives into its empty slot, the offline drafter standing in; Methodology over the source's
+  // text after the regenerate question; Timeline under a heading of its own, in no imported section.
+  Provider->OfflineSections = {"Objectives"};
+  probe(S).sections_panel()->select_sections({"Objectives", "Methodology", "Timeline"});
+  probe(S).sections_panel()->generate_button->click();
+  ASSERT_TRUE(test::wait_until([&] { return !probe(S).sections_panel()->is_generating(); }, 20000));
+  EXPECT_EQ(Ask->RegenerateAsked, QStringList{"Regenerate Section"});
+  const QString Text = probe(S).editor()->toPlainText();
+  for (const char* Draft : {"Draft of Objectives.", "Draft of Methodology.", "Draft of Timeline."})
+    EXPECT_TRUE(Text.contains(QLatin1String(Draft))) << Draft;
+
+  EXPECT_EQ(chips(), (std::map<QString, QString>{{"Objectives", Check}, {"Methodology", Check}, {"Sustainability", Empty}}));
+  EXPECT_EQ(export_question(),
+            "2 section(s) to cross-check · 1 empty section(s). Export anyway? Markers and frames never print.");
+  const QString Waiting = QString::fromUtf8(pms::WAITING_FOR_MODEL_REASON);
+  const QString Drafted = QString::fromUtf8(DRAFTED_IMPORT_SECTION_REASON);
+  EXPECT_EQ(stored_plan(), (std::map<QString, QString>{{"bg", "FILLED "},
+                                                       {"obj", "REVIEW " + Drafted},
+                                                       {"met", "REVIEW " + Drafted},
+                                                       {"sus", "EMPTY " + Waiting}}));
+  // What the model writes once it is ready: only the section still waiting.
+  EXPECT_EQ(import_flow::waiting_section_ids(*S.open_proposal().import_plan()), QStringList{"sus"});
+}
+
+
+// Another program holds the database while the section is drafted: the writer sees the section
+// marked at once all the same, and the plan reaches the store with the next save.
+TEST_F(ImportDraftingTest, ADraftMadeWhileTheDatabaseIsHeldIsMarkedAtOnceAndStoredByTheNextSave) {
+  auto& S = open();
+  const QString Check = review_markers::chip_text(QStringLiteral("REVIEW"));
+  {
+    test::HeldDatabase Held(Proposals.DbPath);
+    probe(S).sections_panel()->select_sections({"Objectives"});
+    probe(S).sections_panel()->generate_button->click();
+    ASSERT_TRUE(test::wait_until([&] { return !probe(S).sections_panel()->is_generating(); }, 30000));
+    EXPECT_EQ(chips().at("Objectives"), Check);
+    EXPECT_EQ(export_question(),
+              "1 section(s) to cross-check · 2 empty section(s). Export anyway? Markers and frames never print.");
+  }
+  ASSERT_TRUE(test::saves_settle(S.open_proposal(), 30000));
+  EXPECT_TRUE(S.open_proposal().save());
+  EXPECT_EQ(stored_plan().at("obj"), "REVIEW " + QString::fromUtf8(DRAFTED_IMPORT_SECTION_REASON));
+}
+
+// Not a check: the corpus's Sloan proposal imported with no model, then its Objectives drafted
+// through the Sections tab with the program's own offline drafter, for a person to look at: the
+// chip beside the heading and Export's question before and after the draft. Run on a screen of the
+// size to look at, for example
+//   QZ_SCREENSHOT_DIR=<folder> xvfb-run -s '-screen 0 1400x900x24' build/tests/test_ui -platform xcb
+//     --gtest_also_run_disabled_tests --gtest_filter='ImportDraftingCorpus.*'
+class CorpusPrompter : public test::ImportPrompter {
+ public:
+  QString Shot;  // the name of the next picture of Export's question
+  std::pair<QMessageBox::StandardButton, bool> ask_with_check_box(QWidget*, QMessageBox::Icon, const QString&,
+                                                                  const QString&, QMessageBox::StandardButtons,
+                                                                  const QString&) override {
+    return {QMessageBox::Ok, false};
+  }
+  QAction* exec_menu(QMenu* Menu, const QPoint&) override {
+    for (QAction* Entry : Menu->actions())
+      if (Entry->text().startsWith(QStringLiteral("TXT"))) return Entry;
+    return nullptr;
+  }
+  QString get_save_file_name(QWidget*, const QString&, const QString&, const QString&) override {
+    return QDir::temp().filePath(QStringLiteral("drafting_corpus.txt"));
+  }
+  // The question as a box over the window, pictured with the screen behind it, then Review.
+  int choose(QWidget* Parent, QMessageBox::Icon Icon, const QString& Title, const QString& Text,
+             const std::vector<std::pair<QString, QMessageBox::ButtonRole>>& Buttons) override {
+    QMessageBox Box(Icon, Title, Text, QMessageBox::NoButton, Parent);
+    for (const auto& [Label, Role] : Buttons) Box.addButton(Label, Role);
+    Box.show();
+    test::spin(500);
+    const QString Folder = qEnvironmentVariable("QZ_SCREENSHOT_DIR");
+    if (!Folder.isEmpty()) QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(Folder).filePath(Shot));
+    std::cout << Title.toStdString() << ": " << Text.toStdString() << std::endl;
+    return 0;
+  }
+};
+
+class ImportDraftingCorpus : public test::ImportStartTest {
+ protected:
+  void SetUp() override {
+    ImportStartTest::SetUp();
+    Corpus = std::make_shared<CorpusPrompter>();
+    Ask = Corpus;
+    prompter::set_current(Ask);
+  }
+  std::shared_ptr<CorpusPrompter> Corpus;
+};
+
+TEST_F(ImportDraftingCorpus, DISABLED_TheSloanObjectivesDraftedOffline) {
+  const QRect Area = QGuiApplication::primaryScreen()->availableGeometry();
+  Screen->setGeometry(Area);
+  Screen->show();
+  ASSERT_TRUE(import(test::corpus_path(QStringLiteral("pdf/ogrants_barker_michelle_2021_sloan.pdf"))));
+  ASSERT_TRUE(test::wait_until([&] { return !import_flow::waiting_section_ids(*Screen->open_proposal().import_plan()).isEmpty(); }, 60000));
+  QString Objectives;
+  for (const PlanItem& Item : Screen->open_proposal().import_plan()->Items)
+    if (Item.Heading.contains(QStringLiteral("Objectives"), Qt::CaseInsensitive)) Objectives = Item.SourceId;
+  ASSERT_FALSE(Objectives.isEmpty());
+  const QString Width = QString::number(Area.width());
+  const auto look = [&](const QString& Name) {
+    ProposalEditor& Editor = *probe(*Screen).editor();
+    const QTextBlock Heading = import_flow::anchor_map(*Editor.document())
+                                   .value(QLatin1String(import_flow::SECTION_ANCHOR_PREFIX) + Objectives);
+    if (Heading.isValid()) {
+      Editor.setTextCursor(QTextCursor(Heading));
+      Editor.ensureCursorVisible();
+    }
+    test::spin(800);
+    const QString Folder = qEnvironmentVariable("QZ_SCREENSHOT_DIR");
+    if (!Folder.isEmpty()) Screen->grab().save(QDir(Folder).filePath(Name + QStringLiteral("_") + Width + QStringLiteral(".png")));
+    Corpus->Shot = Name + QStringLiteral("_export_") + Width + QStringLiteral(".png");
+    probe(*Screen).export_button()->click();
+    Screen->import_workflow().close_import_report();
+  };
+  look(QStringLiteral("sloan_objectives_waiting"));
+  probe(*Screen).sections_panel()->select_sections({QStringLiteral("Objectives")});
+  probe(*Screen).sections_panel()->generate_button->click();
+  ASSERT_TRUE(test::wait_until([&] { return !probe(*Screen).sections_panel()->is_generating(); }, 60000));
+  ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
+  look(QStringLiteral("sloan_objectives_drafted"));
+  const PlanItem* Item = Screen->open_proposal().import_plan()->item(Objectives);
+  ASSERT_NE(Item, nullptr);
+  std::cout << "Objectives: " << Item->Marker.toStdString() << " " << Item->Reason.toStdString() << std::endl;
+  // What finding the drafted section's plan item costs each draft: one reading of the sections'
+  // headings (median of five).
+  std::vector<qint64> Times;
+  for (int Run = 0; Run < 5; ++Run) {
+    QElapsedTimer Clock;
+    Clock.start();
+    const auto Ranges = import_flow::section_ranges(*probe(*Screen).editor()->document());
+    Times.push_back(Clock.nsecsElapsed());
+    EXPECT_FALSE(Ranges.empty());
+  }
+  std::sort(Times.begin(), Times.end());
+  std::cout << "sections' headings read in " << double(Times[2]) / 1e6 << " ms over "
+            << probe(*Screen).editor()->document()->blockCount() << " blocks" << std::endl;
+}
+
+}  // namespace
+}  // namespace qz
