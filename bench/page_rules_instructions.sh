@@ -1,0 +1,28 @@
+#!/bin/sh
+# Counts the instructions of bench/page_rules under callgrind: for each edit, the layout's own
+# relayout of it (the floor), the page rules after it, and their ratio. The counts do not follow
+# the machine's load, so two builds compare on a busy machine too.
+#
+#   bench/page_rules_instructions.sh BUILD_DIR [SHAPE [PAGES]]
+set -eu
+Build=$1
+shift
+Work=$(mktemp -d)
+trap 'rm -rf "$Work"' EXIT
+valgrind --tool=callgrind --instr-atstart=no --dump-instr=no --callgrind-out-file="$Work/counts.%p" \
+  "$Build/bench/page_rules" "$@" > "$Work/timings.txt" 2> "$Work/valgrind.txt"
+# Each dump names its figure in its trigger and gives its total in its summary line.
+for Dump in $(ls "$Work"/counts.*.* | sort -t. -k3 -n); do
+  Name=$(sed -n 's/^desc: Trigger: Client Request: //p' "$Dump")
+  Total=$(sed -n 's/^summary: //p' "$Dump")
+  [ -n "$Name" ] && printf '%s|%s\n' "$Name" "$Total"
+done | awk -F'|' '
+  { key = $2 "|" $3 "|" $4 "|" $5; if ($1 == "floor") floor[key] = $6; else rules[key] = $6; if (!(key in seen)) { seen[key] = 1; order[++n] = key } }
+  END {
+    for (i = 1; i <= n; ++i) {
+      split(order[i], k, "|")
+      f = floor[order[i]]; r = rules[order[i]]
+      printf "%s, %s pages, %s at %s %%: page rules %.1f M instructions, relayout %.1f M, ratio %.3f\n", k[1], k[2], k[3], k[4], r / 1e6, f / 1e6, (f > 0 ? r / f : 0)
+    }
+  }'
+echo "aim: on every shape a ratio of at most 1.10"
