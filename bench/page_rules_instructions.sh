@@ -11,8 +11,9 @@ Work=$(mktemp -d)
 trap 'rm -rf "$Work"' EXIT
 valgrind --tool=callgrind --instr-atstart=no --dump-instr=no --callgrind-out-file="$Work/counts.%p" \
   "$Build/bench/page_rules" "$@" > "$Work/timings.txt" 2> "$Work/valgrind.txt"
-# Each dump names its figure in its trigger and gives its total in its summary line.
-for Dump in $(ls "$Work"/counts.*.* | sort -t. -k3 -n); do
+# Each dump names its figure in its trigger and gives its total in its summary line; the dumps
+# are read in the order they were written, by the number after the last dot.
+for Dump in $(ls "$Work"/counts.*.* | awk -F. '{ print $NF, $0 }' | sort -n | cut -d' ' -f2); do
   Name=$(sed -n 's/^desc: Trigger: Client Request: //p' "$Dump")
   Total=$(sed -n 's/^summary: //p' "$Dump")
   [ -n "$Name" ] && printf '%s|%s\n' "$Name" "$Total"
