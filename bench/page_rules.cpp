@@ -15,10 +15,11 @@
 //   build/bench/page_rules [SHAPE [PAGES]]   (SHAPE: a part of a shape's name, to time that one
 //                                             only; PAGES: 100, 150 or 200, that size only)
 //
-// Under valgrind --tool=callgrind --instr-atstart=no each edit runs once, and only the floor and
-// the page rules are counted, each in a dump of its own named after the shape, the edit and the
-// figure: bench/page_rules_instructions.sh runs it so and prints both counts of instructions and
-// their ratio beside each other, a figure that does not follow the machine's load.
+// Under valgrind --tool=callgrind --instr-atstart=no only the floor and the page rules are
+// counted, each run in a dump of its own named after the shape, the edit and the figure:
+// bench/page_rules_instructions.sh runs it so and prints the medians of both counts of
+// instructions and their ratio beside each other, a figure that does not follow the machine's
+// load. (A first run may lay out alone tables that the later runs find kept.)
 //
 // Aims: any single edit under 40 ms at 150 pages; the page rules of any edit of every shape at
 // most 1.1 times the layout's own relayout of it.
@@ -157,8 +158,6 @@ int main(int argc, char** argv) {
   };
   const QString Only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
   const int OnlyPages = argc > 2 ? std::atoi(argv[2]) : 0;
-  // Instructions do not vary from run to run: one is enough.
-  const int Runs = RUNNING_ON_VALGRIND ? 1 : RUNS;
   for (const Proposal& P : Proposals) {
     if (!QString::fromLatin1(P.Name).contains(Only)) continue;
     for (const int Pages : {100, 150, 200}) {
@@ -175,7 +174,7 @@ int main(int argc, char** argv) {
           int Writes = 0;
           const QByteArray Name = QByteArray(P.Name) + '|' + QByteArray::number(Pages) + '|' + E.Name + '|' +
                                   QByteArray::number(Fraction * 100);
-          for (int Run = 0; Run < Runs; ++Run) {
+          for (int Run = 0; Run < RUNS; ++Run) {
             const QTextBlock Block = paragraph_at(Document, Fraction);
             // The layout's own relayout of the edit, to the document's end: it runs in the edit.
             std::pair<int, int> Made;

@@ -1,7 +1,7 @@
 #!/bin/sh
-# Counts the instructions of bench/page_rules under callgrind: for each edit, the layout's own
-# relayout of it (the floor), the page rules after it, and their ratio. The counts do not follow
-# the machine's load, so two builds compare on a busy machine too.
+# Counts the instructions of bench/page_rules under callgrind: for each edit, the median of five
+# runs of the layout's own relayout of it (the floor), of the page rules after it, and their
+# ratio. The counts do not follow the machine's load, so two builds compare on a busy machine too.
 #
 #   bench/page_rules_instructions.sh BUILD_DIR [SHAPE [PAGES]]
 set -eu
@@ -18,11 +18,21 @@ for Dump in $(ls "$Work"/counts.*.* | awk -F. '{ print $NF, $0 }' | sort -n | cu
   Total=$(sed -n 's/^summary: //p' "$Dump")
   [ -n "$Name" ] && printf '%s|%s\n' "$Name" "$Total"
 done | awk -F'|' '
-  { key = $2 "|" $3 "|" $4 "|" $5; if ($1 == "floor") floor[key] = $6; else rules[key] = $6; if (!(key in seen)) { seen[key] = 1; order[++n] = key } }
+  # Each figure of each edit ran five times: the median of its counts, as the timings take.
+  function median(List,    N, V, I, J, T) {
+    N = split(List, V, " ")
+    for (I = 2; I <= N; ++I) for (J = I; J > 1 && V[J - 1] + 0 > V[J] + 0; --J) { T = V[J]; V[J] = V[J - 1]; V[J - 1] = T }
+    return V[int(N / 2) + 1]
+  }
+  {
+    key = $2 "|" $3 "|" $4 "|" $5
+    if ($1 == "floor") floor[key] = floor[key] " " $6; else rules[key] = rules[key] " " $6
+    if (!(key in seen)) { seen[key] = 1; order[++n] = key }
+  }
   END {
     for (i = 1; i <= n; ++i) {
       split(order[i], k, "|")
-      f = floor[order[i]]; r = rules[order[i]]
+      f = median(floor[order[i]]); r = median(rules[order[i]])
       printf "%s, %s pages, %s at %s %%: page rules %.1f M instructions, relayout %.1f M, ratio %.3f\n", k[1], k[2], k[3], k[4], r / 1e6, f / 1e6, (f > 0 ? r / f : 0)
     }
   }'
