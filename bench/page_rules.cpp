@@ -12,7 +12,14 @@
 // run: the floor), the page rules over that floor, and how many format changes the page rules
 // wrote. Medians of five.
 //
-//   build/bench/page_rules [SHAPE]   (SHAPE: a part of a shape's name, to time that one only)
+//   build/bench/page_rules [SHAPE [PAGES]]   (SHAPE: a part of a shape's name, to time that one
+//                                             only; PAGES: 100, 150 or 200, that size only)
+//
+// Under valgrind --tool=callgrind --instr-atstart=no only the floor and the page rules are
+// counted, each run in a dump of its own named after the shape, the edit and the figure:
+// bench/page_rules_instructions.sh runs it so and prints the medians of both counts of
+// instructions and their ratio beside each other, a figure that does not follow the machine's
+// load. (A first run may lay out alone tables that the later runs find kept.)
 //
 // Aims: any single edit under 40 ms at 150 pages; the page rules of any edit of every shape at
 // most 1.1 times the layout's own relayout of it.
@@ -22,16 +29,29 @@
 #include "screens/proposal_maker/editor/editor.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QObject>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define RUNNING_ON_VALGRIND 0
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(Name)
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -75,6 +95,26 @@ int sections_for(const Proposal& P, int Pages) {
   return std::max(int(Pages * PerPage[&P] + 0.5), 1);
 }
 
+// Under callgrind: the instructions from here to the end of the scope, dumped under Name.
+class Counted {
+ public:
+  explicit Counted(QByteArray Name) : name_(std::move(Name)) {
+    if (!RUNNING_ON_VALGRIND) return;
+    CALLGRIND_START_INSTRUMENTATION;
+    CALLGRIND_ZERO_STATS;
+  }
+  ~Counted() {
+    if (!RUNNING_ON_VALGRIND) return;
+    CALLGRIND_DUMP_STATS_AT(name_.constData());
+    CALLGRIND_STOP_INSTRUMENTATION;
+  }
+  Counted(const Counted&) = delete;
+  Counted& operator=(const Counted&) = delete;
+
+ private:
+  QByteArray name_;
+};
+
 // The pictures of the generated mixes: the plain proposal's chart.
 const qz::shapes::Furniture& mix_furniture() {
   static const qz::shapes::Furniture With = [] {
@@ -117,9 +157,11 @@ int main(int argc, char** argv) {
       {"generated mix 23", [](int Sections) { return qz::shapes::mixed_proposal_html(23, Sections, mix_furniture()); }},
   };
   const QString Only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+  const int OnlyPages = argc > 2 ? std::atoi(argv[2]) : 0;
   for (const Proposal& P : Proposals) {
     if (!QString::fromLatin1(P.Name).contains(Only)) continue;
     for (const int Pages : {100, 150, 200}) {
+      if (OnlyPages > 0 && Pages != OnlyPages) continue;
       qz::ProposalEditor Editor;
       qz::bench::prepare_editor(Editor, P.Html(sections_for(P, Pages)));
       Editor.recompute_page_breaks();
@@ -130,19 +172,29 @@ int main(int argc, char** argv) {
           std::vector<double> Times;
           std::vector<double> Floors;
           int Writes = 0;
+          const QByteArray Name = QByteArray(P.Name) + '|' + QByteArray::number(Pages) + '|' + E.Name + '|' +
+                                  QByteArray::number(Fraction * 100);
           for (int Run = 0; Run < RUNS; ++Run) {
             const QTextBlock Block = paragraph_at(Document, Fraction);
             // The layout's own relayout of the edit, to the document's end: it runs in the edit.
-            const auto Relayout = std::chrono::steady_clock::now();
-            const auto [From, To] = E.Make(Block);
-            Document.pageCount();
-            Floors.push_back(ms_since(Relayout));
+            std::pair<int, int> Made;
+            {
+              const Counted Count("floor|" + Name);
+              const auto Relayout = std::chrono::steady_clock::now();
+              Made = E.Make(Block);
+              Document.pageCount();
+              Floors.push_back(ms_since(Relayout));
+            }
+            const auto [From, To] = Made;
             int Changes = 0;
             QObject Watch;
             qz::connect(&Document, &QTextDocument::contentsChange, &Watch, [&Changes](int, int, int) { ++Changes; });
-            const auto Start = std::chrono::steady_clock::now();
-            Editor.recompute_page_breaks();
-            Times.push_back(ms_since(Start));
+            {
+              const Counted Count("rules|" + Name);
+              const auto Start = std::chrono::steady_clock::now();
+              Editor.recompute_page_breaks();
+              Times.push_back(ms_since(Start));
+            }
             Writes = Changes;
             QObject::disconnect(&Document, nullptr, &Watch, nullptr);
             QTextCursor Undo(&Document);

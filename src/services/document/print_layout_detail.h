@@ -112,18 +112,6 @@ PictureSizing picture_sizing(const QTextDocument& Document, const RootItem& Item
 // Whether the picture's line stands on the page its paragraph starts on, as the layout stands.
 bool picture_stays(const QTextDocument& Document, const RootItem& Item, const PageBand& Band);
 
-// The picture rule of lay_out_pages for Item, whose item in front is Previous. Returns whether
-// the picture was made smaller, and then gives its line's height at its own size in Height.
-bool keep_picture_on_its_page(QTextDocument& Document, const RootItem& Item, const RootItem& Previous,
-                              const PageBand& Band, const FormatChangeRunner& Run, double* Height = nullptr);
-
-// The same for a picture that still has the smaller size an earlier pass gave it, where that
-// pass found it, at its own size, Height high and not fitting in the rest of its page, at the
-// place on the page where its paragraph starts now: the first size is set in place of the one it
-// has, in one change.
-bool keep_smaller_picture_on_its_page(QTextDocument& Document, const RootItem& Item, const RootItem& Previous,
-                                      double Height, const PageBand& Band, const FormatChangeRunner& Run);
-
 // The page's bottom the picture rule measures against moves with the page's number by the
 // difference between the page height and the layout's rounding of it: how far at most.
 double picture_slack(const QTextDocument& Document, const PageBand& Band);
@@ -134,7 +122,7 @@ double picture_slack(const QTextDocument& Document, const PageBand& Band);
 bool too_little_room_for_picture(double Stayed, const PageBand& Band, double Slack);
 
 // Whether the picture rule surely leaves Item as it is, wherever the pages before it end: Slack
-// bounds how far its page's bottom may move with the page's number (see keep_picture_on_its_page).
+// bounds how far its page's bottom may move with the page's number (see picture_slack).
 bool picture_surely_stays(const QTextDocument& Document, const RootItem& Item, const RootItem& Previous,
                           const PageBand& Band, double Slack);
 

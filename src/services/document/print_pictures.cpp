@@ -90,40 +90,6 @@ bool picture_stays(const QTextDocument& Document, const RootItem& Item, const Pa
   return page_index_at(first_line_top(Document, Item.Block), Band.Height) == page_index_at(Top, Band.Height);
 }
 
-namespace {
-
-// Gives the picture Scales in turn until its line stands on the page its paragraph starts on;
-// its own size again when none does. Returns whether one did.
-bool try_picture_scales(QTextDocument& Document, const RootItem& Item, int Position, const std::vector<double>& Scales,
-                        const PageBand& Band, const FormatChangeRunner& Run) {
-  for (const double Scale : Scales) {
-    set_picture_scale(Position, Scale, Run);
-    if (picture_stays(Document, Item, Band)) return true;
-  }
-  set_picture_scale(Position, 0, Run);
-  return false;
-}
-
-}  // namespace
-
-bool keep_picture_on_its_page(QTextDocument& Document, const RootItem& Item, const RootItem& Previous,
-                              const PageBand& Band, const FormatChangeRunner& Run, double* Height) {
-  const PictureSizing Sizing = picture_sizing(Document, Item, Previous, Band);
-  if (Sizing.Scales.empty()) return false;
-  if (Height != nullptr) *Height = Sizing.Height;
-  return try_picture_scales(Document, Item, Sizing.Position, Sizing.Scales, Band, Run);
-}
-
-bool keep_smaller_picture_on_its_page(QTextDocument& Document, const RootItem& Item, const RootItem& Previous,
-                                      double Height, const PageBand& Band, const FormatChangeRunner& Run) {
-  const int Position = *lone_picture(Item);
-  std::vector<double> Scales;
-  if (!page_break_before(Item.Block.blockFormat()) && !page_break_after(item_format(Previous))) {
-    Scales = picture_scales(Item.Block, Document.documentLayout()->blockBoundingRect(Item.Block).top(), Height, Band);
-  }
-  return try_picture_scales(Document, Item, Position, Scales, Band, Run);
-}
-
 double picture_slack(const QTextDocument& Document, const PageBand& Band) {
   return (Document.pageCount() + 1) * std::abs(Band.Height - as_laid_out(Band.Height)) + 1.0 / 64;
 }

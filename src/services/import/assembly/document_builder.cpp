@@ -7,6 +7,8 @@
 #include "utils/html.h"
 #include "utils/numbers.h"
 
+#include <algorithm>
+
 namespace qz {
 
 const std::vector<SlotInfo>* BuildResult::slots(const QString& SourceId) const {
@@ -177,6 +179,7 @@ BuildResult build_import_html(const ImportedProposal& Imported, const SourceOutl
     Parts << template_cover_html(Outline, Context, Context.Blocks, Result);
   else
     Parts << cover_html(Outline, Context, Context.Blocks, Result);
+  const qsizetype CoverPart = Parts.size() - 1;
   // A later plan item with the same source id wins.
   QHash<QString, PlanItem*> Items;
   for (PlanItem& Item : Plan.Items) Items.insert(Item.SourceId, &Item);
@@ -188,6 +191,12 @@ BuildResult build_import_html(const ImportedProposal& Imported, const SourceOutl
     else if (Context.Kind == QLatin1String(import_template::KIND_OUTLINE)) Parts << outline_body(*Node, *Item, Context, Result);
     else Parts << proposal_body(*Node, *Item, Context, Result);
   }
+  // A cover that is the whole document (its source has no heading, or no page after the first)
+  // has nothing to break to: its closing break would leave a last sheet holding only that break.
+  const QLatin1String CoverBreak(proposal_import::PAGE_BREAK_DIV);
+  const bool IsCoverLast =
+      std::all_of(Parts.begin() + CoverPart + 1, Parts.end(), [](const QString& Part) { return Part.isEmpty(); });
+  if (IsCoverLast && Parts[CoverPart].endsWith(CoverBreak)) Parts[CoverPart].chop(CoverBreak.size());
   Result.Html = Parts.join(QString());
   if (Result.Html.isEmpty()) Result.Html = p();
   return Result;

@@ -5,6 +5,10 @@
 
 #include <QEventLoop>
 #include <QTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTextBlock>
 
 #include <nlohmann/json.hpp>
 
@@ -223,6 +227,37 @@ TEST(ImportPipelineCorpus, EachKindEndToEnd) {
   QString Failure;
   EXPECT_FALSE(analyse_or_fail(test::corpus_path("pdf/ocrmypdf_c02-22_scanned-page.pdf"), &Failure));
   EXPECT_TRUE(Failure.contains(u"OCR'd")) << Failure.toStdString();
+}
+
+// A Word file with no heading is its cover page from end to end: the new document breaks
+// nowhere its source does not, so that no last sheet holds only a page break.
+TEST(ImportPipelineCorpus, AFileThatIsAllCoverGetsNoBreakItsSourceLacks) {
+  const auto p = [](const QByteArray& T) -> QByteArray { return "<w:p><w:r><w:t>" + T + "</w:t></w:r></w:p>"; };
+  const auto cell = [&p](const QByteArray& T) -> QByteArray { return "<w:tc>" + p(T) + "</w:tc>"; };
+  QByteArray Rows;
+  for (int Row = 1; Row <= 6; ++Row)
+    Rows += "<w:tr>" + cell("Activity " + QByteArray::number(Row)) + cell("Training for young people and women") +
+            "</w:tr>";
+  const QByteArray Prose = p("This project helps communities in the region build lasting skills.");
+  QTemporaryDir Dir;
+  const QString Path = Dir.filePath(QStringLiteral("all-cover.docx"));
+  QFile File(Path);
+  ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+  File.write(test::make_docx(Prose + "<w:tbl>" + Rows + "</w:tbl>" + Prose +
+                             "<w:sectPr><w:pgMar w:top=\"567\" w:right=\"567\" w:bottom=\"567\" w:left=\"567\"/></w:sectPr>"));
+  File.close();
+  auto A = analyse_or_fail(Path);
+  ASSERT_TRUE(A);
+  ASSERT_TRUE(A->Outline.Cover);
+  ASSERT_TRUE(A->Outline.Sections.empty());
+  for (const char* Kind : {"proposal", "template"}) {
+    const PreparedImport P = prepare_import(*A, Kind, profile_org());
+    QTextDocument Document;
+    Document.setHtml(P.Build.Html);
+    for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next())
+      EXPECT_EQ(Block.blockFormat().pageBreakPolicy(), QTextFormat::PageBreak_Auto)
+          << Kind << ": block " << Block.blockNumber() << " \"" << Block.text().toStdString() << "\"";
+  }
 }
 
 // The worker matches the outline's headings; the preparation's plan and the outline's completion

@@ -1,0 +1,427 @@
+#pragma once
+
+#include "services/document/print_break_prediction.h"
+#include "services/document/print_layout.h"
+#include "services/document/print_layout_detail.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <QTextTable>
+
+#include <algorithm>
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+// The page rules' walk over a document laid out whole, shared by its source files: the pass in
+// rounds over stretches side by side (print_pass_rounds.cpp), the walk after an edit
+// (print_pass_after_edit.cpp), the pictures behind pages moved whole (print_pass_pictures.cpp),
+// and the breaks worked out ahead of the layout, here. The pass itself runs from
+// print_pagination.cpp.
+namespace qz::print_layout::detail {
+
+// Whether Item prints: a table, or a paragraph with text that is not a line only the editor shows.
+bool prints(const RootItem& Item);
+
+// How many items the prediction of the breaks behind a break works out at first: the next break
+// usually follows within them, and moves what lies behind it again.
+constexpr std::size_t PREDICTION_REACH = 16;
+
+// A heading level, a short paragraph whose every run is bold (an in-body heading or a caption),
+// or a one-row table (a section banner).
+bool keeps_with_next(const RootItem& Item);
+
+inline bool is_table(const RootItem& Item) { return qobject_cast<const QTextTable*>(Item.Frame) != nullptr; }
+
+PageBand page_band(const QTextDocument& Document);
+
+// Whether Format asks for a break before its item of its own: a break the pass set ahead, to
+// be checked, does not count.
+bool writers_break_before(const QTextFormat& Format);
+
+inline int item_end(const RootItem& Item) {
+  return Item.Frame != nullptr ? Item.Frame->lastPosition() + 1 : Item.Block.position() + Item.Block.length();
+}
+
+// Where a pass over a document whose text before FromPosition is as an earlier pass left it
+// looks again. Each step of the pass reads the layout of the items up to the one after the
+// heading it looks at, and the layout of an item depends only on what stands before it: the
+// steps whose items all end before FromPosition decide as they did. The first step to run again
+// is the one whose next item is the first to reach FromPosition. When that step's item keeps
+// with the next, it is moved back over the headings above it (a break may land on the first of
+// a run of headings); any other step sets no break, so the breaks from the item after it on are
+// the ones decided again. Either way every break and picture scale a later step sets lies after
+// the items kept.
+struct RestartPoint {
+  std::size_t Step = 0;  // index into the printed items
+  int BreaksFrom = 0;
+  int PicturesFrom = 0;
+};
+
+// The block that holds the break before Item: a table's is carried by the paragraph in front of it.
+int break_holder_position(const RootItem& Item);
+
+RestartPoint restart_point(const std::vector<RootItem>& Items, const std::vector<std::size_t>& Printed,
+                           int FromPosition);
+
+// Whether Items[Item] starts a stretch of the document: a break of the writer's before it or
+// after the block in front of it (the pass has cleared its own).
+bool opens_stretch(const std::vector<RootItem>& Items, std::size_t Item);
+
+inline int item_start(const RootItem& Item) {
+  return Item.Frame != nullptr ? Item.Frame->firstPosition() : Item.Block.position();
+}
+
+// Where Top lies on its page: what an item's layout depends on, the same on every page.
+inline double top_on_page(double Top, double PageHeight) {
+  return Top - page_index_at(Top, PageHeight) * as_laid_out(PageHeight);
+}
+
+// A break or picture size an earlier pass set behind the point the pass decides again from. It
+// stays in place until the pass is about to read the layout of the first item it moves (for a
+// break, the item that follows it; for a picture, the picture's own line): a pass over the whole
+// document would have found the item without it.
+struct EarlierMark {
+  int Position = 0;  // the block that holds the break, or the picture's position
+  int Affects = 0;   // the first position whose layout it changes
+  bool IsPicture = false;
+  QTextFrame* Table = nullptr;  // the table a break set on a table stands before
+};
+
+std::vector<EarlierMark> earlier_marks(const QTextDocument& Document, int BreaksFrom, int PicturesFrom);
+
+// One run of the layout pass over a document laid out whole, from the point it decides again
+// from: what its steps read (the root frame's items, the layout, the page band and, after an edit,
+// the marks and places the earlier pass left) and what they keep while it runs.
+struct PageRulePass {
+  PageRulePass(QTextDocument& Document, const FormatChangeRunner& Run, const std::vector<RootItem>& Items,
+               const std::vector<std::size_t>& Printed, double PageHeight, PageRuleMemo* Memo, bool IsIncremental,
+               const RestartPoint& Restart, int ValidTail, std::vector<EarlierMark> Earlier, bool Predicts)
+      : Document(Document), Items(Items), Printed(Printed), PageHeight(PageHeight), Memo(Memo),
+        IsIncremental(IsIncremental), Restart(Restart), ValidTail(ValidTail), Predicts(Predicts),
+        Earlier(std::move(Earlier)), Runner(runner_or_plain(Run, Document)), Layout(Document.documentLayout()),
+        Band(page_band(Document)), TextHeight(Band.Height - Band.Top - Band.Bottom),
+        MarksAhead(this->Earlier.size(), MarkAhead::InPlace), Length(Document.characterCount()),
+        Tables(IsIncremental && Memo->Tables ? *Memo->Tables : OwnTables), Prediction(Document, Items, Band, Tables) {
+    std::erase_if(Tables.ByFromEnd, [&](const auto& Entry) { return Entry.first >= ValidTail; });
+  }
+
+  QTextDocument& Document;
+  const std::vector<RootItem>& Items;
+  // The items that print, by index into Items.
+  const std::vector<std::size_t>& Printed;
+  const double PageHeight;
+  PageRuleMemo* const Memo;
+  const bool IsIncremental;
+  const RestartPoint Restart;
+  const int ValidTail;
+  const bool Predicts;
+  // The breaks and picture sizes the earlier pass set behind the point the pass decides again
+  // from, in the order the pass reaches them.
+  std::vector<EarlierMark> Earlier;
+  const FormatChangeRunner Runner;
+  QAbstractTextDocumentLayout* const Layout;
+  const PageBand Band;
+  const double TextHeight;
+  // The pictures this pass leaves smaller: their paragraph's position and their line's height at
+  // their own size.
+  std::vector<std::pair<int, double>> Sized;
+  std::size_t NextEarlier = 0;
+  // What became of each earlier mark while breaks set ahead of the walk wait for their check: taken
+  // away in the change that set them, or kept as one of them. Until the walk reaches them they go
+  // back in place should the breaks set ahead be taken away.
+  enum class MarkAhead : char { InPlace, Gone, Kept };
+  std::vector<MarkAhead> MarksAhead;
+  const int Length;
+  // The tables laid out alone that the earlier pass left, for the untouched end only.
+  RehearsedTables OwnTables;
+  RehearsedTables& Tables;
+  PagePrediction Prediction;
+
+  // The page an item's box starts on; asking lays the document out up to the item, no further.
+  // A heading whose line the layout already pushed to the next page still counts as on the page
+  // its box starts on and gets its break, so that every layout of the copy breaks there alike.
+  double top_of(const RootItem& Item) {
+    return Item.Frame != nullptr ? Layout->frameBoundingRect(Item.Frame).top() : Layout->blockBoundingRect(Item.Block).top();
+  }
+  int page_of(const RootItem& Item) { return page_index_at(top_of(Item), PageHeight); }
+  // The page on which what follows a heading starts to print: its first line's. A table stays
+  // together as a whole when it fits on a page, otherwise up to its first row of text after the
+  // header row: what follows a heading is on the page where that part of it ends.
+  int text_page_of(const RootItem& Item) {
+    if (const auto* Table = qobject_cast<const QTextTable*>(Item.Frame))
+      return page_index_at(kept_table_end(Document, *Table, PageHeight, TextHeight), PageHeight);
+    return Item.Frame != nullptr ? page_of(Item) : page_index_at(first_line_top(Document, Item.Block), PageHeight);
+  }
+  // The page on which Item's last line stands.
+  int last_line_page(const RootItem& Item) {
+    if (Item.Frame != nullptr) return page_index_at(Layout->frameBoundingRect(Item.Frame).bottom() - 1, PageHeight);
+    const QTextLayout* Lines = Item.Block.layout();
+    const double Top = Layout->blockBoundingRect(Item.Block).top();
+    return page_index_at(Lines != nullptr && Lines->lineCount() > 0 ? Top + Lines->lineAt(Lines->lineCount() - 1).y() : Top,
+                         PageHeight);
+  }
+  const RootItem& printed(std::size_t Index) { return Items[Printed[Index]]; }
+  // The earlier marks, from NextEarlier on, that change the layout of Item or of anything in
+  // front of it: the end of their range.
+  std::size_t earlier_marks_end(const RootItem& Item);
+  // Takes away, in one change, the earlier marks that change the layout of Item or of anything in
+  // front of it.
+  void take_earlier_marks_up_to(const RootItem& Item);
+  // Where the earlier pass left Item, while the memo's keys hold for it.
+  const PageRuleMemo::Place* earlier_place(const RootItem& Item);
+  // How many pages Item moved since the earlier pass, when it stands where it stood on its page
+  // and nothing at or after it changed: everything after it is then laid out as then, moved by
+  // whole pages. Nothing for every other item, and for a heading, which goes with what follows.
+  // The same for Item standing at Top, when given, or where the layout has it.
+  std::optional<int> pages_moved_at(const RootItem& Item, std::optional<double> At);
+  std::optional<int> pages_moved(const RootItem& Item) { return pages_moved_at(Item, std::nullopt); }
+  // The line height at its own size of the picture at Position, the lone picture of Item, when
+  // the earlier pass left it smaller where its paragraph stands on its page now, nothing has
+  // changed it since and its size is the next earlier mark to take away, the only one in front
+  // of what the rule reads.
+  std::optional<double> earlier_height(const RootItem& Item, int Position);
+  // A picture given ahead the size the walk gives it once what stands in front of it is settled:
+  // its paragraph's place then, the size it had and its line's height at its own size, and the
+  // earlier mark it keeps, if it had one.
+  struct PictureAhead {
+    int Position = 0;
+    double Scale = 0;
+    double Was = 0;
+    BlockPlace Place;
+    double OwnHeight = 0;
+    std::optional<std::size_t> Mark;
+  };
+  // The line height at its own size the earlier pass left for the picture of Item, if it left one.
+  std::optional<double> memo_height(const RootItem& Item);
+  // Behind the printed item Leap, which stands where the earlier pass left it on its page moved by
+  // Moved whole pages (in the layout at hand when IsLaidOut, otherwise once the changes worked out
+  // ahead are made), everything stands as the earlier pass left it, so moved: the pictures it made
+  // smaller there get the size for their new page as the walk gives it when it reaches each (see
+  // earlier_height), worked out from where their paragraphs then stand, as long as nothing else
+  // the walk would take away stands in front of one and the sizes leave what follows where it
+  // stands. By item.
+  std::map<std::size_t, PictureAhead> pictures_behind_leap(std::size_t Leap, int Moved, bool IsLaidOut);
+  // The step whose next item holds the first picture the earlier pass made smaller at or after
+  // position After, if any.
+  std::optional<std::size_t> step_of_next_smaller_picture(int After);
+  // The rule for a heading, the printed item at Index, whose next item is the printed item after
+  // it, as the layout stands: the first item of the headings that a break before would bring
+  // together with what follows them, if a break is called for.
+  // Page, TextPage and LastLinePage give, by printed index, the page an item's box starts on, the
+  // page its text starts to print on and the page its last line stands on: as the layout stands,
+  // or as a prediction places the items (IsPredicted). A prediction has the breaks the pass sets
+  // where it places them, so only a break of the writer's counts there from the formats.
+  // A table after anything but a heading is its own heading: it goes with the rest of itself.
+  std::optional<std::size_t> break_start_in(std::size_t Index, const auto& Page, const auto& TextPage,
+                                            const auto& LastLinePage, bool IsPredicted = true) {
+    // A break before a table already: a prediction has the pass's own where it places them.
+    const auto is_broken = [IsPredicted](const QTextFrame& Table) {
+      return !break_holder(Table).isValid() || breaks_before_table(Table, IsPredicted);
+    };
+    const bool IsHeading = keeps_with_next(printed(Index));
+    const int Here = Page(IsHeading ? Index : Index + 1);
+    if (TextPage(Index + 1) == Here) return std::nullopt;
+    if (!IsHeading) {
+      if (LastLinePage(Index) != Here || is_broken(*printed(Index + 1).Frame)) return std::nullopt;
+      return Index + 1;
+    }
+    // The headings right above it on the same page go with it.
+    std::size_t Start = Index;
+    while (Start > 1 && keeps_with_next(printed(Start - 1)) && Page(Start - 1) == Here) --Start;
+    // Already at the top of its page, or after a break of the writer's: a break gains nothing.
+    if (Page(Start - 1) != Here || writers_break_before(item_format(printed(Start)))) return std::nullopt;
+    if (printed(Start).Frame != nullptr && is_broken(*printed(Start).Frame)) return std::nullopt;
+    return Start;
+  }
+  // Whether the step at Index sees to a heading and what follows it, or to a table.
+  bool sees_to(std::size_t Index) {
+    return keeps_with_next(printed(Index)) || (Index + 1 < Printed.size() && is_table(printed(Index + 1)));
+  }
+  int laid_out_page(std::size_t Index) { return page_of(printed(Index)); }
+  int laid_out_text_page(std::size_t Index) { return text_page_of(printed(Index)); }
+  std::optional<std::size_t> heading_break_start(std::size_t Index) {
+    return break_start_in(
+        Index, [this](std::size_t At) { return laid_out_page(At); }, [this](std::size_t At) { return laid_out_text_page(At); },
+        [this](std::size_t At) { return last_line_page(printed(At)); }, false);
+  }
+  // Whether the break set before the printed item at Start brought the headings from there to
+  // Index together with what follows them. It did not when that is taller than a page: the break
+  // is then taken away again, or the page would be lost.
+  bool is_together(std::size_t Start, std::size_t Index) {
+    return page_of(printed(Start)) == text_page_of(printed(Index + 1));
+  }
+  // The page of an item's box and of its first line, by printed index, as Places (the items
+  // from Items[First] on) have them, or as the layout stands for an item before First.
+  auto predicted_pages(const std::vector<BlockPlace>& Places, std::size_t First) {
+    const auto place_of = [&, First](std::size_t Index) {
+      const std::size_t Item = Printed[Index];
+      return Item >= First ? Places[Item - First] : Prediction.laid_out(Item);
+    };
+    return std::tuple{[&, place_of](std::size_t Index) { return Prediction.page_of(place_of(Index).Top); },
+                      [&, place_of](std::size_t Index) { return Prediction.page_of(place_of(Index).FirstLine); },
+                      [&, place_of](std::size_t Index) { return Prediction.page_of(place_of(Index).LastLine); }};
+  }
+  // Whether the steps from Index to Step, with the layout as it stands in front of the printed
+  // item Start and without the break before it from there on, would set just that break at Step
+  // (Keeps telling the steps that see to a heading), and whether the layout has the items from
+  // Start to the one after Step where the prediction with that break places them.
+  // Pictures, when given, has the pictures decided as the walk decides them (see PictureSizes),
+  // the sizes of those the walk has sized already given.
+  bool bears_out_break(std::size_t Index, std::size_t Start, std::size_t Step, const auto& Keeps,
+                       PictureSizes* Pictures = nullptr) {
+    const std::size_t First = Printed[Start];
+    const std::size_t Last = Printed[Step + 1];
+    const std::optional<std::vector<BlockPlace>> Without = Prediction.place_all(First, Last, {}, Pictures);
+    if (!Without) return false;
+    const auto [Page, TextPage, LastLinePage] = predicted_pages(*Without, First);
+    for (std::size_t J = Index; J <= Step; ++J) {
+      const std::optional<std::size_t> Found = Keeps(J) ? break_start_in(J, Page, TextPage, LastLinePage) : std::nullopt;
+      if (J < Step ? Found.has_value() : Found != Start) return false;
+    }
+    // The pictures up to the one after Step are sized before its break is set.
+    const std::optional<std::vector<BlockPlace>> With = Prediction.place_all(First, Last, {First}, Pictures);
+    return With && Prediction.agrees(*With, First);
+  }
+  // The breaks the steps after Step would set, up to the printed item End, once Step sets the
+  // break before the printed item Start: (Start, Step) of each in document order, worked out on
+  // the layout at hand with the breaks before it in place, as long as each break brings its
+  // headings together with their text and what a break's check reads stands before the next
+  // break. Keeps tells the steps that see to a heading; Stops(Index, Places, PlacesFirst), with
+  // Places worked out from the item PlacesFirst on, ends the walk at a step before it reads anything.
+  // Reached, when given, tells the first step the walk did not work out: every step in front of
+  // it sets no break but those returned (0 when that cannot be told).
+  // Pictures, when given, has the pictures decided as the walk decides them, the sizes of those up
+  // to the one after Step given: it receives the size and place of each it sizes. From, when
+  // given, is the item in front of the printed item Start from which the layout at hand no longer
+  // holds: the items are worked out from there.
+  std::vector<std::pair<std::size_t, std::size_t>> breaks_after(std::size_t Start, std::size_t Step, std::size_t End,
+                                                                const auto& Keeps, const auto& Stops,
+                                                                std::size_t* Reached = nullptr,
+                                                                PictureSizes* Pictures = nullptr,
+                                                                std::optional<std::size_t> From = std::nullopt) {
+    if (Reached != nullptr) *Reached = 0;
+    std::vector<std::pair<std::size_t, std::size_t>> Breaks;
+    const std::size_t First = From ? std::min(*From, Printed[Start]) : Printed[Start];
+    std::vector<std::size_t> BreakItems{Printed[Start]};
+    // As far as the prediction places the items: a table it cannot place further on ends the walk
+    // there, not before. The items are worked out only as far as the walk reads them, a stretch at
+    // a time: a break moves everything behind it, which is worked out anew from the break on.
+    const std::size_t EndItem = Printed[End];
+    std::size_t Horizon = std::min(EndItem, Printed[Start] + PREDICTION_REACH);
+    // The item of the last break added, from which the places are worked out further.
+    std::optional<std::size_t> Segment;
+    std::vector<LayoutUnits> LastLinePages;
+    std::optional<std::vector<BlockPlace>> Places =
+        Prediction.place(First, Horizon, BreakItems, std::nullopt, &LastLinePages, Pictures);
+    // With a break before the item Segment, the places in front of it stay: only the items from it
+    // on are worked out again, from the page the item in front ends on.
+    const auto place_from_segment = [&] {
+      if (Segment) {
+        const std::size_t Item = *Segment;
+        std::vector<LayoutUnits> Pages;
+        std::optional<std::vector<BlockPlace>> Rest;
+        if (Item > First && Item - First <= LastLinePages.size())
+          Rest = Prediction.place(Item, Horizon, {Item}, LastLinePages[Item - First - 1], &Pages, Pictures);
+        if (Rest) {
+          Places->resize(Item - First);
+          Places->insert(Places->end(), Rest->begin(), Rest->end());
+          LastLinePages.resize(Item - First);
+          LastLinePages.insert(LastLinePages.end(), Pages.begin(), Pages.end());
+          return;
+        }
+      }
+      Places = Prediction.place(First, Horizon, BreakItems, std::nullopt, &LastLinePages, Pictures);
+    };
+    const auto place_with_break = [&](std::size_t Item) {
+      Segment = Item;
+      Horizon = std::min(EndItem, Item + PREDICTION_REACH);
+      place_from_segment();
+    };
+    // Whether the places hold the item Item, worked out further while the prediction goes on to
+    // where it was asked to go: twice as far from the last break each time.
+    const auto holds = [&](std::size_t Item) {
+      while (Places && Item >= First + Places->size() && First + Places->size() > Horizon && Horizon < EndItem) {
+        const std::size_t SegmentStart = Segment ? *Segment : First;
+        Horizon = std::min(EndItem, Horizon + std::max<std::size_t>(Horizon - SegmentStart, PREDICTION_REACH));
+        place_from_segment();
+      }
+      return Places && Item < First + Places->size();
+    };
+    // Whether the places hold what the step at Index reads: the items up to the one after its own.
+    const auto holds_step = [&](std::size_t Index) { return holds(Printed[Index + 1]); };
+    std::size_t LastStep = Step;
+    for (std::size_t Index = Step; Places;) {
+      // The last break's check reads the item after its step.
+      if (!holds_step(LastStep)) {
+        if (!Breaks.empty()) Breaks.pop_back();
+        break;
+      }
+      const auto [Page, TextPage, LastLinePage] = predicted_pages(*Places, First);
+      if (Page(Breaks.empty() ? Start : Breaks.back().first) != TextPage(LastStep + 1)) {
+        if (!Breaks.empty()) Breaks.pop_back();
+        break;
+      }
+      std::optional<std::size_t> Next;
+      bool Stopped = false;
+      while (!Next && ++Index < End) {
+        if (!holds_step(Index) || Stops(Index, *Places, First)) {
+          Stopped = true;
+          break;
+        }
+        if (Keeps(Index)) Next = break_start_in(Index, Page, TextPage, LastLinePage);
+      }
+      if (Stopped || !Next || *Next <= LastStep + 1) {
+        if (Reached != nullptr) *Reached = Next ? Index : std::min(Index, End);
+        break;
+      }
+      Breaks.emplace_back(*Next, Index);
+      LastStep = Index;
+      BreakItems.push_back(Printed[*Next]);
+      // The pictures behind the one after its step are sized with the break in place.
+      if (Pictures != nullptr) Pictures->forget_after(Printed[Index + 1]);
+      place_with_break(Printed[*Next]);
+    }
+    if (!Places) {
+      if (!Breaks.empty()) Breaks.pop_back();
+      if (Reached != nullptr) *Reached = 0;
+    }
+    return Breaks;
+  }
+  // The pass over the whole document. A break of the writer's starts its page anew, so whatever
+  // stands before it moves what follows only by whole pages, and the page rules decide the same
+  // there (a picture's size aside, which follows its page's number): the stretches between the
+  // writer's breaks are decided side by side, in rounds. Each round every stretch goes on until
+  // it would change a format (set or take away a break, size a picture), and all those changes
+  // are made in one, so the layout runs once a round instead of once a change.
+  // A picture's size follows the number of its page, which is known for good only once every
+  // stretch in front of it is settled. A stretch does not wait for that: it sizes the picture on
+  // the page it stands on then and goes on. Each round such a picture is looked at again: where
+  // its page has moved, it gets the size for its new page in place when the first size tried
+  // served before and what follows it then stands as it stood; otherwise its stretch goes back to
+  // it, takes away what it set from there on and goes on from there again. Once the stretches in
+  // front are settled and its page has not moved, it is settled. So the pass leaves what a pass
+  // that sized every picture only once all in front of it was settled would leave.
+  int lay_out_in_rounds();
+  // After an edit the walk decides the breaks behind it from one layout too, and so over the whole
+  // of a document of one stretch, which has no earlier marks. Where it would take an earlier
+  // break away and set it again, the layout without it is worked out instead: when the step
+  // would set it again and the break stands where the layout has it, it stays untouched. Where
+  // it sets a break, the breaks that would follow are worked out from the layout at hand and set
+  // in the same change, the earlier marks in their way taken away there too (an earlier break
+  // that would be set again stays untouched); each is checked once the walk reaches it, as the
+  // whole pass checks its own, and on the first disagreement the rest are taken away and the
+  // earlier marks they replaced put back.
+  int lay_out_after_edit();
+  // What the pass leaves for the next one: where every item stood on its page, the line heights
+  // of the pictures it left smaller, and the tables it laid out alone.
+  void write_memo();
+};
+
+}  // namespace qz::print_layout::detail

@@ -1,0 +1,573 @@
+#include "services/document/print_page_rule_pass.h"
+
+#include <QTextCursor>
+
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+// The walk after an edit, and over a whole document of one stretch: the breaks behind a step
+// worked out ahead of the layout and set in one change with it.
+namespace qz::print_layout::detail {
+
+int PageRulePass::lay_out_after_edit() {
+  int Changes = 0;
+  struct SetAhead {
+    std::size_t Start = 0;  // the break is before this printed item
+    std::size_t Step = 0;   // the step that sets it
+    std::optional<std::size_t> Mark;  // the earlier mark it keeps, if one stood there
+  };
+  std::vector<SetAhead> Ahead;
+  // By item: those set ahead and not checked yet, and those the last prediction sized, to go in
+  // with its breaks.
+  std::map<std::size_t, PictureAhead> PicturesAhead;
+  std::map<std::size_t, PictureAhead> PicturesFound;
+  // How far the steps after the breaks worked out ahead were worked out too, setting none: the
+  // earlier breaks in front of there go in the change that sets those breaks, as the walk would
+  // take them away on its way.
+  int ClearsUpTo = 0;
+  const auto steps_keep = [&](std::size_t Index) { return Index > 0 && sees_to(Index); };
+  // The printed index of the item that starts at Position, if one does.
+  const auto printed_at = [&](int Position) -> std::optional<std::size_t> {
+    const auto It = std::lower_bound(Printed.begin(), Printed.end(), Position,
+                                     [&](std::size_t Item, int P) { return item_start(Items[Item]) < P; });
+    if (It == Printed.end() || item_start(Items[*It]) != Position) return std::nullopt;
+    return std::size_t(It - Printed.begin());
+  };
+  // The printed item an earlier mark is a break before, as the walk sets them: a paragraph's own
+  // break before it, or the break after the block in front of a table.
+  const auto broken_item = [&](const EarlierMark& Mark) -> std::optional<std::size_t> {
+    if (Mark.IsPicture) return std::nullopt;
+    const std::optional<std::size_t> At = printed_at(Mark.Affects);
+    if (!At) return std::nullopt;
+    const bool IsHeld = printed(*At).Frame == nullptr ? Mark.Affects == Mark.Position
+                                                      : break_holder_position(printed(*At)) == Mark.Position;
+    return IsHeld ? At : std::nullopt;
+  };
+  const auto is_break_before = [&](const EarlierMark& Mark) { return broken_item(Mark).has_value(); };
+  // A prediction that sizes pictures as the walk does, the pictures of the printed items up to
+  // the one at Walked (which the walk has sized already) at the size they have.
+  const auto pictures_walked_to = [&](std::size_t First, std::size_t Walked) {
+    PictureSizes Sizes;
+    Sizes.Rule = PictureRule::Decides;
+    for (std::size_t Item = First; Item <= Printed[Walked] && Item < Items.size(); ++Item)
+      if (lone_picture(Items[Item])) Sizes.Scales[Item] = Prediction.scale_now(Item);
+    return Sizes;
+  };
+  // The pictures Sizes sized after the item After up to the item UpTo that change, or keep an
+  // earlier mark, and the one of the item Checked: those to set ahead, and check.
+  const auto pictures_to_set = [&](const PictureSizes& Sizes, std::size_t After, std::size_t UpTo,
+                                   std::optional<std::size_t> Checked = std::nullopt) {
+    std::map<std::size_t, PictureAhead> Found;
+    for (auto It = Sizes.Scales.upper_bound(After); It != Sizes.Scales.end() && It->first <= UpTo; ++It) {
+      const std::optional<int> Position = lone_picture(Items[It->first]);
+      const auto Place = Sizes.Places.find(It->first);
+      if (!Position || Place == Sizes.Places.end()) continue;
+      PictureAhead Picture{*Position, It->second, Prediction.scale_now(It->first), Place->second,
+                           Sizes.OwnHeights.at(It->first), std::nullopt};
+      for (std::size_t Mark = NextEarlier; Mark < Earlier.size(); ++Mark)
+        if (Earlier[Mark].IsPicture && Earlier[Mark].Position == *Position && MarksAhead[Mark] == MarkAhead::InPlace)
+          Picture.Mark = Mark;
+      if (Picture.Scale != Picture.Was || Picture.Mark || It->first == Checked) Found.emplace(It->first, Picture);
+    }
+    return Found;
+  };
+  // Takes away the breaks set ahead and puts back the earlier marks they replaced.
+  const auto take_away_ahead = [&](const FormatChangeRunner& Here) {
+    for (const auto& [Item, Picture] : PicturesAhead) {
+      if (Picture.Scale != Picture.Was) set_picture_scale(Picture.Position, Picture.Was, Here);
+      if (Picture.Mark) MarksAhead[*Picture.Mark] = MarkAhead::InPlace;
+    }
+    PicturesAhead.clear();
+    for (const SetAhead& A : Ahead) {
+      if (A.Mark) {
+        MarksAhead[*A.Mark] = MarkAhead::InPlace;
+      } else {
+        set_computed_break(printed(A.Start), false, Here);
+      }
+    }
+    Ahead.clear();
+    for (std::size_t Mark = NextEarlier; Mark < Earlier.size(); ++Mark) {
+      if (MarksAhead[Mark] != MarkAhead::Gone) continue;
+      set_computed_break(printed(*broken_item(Earlier[Mark])), true, Here);
+      MarksAhead[Mark] = MarkAhead::InPlace;
+    }
+  };
+  // Sets the breaks worked out ahead and takes away the earlier breaks in front of what they
+  // read, in the change Here belongs to.
+  const auto set_ahead = [&](const std::vector<SetAhead>& Set, const FormatChangeRunner& Here) {
+    const int Limit =
+        std::max(Set.empty() ? 0 : item_start(printed(Set.back().Step + 1)), std::exchange(ClearsUpTo, 0));
+    for (const SetAhead& A : Set) {
+      if (A.Mark) {
+        MarksAhead[*A.Mark] = MarkAhead::Kept;
+      } else {
+        set_computed_break(printed(A.Start), true, Here);
+      }
+    }
+    for (std::size_t Mark = NextEarlier; Mark < Earlier.size() && Earlier[Mark].Affects <= Limit; ++Mark) {
+      if (MarksAhead[Mark] != MarkAhead::InPlace || !is_break_before(Earlier[Mark])) continue;
+      set_computed_break(printed(*broken_item(Earlier[Mark])), false, Here);
+      MarksAhead[Mark] = MarkAhead::Gone;
+    }
+    for (auto& [Item, Picture] : PicturesFound) {
+      if (Picture.Scale != Picture.Was) set_picture_scale(Picture.Position, Picture.Scale, Here);
+      if (Picture.Mark) MarksAhead[*Picture.Mark] = MarkAhead::Kept;
+      PicturesAhead.insert_or_assign(Item, Picture);
+    }
+    PicturesFound.clear();
+  };
+  // Where the walk a prediction worked out stops at a leap, the step and the pages moved.
+  std::optional<std::pair<std::size_t, int>> Leap;
+  // A prediction that stops at a leap of whole pages at the step Stop sizes the pictures behind
+  // too, as the walk sizes them once it gets there.
+  const auto with_pictures_behind_leap = [&](std::size_t Stop) {
+    if (!Leap || Leap->first != Stop || Leap->second == 0) return;
+    for (const auto& [Item, Picture] : pictures_behind_leap(Stop, Leap->second, false)) PicturesFound.emplace(Item, Picture);
+  };
+  // The pictures set ahead up to the item Item, which a check has borne out: sized as the walk
+  // sizes them.
+  const auto pictures_borne_out_to = [&](std::size_t Item) {
+    for (auto It = PicturesAhead.begin(); It != PicturesAhead.end() && It->first <= Item;) {
+      if (It->second.Scale > 0) {
+        ++Changes;
+        Sized.emplace_back(item_start(Items[It->first]), It->second.OwnHeight);
+      }
+      It = PicturesAhead.erase(It);
+    }
+  };
+  const auto in_one_change = [&](const std::function<void(const FormatChangeRunner&)>& Make) {
+    Runner([&](QTextCursor& Cursor) {
+      Make([&Cursor](const std::function<void(QTextCursor&)>& Change) { Change(Cursor); });
+    });
+  };
+  // Gives the picture at Position, of the item Item, the first of Scales with which it stays on
+  // its paragraph's page, or its own size when none does; the one the prediction tells first, in
+  // one change, and the others in turn only should the layout not bear that out. Returns whether
+  // one of Scales kept it on its page.
+  const auto size_picture = [&](std::size_t Item, int Position, const std::vector<double>& Scales) {
+    const auto Choice = Prediction.first_staying(Item, to_layout_units(top_of(Items[Item])), Scales);
+    if (Choice && Choice->first > 0) {
+      set_picture_scale(Position, Choice->first, Runner);
+      if (picture_stays(Document, Items[Item], Band)) return true;
+    } else if (Choice) {
+      if (Prediction.scale_now(Item) != 0) set_picture_scale(Position, 0, Runner);
+      return false;
+    }
+    for (const double Scale : Scales) {
+      set_picture_scale(Position, Scale, Runner);
+      if (picture_stays(Document, Items[Item], Band)) return true;
+    }
+    set_picture_scale(Position, 0, Runner);
+    return false;
+  };
+  // The check of a break set ahead, with the walk's heading steps and its pictures.
+  const auto bears_out = [&](std::size_t Index, std::size_t Start, std::size_t Step) {
+    PictureSizes Sizes = pictures_walked_to(Printed[Start], Index + 1);
+    return bears_out_break(Index, Start, Step, steps_keep, &Sizes);
+  };
+  // At the heading step Index, whose only earlier mark to take away is the one at Mark: the step
+  // that would set it again, when the prediction without it says one would and the layout bears
+  // the prediction out.
+  const auto step_keeping = [&](std::size_t Index, std::size_t Mark) -> std::optional<std::size_t> {
+    if (!is_break_before(Earlier[Mark])) return std::nullopt;
+    const std::size_t Start = *broken_item(Earlier[Mark]);
+    if (Start == 0 || Start > Index + 1) return std::nullopt;
+    // The step that sets it is one of the headings of its run; a table's, the step in front of it.
+    const bool IsTable = printed(Start).Frame != nullptr;
+    if (IsTable && Start != Index + 1) return std::nullopt;
+    std::size_t Step = IsTable ? Index : std::max(Index, Start);
+    while (Step + 1 < Printed.size()) {
+      const std::size_t First = Printed[Start];
+      const std::size_t Last = Printed[Step + 1];
+      PictureSizes Sizes = pictures_walked_to(First, Index + 1);
+      const std::optional<std::vector<BlockPlace>> Without = Prediction.place_all(First, Last, {}, &Sizes);
+      if (!Without || (Step >= Start && !keeps_with_next(printed(Step)))) return std::nullopt;
+      const auto [Page, TextPage, LastLinePage] = predicted_pages(*Without, First);
+      if (break_start_in(Step, Page, TextPage, LastLinePage)) break;
+      if (IsTable || !steps_keep(Step + 1)) return std::nullopt;
+      ++Step;
+    }
+    if (Step + 1 >= Printed.size()) return std::nullopt;
+    // Nothing else the walk would take away on the way.
+    if (Mark + 1 < Earlier.size() && earlier_marks_end(printed(Step + 1)) > Mark + 1) return std::nullopt;
+    if (!bears_out(Index, Start, Step)) return std::nullopt;
+    return Step;
+  };
+  // The breaks the walk would set after the break before the printed item Start its step Step
+  // sets now, worked out on the layout at hand as the whole pass works them out, as far as the
+  // prediction places the items where the layout has them (the earlier marks still in place
+  // counted in) and up to the first item the walk would stop or leap at.
+  // Whether places worked out from the item PlacesFirst on hold the item Item.
+  const auto places_hold = [](const std::vector<BlockPlace>& Places, std::size_t PlacesFirst, std::size_t Item) {
+    return Item >= PlacesFirst && Item - PlacesFirst < Places.size();
+  };
+  // A break worked out ahead that an earlier break still in place holds keeps that mark.
+  const auto with_earlier_marks = [&](std::vector<SetAhead>& Found) {
+    for (SetAhead& A : Found) {
+      const int Holder = break_holder_position(printed(A.Start));
+      const int Affects = item_start(printed(A.Start));
+      for (std::size_t Mark = NextEarlier; Mark < Earlier.size() && Earlier[Mark].Affects <= Affects; ++Mark)
+        if (Earlier[Mark].Position == Holder && is_break_before(Earlier[Mark]) && MarksAhead[Mark] == MarkAhead::InPlace)
+          A.Mark = Mark;
+    }
+  };
+  const auto predict_ahead = [&](std::size_t Start, std::size_t Step) {
+    std::vector<SetAhead> Result;
+    ClearsUpTo = 0;
+    PicturesFound.clear();
+    const std::size_t First = Printed[Start];
+    std::vector<std::size_t> InPlace;
+    std::size_t Bound = Items.size() - 1;
+    for (std::size_t Mark = NextEarlier; Mark < Earlier.size(); ++Mark) {
+      // The walk sizes a picture again as it reaches it.
+      if (Earlier[Mark].IsPicture) continue;
+      if (!is_break_before(Earlier[Mark])) {
+        const auto Holder = std::upper_bound(Items.begin(), Items.end(), Earlier[Mark].Position,
+                                             [](int P, const RootItem& Item) { return P < item_start(Item); });
+        Bound = std::min(Bound, std::size_t(std::max<std::ptrdiff_t>(Holder - Items.begin() - 2, 0)));
+        break;
+      }
+      // One taken away ahead is no longer in the layout.
+      if (MarksAhead[Mark] == MarkAhead::Gone) continue;
+      InPlace.push_back(Printed[*broken_item(Earlier[Mark])]);
+    }
+    if (Bound <= First) return Result;
+    PictureSizes AsLaidOut;
+    AsLaidOut.Rule = PictureRule::AsLaidOut;
+    const std::optional<std::vector<BlockPlace>> Now =
+        Prediction.place(First, Bound, InPlace, std::nullopt, nullptr, &AsLaidOut);
+    if (!Now) return Result;
+    // Checked against the layout only as far as the walk reads it.
+    std::size_t Agreed = 0;
+    const auto agrees_up_to = [&](std::size_t Item) {
+      if (Item >= First + Now->size()) return false;
+      for (; First + Agreed <= Item; ++Agreed)
+        if (!Prediction.stands_as_laid_out((*Now)[Agreed], First + Agreed)) return false;
+      return true;
+    };
+    std::size_t End = Start;
+    while (End + 1 < Printed.size() && Printed[End + 1] < First + Now->size()) ++End;
+    if (End <= Step || !agrees_up_to(Printed[Step + 1])) return Result;
+    // The walk stops where the layout leaves the prediction or at a leap.
+    const auto stops = [&](std::size_t Index, const std::vector<BlockPlace>& Places, std::size_t PlacesFirst) {
+      if (!agrees_up_to(Printed[Index + 1]) || !places_hold(Places, PlacesFirst, Printed[Index])) return true;
+      const std::optional<int> Moved =
+          pages_moved_at(printed(Index), double(Places[Printed[Index] - PlacesFirst].Top) / 64.0);
+      if (Moved) Leap = {Index, *Moved};
+      return Moved.has_value();
+    };
+    std::size_t Reached = 0;
+    PictureSizes Sizes = pictures_walked_to(First, Step + 1);
+    Leap.reset();
+    for (const auto& [BreakStart, BreakStep] : breaks_after(Start, Step, End, steps_keep, stops, &Reached, &Sizes))
+      Result.push_back({BreakStart, BreakStep, std::nullopt});
+    with_earlier_marks(Result);
+    if (Reached > 0) ClearsUpTo = item_start(printed(Reached));
+    const std::size_t Sized = Reached > 0 ? Reached : Result.empty() ? Step + 1 : Result.back().Step + 1;
+    PicturesFound = pictures_to_set(Sizes, Printed[Step + 1], Printed[Sized]);
+    with_pictures_behind_leap(Reached);
+    return Result;
+  };
+  // At the heading step Index, with earlier breaks before paragraphs in place in front of what it
+  // reads (and nothing else the walk would take away there): the breaks the walk would set from
+  // there on once those are taken away, the step's own first, worked out from the layout at
+  // hand as predict_ahead works them out. Nothing when the step would set none there or the
+  // prediction cannot tell. With nothing to take away, the same for a step whose next item is a
+  // picture the rule makes smaller: its size, and the breaks and sizes that follow.
+  const auto predict_without_earlier = [&](std::size_t Index) {
+    std::vector<SetAhead> Result;
+    ClearsUpTo = 0;
+    PicturesFound.clear();
+    const std::size_t Next = Printed[Index + 1];
+    const std::size_t InFront = earlier_marks_end(Items[Next]);
+    // A picture there is sized without them, before the step decides.
+    const std::optional<int> Picture = lone_picture(Items[Next]);
+    std::optional<std::size_t> FirstBreak;
+    for (std::size_t Mark = NextEarlier; Mark < InFront; ++Mark) {
+      const bool IsOwn = Picture && Earlier[Mark].IsPicture && Earlier[Mark].Position == *Picture;
+      if (MarksAhead[Mark] != MarkAhead::InPlace || !(IsOwn || is_break_before(Earlier[Mark]))) return Result;
+      if (!IsOwn && !FirstBreak) FirstBreak = Mark;
+    }
+    std::size_t First = 0;
+    if (FirstBreak) {
+      First = Printed[*broken_item(Earlier[*FirstBreak])];
+    } else {
+      // Nothing to take away in front: a picture the rule makes smaller there is sized with the
+      // breaks that follow, worked out from the headings right above it on.
+      if (!Picture || InFront != NextEarlier || picture_sizing(Document, Items[Next], Items[Next - 1], Band).Scales.empty())
+        return Result;
+      std::size_t RunStart = Index + 1;
+      while (RunStart > 1 && keeps_with_next(printed(RunStart - 1))) --RunStart;
+      First = Printed[RunStart];
+    }
+    std::size_t Bound = Items.size() - 1;
+    for (std::size_t Mark = InFront; Mark < Earlier.size(); ++Mark) {
+      if (Earlier[Mark].IsPicture || is_break_before(Earlier[Mark])) continue;
+      const auto Holder = std::upper_bound(Items.begin(), Items.end(), Earlier[Mark].Position,
+                                           [](int P, const RootItem& Item) { return P < item_start(Item); });
+      Bound = std::min(Bound, std::size_t(std::max<std::ptrdiff_t>(Holder - Items.begin() - 2, 0)));
+      break;
+    }
+    if (First == 0 || Bound <= First || Next > Bound) return Result;
+    const std::size_t Walked = Picture ? Index : Index + 1;
+    PictureSizes Sizes = pictures_walked_to(First, Walked);
+    const std::optional<std::vector<BlockPlace>> Without = Prediction.place(First, Bound, {}, std::nullopt, nullptr, &Sizes);
+    if (!Without) return Result;
+    std::size_t End = Index;
+    while (End + 1 < Printed.size() && Printed[End + 1] < First + Without->size()) ++End;
+    if (End <= Index) return Result;
+    const auto [Page, TextPage, LastLinePage] = predicted_pages(*Without, First);
+    // The walk stops at a leap.
+    const auto stops = [&](std::size_t Step, const std::vector<BlockPlace>& Places, std::size_t PlacesFirst) {
+      if (!places_hold(Places, PlacesFirst, Printed[Step])) return false;
+      const std::optional<int> Moved =
+          pages_moved_at(printed(Step), double(Places[Printed[Step] - PlacesFirst].Top) / 64.0);
+      if (Moved) Leap = {Step, *Moved};
+      return Moved.has_value();
+    };
+    Leap.reset();
+    // The first break the walk sets from there, before the printed item Start, if any.
+    std::size_t Start = 0;
+    bool IsBreak = false;
+    std::size_t Step = Index;
+    for (; Step < End && !IsBreak; ++Step) {
+      // Up to a leap, or as far as the prediction reaches, the walk sets no break: it only takes
+      // the earlier ones in front of there away.
+      if (Step > Index && stops(Step, *Without, First)) break;
+      if (!steps_keep(Step)) continue;
+      const std::optional<std::size_t> Found = break_start_in(Step, Page, TextPage, LastLinePage);
+      if (!Found) continue;
+      if (Printed[*Found] < First) return Result;
+      Start = *Found;
+      // One that would not bring the headings together with their text the walk takes away
+      // again: it goes on as without it.
+      PictureSizes Fixed = Sizes;
+      Fixed.forget_after(Printed[Step + 1]);
+      const std::optional<std::vector<BlockPlace>> With =
+          Prediction.place_all(First, Printed[Step + 1], {Printed[Start]}, &Fixed);
+      const auto is_together_there = [&] {
+        const auto [WithPage, WithTextPage, WithLastLinePage] = predicted_pages(*With, First);
+        return WithPage(Start) == WithTextPage(Step + 1);
+      };
+      IsBreak = !With || is_together_there();
+      if (IsBreak) break;
+    }
+    if (!IsBreak) {
+      ClearsUpTo = item_start(printed(Step));
+      PicturesFound = pictures_to_set(Sizes, Printed[Walked], Printed[Step], Next);
+      with_pictures_behind_leap(Step);
+      return Result;
+    }
+    Result.push_back({Start, Step, std::nullopt});
+    std::size_t Reached = 0;
+    Sizes.forget_after(Printed[Step + 1]);
+    for (const auto& [BreakStart, BreakStep] :
+         breaks_after(Start, Step, End, steps_keep, stops, &Reached, &Sizes, First))
+      Result.push_back({BreakStart, BreakStep, std::nullopt});
+    with_earlier_marks(Result);
+    if (Reached > 0) ClearsUpTo = item_start(printed(Reached));
+    const std::size_t Sized = Reached > 0 ? Reached : Result.back().Step + 1;
+    PicturesFound = pictures_to_set(Sizes, Printed[Walked], Printed[Sized], Next);
+    with_pictures_behind_leap(Reached);
+    return Result;
+  };
+  // The step runs again on the layout its own change left: it reads only what it checks.
+  bool IsRerun = false;
+  for (std::size_t Index = Restart.Step; Index + 1 < Printed.size(); ++Index) {
+    if (!Ahead.empty()) {
+      if (!IsRerun && Index > Restart.Step && pages_moved(printed(Index))) {
+        in_one_change(take_away_ahead);
+      } else if (Index + 1 >= Ahead.front().Start) {
+        IsRerun = false;
+        const SetAhead Check = Ahead.front();
+        if (bears_out(Index, Check.Start, Check.Step)) {
+          Ahead.erase(Ahead.begin());
+          NextEarlier = earlier_marks_end(printed(Check.Step + 1));
+          pictures_borne_out_to(Printed[Check.Step + 1]);
+          if (is_together(Check.Start, Check.Step)) {
+            ++Changes;
+          } else {
+            in_one_change([&](const FormatChangeRunner& Here) {
+              set_computed_break(printed(Check.Start), false, Here);
+              take_away_ahead(Here);
+            });
+          }
+          Index = Check.Step;
+          continue;
+        }
+        in_one_change(take_away_ahead);
+      }
+    }
+    if (Index > Restart.Step && !IsRerun) {
+      if (const std::optional<int> Moved = pages_moved(printed(Index))) {
+        if (*Moved == 0) break;
+        // The pictures behind get their sizes for their new pages in one change.
+        if (Predicts && Ahead.empty() && PicturesAhead.empty()) {
+          PicturesFound = pictures_behind_leap(Index, *Moved, true);
+          if (std::any_of(PicturesFound.begin(), PicturesFound.end(),
+                          [](const auto& P) { return P.second.Scale != P.second.Was; })) {
+            in_one_change([&](const FormatChangeRunner& Here) { set_ahead({}, Here); });
+          } else {
+            set_ahead({}, [](const std::function<void(QTextCursor&)>&) {});
+          }
+        }
+        // Moved by whole pages, the breaks behind stay right; the size the picture rule gives a
+        // picture depends on its page's number, though, so each picture it made smaller is
+        // decided again, with the headings in front of it.
+        const std::optional<std::size_t> Step = step_of_next_smaller_picture(item_end(printed(Index)));
+        if (!Step) break;
+        if (*Step > Index) {
+          std::size_t RunStart = *Step;
+          while (RunStart > Index + 1 && keeps_with_next(printed(RunStart - 1))) --RunStart;
+          const int Kept = item_start(printed(RunStart));
+          while (NextEarlier < Earlier.size() && Earlier[NextEarlier].Affects < Kept) ++NextEarlier;
+          Index = *Step;
+        }
+      }
+    }
+    // What follows an item settles first: a heading then goes with a picture that stays.
+    const std::size_t Next = Printed[Index + 1];
+    std::optional<int> Picture = lone_picture(Items[Next]);
+    if (const auto Set = Picture ? PicturesAhead.find(Next) : PicturesAhead.end(); Set != PicturesAhead.end()) {
+      // Sized ahead: it stands where the prediction placed it with that size, and nothing the
+      // walk would take away is left in front of it.
+      const std::size_t InFront = earlier_marks_end(Items[Next]);
+      const bool IsClear = std::none_of(MarksAhead.begin() + std::ptrdiff_t(NextEarlier),
+                                        MarksAhead.begin() + std::ptrdiff_t(InFront),
+                                        [](MarkAhead State) { return State == MarkAhead::InPlace; });
+      if (IsClear && Prediction.stands_as_laid_out(Set->second.Place, Next)) {
+        NextEarlier = InFront;
+        if (Set->second.Scale > 0) {
+          ++Changes;
+          Sized.emplace_back(item_start(Items[Next]), Set->second.OwnHeight);
+        }
+        PicturesAhead.erase(Set);
+        Picture.reset();
+      } else {
+        in_one_change(take_away_ahead);
+      }
+    }
+    if (Picture && !IsRerun && Predicts && Ahead.empty() && PicturesAhead.empty()) {
+      // The walk takes the earlier breaks in front away (if any), sizes the picture and goes on:
+      // worked out from the layout at hand and set in one change.
+      std::vector<SetAhead> Found = predict_without_earlier(Index);
+      if (PicturesFound.count(Next) > 0) {
+        const bool IsChange =
+            (ClearsUpTo > 0 && NextEarlier < Earlier.size()) ||
+            std::any_of(Found.begin(), Found.end(), [](const SetAhead& A) { return !A.Mark; }) ||
+            std::any_of(PicturesFound.begin(), PicturesFound.end(),
+                        [](const auto& P) { return P.second.Scale != P.second.Was; });
+        if (IsChange) {
+          in_one_change([&](const FormatChangeRunner& Here) { set_ahead(Found, Here); });
+        } else {
+          set_ahead(Found, [](const std::function<void(QTextCursor&)>&) {});
+        }
+        Ahead = std::move(Found);
+        IsRerun = true;
+        --Index;
+        continue;
+      }
+      PicturesFound.clear();
+    }
+    if (Picture && !IsRerun) {
+      double Height = 0;
+      bool IsKept = false;
+      if (const std::optional<double> Known = earlier_height(Items[Next], *Picture)) {
+        // Its size is the only mark in front of what it reads: the size is decided again in place.
+        ++NextEarlier;
+        Height = *Known;
+        std::vector<double> Scales;
+        if (!page_break_before(Items[Next].Block.blockFormat()) && !page_break_after(item_format(Items[Next - 1])))
+          Scales = picture_scales(Items[Next].Block, top_of(Items[Next]), Height, Band);
+        IsKept = size_picture(Next, *Picture, Scales);
+      } else {
+        take_earlier_marks_up_to(Items[Next]);
+        const PictureSizing Sizing = picture_sizing(Document, Items[Next], Items[Next - 1], Band);
+        Height = Sizing.Height;
+        if (!Sizing.Scales.empty()) IsKept = size_picture(Next, *Picture, Sizing.Scales);
+      }
+      if (IsKept) {
+        ++Changes;
+        Sized.emplace_back(item_start(Items[Next]), Height);
+      }
+    }
+    if (!steps_keep(Index)) continue;
+    if (Predicts && Ahead.empty() && !IsRerun && earlier_marks_end(Items[Next]) == NextEarlier + 1 &&
+        MarksAhead[NextEarlier] == MarkAhead::InPlace) {
+      if (const std::optional<std::size_t> Step = step_keeping(Index, NextEarlier)) {
+        const std::size_t Start = *broken_item(Earlier[NextEarlier]);
+        ++NextEarlier;
+        pictures_borne_out_to(Printed[*Step + 1]);
+        if (is_together(Start, *Step)) {
+          ++Changes;
+        } else {
+          set_computed_break(printed(Start), false, Runner);
+        }
+        Index = *Step;
+        continue;
+      }
+    }
+    if (Predicts && Ahead.empty() && !IsRerun) {
+      // The earlier breaks in front of what the step reads are taken away in the change that
+      // sets the breaks that follow, worked out without them: the step itself and each break
+      // is checked as the walk reaches it.
+      std::vector<SetAhead> Found = predict_without_earlier(Index);
+      if (!Found.empty() || ClearsUpTo > 0 || !PicturesFound.empty()) {
+        in_one_change([&](const FormatChangeRunner& Here) { set_ahead(Found, Here); });
+        Ahead = std::move(Found);
+        // The same step again, with the layout that results.
+        IsRerun = true;
+        --Index;
+        continue;
+      }
+    }
+    IsRerun = false;
+    take_earlier_marks_up_to(Items[Next]);
+    const std::optional<std::size_t> Start = heading_break_start(Index);
+    if (!Start) continue;
+    // A break that would not bring the headings together with their text is set and taken away
+    // again: it is left unset.
+    if (Predicts && Ahead.empty() && PicturesAhead.empty()) {
+      PictureSizes Sizes = pictures_walked_to(Printed[*Start], Index + 1);
+      const std::optional<std::vector<BlockPlace>> With =
+          Prediction.place_all(Printed[*Start], Printed[Index + 1], {Printed[*Start]}, &Sizes);
+      if (With) {
+        const auto [WithPage, WithTextPage, WithLastLinePage] = predicted_pages(*With, Printed[*Start]);
+        if (WithPage(*Start) != WithTextPage(Index + 1)) continue;
+      }
+    }
+    // The breaks set ahead were worked out without this one.
+    if (!Ahead.empty()) in_one_change(take_away_ahead);
+    if (Predicts) Ahead = predict_ahead(*Start, Index);
+    if (Ahead.empty() && ClearsUpTo == 0 && PicturesFound.empty()) {
+      set_computed_break(printed(*Start), true, Runner);
+    } else {
+      in_one_change([&](const FormatChangeRunner& Here) {
+        set_computed_break(printed(*Start), true, Here);
+        set_ahead(Ahead, Here);
+      });
+    }
+    if (is_together(*Start, Index)) {
+      ++Changes;
+    } else if (Ahead.empty()) {
+      set_computed_break(printed(*Start), false, Runner);
+    } else {
+      in_one_change([&](const FormatChangeRunner& Here) {
+        set_computed_break(printed(*Start), false, Here);
+        take_away_ahead(Here);
+      });
+    }
+  }
+  // Earlier breaks taken away ahead of a walk that stopped short of them go back in place.
+  const bool LeftGone = std::any_of(MarksAhead.begin() + std::ptrdiff_t(std::min(NextEarlier, MarksAhead.size())),
+                                    MarksAhead.end(), [](MarkAhead State) { return State == MarkAhead::Gone; });
+  if (!Ahead.empty() || LeftGone || !PicturesAhead.empty()) in_one_change(take_away_ahead);
+  return Changes;
+}
+
+}  // namespace qz::print_layout::detail

@@ -1,0 +1,309 @@
+#include "services/document/print_page_rule_pass.h"
+
+#include <QTextCursor>
+
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+// The pass over a whole document whose stretches between the writer's page breaks are decided
+// side by side, in rounds.
+namespace qz::print_layout::detail {
+
+int PageRulePass::lay_out_in_rounds() {
+  // A step belongs to the stretch of its next item; NewStretch[Step]: that item, or one of the
+  // items that do not print in front of it, opens a stretch.
+  std::vector<bool> NewStretch(Printed.size(), false);
+  for (std::size_t Step = 0; Step + 1 < Printed.size(); ++Step) {
+    for (std::size_t Item = Printed[Step] + 1; Item <= Printed[Step + 1]; ++Item)
+      NewStretch[Step] = NewStretch[Step] || opens_stretch(Items, Item);
+  }
+  // What a stretch set and kept, with the step that set it: a break before the printed item
+  // Start, or a picture's size.
+  struct Kept {
+    std::size_t Step = 0;
+    std::size_t Start = 0;
+    std::optional<int> Picture;
+    std::size_t Item = 0;  // the picture's, and its line's height at its own size
+    double Height = 0;
+  };
+  // A picture the rule looked at on the page its paragraph started on then, at a step whose next
+  // item it is, before everything in front of it was settled.
+  struct Guess {
+    std::size_t Step = 0;
+    std::size_t Item = 0;
+    int Page = 0;
+    PictureSizing Sizing;
+    bool IsDecided = false;
+    std::optional<std::size_t> KeptTry;  // the size it kept, if any
+    double BottomOnPage = 0;             // where its paragraph then ended on its page
+  };
+  struct Lane {
+    std::size_t Step = 0;
+    std::size_t End = 0;
+    std::optional<std::size_t> SetAt;     // a break set last round, before this printed item
+    bool IsPictureDone = false;           // the picture rule has run for the next item of Step
+    std::optional<PictureSizing> Sizing;  // a picture given the size Sizing->Scales[Try] last round
+    std::size_t Try = 0;
+    bool IsSizingGuessed = false;  // and its guess is the last one
+    std::optional<std::size_t> Resizing;  // the guess whose picture was given its size for its new page
+    std::vector<Kept> Made;
+    std::vector<Guess> Guesses;
+    // Breaks set ahead with the one at SetAt, as predicted from one layout: (Start, Step) in
+    // document order, each still to be checked once the lane reaches it.
+    std::vector<std::pair<std::size_t, std::size_t>> Predicted;
+    bool is_done() const { return Step >= End && !SetAt && !Sizing; }
+  };
+  std::vector<Lane> Lanes;
+  for (std::size_t Step = Restart.Step; Step + 1 < Printed.size(); ++Step) {
+    if (Lanes.empty() || NewStretch[Step]) {
+      Lanes.emplace_back();
+      Lanes.back().Step = Step;
+    }
+    Lanes.back().End = Step + 1;
+  }
+  const double PictureSlack = picture_slack(Document, Band);
+  const auto paragraph_top = [&](std::size_t Item) { return Layout->blockBoundingRect(Items[Item].Block).top(); };
+  const auto page_of_paragraph = [&](std::size_t Item) { return page_index_at(paragraph_top(Item), PageHeight); };
+  const auto bottom_on_page = [&](std::size_t Item) {
+    return Layout->blockBoundingRect(Items[Item].Block).bottom() - page_of_paragraph(Item) * as_laid_out(PageHeight);
+  };
+  std::vector<std::size_t> ToSet;
+  std::vector<std::size_t> ToTakeAway;
+  std::vector<std::pair<int, double>> ToSize;
+  // Whether a step sees to a heading it keeps with its text.
+  const auto keeps_at = [&](std::size_t Index) {
+    return Index > 0 && sees_to(Index) && !NewStretch[Index];
+  };
+  // The breaks a lane would set after the break before the printed item Start its Step sets now,
+  // were line heights all it took: worked out on the layout at hand, each with the breaks
+  // before it in place, as long as the prediction places the stretch where the layout has it
+  // now, each break brings its headings together with their text, and what a break's check
+  // reads stands before the next break.
+  const auto predict = [&](const Lane& Lane, std::size_t Start,
+                           std::size_t Step) -> std::vector<std::pair<std::size_t, std::size_t>> {
+    const std::size_t First = Printed[Start];
+    std::optional<std::vector<BlockPlace>> Now = Prediction.place(First, Printed[Lane.End], {});
+    // Only as far as the prediction places the items where the layout has them: each step reads
+    // the item after its own.
+    if (Now) Now->resize(Prediction.agreeing(*Now, First));
+    std::size_t End = Start;
+    while (Now && End < Lane.End && Printed[End + 1] < First + Now->size()) ++End;
+    if (!Now || End <= Step) return {};
+    return breaks_after(Start, Step, End, keeps_at,
+                        [](std::size_t, const std::vector<BlockPlace>&, std::size_t) { return false; });
+  };
+  // Takes away the breaks Lane set ahead and has not checked yet.
+  const auto take_away_predicted = [&](Lane& Lane) {
+    for (const auto& [Start, Step] : Lane.Predicted) ToTakeAway.push_back(Start);
+    Lane.Predicted.clear();
+  };
+  // The check of the next break Lane set ahead, (Start, Step), once the lane has gone on to
+  // the step that reads the item the break moves. The layout has the break in place, but the
+  // steps from there to Step decide on the layout without it: they are decided on the
+  // prediction of where the items would stand without it, from what the layout has in front
+  // of the break. The break stands when those steps set no break but this one, the prediction
+  // places the items up to the one after Step where the layout has them with the break, and
+  // the break brings the headings together with their text; the lane then goes on after Step.
+  // When the layout and the prediction disagree, the breaks set ahead are taken away and the
+  // lane goes on from where it stands.
+  const auto check_predicted = [&](Lane& Lane) {
+    const auto [Start, Step] = Lane.Predicted.front();
+    if (!bears_out_break(Lane.Step, Start, Step, keeps_at)) {
+      take_away_predicted(Lane);
+      return;
+    }
+    Lane.Predicted.erase(Lane.Predicted.begin());
+    if (is_together(Start, Step)) {
+      Lane.Made.push_back({Step, Start, std::nullopt, 0, 0.0});
+    } else {
+      ToTakeAway.push_back(Start);
+      take_away_predicted(Lane);
+    }
+    Lane.Step = Step + 1;
+    Lane.IsPictureDone = false;
+  };
+  // Sends Lane back to Step: what it set from there on is taken away.
+  const auto reopen = [&](Lane& Lane, std::size_t Step) {
+    const auto From = std::stable_partition(Lane.Made.begin(), Lane.Made.end(),
+                                            [Step](const Kept& K) { return K.Step < Step; });
+    for (auto It = From; It != Lane.Made.end(); ++It) {
+      if (It->Picture) {
+        ToSize.emplace_back(*It->Picture, 0.0);
+      } else {
+        ToTakeAway.push_back(It->Start);
+      }
+    }
+    Lane.Made.erase(From, Lane.Made.end());
+    if (Lane.SetAt) ToTakeAway.push_back(*std::exchange(Lane.SetAt, std::nullopt));
+    take_away_predicted(Lane);
+    if (Lane.Sizing) ToSize.emplace_back(std::exchange(Lane.Sizing, std::nullopt)->Position, 0.0);
+    std::erase_if(Lane.Guesses, [Step](const Guess& G) { return G.Step >= Step; });
+    Lane.Step = Step;
+    Lane.IsPictureDone = false;
+    Lane.Resizing.reset();
+  };
+  // Looks again at the guesses of Lane in order, and stops at one that needs a change: its
+  // picture's page has moved since. Its size for the new page is set in place when it kept the
+  // first size tried before; otherwise the lane goes back to it. When everything in front of the
+  // lane is settled (IsFinal), the guesses in front of that one are settled too. Returns whether
+  // the lane waits for a change.
+  const auto check_guesses = [&](Lane& Lane, bool IsFinal) {
+    for (std::size_t Index = 0; Index < Lane.Guesses.size() && Lane.Guesses[Index].IsDecided;) {
+      Guess& G = Lane.Guesses[Index];
+      const int Page = page_of_paragraph(G.Item);
+      // Moved by whole pages: where the picture stands on its page and its own height are as
+      // then, only the sizes to try follow the new page.
+      const std::vector<double> Scales = Page == G.Page ? std::vector<double>()
+                                                        : picture_scales(Items[G.Item].Block, paragraph_top(G.Item),
+                                                                         G.Sizing.Height, Band);
+      if (Page == G.Page || (!G.KeptTry && Scales.empty())) {
+        G.Page = Page;
+        if (IsFinal && Index == 0) {
+          Lane.Guesses.erase(Lane.Guesses.begin());
+        } else {
+          ++Index;
+        }
+        continue;
+      }
+      if (G.KeptTry == 0u && !Scales.empty()) {
+        // The first size for the new page; what follows stands as it did if the picture still
+        // stays and its paragraph ends where it ended on its page.
+        ToSize.emplace_back(G.Sizing.Position, Scales.front());
+        G.Page = Page;
+        Lane.Resizing = Index;
+        return true;
+      }
+      const std::size_t Changes = ToTakeAway.size() + ToSize.size();
+      reopen(Lane, G.Step);
+      return ToTakeAway.size() + ToSize.size() != Changes;
+    }
+    return false;
+  };
+  while (true) {
+    ToSet.clear();
+    ToTakeAway.clear();
+    ToSize.clear();
+    // Every stretch in front has gone to its end, with every picture it looked at settled.
+    bool IsSettledSoFar = true;
+    for (Lane& Lane : Lanes) {
+      bool Waits = false;
+      if (Lane.Resizing) {
+        const Guess& G = Lane.Guesses[*std::exchange(Lane.Resizing, std::nullopt)];
+        if (!picture_stays(Document, Items[G.Item], Band) || bottom_on_page(G.Item) != G.BottomOnPage) {
+          reopen(Lane, G.Step);
+          Waits = true;
+        }
+      }
+      if (!Waits) Waits = check_guesses(Lane, IsSettledSoFar);
+      const bool IsForGood =
+          IsSettledSoFar && Lane.Guesses.empty() && ToSet.empty() && ToTakeAway.empty() && ToSize.empty();
+      if (!Waits && Lane.SetAt) {
+        const std::size_t Start = *std::exchange(Lane.SetAt, std::nullopt);
+        if (is_together(Start, Lane.Step)) {
+          Lane.Made.push_back({Lane.Step, Start, std::nullopt, 0, 0.0});
+        } else {
+          // The lane goes on once the break is gone again, and those set ahead with it.
+          ToTakeAway.push_back(Start);
+          take_away_predicted(Lane);
+          Waits = true;
+        }
+        ++Lane.Step;
+        Lane.IsPictureDone = false;
+      }
+      if (!Waits && Lane.Sizing) {
+        const PictureSizing& Sizing = *Lane.Sizing;
+        const std::size_t Item = Printed[Lane.Step + 1];
+        if (picture_stays(Document, Items[Item], Band)) {
+          Lane.Made.push_back({Lane.Step, 0, Sizing.Position, Item, Sizing.Height});
+          if (Lane.IsSizingGuessed) {
+            Lane.Guesses.back().IsDecided = true;
+            Lane.Guesses.back().KeptTry = Lane.Try;
+            Lane.Guesses.back().BottomOnPage = bottom_on_page(Item);
+          }
+          Lane.Sizing.reset();
+        } else if (++Lane.Try < Sizing.Scales.size()) {
+          ToSize.emplace_back(Sizing.Position, Sizing.Scales[Lane.Try]);
+          Waits = true;
+        } else {
+          ToSize.emplace_back(Sizing.Position, 0.0);
+          if (Lane.IsSizingGuessed) Lane.Guesses.back().IsDecided = true;
+          Lane.Sizing.reset();
+          Waits = true;
+        }
+      }
+      while (!Waits && Lane.Step < Lane.End) {
+        if (!Lane.Predicted.empty() && Lane.Step + 1 >= Lane.Predicted.front().first) {
+          const std::size_t Changes = ToTakeAway.size();
+          check_predicted(Lane);
+          Waits = ToTakeAway.size() != Changes;
+          continue;
+        }
+        const std::size_t Index = Lane.Step;
+        const std::size_t Next = Printed[Index + 1];
+        // What follows an item settles first: a heading then goes with a picture that stays.
+        // Only a picture whose line did not fit under what stands before it may change.
+        if (!Lane.IsPictureDone) {
+          Lane.IsPictureDone = true;
+          if (!picture_surely_stays(Document, Items[Next], Items[Next - 1], Band, PictureSlack)) {
+            PictureSizing Sizing = picture_sizing(Document, Items[Next], Items[Next - 1], Band);
+            Lane.IsSizingGuessed = !IsForGood && Sizing.FollowsPage;
+            if (Lane.IsSizingGuessed)
+              Lane.Guesses.push_back(
+                  {Index, Next, page_of_paragraph(Next), Sizing, Sizing.Scales.empty(), std::nullopt, 0.0});
+            if (!Sizing.Scales.empty()) {
+              ToSize.emplace_back(Sizing.Position, Sizing.Scales.front());
+              Lane.Sizing = std::move(Sizing);
+              Lane.Try = 0;
+              break;
+            }
+          }
+        }
+        // Across a break of the writer's nothing comes together.
+        if (keeps_at(Index)) {
+          if (const std::optional<std::size_t> Start = heading_break_start(Index)) {
+            if (!Lane.Predicted.empty()) {
+              // The breaks set ahead were predicted without this one.
+              take_away_predicted(Lane);
+              Waits = true;
+              break;
+            }
+            ToSet.push_back(*Start);
+            Lane.SetAt = Start;
+            // The breaks that would follow go in with it.
+            if (Predicts) Lane.Predicted = predict(Lane, *Start, Index);
+            for (const auto& Ahead : Lane.Predicted) ToSet.push_back(Ahead.first);
+            break;
+          }
+        }
+        ++Lane.Step;
+        Lane.IsPictureDone = false;
+      }
+      IsSettledSoFar = IsSettledSoFar && !Waits && Lane.is_done() && Lane.Guesses.empty();
+    }
+    if (ToSet.empty() && ToTakeAway.empty() && ToSize.empty()) {
+      // A picture sized this round, behind stretches settled by then, is looked at again next.
+      if (std::all_of(Lanes.begin(), Lanes.end(), [](const auto& L) { return L.Guesses.empty(); })) break;
+      continue;
+    }
+    Runner([&](QTextCursor& Cursor) {
+      const FormatChangeRunner Here = [&Cursor](const std::function<void(QTextCursor&)>& Change) { Change(Cursor); };
+      for (const std::size_t Start : ToSet) set_computed_break(printed(Start), true, Here);
+      for (const std::size_t Start : ToTakeAway) set_computed_break(printed(Start), false, Here);
+      for (const auto& [Position, Scale] : ToSize) set_picture_scale(Position, Scale, Here);
+    });
+  }
+  int Made = 0;
+  for (const Lane& Lane : Lanes) {
+    Made += int(Lane.Made.size());
+    for (const Kept& K : Lane.Made)
+      if (K.Picture) Sized.emplace_back(item_start(Items[K.Item]), K.Height);
+  }
+  return Made;
+}
+
+}  // namespace qz::print_layout::detail
