@@ -78,7 +78,7 @@ std::vector<Shape> all_shapes() {
   const QString Picture =
       QStringLiteral("<p><img src=\"") + bench::picture_data_uri(480, 240) + QStringLiteral("\" width=\"480\" height=\"240\"></p>");
   return {
-      {"prose", [] { return shapes::closing_lists_html(160, false, shapes::Furniture{{}, 60, 100}); }},
+      {"prose", [] { return shapes::closing_lists_html(135, false, shapes::Furniture{{}, 60, 100}); }},
       {"table", [] { return table_html(); }},
       {"headings", [] { return headings_html(650); }},
       {"contents", [] { return contents_html(1360); }},

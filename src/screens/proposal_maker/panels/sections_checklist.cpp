@@ -16,7 +16,6 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -638,10 +637,6 @@ void SectionsPanel::fill_pending_rows() {
 bool SectionsPanel::update_rows(const std::vector<RowPlan>& Plan, int MaxNewRows, bool& IsComplete) {
   IsComplete = true;
   int Built = 0;
-  // A row costs what its styled labels cost, which a busy or slow machine multiplies: the turn
-  // also ends once its rows took ROWS_TURN_BUDGET_MS.
-  QElapsedTimer Clock;
-  Clock.start();
   QSet<QString> Wanted;
   for (const RowPlan& Row : Plan) {
     if (Wanted.contains(Row.Name)) return false;
@@ -683,7 +678,7 @@ bool SectionsPanel::update_rows(const std::vector<RowPlan>& Plan, int MaxNewRows
       }
     }
     if (At < 0) {
-      if (Built == MaxNewRows || (Built > 0 && Clock.elapsed() >= ROWS_TURN_BUDGET_MS)) {
+      if (Built == MaxNewRows) {
         IsComplete = false;
         return true;
       }

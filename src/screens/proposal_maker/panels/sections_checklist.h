@@ -195,15 +195,13 @@ class SectionsPanel : public QWidget {
   // Shows the rows of Sections in the given order, keeping the selection by name. A row whose
   // section is listed again keeps its widget (moved when the order changed) and is restated only
   // when its look changed; rows are built only for sections new to the list, and all of them
-  // only when a name is listed twice. At most ROWS_PER_TURN new rows, and no more than are
-  // built within ROWS_TURN_BUDGET_MS, are built at once; the rest are built in later turns of
-  // the event loop, so that the window answers while a list of thousands of sections fills.
+  // only when a name is listed twice. At most ROWS_PER_TURN new rows are built at once; the rest
+  // are built in later turns of the event loop, so that the window answers while a list of
+  // thousands of sections fills.
   void render_sections(const std::vector<SectionStatus>& Sections, const QString& CurrentSectionName = {},
                        const std::optional<QMap<QString, QString>>& GenerationBadges = std::nullopt,
                        const std::optional<QSet<QString>>& DraggableNames = std::nullopt);
   static constexpr int ROWS_PER_TURN = 60;
-  // And no more rows in one turn than are built in this time.
-  static constexpr int ROWS_TURN_BUDGET_MS = 40;
   // True while rows of the last render are still to be built.
   bool is_filling() const { return !pending_rows_.empty(); }
   // The selected rows that may be generated, top to bottom.
