@@ -263,6 +263,7 @@ void ZozozuviVazazScreen::start_text_reading(bool IsOpening) {
   // putting the document in takes time in step with its text.
   const anchor_keys::ReadingSettings Settings = anchor_keys::reading_settings(*editor->document());
   const bool IsCleaned = IsOpening && open_.record()->PreserveSourceFormatting;
+  const bool IsSpaced = !open_.record()->PreserveSourceFormatting;
   const QString Html = open_.record()->ContentHtml;
   const std::optional<std::int64_t> Id = open_.record()->Id;
   QThread* const Receiver = thread();
@@ -271,9 +272,14 @@ void ZozozuviVazazScreen::start_text_reading(bool IsOpening) {
   const std::uint64_t Generation = ++text_reading_.Generation;
   QThread* Worker = background::run<std::shared_ptr<QTextDocument>>(
       this, QStringLiteral("reading the stored proposal"),
-      [Html, Settings, Receiver, IsCleaned] {
-        std::function<void(QTextDocument&)> Clean;
-        if (IsCleaned) Clean = print_layout::clear_heading_size_adjustments;
+      [Html, Settings, Receiver, IsCleaned, IsSpaced] {
+        // The headings' sizes and the blocks' spacing the editor shows are given here too: on the
+        // editor's laid-out document they would lay most of it out once more.
+        const auto Clean = [IsCleaned, IsSpaced](QTextDocument& Read) {
+          if (IsCleaned) print_layout::clear_heading_size_adjustments(Read);
+          print_layout::size_headings_as_printed(Read);
+          if (IsSpaced) print_layout::space_blocks_as_printed(Read);
+        };
         return std::shared_ptr<QTextDocument>(anchor_keys::read_keyed(Html, Settings, Receiver, Clean));
       },
       [this, Generation, Id, IsOpening](std::shared_ptr<QTextDocument> Document) {

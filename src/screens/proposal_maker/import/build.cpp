@@ -224,6 +224,9 @@ void ImportWorkflow::start_document_reading(BuiltImport Built, const QString& Bu
         const auto Clean = [IsCleaned, BodySize](QTextDocument& Read) {
           if (IsCleaned) print_layout::clear_heading_size_adjustments(Read);
           *BodySize = unify_body_size_of(Read);
+          // The headings' sizes and the blocks' spacing the editor shows, for the same reason.
+          print_layout::size_headings_as_printed(Read);
+          if (!IsCleaned) print_layout::space_blocks_as_printed(Read);
         };
         return std::shared_ptr<QTextDocument>(anchor_keys::read_keyed(BuiltHtml, Settings, Receiver, Clean));
       },
