@@ -611,5 +611,45 @@ TEST(ProposalEditorPages, TheSheetStandsInTheMiddleOfAWidePane) {
   }
 }
 
+// A pane resized, or a zoom, keeps the sheet's size: the pages stay laid out as they are, and
+// only the scroll range follows the pane. Any layout made again starts with the layout asking for
+// the changed part of the document to be painted anew.
+TEST(ProposalEditorPages, AResizeOrAZoomThatKeepsTheSheetLaysNothingOutAgain) {
+  auto Editor = make_editor(900, 600);
+  Editor->setHtml(paragraphs_html(120));
+  set_up_pages(*Editor);
+  QApplication::processEvents();
+  const int Pages = Editor->page_count();
+  ASSERT_GT(Pages, 2);
+  const QList<int> Lines = line_lengths(*Editor);
+  int Relayouts = 0;
+  QObject Context;
+  qz::connect(Editor->document()->documentLayout(), &QAbstractTextDocumentLayout::update, &Context,
+              [&](const QRectF&) { ++Relayouts; }, Qt::DirectConnection);
+  const auto scroll_end = [&] { return Editor->verticalScrollBar()->maximum(); };
+  const int TallEnd = scroll_end();
+  const std::function<void()> Steps[] = {
+      [&] { Editor->resize(Editor->width() + 240, Editor->height()); },
+      [&] { Editor->resize(Editor->width(), Editor->height() + 200); },
+      [&] { Editor->resize(Editor->width() - 300, Editor->height()); },
+      [&] { Editor->resize(Editor->width(), Editor->height() - 300); },
+      [&] { Editor->set_zoom_percent(150); },
+  };
+  for (const auto& Step : Steps) {
+    Step();
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(Relayouts, 0) << "the document was laid out again";
+  EXPECT_EQ(line_lengths(*Editor), Lines);
+  EXPECT_EQ(Editor->page_count(), Pages);
+  // The last sheet's bottom stays reachable in the smaller pane and at the larger zoom.
+  EXPECT_GT(scroll_end(), TallEnd);
+  // A change of the page itself still lays the pages out.
+  Editor->apply_document_margins_cm(4.0, 4.0, 4.0, 4.0);
+  QApplication::processEvents();
+  EXPECT_GT(Relayouts, 0);
+  EXPECT_GT(Editor->page_count(), Pages);
+}
+
 }  // namespace
 }  // namespace qz

@@ -7,11 +7,13 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 
 #include "core/ai_model_manager.h"
+#include "core/background_task.h"
 #include "core/crash_logger.h"
 #include "core/guarded.h"
 #include "core/qt_connect.h"
@@ -37,6 +39,7 @@
 #include "screens/proposal_maker/panels/side_panel_actions.h"
 #include "screens/proposal_maker/panels/side_panels.h"
 #include "screens/proposal_maker/templates/apply.h"
+#include "services/document/anchor_keys.h"
 #include "services/document/body_typography.h"
 #include "services/document/print_layout.h"
 #include "widgets/tooltip_text.h"
@@ -59,6 +62,11 @@ namespace qz {
 using namespace proposal_maker_screen;
 
 namespace {
+
+// From this many characters of HTML on, a stored text is read on a worker: below it the reading
+// and the layout of the text together stay well under a tenth of a second, and the text shows
+// in the same turn as the rest of the screen.
+constexpr qsizetype READ_APART_FROM_CHARS = 100000;
 
 QString untitled_label(const QString& Title, std::optional<std::int64_t> Id) {
   if (!Title.isEmpty()) return Title;
@@ -161,21 +169,22 @@ bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<Gr
     refresh_open_proposal_combo(open_.id());
     return false;
   }
+  // The text of the proposal open so far, if it is still being read, is not wanted any more.
+  drop_text_reading();
   ai_writing_->forget_open_proposal();
   import_workflow_->close_import_report();
   open_.adopt(std::move(*Next), std::move(GrantCallModel), IsNew, std::move(Plan));
   import_workflow_->retire_import_generation();
   import_workflow_->stop_import_progress();
   if (!import_workflow_->waiting_import_sections().isEmpty()) import_workflow_->schedule_resume();
+  const bool IsReadApart = !IsTextToFollow && is_read_apart(open_.record()->ContentHtml);
   {
     OpenProposal::Loading Loading(open_);
-    if (IsTextToFollow) {
-      // The text that follows replaces this one at once: laying this one out too would hold the
-      // window for as long again. The sheets are set up on the empty document below, so the text
-      // that follows is laid out once, on its own page.
-      open_.keep_text_in_record();
-      editor->clear();
-      editor->document()->clearUndoRedoStacks();
+    if (IsTextToFollow || IsReadApart) {
+      // The text that follows (an import's built document, or this record's own text once a
+      // worker has read it) comes in a later turn: the sheets are set up on the empty document
+      // below, so that text is laid out once, on its own page.
+      hold_text_in_record();
     } else {
       load_record_text();
     }
@@ -194,6 +203,7 @@ bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<Gr
     OpenProposal::Loading Loading(open_);
     sheet_->apply_document_margins_from_proposal();
   }
+  if (IsReadApart) start_text_reading(true);
   side_panels_->refresh_sections_panel();
   side_panels_->load_budget();
   refresh_status_bar();
@@ -218,15 +228,114 @@ void ZozozuviVazazScreen::load_record_text() {
 }
 
 void ZozozuviVazazScreen::show_stored_text() {
-  if (!open_.is_text_in_record()) return;
+  if (!open_.is_text_in_record() || text_reading_.IsActive) return;
+  const bool IsReadApart = is_read_apart(open_.record()->ContentHtml);
   {
     OpenProposal::Loading Loading(open_);
-    load_record_text();
+    if (IsReadApart)
+      hold_text_in_record();
+    else
+      load_record_text();
     sheet_->apply_document_margins_from_proposal();
+  }
+  if (IsReadApart) {
+    start_text_reading(true);
+    return;
   }
   side_panels_->refresh_sections_panel();
   refresh_status_bar();
   templates_->schedule_contents_refresh();
+}
+
+bool ZozozuviVazazScreen::is_read_apart(const QString& Html) { return Html.size() >= READ_APART_FROM_CHARS; }
+
+void ZozozuviVazazScreen::hold_text_in_record() {
+  open_.keep_text_in_record();
+  editor->clear();
+  editor->document()->clearUndoRedoStacks();
+}
+
+void ZozozuviVazazScreen::start_text_reading(bool IsOpening) {
+  drop_text_reading();
+  if (!open_.record()) return;
+  // Read with the settings the editor's document has once its page is set up, the reading gives
+  // the blocks and formats reading the HTML into the editor would; the anchors are keyed, so
+  // putting the document in takes time in step with its text.
+  const anchor_keys::ReadingSettings Settings = anchor_keys::reading_settings(*editor->document());
+  const bool IsCleaned = IsOpening && open_.record()->PreserveSourceFormatting;
+  const bool IsSpaced = !open_.record()->PreserveSourceFormatting;
+  const QString Html = open_.record()->ContentHtml;
+  const std::optional<std::int64_t> Id = open_.record()->Id;
+  QThread* const Receiver = thread();
+  // Until the text is in, the editor takes no typing: the text that comes would replace it.
+  text_reading_.WasLocked = editor->hold_write_lock();
+  const std::uint64_t Generation = ++text_reading_.Generation;
+  QThread* Worker = background::run<std::shared_ptr<QTextDocument>>(
+      this, QStringLiteral("reading the stored proposal"),
+      [Html, Settings, Receiver, IsCleaned, IsSpaced] {
+        // The headings' sizes and the blocks' spacing the editor shows are given here too: on the
+        // editor's laid-out document they would lay most of it out once more.
+        const auto Clean = [IsCleaned, IsSpaced](QTextDocument& Read) {
+          if (IsCleaned) print_layout::clear_heading_size_adjustments(Read);
+          print_layout::size_headings_as_printed(Read);
+          if (IsSpaced) print_layout::space_blocks_as_printed(Read);
+        };
+        return std::shared_ptr<QTextDocument>(anchor_keys::read_keyed(Html, Settings, Receiver, Clean));
+      },
+      [this, Generation, Id, IsOpening](std::shared_ptr<QTextDocument> Document) {
+        if (Generation != text_reading_.Generation || !text_reading_.IsActive) return;
+        drop_text_reading();
+        // Another record opened, or this one closed, meanwhile: the text read is not its own.
+        if (open_.is_ending() || !open_.record() || open_.record()->Id != Id || !open_.is_text_in_record()) return;
+        put_in_read_text(*Document, IsOpening);
+      },
+      [this, Generation, Id, Html, Settings, IsCleaned, IsOpening](std::exception_ptr Error) {
+        log_exception(QStringLiteral("reading the stored proposal"), Error);
+        if (Generation != text_reading_.Generation || !text_reading_.IsActive) return;
+        drop_text_reading();
+        if (open_.is_ending() || !open_.record() || open_.record()->Id != Id || !open_.is_text_in_record()) return;
+        // Read here instead, as a smaller text is: the window waits this once, and the text shows.
+        std::function<void(QTextDocument&)> Clean;
+        if (IsCleaned) Clean = print_layout::clear_heading_size_adjustments;
+        const anchor_keys::HandedDocument Read = anchor_keys::read_keyed(Html, Settings, nullptr, Clean);
+        put_in_read_text(*Read, IsOpening);
+      });
+  open_.keep_worker(Worker);
+  text_reading_.IsActive = true;
+}
+
+void ZozozuviVazazScreen::drop_text_reading() {
+  if (!text_reading_.IsActive) return;
+  ++text_reading_.Generation;
+  text_reading_.IsActive = false;
+  if (editor != nullptr) editor->release_write_lock(text_reading_.WasLocked);
+}
+
+void ZozozuviVazazScreen::put_in_read_text(const QTextDocument& Read, bool IsOpening) {
+  {
+    OpenProposal::Loading Loading(open_);
+    // As the editor takes HTML in: emptied, the content put in with no undo step, not modified,
+    // the caret at the start; the sheets keep the page set up when the record opened.
+    editor->clear();
+    QTextDocument& Into = *editor->document();
+    const bool IsUndoing = Into.isUndoRedoEnabled();
+    Into.setUndoRedoEnabled(false);
+    anchor_keys::replace_content(Into, Read);
+    open_.take_text_from_document();
+    Into.setUndoRedoEnabled(IsUndoing);
+    Into.setModified(false);
+    editor->moveCursor(QTextCursor::Start);
+    opening_tidy::tidy_first_pages(*editor, open_, sheet_->contents_dedupe());
+    if (IsOpening) open_.adopt_document_sections();
+    // The pages at once, in this one layout: the status band, the Contents numbers and the
+    // markers read them straight after.
+    editor->recompute_page_breaks();
+    Into.clearUndoRedoStacks();
+  }
+  side_panels_->refresh_sections_panel();
+  refresh_status_bar();
+  templates_->schedule_contents_refresh();
+  if (open_.import_plan()) import_workflow_->ensure_review_markers();
 }
 
 void ZozozuviVazazScreen::refresh_open_proposal_combo(std::optional<std::int64_t> SelectId, bool DefaultToFirst) {
@@ -301,6 +410,7 @@ bool ZozozuviVazazScreen::open_blank_proposal() {
 
 void ZozozuviVazazScreen::close_after_reset() {
   // Every proposal is gone: a save still running ends first, and none follows it.
+  drop_text_reading();
   open_.close_without_saving();
   ai_writing_->forget_open_proposal();
   import_workflow_->retire_import_generation();

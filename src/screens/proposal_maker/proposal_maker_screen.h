@@ -98,6 +98,9 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, private Pro
 
   // The open proposal: its record, context, saving and workers.
   OpenProposal& open_proposal() const { return open_; }
+  // Whether the open record's stored text is being read on a worker (a large text opened or
+  // restored is read apart, the editor write-locked and empty meanwhile).
+  bool is_reading_text() const { return text_reading_.IsActive; }
 
  Q_SIGNALS:
   void ProposalOpened();
@@ -145,6 +148,21 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, private Pro
   // The open record's text, held back for an import's built document that did not come, shown
   // as when the record is opened (OpenProposal::keep_text_in_record); nothing when none is held.
   void show_stored_text();
+  // Whether a stored text of Html is read on a worker rather than at once: reading the HTML of a
+  // large proposal on the interface thread would hold the window for seconds.
+  static bool is_read_apart(const QString& Html);
+  // The open record's text as the editor is about to get it: held by the record (a save
+  // meanwhile stores it unchanged), the editor emptied and without history. Within a Loading
+  // scope.
+  void hold_text_in_record();
+  // Reads the open record's text from its HTML on a worker with the editor's reading settings,
+  // the editor write-locked meanwhile; the document read goes into the editor when it comes,
+  // unless another record opened or this one closed. IsOpening: an opening (heading sizes
+  // cleared where the source's formatting is kept, sections adopted) rather than a restore.
+  void start_text_reading(bool IsOpening);
+  // The reading under way, if any, forgotten: its result is dropped and its write lock released.
+  void drop_text_reading();
+  void put_in_read_text(const QTextDocument& Read, bool IsOpening);
   void refresh_open_proposal_combo(std::optional<std::int64_t> SelectId = std::nullopt, bool DefaultToFirst = false);
   // The open proposal's entry in the list of saved proposals reads its title as it is now.
   void retitle_open_proposal_entry();
@@ -185,6 +203,15 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, private Pro
 
   // The proposal whose header and footer the editor paints: the open one, none without.
   std::optional<Proposal> header_footer_proposal() const;
+  // The stored text being read on a worker: which reading it is (a later one drops the result of
+  // an earlier one), whether one runs, and whether the editor was write-locked before it took
+  // the lock.
+  struct TextReading {
+    std::uint64_t Generation = 0;
+    bool IsActive = false;
+    bool WasLocked = false;
+  };
+  TextReading text_reading_;
   AppConfig config_;
   // The open proposal, made first: every part is handed it.
   std::unique_ptr<OpenProposal> open_owner_;

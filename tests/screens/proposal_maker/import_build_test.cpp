@@ -7,11 +7,13 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QSize>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QThread>
 #include <QTimer>
 
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "import_start_fixture.h"
@@ -22,6 +24,7 @@
 #include "screens/proposal_maker/proposal_maker_texts.h"
 #include "services/export/donor_template_exporter.h"
 #include "services/document/imported_fonts.h"
+#include "services/docx/package.h"
 #include "services/import/plan/template.h"
 #include "services/import/readers/proposal_import.h"
 #include "support/proposal_maker_probe.h"
@@ -266,6 +269,64 @@ TEST_F(ImportStartTest, AReReadWhoseProposalWasClosedMeanwhileIsDropped) {
 
 // The rebuilt document is read on a worker: meanwhile the editor takes no typing that the
 // document would replace, and a proposal opened before it is in keeps its own text.
+// The built document's body text is brought to one size before it reaches the editor: on the
+// editor's document, whose pages are laid out, that change would lay the whole body out once more.
+// A Word file whose body is in two sizes: the editor takes it in at the one size the plan keeps.
+TEST_F(ImportStartTest, TheBuiltDocumentReachesTheEditorWithItsBodyAtOneSize) {
+  QByteArray Body;
+  for (int Section = 1; Section <= 6; ++Section) {
+    Body += "<w:p><w:r><w:rPr><w:b/></w:rPr><w:t>Section " + QByteArray::number(Section) + "</w:t></w:r></w:p>";
+    for (int P = 0; P < 4; ++P)
+      Body += "<w:p><w:r><w:rPr><w:sz w:val=\"" + QByteArray(P == 2 ? "28" : "22") +
+              "\"/></w:rPr><w:t>The clinic trains community health workers in every village of the district "
+              "and follows each household for a year of visits.</w:t></w:r></w:p>";
+  }
+  docx::Package Package = docx::Package::create_empty();
+  Package.set_default_content_type(QStringLiteral("rels"),
+                                   QStringLiteral("application/vnd.openxmlformats-package.relationships+xml"));
+  Package.set_default_content_type(QStringLiteral("xml"), QStringLiteral("application/xml"));
+  Package.set_part(QStringLiteral("/word/document.xml"),
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+                   "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
+                       Body + "</w:body></w:document>",
+                   QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"));
+  Package.add_relationship(QStringLiteral("/"), docx::rel::OFFICE_DOCUMENT, QStringLiteral("word/document.xml"));
+  const QString Path = Dir.filePath(QStringLiteral("two_sizes.docx"));
+  Package.save(Path);
+
+  // The sizes of the body's sentences: in the editor as the built document comes in (its first
+  // change of more than a few characters), and once the import is done.
+  const auto body_sizes = [](const QTextDocument& Document) {
+    std::set<double> Sizes;
+    for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
+      if (!Block.text().startsWith(QStringLiteral("The clinic trains"))) continue;
+      for (auto It = Block.begin(); !It.atEnd(); ++It)
+        if (It.fragment().isValid()) Sizes.insert(It.fragment().charFormat().fontPointSize());
+    }
+    return Sizes;
+  };
+  ASSERT_TRUE(import(Path));
+  const std::unique_ptr<QMenu> Menu = editor_menu(*Screen);
+  if (!read_as_menu(*Menu)) GTEST_SKIP() << "the kept copy is not looked up on this build";
+  QAction* Template = read_as_entry(*Menu, QString::fromLatin1(import_template::KIND_TEMPLATE));
+  ASSERT_TRUE(Template && Template->isEnabled());
+  ProposalEditor* Editor = probe(*Screen).editor();
+  std::optional<std::set<double>> AtHandOver;
+  QObject Context;
+  qz::connect(Editor->document(), &QTextDocument::contentsChange, &Context, [&](int, int, int Added) {
+    if (!AtHandOver && Added > 500) AtHandOver = body_sizes(*Editor->document());
+  });
+  Template->trigger();
+  ASSERT_TRUE(test::wait_until([this] { return buttons_enabled(); }, 120000));
+  ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
+  ASSERT_EQ(Screen->open_proposal().record()->ImportKind, QString::fromLatin1(import_template::KIND_TEMPLATE));
+  ASSERT_TRUE(AtHandOver.has_value());
+  const json_text::Json* Kept = Screen->open_proposal().import_plan()->extra(QStringLiteral("body_size_pt"));
+  ASSERT_TRUE(Kept != nullptr && Kept->is_number());
+  EXPECT_EQ(*AtHandOver, std::set<double>{Kept->get<double>()});
+  EXPECT_EQ(body_sizes(*Editor->document()), std::set<double>{Kept->get<double>()});
+}
+
 TEST_F(ImportStartTest, AProposalOpenedWhileTheImportedDocumentIsReadKeepsItsText) {
   ASSERT_TRUE(import(test::corpus_path("docx/hhs-nofo_lists.docx")));
   const std::unique_ptr<QMenu> Menu = editor_menu(*Screen);

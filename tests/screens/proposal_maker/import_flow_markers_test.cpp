@@ -164,7 +164,8 @@ TEST(ReviewMarkers, TheTintsLetGoOfTheOldTextBeforeTheEditorTakesInANewOne) {
   auto* Painter = new ReviewMarkerPainter(Editor.get(), [Plan] { return Plan; });
   Painter->schedule_repaint();
   ASSERT_TRUE(test::wait_until([&] { return Painter->repaint_count() >= 1; }));
-  ASSERT_EQ(Editor->extraSelections().size(), 120);
+  // Each section: its heading's tint and one for its two paragraphs.
+  ASSERT_EQ(Editor->extraSelections().size(), 80);
 
   // The tints the editor still holds when the document first changes, for each way the whole
   // text is replaced.
@@ -184,9 +185,39 @@ TEST(ReviewMarkers, TheTintsLetGoOfTheOldTextBeforeTheEditorTakesInANewOne) {
     EXPECT_EQ(HeldAtReplacement, 0);
     EXPECT_TRUE(Painter->chips().empty());
     ASSERT_TRUE(test::wait_until([&] { return Painter->repaint_count() > Repaints && !Painter->is_repaint_pending(); }));
-    EXPECT_EQ(Editor->extraSelections().size(), 120) << "the new text is tinted again";
+    EXPECT_EQ(Editor->extraSelections().size(), 80) << "the new text is tinted again";
     EXPECT_EQ(Painter->chips().size(), 40u);
   }
+}
+
+// The document keeps room for as many cursors as it ever held at once and walks that room with
+// every later change: a tint per paragraph of a section of thousands would cost every later text
+// of the editor seconds. A run of paragraphs of one tint is one tint; a table's cells, a cleared
+// line and a block that would not read on the tint break the run.
+TEST(ReviewMarkers, AParagraphRunIsOneTintWhateverItsLength) {
+  auto Editor = test::make_editor(700, 500);
+  QString Html = QStringLiteral("<h1><a name=\"qz-sec-long\"></a>Long</h1>");
+  for (int P = 0; P < 600; ++P) Html += QStringLiteral("<p>w%1</p>").arg(P);
+  Html += QStringLiteral("<table><tr><td>cell one</td><td>cell two</td></tr></table><p></p><p>after</p><p>end</p>");
+  Editor->setHtml(Html);
+  auto Plan = std::make_shared<ImportPlan>();
+  Plan->Items.push_back(marked(QStringLiteral("long"), "REVIEW"));
+  auto* Painter = new ReviewMarkerPainter(Editor.get(), [Plan] { return Plan; });
+  Painter->schedule_repaint();
+  ASSERT_TRUE(test::wait_until([&] { return Painter->repaint_count() >= 1; }));
+  const auto Selections = Editor->extraSelections();
+  // The heading, the 600 paragraphs, each cell, the two after the empty line.
+  ASSERT_EQ(Selections.size(), 5);
+  const QColor Soft(ThemeManager::color("warning_soft"));
+  EXPECT_EQ(Selections[0].cursor.selectedText(), QStringLiteral("Long"));
+  EXPECT_EQ(Selections[0].format.background().color(), Soft);
+  const QString Run = Selections[1].cursor.selectedText();
+  EXPECT_TRUE(Run.startsWith(QStringLiteral("w0\u2029w1\u2029"))) << Run.left(20).toStdString();
+  EXPECT_TRUE(Run.endsWith(QStringLiteral("w599"))) << Run.right(20).toStdString();
+  EXPECT_EQ(Selections[1].format.background().color(), Soft.lighter(103));
+  EXPECT_EQ(Selections[2].cursor.selectedText(), QStringLiteral("cell one"));
+  EXPECT_EQ(Selections[3].cursor.selectedText(), QStringLiteral("cell two"));
+  EXPECT_EQ(Selections[4].cursor.selectedText(), QStringLiteral("after\u2029end"));
 }
 
 }  // namespace

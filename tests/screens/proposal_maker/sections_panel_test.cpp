@@ -686,6 +686,48 @@ TEST(SectionsPanelLayouts, ManyNewRowsAreBuiltAShareAtATimeInLaterTurns) {
   EXPECT_TRUE(Panel.isNull());
 }
 
+// A list whose sub-headings repeat a name ("Activities" under every section) cannot be kept row by
+// row and is built afresh, a share per turn as any other long list, and a render that comes
+// while it fills replaces the rows still to be built.
+TEST(SectionsPanelLayouts, AListThatNamesARowTwiceIsBuiltAShareAtATime) {
+  QWidget Window;
+  const QPointer<SectionsPanel> Panel = shown_panel(Window);
+  constexpr int Share = SectionsPanel::ROWS_PER_TURN;
+  const auto repeated = [](int Sections, const QString& Sub) {
+    std::vector<SectionStatus> Rows = numbered_rows(Sections, 0);
+    for (SectionStatus& Section : Rows) Section.SubSections.push_back(row(Sub, true));
+    return Rows;
+  };
+  const std::vector<SectionStatus> Many = repeated(Share * 2, QStringLiteral("Activities"));
+  Panel->render_sections(numbered_rows(5, 500));
+  Panel->list_widget->item(2)->setSelected(true);
+  const QString Chosen = Panel->list_widget->item(2)->data(sp::SECTION_NAME_ROLE).toString();
+  Panel->render_sections(Many);
+  EXPECT_TRUE(Panel->is_filling());
+  EXPECT_EQ(Panel->list_widget->count(), Share);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Panel->list_widget->count(), 2 * Share);
+  ASSERT_TRUE(test::poll_until([&] { return !Panel->is_filling(); }));
+  ASSERT_EQ(Panel->list_widget->count(), Share * 4);
+  for (int I = 0; I < Panel->list_widget->count(); ++I) {
+    const QString Name = Panel->list_widget->item(I)->data(sp::SECTION_NAME_ROLE).toString();
+    EXPECT_EQ(Name, I % 2 == 0 ? QStringLiteral("Part %1").arg(I / 2) : QStringLiteral("Activities")) << I;
+    EXPECT_NE(Panel->list_widget->itemWidget(Panel->list_widget->item(I)), nullptr) << I;
+  }
+  EXPECT_TRUE(Panel->list_widget->selectedItems().isEmpty()) << Chosen.toStdString() << " is not listed";
+  // A new render while it fills: its rows only, the repeated name under each section.
+  Panel->render_sections(Many);
+  ASSERT_TRUE(Panel->is_filling());
+  const std::vector<SectionStatus> Other = repeated(Share + 3, QStringLiteral("Budget lines"));
+  Panel->render_sections(Other);
+  ASSERT_TRUE(test::poll_until([&] { return !Panel->is_filling(); }));
+  ASSERT_EQ(Panel->list_widget->count(), (Share + 3) * 2);
+  for (int I = 0; I < Panel->list_widget->count(); ++I)
+    EXPECT_EQ(Panel->list_widget->item(I)->data(sp::SECTION_NAME_ROLE).toString(),
+              I % 2 == 0 ? QStringLiteral("Part %1").arg(I / 2) : QStringLiteral("Budget lines"))
+        << I;
+}
+
 TEST(GenerateButtonText, NamesEverySectionAndElidesOnlyTheLabel) {
   QFont Font;
   const auto [Narrow, NarrowTip] = sp::generate_button_text({"Problem Statement", "Budget"}, 1, Font);

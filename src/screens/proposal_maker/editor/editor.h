@@ -420,7 +420,8 @@ class ProposalEditor : public QTextEdit {
   void apply_page_layout_now();
   double sheet_width_px() const;
   double sheet_width_at_100_px() const;
-  void store_root_margins(const Margins& Values);
+  // False when the root frame had those margins already.
+  bool store_root_margins(const Margins& Values);
   void extend_scroll_range_to_last_page(int Minimum, int Maximum);
   void lay_out_pages();
 
@@ -508,6 +509,9 @@ class ProposalEditor : public QTextEdit {
   int page_count_ = 1;
   bool is_extending_scroll_range_ = false;
   bool is_applying_page_layout_ = false;
+  // The page set-up or the body font changed since the pages were last laid out: the next page
+  // layout lays them out again even when the sheet's size stayed as it was.
+  bool is_page_layout_due_ = true;
   std::pair<int, int> cover_cache_{-1, 0};
   QTimer* page_break_timer_ = nullptr;
   bool is_refreshing_placeholders_ = false;

@@ -29,6 +29,7 @@
 #include <cmath>
 #include <map>
 #include <tuple>
+#include <utility>
 
 namespace qz {
 
@@ -58,6 +59,7 @@ void ProposalEditor::set_body_font(const QString& FontFamily, double PointSize) 
   // The widget hands its own font to the document whenever its font changes, so both carry it.
   setFont(Font);
   document()->setDefaultFont(Font);
+  is_page_layout_due_ = true;
 }
 
 void ProposalEditor::set_spaced_as_printed(bool IsSpaced) {
@@ -65,6 +67,7 @@ void ProposalEditor::set_spaced_as_printed(bool IsSpaced) {
   is_spaced_as_printed_ = IsSpaced;
   // The next pass spaces the blocks, however recent the last one.
   kept_layout_ = {-1, 0.0};
+  is_page_layout_due_ = true;
 }
 
 void ProposalEditor::space_written(QTextCursor& Cursor, int Start, int End) {
@@ -80,6 +83,7 @@ void ProposalEditor::set_page_metrics(double PageWidthCm, double PageHeightCm, d
   header_strip_cm_ = HeaderCm.value_or(HeaderFooterCm / 2);
   footer_strip_cm_ = std::max(HeaderFooterCm - header_strip_cm_, 0.0);
   is_page_view_active_ = true;
+  is_page_layout_due_ = true;
   // Another paper may need another zoom to fit the pane.
   if (!fit_zoom_to_pane(true)) apply_page_layout();
 }
@@ -89,6 +93,7 @@ void ProposalEditor::apply_document_margins_cm(double TopCm, double BottomCm, do
   margin_bottom_cm_ = BottomCm;
   margin_left_cm_ = LeftCm;
   margin_right_cm_ = RightCm;
+  is_page_layout_due_ = true;
   apply_page_layout();
 }
 
@@ -250,32 +255,43 @@ void ProposalEditor::apply_page_layout_now() {
   // The document is laid out as at 100 % whatever the zoom, which only scales the painting.
   const double LayoutWidthPx = sheet_width_at_100_px();
   const double LayoutHeightPx = std::max(page_height_cm_ * DOCUMENT_PX_PER_CM, 1.0);
-  store_root_margins(root_margins_px(DOCUMENT_PX_PER_CM, LayoutWidthPx));
+  const bool IsMarginChanged = store_root_margins(root_margins_px(DOCUMENT_PX_PER_CM, LayoutWidthPx));
   if (!is_page_view_active_) return;
   page_width_px_ = LayoutWidthPx * zoom_;
   page_height_px_ = LayoutHeightPx * zoom_;
   page_pitch_px_ = (LayoutHeightPx + PAGE_GAP_PX) * zoom_;
   layout_pitch_px_ = LayoutHeightPx + PAGE_GAP_PX;
-  setLineWrapMode(QTextEdit::FixedPixelWidth);
-  setLineWrapColumnOrWidth(int(LayoutWidthPx));
-  // Last: the two wrap settings reset the page size to an unpaginated one.
-  document()->setPageSize(QSizeF(LayoutWidthPx, layout_pitch_px_));
-  recompute_page_breaks();
+  const QSizeF Page(LayoutWidthPx, layout_pitch_px_);
+  // Each of the wrap settings lays the whole document out again, even when it is given what it
+  // has: a pane resized, or a zoom, leaves the laid-out page as it is, and then only the scroll
+  // range and the painting follow.
+  if (std::exchange(is_page_layout_due_, false) || IsMarginChanged || lineWrapMode() != QTextEdit::FixedPixelWidth || lineWrapColumnOrWidth() != int(LayoutWidthPx) ||
+      document()->pageSize() != Page) {
+    setLineWrapMode(QTextEdit::FixedPixelWidth);
+    setLineWrapColumnOrWidth(int(LayoutWidthPx));
+    // Last: the two wrap settings reset the page size to an unpaginated one.
+    document()->setPageSize(Page);
+    recompute_page_breaks();
+  } else {
+    extend_scroll_range_to_last_page(verticalScrollBar()->minimum(), verticalScrollBar()->maximum());
+    viewport()->update();
+  }
   fit_horizontal_range(horizontalScrollBar()->minimum(), horizontalScrollBar()->maximum());
 }
 
-void ProposalEditor::store_root_margins(const Margins& Values) {
+bool ProposalEditor::store_root_margins(const Margins& Values) {
   QTextFrame* Root = document()->rootFrame();
   QTextFrameFormat Format = Root->frameFormat();
   if (Format.topMargin() == Values.Top && Format.bottomMargin() == Values.Bottom &&
       Format.leftMargin() == Values.Left && Format.rightMargin() == Values.Right) {
-    return;
+    return false;
   }
   Format.setLeftMargin(Values.Left);
   Format.setRightMargin(Values.Right);
   Format.setTopMargin(Values.Top);
   Format.setBottomMargin(Values.Bottom);
   change_outside_history([&](QTextCursor&) { Root->setFrameFormat(Format); });
+  return true;
 }
 
 void ProposalEditor::clear() {
@@ -502,6 +518,10 @@ QVariant ProposalEditor::inputMethodQuery(Qt::InputMethodQuery Query) const {
 }
 
 void ProposalEditor::resizeEvent(QResizeEvent* Event) {
+  // The sheet is centred in the new pane first: the base class lays the whole document out again
+  // when it finds the viewport narrowed by the inset of the wider pane.
+  if (is_page_view_active_ && !is_applying_page_layout_)
+    guarded(QStringLiteral("centring the sheet after a resize"), [this] { sync_page_insets(); });
   QTextEdit::resizeEvent(Event);
   if (is_applying_page_layout_) return;
   guarded(QStringLiteral("laying out the pages after a resize"), [this] {

@@ -25,6 +25,7 @@
 #include "services/import/writing/pipeline.h"
 #include "services/import/plan/template.h"
 #include "services/document/anchor_keys.h"
+#include "services/document/body_typography.h"
 #include "services/document/print_layout.h"
 #include "widgets/feedback.h"
 
@@ -44,6 +45,25 @@ QString logo_uri(const NGOProfile& Profile) {
   const QFileInfo Logo(Profile.LogoPath);
   if (!Logo.exists()) return {};
   return QUrl::fromLocalFile(Logo.canonicalFilePath()).toString(QUrl::FullyEncoded);
+}
+
+// The body text of a built document brought to one size, as unify_import_body_size does on the
+// editor's: the size of the text from the first section of the body on (the body's start without
+// sections). 0 when that failed; any thread.
+double unify_body_size_of(QTextDocument& Document) {
+  try {
+    const auto Ranges = import_flow::section_ranges(Document);
+    const int BodyStart = Document.findBlock(body_typography::body_start_position(Document)).blockNumber();
+    std::optional<int> Start;
+    for (const auto& [SourceId, Range] : Ranges)
+      if (Range.Start >= BodyStart && (!Start || Range.Start < *Start)) Start = Range.Start;
+    return body_typography::unify_body_font_size(Document, std::nullopt, Start.value_or(BodyStart));
+  } catch (const std::exception& Error) {
+    log_exception(QStringLiteral("unify body size"), Error);
+  } catch (...) {
+    log_exception(QStringLiteral("unify body size"), QStringLiteral("unknown error"));
+  }
+  return 0.0;
 }
 
 }  // namespace
@@ -195,14 +215,25 @@ void ImportWorkflow::start_document_reading(BuiltImport Built, const QString& Bu
   set_import_busy(true, Built.FileName);
   widgets_.editor->hold_write_lock();
   const auto Kept = std::make_shared<BuiltImport>(std::move(Built));
+  // The body text is brought to one size on the read document too: on the editor's, whose pages
+  // are laid out, that change alone would lay out the whole body once more.
+  const auto BodySize = std::make_shared<double>(0.0);
   QThread* Worker = background::run<std::shared_ptr<QTextDocument>>(
       this, QStringLiteral("import document"),
-      [BuiltHtml, Settings, Receiver, IsCleaned] {
-        std::function<void(QTextDocument&)> Clean;
-        if (IsCleaned) Clean = print_layout::clear_heading_size_adjustments;
+      [BuiltHtml, Settings, Receiver, IsCleaned, BodySize] {
+        const auto Clean = [IsCleaned, BodySize](QTextDocument& Read) {
+          if (IsCleaned) print_layout::clear_heading_size_adjustments(Read);
+          *BodySize = unify_body_size_of(Read);
+          // The headings' sizes and the blocks' spacing the editor shows, for the same reason.
+          print_layout::size_headings_as_printed(Read);
+          if (!IsCleaned) print_layout::space_blocks_as_printed(Read);
+        };
         return std::shared_ptr<QTextDocument>(anchor_keys::read_keyed(BuiltHtml, Settings, Receiver, Clean));
       },
-      [this, Kept](std::shared_ptr<QTextDocument> Document) { on_document_read(*Kept, Document.get()); },
+      [this, Kept, BodySize](std::shared_ptr<QTextDocument> Document) {
+        Kept->BodySizePt = *BodySize;
+        on_document_read(*Kept, Document.get());
+      },
       [this, Kept](std::exception_ptr Error) {
         log_exception(QStringLiteral("import document"), Error);
         on_document_read(*Kept, nullptr);
@@ -264,7 +295,7 @@ void ImportWorkflow::build_imported_document(BuiltImport& Built, const QTextDocu
     Into.setUndoRedoEnabled(IsUndoing);
     Into.setModified(false);
     Editor.moveCursor(QTextCursor::Start);
-    BodySize = unify_import_body_size();
+    BodySize = Built.BodySizePt;
     opening_tidy::tidy_first_pages(*widgets_.editor, open_);
     open_.adopt_document_sections();
     // The pages of the document as it now stands, at once: the status band, the Contents numbers

@@ -7,6 +7,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QTimerEvent>
 
 #include <cmath>
@@ -222,13 +224,29 @@ void ReviewMarkerPainter::repaint() {
     if (Range == nullptr) continue;
     const QColor Tint = flow_color(review_markers::marker_tints(Item.Marker).first);
     const QTextBlock Heading = Document->findBlockByNumber(Range->Start);
-    // One look-up for the heading; the section's other blocks follow it.
+    // One look-up for the heading; the section's other blocks follow it. A run of blocks of one
+    // tint in one frame is one tint: the document keeps room for as many cursors as it ever held
+    // at once, and moves them all with every later change, so a tint per block of a section of
+    // thousands of paragraphs would cost every later text of the editor that much. A table's
+    // cells are tinted one by one (a selection across cells selects whole cells).
     QTextBlock Block = Heading;
+    QTextFrame* RunFrame = nullptr;
     for (int Number = Range->Start; Number <= Range->End && Block.isValid(); ++Number, Block = Block.next()) {
       const QColor Background = Number == Range->Start ? Tint : Tint.lighter(103);
       // A block whose own text colour would be lost on the tint (a table header's light text on
       // its dark fill) keeps the background it was written for.
-      if (Block.length() <= 1 || !review_markers::reads_on_tint(Block, Background)) continue;
+      if (Block.length() <= 1 || !review_markers::reads_on_tint(Block, Background)) {
+        RunFrame = nullptr;
+        continue;
+      }
+      QTextFrame* Frame = Document->frameAt(Block.position());
+      if (qobject_cast<QTextTable*>(Frame) != nullptr) Frame = nullptr;
+      if (Frame != nullptr && Frame == RunFrame && !Selections.isEmpty() &&
+          Selections.back().format.background().color() == Background) {
+        Selections.back().cursor.setPosition(Block.position() + Block.length() - 1, QTextCursor::KeepAnchor);
+        continue;
+      }
+      RunFrame = Frame;
       QTextEdit::ExtraSelection Selection;
       Selection.cursor = QTextCursor(Block);
       Selection.cursor.movePosition(QTextCursor::StartOfBlock);

@@ -260,6 +260,8 @@ class ImportWorkflow : public QObject {
     // The proposal opened with the import's plan (a new one): Prepared's plan was handed over
     // then. A re-read's plan reaches the record with the built document.
     bool IsPlanOpen = false;
+    // The body text's size the reading gave the document (0 when it could not).
+    double BodySizePt = 0.0;
   };
   // Reads BuiltHtml into a document on a new worker; on_document_read follows with it.
   void start_document_reading(BuiltImport Built, const QString& BuiltHtml);

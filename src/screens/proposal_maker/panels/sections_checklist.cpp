@@ -603,10 +603,7 @@ void SectionsPanel::fill_rows(const std::vector<RowPlan>& Plan) {
   bool IsComplete = true;
   {
     const SectionsListWidget::LayoutHold Hold(*list_widget);
-    if (!update_rows(Plan, ROWS_PER_TURN, IsComplete)) {
-      rebuild_rows(Plan);
-      IsComplete = true;
-    }
+    if (!update_rows(Plan, ROWS_PER_TURN, IsComplete)) IsComplete = rebuild_rows(Plan, ROWS_PER_TURN);
   }
   if (!list_widget) return;
   mark_selected_rows(*list_widget);
@@ -698,16 +695,49 @@ bool SectionsPanel::update_rows(const std::vector<RowPlan>& Plan, int MaxNewRows
   return true;
 }
 
-void SectionsPanel::rebuild_rows(const std::vector<RowPlan>& Plan) {
-  QSet<QString> Selected;
-  for (const QListWidgetItem* Item : list_widget->selectedItems()) Selected.insert(Item->data(SECTION_NAME_ROLE).toString());
-  list_widget->clear();
-  looks_.clear();
-  for (const RowPlan& Row : Plan) {
-    insert_row(list_widget->count(), Row);
-    if (!list_widget) return;
-    if (Selected.contains(Row.Name)) list_widget->item(list_widget->count() - 1)->setSelected(true);
+bool SectionsPanel::rebuild_rows(const std::vector<RowPlan>& Plan, int MaxNewRows) {
+  // The rows an earlier turn of this rebuild left: Plan's first ones, by name and level, as built.
+  int Kept = 0;
+  if (!pending_rows_.empty() && list_widget->count() <= int(Plan.size())) {
+    while (Kept < list_widget->count()) {
+      QListWidgetItem* Item = list_widget->item(Kept);
+      const auto* Row = qobject_cast<SectionRowWidget*>(list_widget->itemWidget(Item));
+      const RowPlan& Wanted = Plan[std::size_t(Kept)];
+      if (Row == nullptr || Item->data(SECTION_NAME_ROLE).toString() != Wanted.Name ||
+          Row->is_sub_section() != Wanted.IsSubSection)
+        break;
+      ++Kept;
+    }
   }
+  if (Kept < list_widget->count()) {
+    rebuild_selection_.clear();
+    for (const QListWidgetItem* Item : list_widget->selectedItems())
+      rebuild_selection_.insert(Item->data(SECTION_NAME_ROLE).toString());
+    list_widget->clear();
+    looks_.clear();
+    Kept = 0;
+  }
+  // A name listed twice leaves the look kept by name unknown: a kept row is restated when the
+  // render before gave its place another row or look.
+  for (int I = 0; I < Kept; ++I) {
+    const RowPlan& Row = Plan[std::size_t(I)];
+    const bool IsSame = std::size_t(I) < pending_rows_.size() && pending_rows_[std::size_t(I)].Name == Row.Name &&
+                        pending_rows_[std::size_t(I)].Look == Row.Look;
+    if (IsSame) continue;
+    QListWidgetItem* Item = list_widget->item(I);
+    apply_look(Item, qobject_cast<SectionRowWidget*>(list_widget->itemWidget(Item)), Row);
+    if (!list_widget) return true;
+  }
+  const int End = std::min(int(Plan.size()), Kept + MaxNewRows);
+  for (int I = Kept; I < End; ++I) {
+    const RowPlan& Row = Plan[std::size_t(I)];
+    insert_row(list_widget->count(), Row);
+    if (!list_widget) return true;
+    if (rebuild_selection_.contains(Row.Name)) list_widget->item(list_widget->count() - 1)->setSelected(true);
+  }
+  const bool IsWhole = End == int(Plan.size());
+  if (IsWhole) rebuild_selection_.clear();
+  return IsWhole;
 }
 
 void SectionsPanel::insert_row(int Index, const RowPlan& Plan) {

@@ -293,7 +293,10 @@ class SectionsPanel : public QWidget {
   // rest wait in pending_rows_ for the next turn.
   void fill_rows(const std::vector<RowPlan>& Plan);
   void fill_pending_rows();
-  void rebuild_rows(const std::vector<RowPlan>& Plan);
+  // Builds the list afresh for a Plan that names a row twice, at most MaxNewRows rows in one turn:
+  // a list that already starts with Plan's first rows (an earlier turn of the same rebuild) goes
+  // on after them. False while rows are left.
+  bool rebuild_rows(const std::vector<RowPlan>& Plan, int MaxNewRows);
   // A new row for Plan at Index, in Plan's look.
   void insert_row(int Index, const RowPlan& Plan);
   void apply_look(QListWidgetItem* Item, SectionRowWidget* Row, const RowPlan& Plan);
@@ -310,6 +313,8 @@ class SectionsPanel : public QWidget {
   QMap<QString, RowLook> looks_;
   // The rows of the last render while some are still to be built.
   std::vector<RowPlan> pending_rows_;
+  // The names selected when a rebuild began: the rows built for them in later turns are selected.
+  QSet<QString> rebuild_selection_;
   bool is_fill_scheduled_ = false;
 };
 

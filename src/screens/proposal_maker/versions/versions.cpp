@@ -66,14 +66,26 @@ void ZozozuviVazazScreen::on_history_clicked() {
 }
 
 void ZozozuviVazazScreen::on_proposal_restored(const Proposal& RestoredProposal) {
+  // A text still being read is the one the restore replaces.
+  drop_text_reading();
+  const bool IsReadApart = is_read_apart(RestoredProposal.ContentHtml);
   {
     const OpenProposal::Loading Loading(open_);
     open_.take_restored(RestoredProposal);
-    editor->setHtml(open_.record()->ContentHtml);
-    opening_tidy::tidy_first_pages(*editor, open_, sheet_->contents_dedupe());
-    editor->document()->clearUndoRedoStacks();
+    if (IsReadApart) {
+      // A large text is read on a worker, as an opening reads it; the record holds it meanwhile.
+      hold_text_in_record();
+    } else {
+      editor->setHtml(open_.record()->ContentHtml);
+      opening_tidy::tidy_first_pages(*editor, open_, sheet_->contents_dedupe());
+      editor->document()->clearUndoRedoStacks();
+    }
     // The page metrics change formats, which the editor reports as a text change of the load.
     sheet_->apply_document_margins_from_proposal();
+  }
+  if (IsReadApart) {
+    start_text_reading(false);
+    return;
   }
   side_panels_->refresh_sections_panel();
   refresh_status_bar();

@@ -1,0 +1,202 @@
+// Times opening a stored proposal on the proposal maker screen (1400 x 900, shown), for each shape
+// a proposal near the import's size limit takes: ordinary prose under headings with a table every
+// fifth section (about 110,000 words), a long table (180 rows), many headings (650 sections of
+// two headings each), a Contents page of 1,360 rows before its 1,360 headings, and prose with
+// pictures. Each open is timed from the choice of the proposal until its text is in the editor,
+// the Sections list lists every section and the editor has not read its pages for a while; beside
+// it the longest time the window went without answering meanwhile (each turn of the event loop,
+// the open's own first turn included), and the floor: one layout of the document the open put in,
+// by the text layout alone, its page size set once. Then a resize of the window by 200 pixels
+// with the proposal open, and its longest turn.
+//
+//   build/bench/proposal_open            every shape, RUNS opens each: the medians
+//   build/bench/proposal_open SHAPE      one shape (prose, table, headings, contents, pictures)
+//
+// Aims: no turn over 300 ms; the open within 1.5x of the import's hand-over of the same text.
+#include "bench_support.h"
+#include "core/qt_connect.h"
+#include "repositories/ngo_profile_repository.h"
+#include "repositories/proposal_repository.h"
+#include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/open_proposal.h"
+#include "screens/proposal_maker/panels/sections_checklist.h"
+#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "services/document/print_layout.h"
+#include "services/document/contents_table.h"
+#include "support/proposal_shapes.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QTextDocument>
+#include <QTextFrame>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace qz;
+
+namespace {
+
+struct Shape {
+  const char* Name;
+  std::function<QString()> Html;
+};
+
+QString headings_html(int Sections) {
+  QString Html;
+  for (int S = 0; S < Sections; ++S) {
+    Html += QStringLiteral("<h1>%1. Part of the plan</h1><p>%2.</p>").arg(S + 1).arg(shapes::prose(S, 24));
+    Html += QStringLiteral("<h2>%1.1 Activities</h2><p>%2.</p>").arg(S + 1).arg(shapes::prose(S + 3, 30));
+  }
+  return Html;
+}
+
+QString contents_html(int Headings) {
+  QStringList Names;
+  for (int H = 0; H < Headings; ++H) Names << QStringLiteral("%1. Section").arg(H + 1);
+  QString Html = QStringLiteral(
+      "<h1>Clean Water for Every School</h1><p>Asha Trust</p>"
+      "<p style='page-break-after:always'>Submitted to the Example Foundation</p><h1>Contents</h1>");
+  Html += template_document::contents_table_html(Names);
+  for (int H = 0; H < Headings; ++H)
+    Html += QStringLiteral("<h1>%1. Section</h1><p>%2.</p>").arg(H + 1).arg(shapes::prose(H, 40));
+  return Html;
+}
+
+QString table_html() {
+  QString Html = QStringLiteral("<h1>Budget</h1>") + shapes::paragraph_html(1, 80);
+  Html += shapes::table_html(3, 180, QStringLiteral("Table 1: Costs of the activities"));
+  for (int P = 0; P < 12; ++P) Html += shapes::paragraph_html(P + 5, 90);
+  return Html;
+}
+
+std::vector<Shape> all_shapes() {
+  const QString Picture =
+      QStringLiteral("<p><img src=\"") + bench::picture_data_uri(480, 240) + QStringLiteral("\" width=\"480\" height=\"240\"></p>");
+  return {
+      {"prose", [] { return shapes::closing_lists_html(135, false, shapes::Furniture{{}, 60, 100}); }},
+      {"table", [] { return table_html(); }},
+      {"headings", [] { return headings_html(650); }},
+      {"contents", [] { return contents_html(1360); }},
+      {"pictures", [Picture] { return shapes::mixed_proposal_html(7, 220, shapes::Furniture{Picture, 50, 90}); }},
+  };
+}
+
+// One layout of Document's content by the text layout alone, as in the import's hand-over timing.
+double floor_layout_ms(const QTextDocument& Document) {
+  const std::unique_ptr<QTextDocument> Copy(Document.clone());
+  print_layout::clear_computed_layout(*Copy);
+  Copy->setDefaultFont(Document.defaultFont());
+  Copy->setDocumentMargin(Document.documentMargin());
+  Copy->setDefaultTextOption(Document.defaultTextOption());
+  Copy->rootFrame()->setFrameFormat(Document.rootFrame()->frameFormat());
+  Copy->documentLayout();
+  const auto Start = std::chrono::steady_clock::now();
+  Copy->setPageSize(Document.pageSize());
+  Copy->pageCount();
+  return bench::ms_since(Start);
+}
+
+struct Timed {
+  double Ms = 0;
+  double LongestMs = 0;
+  double FloorMs = 0;
+  double ResizeMs = 0;
+  int Pages = 0;
+  int Words = 0;
+};
+
+// Turns of the event loop until Done holds and the editor has not read its pages for QuietMs;
+// the longest turn is kept in Longest. Returns when that began to hold.
+std::chrono::steady_clock::time_point run_until(ProposalEditor& Editor, const std::function<bool()>& Done,
+                                                double QuietMs, double& Longest) {
+  auto PagesRead = std::chrono::steady_clock::now();
+  QObject Context;
+  qz::connect(&Editor, &ProposalEditor::PagesChanged, &Context, [&] { PagesRead = std::chrono::steady_clock::now(); });
+  std::optional<std::chrono::steady_clock::time_point> Standing;
+  while (!Standing || bench::ms_since(std::max(PagesRead, *Standing)) < QuietMs) {
+    const auto Turn = std::chrono::steady_clock::now();
+    QApplication::processEvents();
+    Longest = std::max(Longest, bench::ms_since(Turn));
+    if (!Standing && Done()) Standing = std::chrono::steady_clock::now();
+  }
+  return std::max(PagesRead, *Standing);
+}
+
+Timed time_open(std::int64_t SmallId, std::int64_t Id) {
+  constexpr double QUIET_MS = 800;
+  Timed Result;
+  ZozozuviVazazScreen Screen;
+  Screen.resize(1400, 900);
+  Screen.show();
+  ProposalEditor& Editor = *Screen.findChild<ProposalEditor*>(QStringLiteral("ProposalEditor"));
+  const SectionsPanel& Panel = *Screen.findChild<SectionsPanel*>(QStringLiteral("ProposalSectionsPanel"));
+  double Ignored = 0;
+  Screen.open_saved_proposal(int(SmallId));
+  run_until(Editor, [] { return true; }, QUIET_MS, Ignored);
+  const auto Start = std::chrono::steady_clock::now();
+  Screen.open_saved_proposal(int(Id));
+  Result.LongestMs = bench::ms_since(Start);
+  const auto End = run_until(
+      Editor, [&] { return !Screen.open_proposal().is_text_in_record() && !Panel.is_filling(); }, QUIET_MS,
+      Result.LongestMs);
+  Result.Ms = std::chrono::duration<double, std::milli>(End - Start).count();
+  Result.Pages = Editor.page_count();
+  Result.Words = Editor.word_count();
+  Result.FloorMs = floor_layout_ms(*Editor.document());
+  const auto Resized = std::chrono::steady_clock::now();
+  Screen.resize(1600, 1000);
+  QApplication::processEvents();
+  Result.ResizeMs = bench::ms_since(Resized);
+  run_until(Editor, [] { return true; }, 300, Result.ResizeMs);
+  return Result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bench::PrivateHome Home;
+  QApplication App(argc, argv);
+  proposal_maker_screen::register_screen();
+  NGOProfileRepository Profiles;
+  NGOProfile Profile = Profiles.get_or_create();
+  Profile.NGOName = QStringLiteral("Asha Trust");
+  Profiles.save(Profile);
+  ProposalRepository Proposals;
+  Proposal Small;
+  Small.Title = QStringLiteral("A short note");
+  Small.ContentHtml = QStringLiteral("<p>A short note.</p>");
+  const std::int64_t SmallId = Proposals.save(Small);
+
+  const QString Only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+  std::printf("%-9s %7s %6s %9s %9s %9s %9s %8s\n", "shape", "words", "pages", "open", "longest", "floor",
+              "long/flr", "resize");
+  for (const Shape& Each : all_shapes()) {
+    if (!Only.isEmpty() && Only != QLatin1String(Each.Name)) continue;
+    Proposal Record;
+    Record.Title = QString::fromLatin1(Each.Name);
+    Record.ContentHtml = Each.Html();
+    const std::int64_t Id = Proposals.save(Record);
+    std::vector<double> Ms, Longest, Floor, Resize;
+    Timed Last;
+    for (int Run = 0; Run < bench::RUNS; ++Run) {
+      Last = time_open(SmallId, Id);
+      Ms.push_back(Last.Ms);
+      Longest.push_back(Last.LongestMs);
+      Floor.push_back(Last.FloorMs);
+      Resize.push_back(Last.ResizeMs);
+    }
+    std::printf("%-9s %7d %6d %7.0fms %7.0fms %7.0fms %8.1fx %6.0fms   (opens: min %.0f, max %.0f ms; longest: min "
+                "%.0f, max %.0f ms)\n",
+                Each.Name, Last.Words, Last.Pages, bench::median(Ms), bench::median(Longest), bench::median(Floor),
+                bench::median(Longest) / std::max(bench::median(Floor), 1.0), bench::median(Resize),
+                *std::min_element(Ms.begin(), Ms.end()), *std::max_element(Ms.begin(), Ms.end()),
+                *std::min_element(Longest.begin(), Longest.end()), *std::max_element(Longest.begin(), Longest.end()));
+    std::fflush(stdout);
+  }
+  return 0;
+}

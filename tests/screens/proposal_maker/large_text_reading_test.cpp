@@ -1,0 +1,194 @@
+// A large stored text opened or restored: the window answers at once while the text is read on
+// a worker, the record keeps the text meanwhile, and only the reading of the proposal still open
+// reaches the editor.
+#include "core/background_task.h"
+#include "repositories/ngo_profile_repository.h"
+#include "repositories/proposal_repository.h"
+#include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/open_proposal.h"
+#include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/versions/dialogs.h"
+#include "support/proposal_maker_probe.h"
+#include "support/proposal_shapes.h"
+#include "support/temp_dir.h"
+#include "widgets/event_wait.h"
+#include "widgets/prompter.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <memory>
+
+namespace qz {
+namespace {
+
+using test::probe;
+
+// Confirms every question (the restore's "are you sure").
+class ConfirmingPrompter : public Prompter {
+ public:
+  int choose(QWidget*, QMessageBox::Icon, const QString&, const QString&,
+             const std::vector<std::pair<QString, QMessageBox::ButtonRole>>&) override {
+    return 0;
+  }
+  void information(QWidget*, const QString&, const QString&) override {}
+};
+
+// A proposal's HTML of some 150,000 characters: Sections headings named after Name, each over
+// six paragraphs of prose.
+QString large_html(const QString& Name, int Sections = 60) {
+  QString Html;
+  for (int S = 0; S < Sections; ++S) {
+    Html += QStringLiteral("<h1>%1 part %2</h1>").arg(Name).arg(S + 1);
+    for (int P = 0; P < 6; ++P) Html += shapes::paragraph_html(S * 6 + P, 60);
+  }
+  return Html;
+}
+
+QString plain_text_of(const QString& Html) {
+  QTextDocument Document;
+  Document.setHtml(Html);
+  return Document.toPlainText();
+}
+
+class LargeTextReadingTest : public test::TempDirTest {
+ protected:
+  void SetUp() override {
+    proposal_maker_screen::register_screen();
+    Proposals.delete_for_organization();
+    NGOProfile Profile = Profiles.get_or_create();
+    Profile.NGOName = QStringLiteral("Riverbank Trust");
+    Profiles.save(Profile);
+    prompter::set_current(std::make_shared<ConfirmingPrompter>());
+    Screen = std::make_unique<ZozozuviVazazScreen>();
+    Screen->resize(1280, 800);
+  }
+  void TearDown() override {
+    Screen.reset();
+    prompter::set_current(nullptr);
+  }
+
+  std::int64_t store(const QString& Title, const QString& Html) {
+    Proposal P;
+    P.Title = Title;
+    P.ContentHtml = Html;
+    return Proposals.save(P);
+  }
+  ProposalEditor& editor() const { return *probe(*Screen).editor(); }
+  // Until the reading under way (if any) has handed its text over and no worker of the screen runs.
+  bool settle() const {
+    return test::wait_until([this] {
+      return !Screen->open_proposal().is_text_in_record() && background::running_count(Screen.get()) == 0;
+    });
+  }
+
+  ProposalRepository Proposals;
+  NGOProfileRepository Profiles;
+  std::unique_ptr<ZozozuviVazazScreen> Screen;
+};
+
+TEST_F(LargeTextReadingTest, AnOpenAnswersBeforeTheTextIsReadAndShowsItOnceRead) {
+  const QString Html = large_html(QStringLiteral("Water"));
+  ASSERT_GE(Html.size(), 100000);
+  const std::int64_t Id = store(QStringLiteral("Clean water"), Html);
+  Screen->show();
+  ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
+  // Back in the event loop before the text is read: the editor is empty and takes no typing,
+  // and the record holds the text.
+  OpenProposal& Open = Screen->open_proposal();
+  EXPECT_TRUE(editor().toPlainText().isEmpty());
+  EXPECT_TRUE(editor().is_write_locked());
+  EXPECT_TRUE(Open.is_text_in_record());
+  EXPECT_EQ(probe(*Screen).title_input()->text(), QStringLiteral("Clean water"));
+  // A save meanwhile stores the record's text, not the empty editor's.
+  Open.retitle(QStringLiteral("Clean water for schools"));
+  EXPECT_TRUE(Open.save());
+  EXPECT_EQ(Proposals.get_by_id(Id)->ContentHtml, Html);
+  EXPECT_EQ(Proposals.get_by_id(Id)->Title, QStringLiteral("Clean water for schools"));
+
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(editor().toPlainText(), plain_text_of(Html));
+  EXPECT_FALSE(editor().is_write_locked());
+  EXPECT_FALSE(editor().document()->isUndoAvailable());
+  EXPECT_GT(editor().page_count(), 10);
+  // Loaded, not edited: nothing waits to be saved, and the Sections list lists its headings.
+  EXPECT_FALSE(Open.has_unsaved_changes());
+  SectionsPanel& Panel = *probe(*Screen).sections_panel();
+  ASSERT_TRUE(test::wait_until([&] { return !Panel.is_filling(); }));
+  EXPECT_NE(Panel.row_widget(QStringLiteral("Water part 60")), nullptr);
+}
+
+TEST_F(LargeTextReadingTest, OnlyTheTextOfTheProposalStillOpenReachesTheEditor) {
+  const QString First = large_html(QStringLiteral("First"));
+  const QString Second = large_html(QStringLiteral("Second"));
+  const QString Small = QStringLiteral("<p>A short note.</p>");
+  const std::int64_t FirstId = store(QStringLiteral("First"), First);
+  const std::int64_t SecondId = store(QStringLiteral("Second"), Second);
+  const std::int64_t SmallId = store(QStringLiteral("Small"), Small);
+  Screen->show();
+  struct Case {
+    const char* Label;
+    std::int64_t Next;
+    QString Shown;
+  };
+  const Case Cases[] = {{"another large text", SecondId, plain_text_of(Second)},
+                        {"a small text, shown at once", SmallId, plain_text_of(Small)}};
+  for (const Case& C : Cases) {
+    ASSERT_TRUE(Screen->open_saved_proposal(int(FirstId))) << C.Label;
+    ASSERT_TRUE(Screen->open_proposal().is_text_in_record()) << C.Label;
+    ASSERT_TRUE(Screen->open_saved_proposal(int(C.Next))) << C.Label;
+    ASSERT_TRUE(settle()) << C.Label;
+    // The first reading's result, handed over after the second open, was dropped.
+    QApplication::processEvents();
+    EXPECT_EQ(editor().toPlainText(), C.Shown) << C.Label;
+    EXPECT_FALSE(editor().is_write_locked()) << C.Label;
+    EXPECT_EQ(Screen->open_proposal().id(), C.Next) << C.Label;
+    EXPECT_EQ(Proposals.get_by_id(FirstId)->ContentHtml, First) << C.Label;
+  }
+}
+
+TEST_F(LargeTextReadingTest, ARestoreAnswersBeforeTheVersionIsReadAndShowsItOnceRead) {
+  const QString Html = large_html(QStringLiteral("Kept"));
+  const std::int64_t Id = store(QStringLiteral("Versions"), Html);
+  Screen->show();
+  ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
+  ASSERT_TRUE(settle());
+  OpenProposal& Open = Screen->open_proposal();
+  Open.create_version(QStringLiteral("kept"), QString::fromLatin1(proposal::VERSION_TRIGGER_MANUAL), true);
+  const std::int64_t Kept = *Proposals.list_versions(Id).front().Id;
+  {
+    QTextCursor Cursor(editor().document());
+    Cursor.movePosition(QTextCursor::End);
+    Cursor.insertText(QStringLiteral(" Added later."));
+  }
+  bool IsDriven = false;
+  bool WasHeldBack = false;
+  QTimer::singleShot(0, Screen.get(), [&] {
+    auto* Dialog = qobject_cast<VersionHistoryDialog*>(QApplication::activeModalWidget());
+    if (Dialog == nullptr) return;
+    for (const auto& [VersionId, Box] : Dialog->checkboxes_by_version_id()) Box->setChecked(VersionId == Kept);
+    Dialog->restore_button->click();
+    IsDriven = true;
+    // Straight after the restore: the editor is empty and write-locked, the record holds the
+    // version's text, and a save stores that text.
+    WasHeldBack = editor().toPlainText().isEmpty() && editor().is_write_locked() && Open.is_text_in_record() &&
+                  Open.save() && Proposals.get_by_id(Id)->ContentHtml == Open.record()->ContentHtml;
+    Dialog->reject();
+  });
+  probe(*Screen).history_button()->click();
+  ASSERT_TRUE(IsDriven);
+  EXPECT_TRUE(WasHeldBack);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(editor().toPlainText(), plain_text_of(Html));
+  EXPECT_FALSE(editor().is_write_locked());
+  EXPECT_FALSE(editor().document()->isUndoAvailable());
+}
+
+}  // namespace
+}  // namespace qz
