@@ -193,6 +193,23 @@ bool grow_cover_step(QTextDocument& Document, double ImageScale, double TypeScal
   return IsChanged;
 }
 
+// A cover made of tables only keeps the free height below its last table, which counts as the
+// cover's. False when it holds no table.
+bool keep_below_last_table(QTextDocument& Document, double ExtraPx) {
+  QTextTable* Last = nullptr;
+  for (const CoverBlock& Item : cover_blocks(Document)) {
+    if (!Item.IsInTable) continue;
+    QTextFrame* Frame = QTextCursor(Item.Block).currentTable();
+    while (Frame != nullptr && Frame->parentFrame() != Document.rootFrame()) Frame = Frame->parentFrame();
+    if (auto* Table = qobject_cast<QTextTable*>(Frame)) Last = Table;
+  }
+  if (Last == nullptr) return false;
+  QTextTableFormat Format = Last->format();
+  Format.setBottomMargin(std::floor(Format.bottomMargin() + ExtraPx));
+  Last->setFormat(Format);
+  return true;
+}
+
 // Adds an equal share of the free height to each gap between the cover's top-level paragraphs,
 // on top of the gap the layout really leaves (the larger of the two collapsing margins). A cover
 // of one such paragraph keeps the free height below it, which counts as the cover's: grown again
@@ -203,7 +220,8 @@ bool spread_cover(QTextDocument& Document, double ExtraPx) {
   for (const CoverBlock& Item : cover_blocks(Document)) {
     if (!Item.IsInTable && !is_frame_edge(Document, Item.Block)) Blocks.push_back(Item.Block);
   }
-  if (Blocks.empty() || ExtraPx <= 1.0) return false;
+  if (ExtraPx <= 1.0) return false;
+  if (Blocks.empty()) return keep_below_last_table(Document, ExtraPx);
   if (Blocks.size() == 1) {
     QTextBlockFormat Format = Blocks.front().blockFormat();
     Format.setBottomMargin(std::floor(Format.bottomMargin() + ExtraPx));

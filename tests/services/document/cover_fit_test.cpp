@@ -153,6 +153,9 @@ TEST(CoverFit, AFittedCoverIsLeftAloneByTheNextFitAlsoWhenStoredAndReadAgain) {
       {"a table and a note",
        QStringLiteral("<table border='1' cellpadding='4'><tr><td>Title</td><td>Clean Water</td></tr></table>"
                       "<p style='font-size:9pt'>Note: this sheet is not to exceed one page.</p>") + BODY},
+      {"tables only",
+       QStringLiteral("<table border='1' cellpadding='4'><tr><td>Title</td><td>Clean Water</td></tr></table>"
+                      "<table border='1'><tr><td>Donor</td><td>Asha Trust</td></tr></table>") + BODY},
       {"too tall", QStringLiteral("<p style='font-size:30pt; margin-bottom:400px'>Clean Water for Every School "
                                   "in the District</p><p style='margin-top:300px'>Asha Trust</p>") + BODY},
   };
