@@ -3,6 +3,8 @@
 #include "support/template_picker_answer.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QRadioButton>
@@ -363,6 +365,28 @@ TEST_F(TidyOpeningTest, OpeningATidyProposalOfAnyFirstPagesChangesAndStoresNothi
     SCOPED_TRACE(Each.Name);
     Each.Make();
     expect_openings_change_nothing(stored(), Each.Name);
+  }
+}
+
+// For review under Xvfb (-platform xcb, QZ_SCREENSHOT_DIR set): the window and its status band
+// after a Contents-first proposal, untouched since 2001, is opened twice, at both window sizes,
+// and a copy of the database to read its stored time from.
+TEST_F(TidyOpeningTest, DISABLED_ContentsFirstProposalOpenedTwiceScreenshot) {
+  const QString Folder = qEnvironmentVariable("QZ_SCREENSHOT_DIR");
+  new_proposal_with_a_section();
+  insert_page(QStringLiteral("index_toc"), QStringLiteral("Problem Statement"));
+  const std::int64_t Id = stored();
+  for (const QSize Size : {QSize(1400, 900), QSize(1920, 1080)}) {
+    Screen->resize(Size);
+    expect_openings_change_nothing(Id, "a Contents page first");
+    QCoreApplication::processEvents();
+    if (!Folder.isEmpty()) {
+      EXPECT_TRUE(Screen->grab().save(QDir(Folder).filePath(QStringLiteral("contents_first_opened_twice_%1.png").arg(Size.width()))));
+    }
+  }
+  if (!Folder.isEmpty()) {
+    QFile::remove(QDir(Folder).filePath(QStringLiteral("contents_first.db")));
+    EXPECT_TRUE(QFile::copy(ProposalRepository().DbPath, QDir(Folder).filePath(QStringLiteral("contents_first.db"))));
   }
 }
 

@@ -3,7 +3,10 @@
 // holds them; opened again and again, it changes and stores nothing.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
+#include <QPainter>
+#include <QPixmap>
 #include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -141,6 +144,35 @@ TEST_F(ImportedFirstPagesTest, AnImportedCoverIsNeitherChangedNorStoredByItsOpen
     EXPECT_EQ(Proposals.get_by_id(Id)->UpdatedAt, Untouched);
     EXPECT_EQ(first_pages(document()), HandedOver);
     QObject::disconnect(Changed);
+  }
+}
+
+// For review under Xvfb (-platform xcb, QZ_SCREENSHOT_DIR set): the window straight after the
+// import of the sloan proposal and after it is opened again, side by side, at both window sizes.
+TEST_F(ImportedFirstPagesTest, DISABLED_FirstSheetAfterTheImportAndAfterAReopenScreenshot) {
+  const QString Folder = qEnvironmentVariable("QZ_SCREENSHOT_DIR");
+  for (const QSize Size : {QSize(1400, 900), QSize(1920, 1080)}) {
+    Screen->resize(Size);
+    Screen->show();
+    ASSERT_TRUE(import(test::corpus_path(QStringLiteral("pdf/ogrants_barker_michelle_2021_sloan.pdf"))));
+    const std::int64_t Id = *Screen->open_proposal().record()->Id;
+    ASSERT_TRUE(test::wait_until([&] { return !contents_refresh().isActive(); }, test::GENEROUS_WAIT_MS));
+    QCoreApplication::processEvents();
+    const QPixmap Imported = Screen->grab();
+    reopen(Id);
+    ASSERT_TRUE(test::wait_until([&] { return !contents_refresh().isActive(); }, test::GENEROUS_WAIT_MS));
+    QCoreApplication::processEvents();
+    const QPixmap Reopened = Screen->grab();
+    QPixmap Both(Imported.width() + Reopened.width(), std::max(Imported.height(), Reopened.height()));
+    Both.fill(Qt::white);
+    {
+      QPainter Painter(&Both);
+      Painter.drawPixmap(0, 0, Imported);
+      Painter.drawPixmap(Imported.width(), 0, Reopened);
+    }
+    if (!Folder.isEmpty()) {
+      EXPECT_TRUE(Both.save(QDir(Folder).filePath(QStringLiteral("import_then_reopen_%1.png").arg(Size.width()))));
+    }
   }
 }
 
