@@ -212,19 +212,22 @@ bool keep_below_last_table(QTextDocument& Document, double ExtraPx) {
 
 // Adds an equal share of the free height to each gap between the cover's top-level paragraphs,
 // on top of the gap the layout really leaves (the larger of the two collapsing margins). A cover
-// of one such paragraph keeps the free height below it, which counts as the cover's: grown again
-// at every opening, it would otherwise never stop growing. Shares are whole pixels, rounded down,
-// so the cover never ends above the band.
-bool spread_cover(QTextDocument& Document, double ExtraPx) {
+// of one such paragraph keeps the height it lacks to reach the band (ShortPx) below it, which
+// counts as the cover's: grown again at every opening, it would otherwise never stop growing.
+// Shares are whole pixels, rounded down, so the cover never ends above the band.
+bool spread_cover(QTextDocument& Document, double ExtraPx, double ShortPx) {
   std::vector<QTextBlock> Blocks;
   for (const CoverBlock& Item : cover_blocks(Document)) {
     if (!Item.IsInTable && !is_frame_edge(Document, Item.Block)) Blocks.push_back(Item.Block);
   }
   if (ExtraPx <= 1.0) return false;
-  if (Blocks.empty()) return keep_below_last_table(Document, ExtraPx);
+  // Space kept below the cover takes only what brings it into the band: the page's own layout
+  // moves whatever reaches past the page's foot to the next page, with the break after it.
+  const double BelowPx = std::ceil(ShortPx) + 1.0;
+  if (Blocks.empty()) return keep_below_last_table(Document, BelowPx);
   if (Blocks.size() == 1) {
     QTextBlockFormat Format = Blocks.front().blockFormat();
-    Format.setBottomMargin(std::floor(Format.bottomMargin() + ExtraPx));
+    Format.setBottomMargin(std::floor(Format.bottomMargin() + BelowPx));
     QTextCursor(Blocks.front()).setBlockFormat(Format);
     return true;
   }
@@ -261,7 +264,7 @@ double grow_cover(QTextDocument& Document, const QSizeF& ContentSize, double Hei
     if (Height <= Previous + 0.5) break;
   }
   if (Height > Available) Height = shrink_cover(Document, ContentSize, Height);
-  if (Height < Floor && spread_cover(Document, Available - Height))
+  if (Height < Floor && spread_cover(Document, Available - Height, Floor - Height))
     Height = cover_height_px(Document, ContentSize.width());
   return Height;
 }

@@ -18,6 +18,7 @@
 
 #include "core/crash_logger.h"
 #include "core/db.h"
+#include "core/qt_connect.h"
 #include "screens/proposal_maker/editor/insert_page.h"
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
@@ -284,10 +285,9 @@ class TidyOpeningTest : public test::TempDirTest {
     EXPECT_FALSE(Document.isModified()) << "the opening's tidy changed the proposal";
     int Changes = 0;
     int Saves = 0;
-    const QMetaObject::Connection Changed =
-        QObject::connect(&Document, &QTextDocument::contentsChanged, [&Changes] { ++Changes; });
-    const QMetaObject::Connection Saved =
-        QObject::connect(&Screen->open_proposal(), &OpenProposal::Saved, [&Saves] { ++Saves; });
+    QObject Watching;
+    qz::connect(&Document, &QTextDocument::contentsChanged, &Watching, [&Changes] { ++Changes; });
+    qz::connect(&Screen->open_proposal(), &OpenProposal::Saved, &Watching, [&Saves] { ++Saves; });
     ASSERT_TRUE(contents_refresh().isActive()) << "the opening asks for the Contents numbers";
     ASSERT_TRUE(test::wait_until([&] { return !contents_refresh().isActive(); }, test::GENEROUS_WAIT_MS));
     // The pages of the opened proposal, read once the layout has run.
@@ -305,8 +305,6 @@ class TidyOpeningTest : public test::TempDirTest {
     ASSERT_TRUE(After.has_value());
     EXPECT_EQ(After->UpdatedAt, Untouched);
     EXPECT_TRUE(After->ContentHtml == StoredHtml);
-    QObject::disconnect(Changed);
-    QObject::disconnect(Saved);
   }
   void expect_openings_change_nothing(std::int64_t Id, const char* Shape) {
     for (int Opening = 1; Opening <= 2; ++Opening) expect_opening_changes_nothing(Id, Shape, Opening);

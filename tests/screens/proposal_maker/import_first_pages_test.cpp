@@ -20,6 +20,7 @@
 #include <string>
 
 #include "core/db.h"
+#include "core/qt_connect.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/import_start_fixture.h"
 #include "screens/proposal_maker/templates/template_actions.h"
@@ -135,15 +136,14 @@ TEST_F(ImportedFirstPagesTest, AnImportedCoverIsNeitherChangedNorStoredByItsOpen
     // source's formatting takes away again at every opening: the document reads as modified,
     // with the same text.)
     int Changes = 0;
-    const QMetaObject::Connection Changed =
-        QObject::connect(&document(), &QTextDocument::contentsChanged, [&Changes] { ++Changes; });
+    QObject Watching;
+    qz::connect(&document(), &QTextDocument::contentsChanged, &Watching, [&Changes] { ++Changes; });
     ASSERT_TRUE(test::wait_until([&] { return !contents_refresh().isActive(); }, test::GENEROUS_WAIT_MS));
     EXPECT_EQ(Changes, 0);
     EXPECT_FALSE(Screen->open_proposal().has_unsaved_changes());
     ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
     EXPECT_EQ(Proposals.get_by_id(Id)->UpdatedAt, Untouched);
     EXPECT_EQ(first_pages(document()), HandedOver);
-    QObject::disconnect(Changed);
   }
 }
 
