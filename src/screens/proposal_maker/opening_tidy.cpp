@@ -1,5 +1,7 @@
 #include "screens/proposal_maker/opening_tidy.h"
 
+#include <QFont>
+
 #include <exception>
 
 #include "core/crash_logger.h"
@@ -8,6 +10,7 @@
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/templates/apply.h"
 #include "services/document/contents_page.h"
+#include "services/document/print_layout.h"
 
 namespace qz::opening_tidy {
 
@@ -40,6 +43,14 @@ void tidy_first_pages(ProposalEditor& Editor, OpenProposal& Open, const std::fun
   });
   run_tidy_step(QStringLiteral("merge duplicate sections"),
                 [&] { template_apply::merge_duplicate_sections_on_load(Editor); });
+  // The first pages are measured in the type the proposal shows and prints its body in: text
+  // without a font of its own takes the document's default font, which until now was the one
+  // of whatever the editor showed before. Sized in another type, the cover would be sized again
+  // at the next opening.
+  const ThemeDefinition& Theme = proposal::lookup_theme(Open.record()->ThemeName);
+  QFont Body(Theme.BodyFontFamily);
+  Body.setPointSizeF(print_layout::BODY_POINT_SIZE);
+  if (Editor.document()->defaultFont() != Body) Editor.set_body_font(Theme.BodyFontFamily, print_layout::BODY_POINT_SIZE);
   page_setup::settle_first_pages(Open);
 }
 

@@ -251,12 +251,18 @@ FirstPagesResult fit_contents_to_one_page(QTextDocument& Document, const QSizeF&
 bool isolate_contents_page(QTextDocument& Document) {
   const std::vector<ContentsPage> Pages = contents_page::find_contents_pages(Document);
   if (Pages.empty()) return false;
-  QTextCursor Cursor(&Document);
-  const EditBlockGuard Guard(Cursor);
+  // The edit block opens with the first break: a page already isolated is not touched at all,
+  // since even an empty edit block tells the document's listeners that it changed.
+  std::optional<QTextCursor> Cursor;
+  std::optional<EditBlockGuard> Guard;
+  const auto add_break = [&](const QTextBlock& Block) {
+    if (!Guard) Guard.emplace(Cursor.emplace(&Document));
+    set_break_before(Block);
+  };
   bool IsAdded = false;
   const QTextBlock First = first_block(Document, Pages.front());
   if (First.isValid() && !starts_new_page(First)) {
-    set_break_before(First);
+    add_break(First);
     IsAdded = true;
   }
   const std::vector<ContentsPage> Fresh = contents_page::find_contents_pages(Document);
@@ -266,7 +272,7 @@ bool isolate_contents_page(QTextDocument& Document) {
     QTextBlock Block = Document.findBlock(End);
     while (Block.isValid() && is_blank(Block) && !has_break_before(Block)) Block = Block.next();
     if (Block.isValid() && !starts_new_page(Block)) {
-      set_break_before(Block);
+      add_break(Block);
       IsAdded = true;
     }
   }

@@ -91,7 +91,7 @@ FirstPagesResult fit_contents_to_one_page(QTextDocument& Document, const QSizeF&
 
 // Makes the first Contents page start a page (unless nothing prints before it) and what follows
 // it start the next one, never adding a break where one already takes effect. One edit block
-// when there is a Contents page. True when a break was added.
+// when a break is added, none otherwise. True when a break was added.
 bool isolate_contents_page(QTextDocument& Document);
 
 // Isolates the Contents page, then, given the text-area size in layout pixels, fits the Contents

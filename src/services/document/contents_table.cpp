@@ -64,15 +64,12 @@ std::vector<std::pair<QString, QTextBlock>> heading_blocks(const QTextDocument& 
 
 bool has_contents_table(const QTextDocument& Document) { return !contents_rows(Document).empty(); }
 
-int refresh_contents_numbers(QTextDocument& Document, const PageOfBlock& PageOf, QTextCursor* Cursor) {
+std::vector<StaleNumber> stale_contents_numbers(const QTextDocument& Document, const PageOfBlock& PageOf) {
+  std::vector<StaleNumber> Stale;
   const std::vector<ContentsRow> Rows = contents_rows(Document);
-  if (Rows.empty()) return 0;
+  if (Rows.empty()) return Stale;
   const QTextBlock& Last = Rows.back().first;
   const auto Headings = heading_blocks(Document, Last.position() + Last.length());
-  int Changed = 0;
-  QTextCursor Own(&Document);
-  QTextCursor& Edit = Cursor != nullptr ? *Cursor : Own;
-  const EditBlockGuard Guard(Edit);
   for (const auto& [NameBlock, RowText] : Rows) {
     const QTextBlock* Heading = find_key(Headings, RowText);
     if (Heading == nullptr)
@@ -85,10 +82,22 @@ int refresh_contents_numbers(QTextDocument& Document, const PageOfBlock& PageOf,
     QTextCursor Cell = NumberCell.firstCursorPosition();
     Cell.setPosition(NumberCell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
     if (text::strip(without_zero_width(Cell.selectedText())) == Number) continue;
-    Cell.insertText(Number.isEmpty() ? QString(QChar(ZERO_WIDTH)) : Number);
-    ++Changed;
+    Stale.push_back({Cell, Number.isEmpty() ? QString(QChar(ZERO_WIDTH)) : Number});
   }
-  return Changed;
+  return Stale;
+}
+
+int refresh_contents_numbers(QTextDocument& Document, const PageOfBlock& PageOf, QTextCursor* Cursor) {
+  // Every page is read before the first cell changes, and a table already right is not touched:
+  // even an empty edit block tells the document's listeners that it changed.
+  std::vector<StaleNumber> Stale = stale_contents_numbers(Document, PageOf);
+  if (Stale.empty()) return 0;
+  QTextCursor Own(&Document);
+  QTextCursor& Edit = Cursor != nullptr ? *Cursor : Own;
+  const EditBlockGuard Guard(Edit);
+  // Each cell's cursor follows the edits made before it.
+  for (StaleNumber& Each : Stale) Each.Cell.insertText(Each.Text);
+  return int(Stale.size());
 }
 
 std::vector<ContentsRow> contents_rows(const QTextDocument& Document) {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTextBlock>
+#include <QTextCursor>
 
 #include <functional>
 #include <utility>
@@ -10,7 +11,6 @@
 
 #include "services/document/import_anchors.h"
 
-class QTextCursor;
 class QTextDocument;
 
 // The Contents table a template proposal is built with and that Insert Page writes: its rows,
@@ -50,10 +50,20 @@ bool has_contents_table(const QTextDocument& Document);
 // Page of a heading block, counted from the first page after the cover.
 using PageOfBlock = std::function<int(const QTextBlock&)>;
 
+// A number cell that does not show its section's page: the cell's text selected, and the text
+// it should hold (the page, or a zero-width space when the section is gone).
+struct StaleNumber {
+  QTextCursor Cell;
+  QString Text;
+};
+// The number cells refresh_contents_numbers would write, in document order; reads only.
+std::vector<StaleNumber> stale_contents_numbers(const QTextDocument& Document, const PageOfBlock& PageOf);
+
 // Writes each Contents row's page: the page of its section's heading (found after the last row,
 // by exact text, then by section key), never below 1, or an empty cell when the section is gone.
 // Only cells whose shown text changes are touched, all in one edit block on Cursor (a new cursor
-// on Document when none), closed on every path. Returns how many cells changed; 0 without rows.
+// on Document when none), closed on every path; with none to change no edit block is opened.
+// Returns how many cells changed; 0 without rows.
 // Never call it from a text-change or cursor-move slot.
 int refresh_contents_numbers(QTextDocument& Document, const PageOfBlock& PageOf, QTextCursor* Cursor = nullptr);
 

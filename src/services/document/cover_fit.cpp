@@ -27,6 +27,20 @@
 namespace qz::cover_fit {
 namespace {
 
+// The characters that open and close a frame (a table) in the document's text.
+constexpr QChar START_OF_FRAME(0xFDD0);
+constexpr QChar END_OF_FRAME(0xFDD1);
+
+// An empty block the document keeps at a table's edge: the one that holds the table's opening
+// mark, or the one straight after its closing mark. The layout places it inside the table, so
+// space given to it shows nowhere.
+bool is_frame_edge(const QTextDocument& Document, const QTextBlock& Block) {
+  if (Block.length() != 1) return false;
+  const int At = Block.position();
+  const QChar Own = Document.characterAt(At);
+  return Own == START_OF_FRAME || Own == END_OF_FRAME || (At > 0 && Document.characterAt(At - 1) == END_OF_FRAME);
+}
+
 struct Range {
   int Position = 0;
   int Length = 0;
@@ -64,10 +78,14 @@ void write_point_size(QTextDocument& Document, const Range& Where, double PointS
   write_char_format(Document, Where, Format);
 }
 
+// Margins are written in whole pixels, as the stored text keeps them: the cover measures the
+// same after the proposal is opened again, and the fit finds nothing more to do.
+double whole_px(double Margin) { return std::round(Margin); }
+
 void write_block_margins(const QTextBlock& Block, double Top, double Bottom) {
   QTextBlockFormat Format = Block.blockFormat();
-  Format.setTopMargin(Top);
-  Format.setBottomMargin(Bottom);
+  Format.setTopMargin(whole_px(Top));
+  Format.setBottomMargin(whole_px(Bottom));
   QTextCursor(Block).setBlockFormat(Format);
 }
 
@@ -175,14 +193,44 @@ bool grow_cover_step(QTextDocument& Document, double ImageScale, double TypeScal
   return IsChanged;
 }
 
+// A cover made of tables only keeps the free height below its last table, which counts as the
+// cover's. False when it holds no table.
+bool keep_below_last_table(QTextDocument& Document, double ExtraPx) {
+  QTextTable* Last = nullptr;
+  for (const CoverBlock& Item : cover_blocks(Document)) {
+    if (!Item.IsInTable) continue;
+    QTextFrame* Frame = QTextCursor(Item.Block).currentTable();
+    while (Frame != nullptr && Frame->parentFrame() != Document.rootFrame()) Frame = Frame->parentFrame();
+    if (auto* Table = qobject_cast<QTextTable*>(Frame)) Last = Table;
+  }
+  if (Last == nullptr) return false;
+  QTextTableFormat Format = Last->format();
+  Format.setBottomMargin(std::floor(Format.bottomMargin() + ExtraPx));
+  Last->setFormat(Format);
+  return true;
+}
+
 // Adds an equal share of the free height to each gap between the cover's top-level paragraphs,
-// on top of the gap the layout really leaves (the larger of the two collapsing margins).
-bool spread_cover(QTextDocument& Document, double ExtraPx) {
+// on top of the gap the layout really leaves (the larger of the two collapsing margins). A cover
+// of one such paragraph keeps the height it lacks to reach the band (ShortPx) below it, which
+// counts as the cover's: grown again at every opening, it would otherwise never stop growing.
+// Shares are whole pixels, rounded down, so the cover never ends above the band.
+bool spread_cover(QTextDocument& Document, double ExtraPx, double ShortPx) {
   std::vector<QTextBlock> Blocks;
   for (const CoverBlock& Item : cover_blocks(Document)) {
-    if (!Item.IsInTable) Blocks.push_back(Item.Block);
+    if (!Item.IsInTable && !is_frame_edge(Document, Item.Block)) Blocks.push_back(Item.Block);
   }
-  if (Blocks.size() < 2 || ExtraPx <= 1.0) return false;
+  if (ExtraPx <= 1.0) return false;
+  // Space kept below the cover takes only what brings it into the band: the page's own layout
+  // moves whatever reaches past the page's foot to the next page, with the break after it.
+  const double BelowPx = std::ceil(ShortPx) + 1.0;
+  if (Blocks.empty()) return keep_below_last_table(Document, BelowPx);
+  if (Blocks.size() == 1) {
+    QTextBlockFormat Format = Blocks.front().blockFormat();
+    Format.setBottomMargin(std::floor(Format.bottomMargin() + BelowPx));
+    QTextCursor(Blocks.front()).setBlockFormat(Format);
+    return true;
+  }
   const double Share = ExtraPx / double(Blocks.size() - 1);
   for (std::size_t Index = 1; Index < Blocks.size(); ++Index) {
     const QTextBlock& Block = Blocks[Index];
@@ -190,7 +238,7 @@ bool spread_cover(QTextDocument& Document, double ExtraPx) {
     const double PreviousBottom =
         Previous.isValid() && !is_in_table(Previous) ? Previous.blockFormat().bottomMargin() : 0.0;
     QTextBlockFormat Format = Block.blockFormat();
-    Format.setTopMargin(std::max(PreviousBottom, Format.topMargin()) + Share);
+    Format.setTopMargin(std::floor(std::max(PreviousBottom, Format.topMargin()) + Share));
     QTextCursor(Block).setBlockFormat(Format);
   }
   return true;
@@ -216,7 +264,7 @@ double grow_cover(QTextDocument& Document, const QSizeF& ContentSize, double Hei
     if (Height <= Previous + 0.5) break;
   }
   if (Height > Available) Height = shrink_cover(Document, ContentSize, Height);
-  if (Height < Floor && spread_cover(Document, Available - Height))
+  if (Height < Floor && spread_cover(Document, Available - Height, Floor - Height))
     Height = cover_height_px(Document, ContentSize.width());
   return Height;
 }
@@ -273,9 +321,14 @@ double cover_height_px(const QTextDocument& Document, double ContentWidthPx) {
   QAbstractTextDocumentLayout* Layout = Clone->documentLayout();
   double Bottom = 0.0;
   for (QTextBlock Block = Clone->firstBlock(); Block.isValid() && Block.position() < CoverEnd; Block = Block.next()) {
-    Bottom = std::max(Bottom, Layout->blockBoundingRect(Block).bottom());
-    if (QTextTable* Table = QTextCursor(Block).currentTable())
+    if (QTextTable* Table = QTextCursor(Block).currentTable()) {
+      Bottom = std::max(Bottom, Layout->blockBoundingRect(Block).bottom());
       Bottom = std::max(Bottom, Layout->frameBoundingRect(Table).bottom());
+      continue;
+    }
+    // The space a paragraph keeps below it is the cover's too: the next paragraph starts below
+    // it, and after the last one nothing else prints on page 1.
+    Bottom = std::max(Bottom, Layout->blockBoundingRect(Block).bottom() + Block.blockFormat().bottomMargin());
   }
   return Bottom;
 }

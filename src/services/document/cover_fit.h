@@ -13,7 +13,8 @@ class QTextImageFormat;
 // Fitting the cover to exactly one printed page: a cover taller than the page allows is shrunk
 // (pictures most, type gently, never below readable floors); a cover that leaves more than a
 // tenth of the page free grows (pictures up to the text width, type within a budget and a
-// ceiling) and its remaining free height is spread between its paragraphs. A cover already within
+// ceiling) and its remaining free height is spread between its paragraphs (below a cover of one
+// paragraph), so that a fit leaves a cover the next fit does not touch. A cover already within
 // the band is never touched. Lengths are layout pixels (96 per inch), type sizes points. Measured
 // on a clone laid out at the printed text width; the writer's document is never relaid out.
 namespace qz::cover_fit {
@@ -41,8 +42,9 @@ inline constexpr double MEASURE_PAGE_HEIGHT_PX = 100000.0;
 QSizeF content_size_px(double PageWidthCm, double PageHeightCm, double LeftCm, double RightCm, double TopCm,
                        double BottomCm, double HeaderFooterCm);
 
-// Height of the laid-out cover at ContentWidthPx: the lowest bottom of its blocks (of a whole
-// table for a cell), measured on cover_measuring_clone. 0.0 without a cover, and then no clone
+// Height of the laid-out cover at ContentWidthPx: the lowest bottom of its blocks, a paragraph's
+// with the space it keeps below it (of a whole table for a cell), measured on
+// cover_measuring_clone. 0.0 without a cover, and then no clone
 // is made.
 double cover_height_px(const QTextDocument& Document, double ContentWidthPx);
 

@@ -2,7 +2,14 @@
 
 #include "support/template_picker_answer.h"
 
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QRadioButton>
 #include <QSettings>
+#include <QTimer>
 
 #include <stdexcept>
 #include <QTextBlock>
@@ -10,6 +17,9 @@
 #include <QTextDocument>
 
 #include "core/crash_logger.h"
+#include "core/db.h"
+#include "core/qt_connect.h"
+#include "screens/proposal_maker/editor/insert_page.h"
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "services/document/contents_page.h"
@@ -22,7 +32,9 @@
 #include "services/templates/document.h"
 #include "support/page_menu_answer.h"
 #include "support/proposal_maker_probe.h"
+#include "support/saves_settle.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 #include "widgets/feedback.h"
 
 namespace qz {
@@ -194,6 +206,186 @@ TEST_F(FirstPagesTest, AFailingContentsDedupeIsLoggedAndTheSectionsAreStillMerge
   EXPECT_EQ(AimsHeadings, 1);
   EXPECT_TRUE(Document.toPlainText().contains(QStringLiteral("First")));
   EXPECT_TRUE(Document.toPlainText().contains(QStringLiteral("Second")));
+}
+
+// Answers the template picker, the Insert page menu with MenuKey and its position dialog with the
+// section named Before (at the caret when none).
+class OpeningPrompter : public test::TemplatePickerAnswer {
+ public:
+  QString MenuKey;
+  QString Before;
+  QAction* exec_menu(QMenu* Menu, const QPoint&) override {
+    for (QAction* Entry : Menu->actions())
+      if (Entry->data().toString() == MenuKey) return Entry;
+    return nullptr;
+  }
+  int exec_dialog(QDialog& Dialog) override {
+    auto* Where = qobject_cast<insert_page::InsertPositionDialog*>(&Dialog);
+    if (Where == nullptr) return test::TemplatePickerAnswer::exec_dialog(Dialog);
+    if (Before.isEmpty()) {
+      Where->at_cursor_radio->setChecked(true);
+    } else {
+      Where->before_section_radio->setChecked(true);
+      Where->section_combo->setCurrentText(Before);
+    }
+    return QDialog::Accepted;
+  }
+};
+
+// Proposals of every shape of first pages made as the writer makes them, stored, then opened.
+class TidyOpeningTest : public test::TempDirTest {
+ protected:
+  void SetUp() override {
+    pms::register_screen();
+    QSettings().clear();
+    ProposalRepository().delete_for_organization();
+    prompter::set_current(Ask);
+    Screen = std::make_unique<ZozozuviVazazScreen>();
+    Screen->resize(1400, 900);
+    Screen->show();
+  }
+  void TearDown() override {
+    Screen.reset();
+    prompter::set_current(nullptr);
+  }
+  QTimer& contents_refresh() const {
+    auto* Timer = Screen->templates().findChild<QTimer*>(QStringLiteral("ContentsRefreshTimer"));
+    if (Timer == nullptr) throw std::runtime_error("no Contents refresh timer");
+    return *Timer;
+  }
+  // A new blank proposal holding the section Problem Statement.
+  void new_proposal_with_a_section() {
+    ASSERT_TRUE(Screen->open_blank_proposal());
+    Q_EMIT probe(*Screen).sections_panel()->SectionCheckboxClicked(QStringLiteral("Problem Statement"));
+  }
+  void insert_page(const QString& Key, const QString& Before = {}) {
+    Ask->MenuKey = Key;
+    Ask->Before = Before;
+    probe(*Screen).insert_page_button()->click();
+  }
+  // The open proposal once everything its making asked for has run and is stored: its id.
+  std::int64_t stored() {
+    EXPECT_TRUE(test::wait_until([&] { return !contents_refresh().isActive(); }, test::GENEROUS_WAIT_MS));
+    Screen->open_proposal().save();
+    EXPECT_TRUE(test::saves_settle(Screen->open_proposal()));
+    return *Screen->open_proposal().record()->Id;
+  }
+  // Opens Id as the writer does and checks that the opening, with the Contents refresh it asks
+  // for, changes nothing and stores nothing.
+  void expect_opening_changes_nothing(std::int64_t Id, const char* Shape, int Opening) {
+    SCOPED_TRACE(std::string(Shape) + ", opening " + std::to_string(Opening));
+    const QString Untouched = QStringLiteral("2001-01-01T00:00:00");
+    ProposalRepository Proposals;
+    db::Connection(Proposals.DbPath)
+        .run(QStringLiteral("UPDATE proposals SET UpdatedAt=? WHERE Id=?"), {Untouched, qlonglong(Id)});
+    const QString StoredHtml = Proposals.get_by_id(Id)->ContentHtml;
+    ASSERT_TRUE(Screen->open_blank_proposal());
+    ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
+    QTextDocument& Document = *probe(*Screen).editor()->document();
+    EXPECT_FALSE(Document.isModified()) << "the opening's tidy changed the proposal";
+    int Changes = 0;
+    int Saves = 0;
+    QObject Watching;
+    qz::connect(&Document, &QTextDocument::contentsChanged, &Watching, [&Changes] { ++Changes; });
+    qz::connect(&Screen->open_proposal(), &OpenProposal::Saved, &Watching, [&Saves] { ++Saves; });
+    ASSERT_TRUE(contents_refresh().isActive()) << "the opening asks for the Contents numbers";
+    ASSERT_TRUE(test::wait_until([&] { return !contents_refresh().isActive(); }, test::GENEROUS_WAIT_MS));
+    // The pages of the opened proposal, read once the layout has run.
+    ProposalEditor& Editor = *probe(*Screen).editor();
+    ASSERT_TRUE(test::wait_until([&] { return Editor.page_count() == std::max(Document.pageCount(), 1); },
+                                 test::GENEROUS_WAIT_MS));
+    EXPECT_EQ(Changes, 0);
+    EXPECT_FALSE(Document.isModified());
+    EXPECT_FALSE(Screen->open_proposal().has_unsaved_changes());
+    EXPECT_TRUE(test::saves_settle(Screen->open_proposal()));
+    EXPECT_EQ(Saves, 0);
+    EXPECT_FALSE(probe(*Screen).autosave_label()->text().contains(QStringLiteral("just now")))
+        << probe(*Screen).autosave_label()->text().toStdString();
+    const std::optional<Proposal> After = Proposals.get_by_id(Id);
+    ASSERT_TRUE(After.has_value());
+    EXPECT_EQ(After->UpdatedAt, Untouched);
+    EXPECT_TRUE(After->ContentHtml == StoredHtml);
+  }
+  void expect_openings_change_nothing(std::int64_t Id, const char* Shape) {
+    for (int Opening = 1; Opening <= 2; ++Opening) expect_opening_changes_nothing(Id, Shape, Opening);
+  }
+
+  std::shared_ptr<OpeningPrompter> Ask = std::make_shared<OpeningPrompter>();
+  std::unique_ptr<ZozozuviVazazScreen> Screen;
+};
+
+TEST_F(TidyOpeningTest, OpeningATidyProposalOfAnyFirstPagesChangesAndStoresNothing) {
+  struct Shape {
+    const char* Name;
+    std::function<void()> Make;
+  };
+  const std::vector<Shape> Shapes = {
+      {"no first pages", [&] { new_proposal_with_a_section(); }},
+      {"a cover",
+       [&] {
+         new_proposal_with_a_section();
+         insert_page(QStringLiteral("ngo_cover"));
+       }},
+      {"a Contents page first",
+       [&] {
+         new_proposal_with_a_section();
+         insert_page(QStringLiteral("index_toc"), QStringLiteral("Problem Statement"));
+       }},
+      {"a cover and a Contents page",
+       [&] {
+         new_proposal_with_a_section();
+         insert_page(QStringLiteral("ngo_cover"));
+         insert_page(QStringLiteral("index_toc"), QStringLiteral("Problem Statement"));
+       }},
+      {"a cover paragraph and a Contents page",
+       [&] {
+         Proposal Record;
+         Record.Title = QStringLiteral("Clinic");
+         Record.ContentHtml = QStringLiteral(
+             "<p style='font-size:20pt'>Asha Trust</p><h1>Contents</h1><p>Aims</p><h1>Aims</h1><p>Text</p>");
+         // Its first opening settles it, and the writer saves it so.
+         ASSERT_TRUE(Screen->open_saved_proposal(int(ProposalRepository().save(Record))));
+       }},
+      {"the template T001",
+       [&] {
+         Ask->TemplateId = QStringLiteral("T001");
+         Ask->Action = QString::fromLatin1(TemplatePickerDialog::ACTION_NEW);
+         probe(*Screen).templates_button()->click();
+       }},
+      {"the template T061",
+       [&] {
+         Ask->TemplateId = QStringLiteral("T061");
+         Ask->Action = QString::fromLatin1(TemplatePickerDialog::ACTION_NEW);
+         probe(*Screen).templates_button()->click();
+       }},
+  };
+  for (const Shape& Each : Shapes) {
+    SCOPED_TRACE(Each.Name);
+    Each.Make();
+    expect_openings_change_nothing(stored(), Each.Name);
+  }
+}
+
+// For review under Xvfb (-platform xcb, QZ_SCREENSHOT_DIR set): the window and its status band
+// after a Contents-first proposal, untouched since 2001, is opened twice, at both window sizes,
+// and a copy of the database to read its stored time from.
+TEST_F(TidyOpeningTest, DISABLED_ContentsFirstProposalOpenedTwiceScreenshot) {
+  const QString Folder = qEnvironmentVariable("QZ_SCREENSHOT_DIR");
+  new_proposal_with_a_section();
+  insert_page(QStringLiteral("index_toc"), QStringLiteral("Problem Statement"));
+  const std::int64_t Id = stored();
+  for (const QSize Size : {QSize(1400, 900), QSize(1920, 1080)}) {
+    Screen->resize(Size);
+    expect_openings_change_nothing(Id, "a Contents page first");
+    QCoreApplication::processEvents();
+    if (!Folder.isEmpty()) {
+      EXPECT_TRUE(Screen->grab().save(QDir(Folder).filePath(QStringLiteral("contents_first_opened_twice_%1.png").arg(Size.width()))));
+    }
+  }
+  if (!Folder.isEmpty()) {
+    QFile::remove(QDir(Folder).filePath(QStringLiteral("contents_first.db")));
+    EXPECT_TRUE(QFile::copy(ProposalRepository().DbPath, QDir(Folder).filePath(QStringLiteral("contents_first.db"))));
+  }
 }
 
 }  // namespace

@@ -136,6 +136,52 @@ TEST(CoverFit, TheFirstGrowStepUsesTheRatioOfTheWorkedExample) {
   EXPECT_LE(Size, 19.2);
 }
 
+// What a fit leaves, also once stored and read again, the next fit leaves alone: every opening
+// of a proposal fits its cover, and a cover that grew at each one would never stop growing.
+TEST(CoverFit, AFittedCoverIsLeftAloneByTheNextFitAlsoWhenStoredAndReadAgain) {
+  struct Case {
+    const char* Name;
+    QString Html;
+  };
+  const std::vector<Case> Cases = {
+      {"one paragraph", QStringLiteral("<p style='font-size:20pt'>Asha Trust</p>") + BODY},
+      {"one paragraph with spacing",
+       QStringLiteral("<p style='font-size:20pt; margin-top:6px; margin-bottom:9px'>Asha Trust</p>") + BODY},
+      {"several paragraphs with spacing",
+       QStringLiteral("<p style='font-size:20pt; margin-bottom:7px'>Clean Water</p><p style='margin-top:5px'>"
+                      "Asha Trust</p><p>2026</p>") + BODY},
+      {"a table and a note",
+       QStringLiteral("<table border='1' cellpadding='4'><tr><td>Title</td><td>Clean Water</td></tr></table>"
+                      "<p style='font-size:9pt'>Note: this sheet is not to exceed one page.</p>") + BODY},
+      {"tables only",
+       QStringLiteral("<table border='1' cellpadding='4'><tr><td>Title</td><td>Clean Water</td></tr></table>"
+                      "<table border='1'><tr><td>Donor</td><td>Asha Trust</td></tr></table>") + BODY},
+      {"too tall", QStringLiteral("<p style='font-size:30pt; margin-bottom:400px'>Clean Water for Every School "
+                                  "in the District</p><p style='margin-top:300px'>Asha Trust</p>") + BODY},
+  };
+  const QSizeF Page(600, 900);
+  for (const Case& Each : Cases) {
+    SCOPED_TRACE(Each.Name);
+    const auto Document = document(Each.Html);
+    ASSERT_TRUE(fit_cover_to_one_page(*Document, Page));
+    const double Height = cover_height_px(*Document, Page.width());
+    EXPECT_GE(Height, Page.height() * cover_fit::FILL_MIN_RATIO);
+    EXPECT_LE(Height, Page.height() * cover_fit::FIT_SAFETY);
+    const QString Fitted = Document->toHtml();
+    EXPECT_FALSE(fit_cover_to_one_page(*Document, Page));
+    EXPECT_TRUE(Document->toHtml() == Fitted);
+    const auto Stored = document(Fitted);
+    const QString Read = Stored->toHtml();
+    EXPECT_FALSE(fit_cover_to_one_page(*Stored, Page)) << "the stored cover measures " << cover_height_px(*Stored, 600);
+    EXPECT_TRUE(Stored->toHtml() == Read);
+  }
+  // The one paragraph grew within one budget, 20 pt at most 32 pt, and keeps the free height below it.
+  const auto One = document(Cases.front().Html);
+  ASSERT_TRUE(fit_cover_to_one_page(*One, Page));
+  EXPECT_LE(size_of(*One, QStringLiteral("Asha Trust")), 32.0);
+  EXPECT_GT(One->firstBlock().blockFormat().bottomMargin(), 0.0);
+}
+
 TEST(CoverFit, PicturesInOneParagraphNeverRunWiderThanTheTextWidth) {
   const auto Document = document(QStringLiteral("<p><img src='a' width='300' height='100'><img src='b' "
                                                 "width='300' height='100'></p><p style='page-break-after:always'>"
@@ -147,15 +193,18 @@ TEST(CoverFit, PicturesInOneParagraphNeverRunWiderThanTheTextWidth) {
   EXPECT_NEAR(Image.height(), 100 * 650 * 0.97 / 600, 1e-6);
 }
 
-// The cover's height as a copy of the whole document lays it out.
+// The cover's height as a copy of the whole document lays it out, a paragraph with the space it
+// keeps below it.
 double whole_copy_cover_height(const QTextDocument& Document, double ContentWidthPx) {
   const std::unique_ptr<QTextDocument> Clone = contents_fit::measuring_clone(Document, ContentWidthPx);
   const int CoverEnd = print_layout::cover_end_position(*Clone);
   double Bottom = 0.0;
   for (QTextBlock Block = Clone->firstBlock(); Block.isValid() && Block.position() < CoverEnd; Block = Block.next()) {
-    Bottom = std::max(Bottom, Clone->documentLayout()->blockBoundingRect(Block).bottom());
-    if (QTextTable* Table = QTextCursor(Block).currentTable())
-      Bottom = std::max(Bottom, Clone->documentLayout()->frameBoundingRect(Table).bottom());
+    const QTextTable* Table = QTextCursor(Block).currentTable();
+    const double Below = Table != nullptr ? 0.0 : Block.blockFormat().bottomMargin();
+    Bottom = std::max(Bottom, Clone->documentLayout()->blockBoundingRect(Block).bottom() + Below);
+    if (Table != nullptr)
+      Bottom = std::max(Bottom, Clone->documentLayout()->frameBoundingRect(const_cast<QTextTable*>(Table)).bottom());
   }
   return Bottom;
 }

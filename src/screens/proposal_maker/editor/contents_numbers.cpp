@@ -14,6 +14,7 @@
 #include "screens/proposal_maker/open_proposal.h"
 #include "services/document/import_anchors.h"
 #include "services/import/writing/flow.h"
+#include "services/document/contents_table.h"
 #include "services/templates/document.h"
 #include "utils/text.h"
 
@@ -109,6 +110,9 @@ int refresh_template_contents(ProposalEditor& Editor, const OpenProposal& Open) 
   const template_document::PageOfBlock PageOf = [&Editor, Cover](const QTextBlock& Block) {
     return Editor.page_of_block(Block) - Cover;
   };
+  // Numbers already right leave the document untouched: even an empty edit block would tell the
+  // editor that the text changed, and the proposal would be saved for nothing.
+  if (template_document::stale_contents_numbers(Document, PageOf).empty()) return 0;
   // Page numbers follow from the layout, as the placeholder colours do: they join the edit that
   // moved the pages, so one Ctrl+Z takes back an applied template together with its numbers
   // (instead of only the numbers), and a freshly opened proposal keeps an empty history.
