@@ -2,9 +2,15 @@
 
 #include <QFontDatabase>
 #include <QString>
+#include <QTextDocument>
+#include <QTextFrame>
+
+#include <chrono>
+#include <memory>
 
 #include "bench_support.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "services/document/print_layout.h"
 
 namespace qz::bench {
 
@@ -21,6 +27,24 @@ inline void prepare_editor(ProposalEditor& Editor, const QString& Html = placeho
   // As the proposal maker shows a proposal that prints with the export typography.
   Editor.set_spaced_as_printed(true);
   Editor.set_page_metrics(editor::PAGE_WIDTH_CM, editor::PAGE_HEIGHT_CM, 2.5, 2.5, 1.905, 0.988);
+}
+
+// One layout of Document's content by the text layout alone (the floor of a hand-over or an
+// open): a copy of it on the page and in the default font Document is laid out with, without
+// what the page rules set, its page size set once.
+inline double floor_layout_ms(const QTextDocument& Document) {
+  const std::unique_ptr<QTextDocument> Copy(Document.clone());
+  print_layout::clear_computed_layout(*Copy);
+  Copy->setDefaultFont(Document.defaultFont());
+  Copy->setDocumentMargin(Document.documentMargin());
+  Copy->setDefaultTextOption(Document.defaultTextOption());
+  Copy->rootFrame()->setFrameFormat(Document.rootFrame()->frameFormat());
+  Copy->documentLayout();
+  const auto Start = std::chrono::steady_clock::now();
+  Copy->setPageSize(Document.pageSize());
+  // The page count asks for the whole layout.
+  Copy->pageCount();
+  return ms_since(Start);
 }
 
 }  // namespace qz::bench

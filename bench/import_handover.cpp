@@ -265,23 +265,6 @@ struct HandOver {
   bool IsRefused = false;
 };
 
-// One layout of Document's content by the text layout alone: a copy of it on the page and in the
-// default font Document is laid out with, without what the page rules set, its page size set
-// once.
-double floor_layout_ms(const QTextDocument& Document) {
-  const std::unique_ptr<QTextDocument> Copy(Document.clone());
-  print_layout::clear_computed_layout(*Copy);
-  Copy->setDefaultFont(Document.defaultFont());
-  Copy->setDocumentMargin(Document.documentMargin());
-  Copy->setDefaultTextOption(Document.defaultTextOption());
-  Copy->rootFrame()->setFrameFormat(Document.rootFrame()->frameFormat());
-  Copy->documentLayout();
-  const auto Start = std::chrono::steady_clock::now();
-  Copy->setPageSize(Document.pageSize());
-  // The page count asks for the whole layout.
-  Copy->pageCount();
-  return bench::ms_since(Start);
-}
 
 // Turns of the event loop until Editor has not read its pages for QuietMs.
 void settle(QApplication& App, ProposalEditor& Editor, double QuietMs) {
@@ -334,7 +317,7 @@ HandOver time_hand_over(QApplication& App, CasePrompter& Ask, const QString& Pat
   if (Editor != nullptr) {
     Result.Pages = Editor->page_count();
     Result.Words = Editor->word_count();
-    Result.FloorMs = floor_layout_ms(*Editor->document());
+    Result.FloorMs = bench::floor_layout_ms(*Editor->document());
   }
   return Result;
 }

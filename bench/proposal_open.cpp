@@ -13,6 +13,7 @@
 //   build/bench/proposal_open SHAPE      one shape (prose, table, headings, contents, pictures)
 //
 // Aims: no turn over 300 ms; the open within 1.5x of the import's hand-over of the same text.
+#include "bench_editor.h"
 #include "bench_support.h"
 #include "core/qt_connect.h"
 #include "repositories/ngo_profile_repository.h"
@@ -86,20 +87,6 @@ std::vector<Shape> all_shapes() {
   };
 }
 
-// One layout of Document's content by the text layout alone, as in the import's hand-over timing.
-double floor_layout_ms(const QTextDocument& Document) {
-  const std::unique_ptr<QTextDocument> Copy(Document.clone());
-  print_layout::clear_computed_layout(*Copy);
-  Copy->setDefaultFont(Document.defaultFont());
-  Copy->setDocumentMargin(Document.documentMargin());
-  Copy->setDefaultTextOption(Document.defaultTextOption());
-  Copy->rootFrame()->setFrameFormat(Document.rootFrame()->frameFormat());
-  Copy->documentLayout();
-  const auto Start = std::chrono::steady_clock::now();
-  Copy->setPageSize(Document.pageSize());
-  Copy->pageCount();
-  return bench::ms_since(Start);
-}
 
 struct Timed {
   double Ms = 0;
@@ -147,7 +134,7 @@ Timed time_open(std::int64_t SmallId, std::int64_t Id) {
   Result.Ms = std::chrono::duration<double, std::milli>(End - Start).count();
   Result.Pages = Editor.page_count();
   Result.Words = Editor.word_count();
-  Result.FloorMs = floor_layout_ms(*Editor.document());
+  Result.FloorMs = bench::floor_layout_ms(*Editor.document());
   const auto Resized = std::chrono::steady_clock::now();
   Screen.resize(1600, 1000);
   QApplication::processEvents();

@@ -24,7 +24,7 @@
 #include "screens/proposal_maker/proposal_maker_texts.h"
 #include "services/export/donor_template_exporter.h"
 #include "services/document/imported_fonts.h"
-#include "services/docx/package.h"
+#include "services/docx/docx_fixtures.h"
 #include "services/import/plan/template.h"
 #include "services/import/readers/proposal_import.h"
 #include "support/proposal_maker_probe.h"
@@ -281,18 +281,12 @@ TEST_F(ImportStartTest, TheBuiltDocumentReachesTheEditorWithItsBodyAtOneSize) {
               "\"/></w:rPr><w:t>The clinic trains community health workers in every village of the district "
               "and follows each household for a year of visits.</w:t></w:r></w:p>";
   }
-  docx::Package Package = docx::Package::create_empty();
-  Package.set_default_content_type(QStringLiteral("rels"),
-                                   QStringLiteral("application/vnd.openxmlformats-package.relationships+xml"));
-  Package.set_default_content_type(QStringLiteral("xml"), QStringLiteral("application/xml"));
-  Package.set_part(QStringLiteral("/word/document.xml"),
-                   "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
-                   "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
-                       Body + "</w:body></w:document>",
-                   QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"));
-  Package.add_relationship(QStringLiteral("/"), docx::rel::OFFICE_DOCUMENT, QStringLiteral("word/document.xml"));
   const QString Path = Dir.filePath(QStringLiteral("two_sizes.docx"));
-  Package.save(Path);
+  {
+    QFile File(Path);
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+    File.write(test::make_docx(Body));
+  }
 
   // The sizes of the body's sentences: in the editor as the built document comes in (its first
   // change of more than a few characters), and once the import is done.

@@ -86,6 +86,8 @@ class ImportedFirstPagesTest : public test::ImportStartTest, public ::testing::W
     ASSERT_TRUE(test::wait_until([&] { return !contents_refresh().isActive(); }, test::GENEROUS_WAIT_MS));
     ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
     ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
+    // A long text is read on a worker: its pages are those it shows once it is in.
+    ASSERT_TRUE(test::wait_until([&] { return !Screen->is_reading_text(); }, test::GENEROUS_WAIT_MS));
   }
 };
 
