@@ -27,6 +27,7 @@
 #include "core/crash_logger.h"
 #include "core/font_manager.h"
 #include "core/store_failure.h"
+#include "widgets/store_failure_box.h"
 #include "widgets/font_manager_widgets.h"
 #include "core/guarded.h"
 #include "core/qt_connect.h"
@@ -78,11 +79,8 @@ void warn(QWidget* Parent, const QString& Message) { feedback::show_toast(Parent
 // box with the file and what to do; the screen keeps what was on it.
 void say_store_failure(QWidget* Parent, const QString& Title, const QString& WhatFailed, const db::DbError& Error,
                        const QString& DbPath) {
-  log_exception(QStringLiteral("budget templates"), Error);
-  prompter::current().warning(
-      Parent, Title,
-      store_failure::message(WhatFailed, Error, QStringLiteral("Nothing was changed; try again once that is done."),
-                             DbPath));
+  store_failure::warn(Parent, QStringLiteral("budget templates"), Title, WhatFailed, Error,
+                      QStringLiteral("Nothing was changed; try again once that is done."), DbPath);
 }
 
 // The prompt's answer trimmed; none when cancelled or blank.

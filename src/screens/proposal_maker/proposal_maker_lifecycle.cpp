@@ -314,23 +314,14 @@ void ZozozuviVazazScreen::drop_text_reading() {
 void ZozozuviVazazScreen::put_in_read_text(const QTextDocument& Read, bool IsOpening) {
   {
     OpenProposal::Loading Loading(open_);
-    // As the editor takes HTML in: emptied, the content put in with no undo step, not modified,
-    // the caret at the start; the sheets keep the page set up when the record opened.
-    editor->clear();
-    QTextDocument& Into = *editor->document();
-    const bool IsUndoing = Into.isUndoRedoEnabled();
-    Into.setUndoRedoEnabled(false);
-    anchor_keys::replace_content(Into, Read);
+    editor->take_in_read_document(Read);
     open_.take_text_from_document();
-    Into.setUndoRedoEnabled(IsUndoing);
-    Into.setModified(false);
-    editor->moveCursor(QTextCursor::Start);
     opening_tidy::tidy_first_pages(*editor, open_, sheet_->contents_dedupe());
     if (IsOpening) open_.adopt_document_sections();
     // The pages at once, in this one layout: the status band, the Contents numbers and the
     // markers read them straight after.
     editor->recompute_page_breaks();
-    Into.clearUndoRedoStacks();
+    editor->document()->clearUndoRedoStacks();
   }
   side_panels_->refresh_sections_panel();
   refresh_status_bar();

@@ -18,6 +18,7 @@
 #include "repositories/answer_repository.h"
 #include "screens/ngo_profile/widgets_common.h"
 #include "services/document/answer_keys.h"
+#include "widgets/store_failure_box.h"
 #include "utils/text.h"
 #include "widgets/accessibility.h"
 #include "widgets/feedback.h"
@@ -496,11 +497,8 @@ void AnswerLibraryDialog::on_delete() {
 }
 
 void AnswerLibraryDialog::say_store_failure(const QString& Title, const QString& WhatFailed, const db::DbError& Error) {
-  log_exception(QStringLiteral("answer library"), Error);
-  prompter::current().warning(this, Title,
-                              store_failure::message(WhatFailed, Error, QStringLiteral("Nothing was changed; try again "
-                                                                                       "once that is done."),
-                                                     repository_.DbPath));
+  store_failure::warn(this, QStringLiteral("answer library"), Title, WhatFailed, Error,
+                      QStringLiteral("Nothing was changed; try again once that is done."), repository_.DbPath);
 }
 
 void AnswerLibraryDialog::on_insert() {

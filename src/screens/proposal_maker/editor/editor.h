@@ -310,6 +310,11 @@ class ProposalEditor : public QTextEdit {
   // per merge.
   QStringList merge_repeated_sections();
 
+  // Takes in Read's content as the editor takes HTML in (a document read on a worker, keyed by
+  // anchor_keys): emptied, the content put in with no undo step, not modified, the caret at the
+  // start; the sheets keep the page they were set up on.
+  void take_in_read_document(const QTextDocument& Read);
+
   // ---- The write lock ----
   // While a writer works on text it will put back (a selection being rewritten on a worker, a
   // template applied to a copy of the document, an imported document being read), the editor

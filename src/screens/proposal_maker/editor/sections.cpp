@@ -4,6 +4,7 @@
 // around it, the headings above all, survive. A section or body comes with its placeholders
 // already coloured, in that same edit.
 #include "screens/proposal_maker/editor/editor.h"
+#include "services/document/anchor_keys.h"
 #include "screens/proposal_maker/editor/section_writing.h"
 #include "services/document/section_move.h"
 
@@ -240,6 +241,17 @@ void ProposalEditor::insert_html_at_caret(const QString& Html) {
 void ProposalEditor::show_cursor(const QTextCursor& Cursor) {
   setTextCursor(Cursor);
   ensureCursorVisible();
+}
+
+void ProposalEditor::take_in_read_document(const QTextDocument& Read) {
+  clear();
+  QTextDocument& Into = *document();
+  const bool IsUndoing = Into.isUndoRedoEnabled();
+  Into.setUndoRedoEnabled(false);
+  anchor_keys::replace_content(Into, Read);
+  Into.setUndoRedoEnabled(IsUndoing);
+  Into.setModified(false);
+  moveCursor(QTextCursor::Start);
 }
 
 bool ProposalEditor::hold_write_lock() {

@@ -285,16 +285,9 @@ void ImportWorkflow::build_imported_document(BuiltImport& Built, const QTextDocu
     // heading of the built document carries an anchor, keyed apart, so the format changes that
     // follow and every copy take time in step with its headings.
     ProposalEditor& Editor = *widgets_.editor;
-    Editor.clear();
-    QTextDocument& Into = *Editor.document();
-    const bool IsUndoing = Into.isUndoRedoEnabled();
-    Into.setUndoRedoEnabled(false);
-    anchor_keys::replace_content(Into, Document);
+    Editor.take_in_read_document(Document);
     // From here the editor holds the proposal's text, whatever fails next.
     open_.take_text_from_document();
-    Into.setUndoRedoEnabled(IsUndoing);
-    Into.setModified(false);
-    Editor.moveCursor(QTextCursor::Start);
     BodySize = Built.BodySizePt;
     opening_tidy::tidy_first_pages(*widgets_.editor, open_);
     open_.adopt_document_sections();

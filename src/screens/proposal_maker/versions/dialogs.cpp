@@ -14,6 +14,7 @@
 #include "utils/sequence_match.h"
 #include "utils/text.h"
 #include "widgets/prompter.h"
+#include "widgets/store_failure_box.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -561,14 +562,10 @@ void VersionHistoryDialog::on_delete_clicked() {
 
 bool VersionHistoryDialog::write_versions(const QString& WhatFailed, const std::function<void()>& Write) {
   try {
-    const db::BusyTimeoutLimit Brief(db::INTERFACE_BUSY_TIMEOUT_MS);
-    Write();
+    store_failure::briefly(Write);
   } catch (const db::DbError& E) {
-    log_exception(QStringLiteral("version history"), E);
-    prompter::current().warning(
-        this, QStringLiteral("Version Not Changed"),
-        store_failure::message(WhatFailed, E, QStringLiteral("Nothing was changed; try again in a moment."),
-                               repository_.DbPath));
+    store_failure::warn(this, QStringLiteral("version history"), QStringLiteral("Version Not Changed"), WhatFailed, E,
+                        QStringLiteral("Nothing was changed; try again in a moment."), repository_.DbPath);
     return false;
   }
   return true;
