@@ -27,12 +27,14 @@
 #include "services/import/writing/flow.h"
 #include "support/model_server_stand_in.h"
 #include "support/proposal_maker_probe.h"
+#include "support/saves_settle.h"
 #include "support/temp_dir.h"
 #include "support/yes_prompter.h"
 #include "utils/regex.h"
 #include "widgets/prompter.h"
 #include "widgets/event_wait.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
+#include "screens/proposal_maker/generation/queue.h"
 
 namespace qz {
 namespace {
@@ -380,6 +382,47 @@ TEST_F(ImportFinishWithModelTest, TheSectionOrderIsLockedWhileTheImportWrites) {
   S.import_workflow().retire_import_generation();
   EXPECT_TRUE(probe(S).is_section_drag_enabled());
   EXPECT_EQ(DragMode(), QAbstractItemView::InternalMove);
+}
+
+// While the import writes its own sections, in its first pass as in a rewrite round, ⚡ Generate
+// is refused in words, with no batch and no version: two writers would write over each other in
+// the same sections. Once the import's writing ends, Generate runs.
+TEST_F(ImportFinishWithModelTest, GenerateIsRefusedWhileTheImportWritesItsSections) {
+  const QString REFUSED = QStringLiteral(
+      "The import is still writing the sections of this proposal. ⚡ Generate is available once it has finished.");
+  test::save_organisation_name(QStringLiteral("River Valley Trust"));
+  auto& S = open_ready({{"a", META}, {"d", GOOD}});
+  const auto ImportWrites = [&] {
+    return S.import_workflow().import_generation() != nullptr && S.import_workflow().import_generation()->is_running();
+  };
+  const auto Batch = [&] { return S.ai_writing().generation_queue(); };
+  const auto GenerateVersions = [&] {
+    int Count = 0;
+    for (const ProposalVersion& Version : Proposals.list_versions(Id))
+      Count += Version.Label == QStringLiteral("Before batch section generation");
+    return Count;
+  };
+  // Sections not in the document yet: no question before they are written.
+  const auto Generate = [&](const char* Name) {
+    Q_EMIT probe(S).sections_panel()->GenerateRequested({QString::fromUtf8(Name)});
+  };
+  test::finish_import(S);
+  ASSERT_TRUE(ImportWrites()) << "the first round rewrites the section that talks about the task";
+  Generate("Budget");
+  EXPECT_TRUE(test::toast_texts_over(S).contains(REFUSED)) << test::toast_texts_over(S).join(u" | ").toStdString();
+  EXPECT_EQ(Batch(), nullptr) << "no batch beside the import's writing";
+  settle(S);
+  ASSERT_TRUE(test::saves_settle(S.open_proposal()));
+  EXPECT_EQ(GenerateVersions(), 0) << "no version for a refused Generate";
+
+  ASSERT_FALSE(ImportWrites());
+  Generate("Timeline");
+  ASSERT_NE(Batch(), nullptr) << "the import has finished: Generate runs";
+  EXPECT_TRUE(Batch()->is_running());
+  ASSERT_TRUE(test::saves_settle(S.open_proposal()));
+  EXPECT_EQ(GenerateVersions(), 1);
+  S.ai_writing().on_cancel_requested();
+  EXPECT_TRUE(test::wait_until([&] { return Batch() == nullptr || !Batch()->is_running(); }));
 }
 
 TEST_F(ImportFinishWithModelTest, NoRoundStartsOnceTheRoundsOrASectionsRewritesAreUsedUp) {
