@@ -351,6 +351,37 @@ TEST_F(VersionDialogsTest, RowsDoNotOverlapWhileTheRestoredBoxIsUp) {
   EXPECT_TRUE(IsLaidOut) << Shown.size() << " rows shown for " << D->list_container->count() << " versions";
 }
 
+// Each row is as tall as its two lines, whether the list holds one version or more than the
+// window shows, at the dialog's first size and when the writer makes it taller: the rows stand
+// one under the other from the top, the spare height below them.
+TEST_F(VersionDialogsTest, EachRowIsAsTallAsItsLinesHoweverFewVersionsThereAre) {
+  int Held = 0;
+  for (const int Count : {1, 3, 30}) {
+    fill(Count - Held);
+    Held = Count;
+    auto D = open_history();
+    for (const QSize Size : {QSize(720, 480), QSize(900, 1000)}) {
+      SCOPED_TRACE(testing::Message() << Count << " versions at " << Size.width() << "x" << Size.height());
+      D->resize(Size);
+      D->show();
+      ASSERT_TRUE(test::wait_until([&] { return D->isVisible() && D->size() == Size; }));
+      QApplication::processEvents();
+      ASSERT_EQ(D->list_container->count(), Count);
+      int Bottom = 0;
+      for (int I = 0; I < Count; ++I) {
+        QWidget* Row = D->list_container->itemAt(I)->widget();
+        EXPECT_EQ(Row->height(), Row->sizeHint().height()) << "row " << I;
+        EXPECT_GE(Row->y(), Bottom) << "row " << I;
+        Bottom = Row->geometry().bottom();
+      }
+      const QWidget* Last = D->list_container->itemAt(Count - 1)->widget();
+      if (Count == 1) {
+        EXPECT_LT(Last->geometry().bottom(), D->list_container->parentWidget()->height() / 2);
+      }
+    }
+  }
+}
+
 TEST_F(VersionDialogsTest, RestoringTheOldestOfTwentyAutomaticVersionsStillCompletes) {
   fill(20, false);
   auto D = open_history();

@@ -332,6 +332,9 @@ VersionHistoryDialog::VersionHistoryDialog(ProposalVersionEdits Versions, Propos
   Scroll->setWidgetResizable(true);
   auto* ListWidget = new QWidget();
   list_container = new QVBoxLayout(ListWidget);
+  // The rows stand at the top, each as tall as what it shows: a short list leaves the spare
+  // height below it instead of stretching its rows to fill the window.
+  list_container->setAlignment(Qt::AlignTop);
   Scroll->setWidget(ListWidget);
   Root->addWidget(Scroll, 1);
 
