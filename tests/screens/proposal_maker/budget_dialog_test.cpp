@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <deque>
+#include <filesystem>
+#include <QFile>
 
 #include "core/font_manager.h"
 #include "core/locale_service.h"
@@ -29,6 +31,7 @@
 #include "screens/proposal_maker/budget_model_signals.h"
 #include "support/budget_rows.h"
 #include "support/screenshots.h"
+#include "widgets/event_wait.h"
 #include "widgets/prompter.h"
 
 namespace qz {
@@ -89,6 +92,8 @@ ProposalBudget seeded(double Total, const QString& TemplateName = "Standard") {
 class BudgetDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // An editor closed before writes its geometry in a turn of its own: that write is made first.
+    QApplication::processEvents();
     QSettings().remove(QString::fromUtf8(SETTINGS_GEOMETRY_KEY));
     Ask = std::make_shared<EditorPrompter>();
     prompter::set_current(Ask);
@@ -167,9 +172,40 @@ TEST_F(BudgetDialogTest, SizeFollowsTheScreenAndTheLastCloseIsRemembered) {
     First.resize(1000, 650);
     First.reject();
   }
-  EXPECT_TRUE(QSettings().contains(QString::fromUtf8(SETTINGS_GEOMETRY_KEY)));
+  ASSERT_TRUE(test::wait_until([] { return QSettings().contains(QString::fromUtf8(SETTINGS_GEOMETRY_KEY)); }));
   BudgetEditorDialog Second(ProposalBudget{}, {}, 2);
   EXPECT_EQ(Second.size(), QSize(1000, 650));
+}
+
+// Closing the editor writes the settings file, which waits for the disk, never in the turn of the
+// Save (that turn already waits a moment for the database), and not at all when the editor keeps
+// the size and place it opened with.
+TEST_F(BudgetDialogTest, TheCloseWritesTheGeometryInATurnOfItsOwnAndOnlyWhenItChanged) {
+  const QString Key = QString::fromUtf8(SETTINGS_GEOMETRY_KEY);
+  const QString File = QSettings().fileName();
+  const auto written_at = [&File] {
+    std::error_code Error;
+    const auto At = std::filesystem::last_write_time(QFile::encodeName(File).toStdString(), Error);
+    return Error ? std::filesystem::file_time_type() : At;
+  };
+  {
+    BudgetEditorDialog First(seeded(1000), templates(), 2);
+    First.show();
+    ASSERT_TRUE(test::wait_until([&] { return First.isVisible(); }));
+    First.accept();
+    EXPECT_FALSE(QSettings().contains(Key)) << "not written in the Save's own turn";
+  }
+  ASSERT_TRUE(test::wait_until([&] { return QSettings().contains(Key); }));
+  const auto FirstWrite = written_at();
+  {
+    BudgetEditorDialog Same(seeded(1000), templates(), 2);
+    Same.show();
+    ASSERT_TRUE(test::wait_until([&] { return Same.isVisible(); }));
+    Same.accept();
+  }
+  QApplication::processEvents();
+  test::spin(50);
+  EXPECT_EQ(written_at(), FirstWrite) << "the same size and place are not written again";
 }
 
 // A size and place remembered on a larger screen are brought inside the usable area, so Save and

@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -346,8 +347,18 @@ void BudgetEditorDialog::showEvent(QShowEvent* Event) {
 }
 
 void BudgetEditorDialog::done(int Result) {
-  guarded(QStringLiteral("budget editor close"),
-          [&] { QSettings().setValue(QString::fromUtf8(SETTINGS_GEOMETRY_KEY), saveGeometry()); });
+  guarded(QStringLiteral("budget editor close"), [&] {
+    // Writing the settings file waits for the disk (it is synced), which a disk busy with other
+    // programs makes last up to a second. The Save that closes the editor already waits a moment
+    // for the database, so the file is written in a turn of its own, and only when the size or
+    // place changed.
+    const QByteArray Geometry = saveGeometry();
+    if (QSettings().value(QString::fromUtf8(SETTINGS_GEOMETRY_KEY)).toByteArray() == Geometry) return;
+    QTimer::singleShot(0, QCoreApplication::instance(), [Geometry] {
+      guarded(QStringLiteral("budget editor geometry"),
+              [&] { QSettings().setValue(QString::fromUtf8(SETTINGS_GEOMETRY_KEY), Geometry); });
+    });
+  });
   QDialog::done(Result);
 }
 
