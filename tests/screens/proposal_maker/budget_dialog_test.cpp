@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <QFile>
 
+#include "core/background_task.h"
 #include "core/font_manager.h"
 #include "core/locale_service.h"
 #include "repositories/budget_repository.h"
@@ -92,8 +93,8 @@ ProposalBudget seeded(double Total, const QString& TemplateName = "Standard") {
 class BudgetDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // An editor closed before writes its geometry in a turn of its own: that write is made first.
-    QApplication::processEvents();
+    // An editor closed before writes its geometry on a worker: that write ends first.
+    ASSERT_TRUE(test::wait_until([] { return background::running_count() == 0; }));
     QSettings().remove(QString::fromUtf8(SETTINGS_GEOMETRY_KEY));
     Ask = std::make_shared<EditorPrompter>();
     prompter::set_current(Ask);
@@ -177,9 +178,9 @@ TEST_F(BudgetDialogTest, SizeFollowsTheScreenAndTheLastCloseIsRemembered) {
   EXPECT_EQ(Second.size(), QSize(1000, 650));
 }
 
-// Closing the editor writes the settings file, which waits for the disk, never in the turn of the
-// Save (that turn already waits a moment for the database), and not at all when the editor keeps
-// the size and place it opened with.
+// Closing the editor writes the settings file, which waits for the disk, never on the interface
+// thread (the Save's turn already waits a moment for the database), and not at all when the editor
+// keeps the size and place it opened with; an editor opened meanwhile takes the newest one.
 TEST_F(BudgetDialogTest, TheCloseWritesTheGeometryInATurnOfItsOwnAndOnlyWhenItChanged) {
   const QString Key = QString::fromUtf8(SETTINGS_GEOMETRY_KEY);
   const QString File = QSettings().fileName();
@@ -193,9 +194,8 @@ TEST_F(BudgetDialogTest, TheCloseWritesTheGeometryInATurnOfItsOwnAndOnlyWhenItCh
     First.show();
     ASSERT_TRUE(test::wait_until([&] { return First.isVisible(); }));
     First.accept();
-    EXPECT_FALSE(QSettings().contains(Key)) << "not written in the Save's own turn";
   }
-  ASSERT_TRUE(test::wait_until([&] { return QSettings().contains(Key); }));
+  ASSERT_TRUE(test::wait_until([&] { return background::running_count() == 0 && QSettings().contains(Key); }));
   const auto FirstWrite = written_at();
   {
     BudgetEditorDialog Same(seeded(1000), templates(), 2);
@@ -203,9 +203,9 @@ TEST_F(BudgetDialogTest, TheCloseWritesTheGeometryInATurnOfItsOwnAndOnlyWhenItCh
     ASSERT_TRUE(test::wait_until([&] { return Same.isVisible(); }));
     Same.accept();
   }
-  QApplication::processEvents();
-  test::spin(50);
-  EXPECT_EQ(written_at(), FirstWrite) << "the same size and place are not written again";
+  EXPECT_EQ(background::running_count(), 0) << "the same size and place are not written again";
+  ASSERT_TRUE(test::wait_until([] { return background::running_count() == 0; }));
+  EXPECT_EQ(written_at(), FirstWrite);
 }
 
 // A size and place remembered on a larger screen are brought inside the usable area, so Save and

@@ -28,6 +28,7 @@
 #include "support/model_server_stand_in.h"
 #include "support/proposal_maker_probe.h"
 #include "support/saves_settle.h"
+#include "support/screenshots.h"
 #include "support/temp_dir.h"
 #include "support/yes_prompter.h"
 #include "utils/regex.h"
@@ -411,6 +412,7 @@ TEST_F(ImportFinishWithModelTest, GenerateIsRefusedWhileTheImportWritesItsSectio
   Generate("Budget");
   EXPECT_TRUE(test::toast_texts_over(S).contains(REFUSED)) << test::toast_texts_over(S).join(u" | ").toStdString();
   EXPECT_EQ(Batch(), nullptr) << "no batch beside the import's writing";
+  test::grab_at_window_sizes(S, QStringLiteral("generate_refused_while_the_import_writes_"));
   settle(S);
   ASSERT_TRUE(test::saves_settle(S.open_proposal()));
   EXPECT_EQ(GenerateVersions(), 0) << "no version for a refused Generate";

@@ -4,6 +4,7 @@
 #include "core/theme.h"
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/versions/dialogs.h"
+#include "support/screenshots.h"
 #include "support/temp_dir.h"
 #include "utils/text.h"
 #include "widgets/event_wait.h"
@@ -378,6 +379,8 @@ TEST_F(VersionDialogsTest, EachRowIsAsTallAsItsLinesHoweverFewVersionsThereAre) 
       if (Count == 1) {
         EXPECT_LT(Last->geometry().bottom(), D->list_container->parentWidget()->height() / 2);
       }
+      test::grab_for_review(*D, QStringLiteral("history_rows_"),
+                            QStringLiteral("%1_versions_%2x%3").arg(Count).arg(Size.width()).arg(Size.height()));
     }
   }
 }

@@ -22,6 +22,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <mutex>
+
+#include "core/background_task.h"
 #include "core/font_manager.h"
 #include "widgets/font_manager_widgets.h"
 #include "core/locale_service.h"
@@ -34,6 +37,38 @@
 namespace qz {
 
 using namespace budget_dialog;
+
+namespace {
+
+// The geometry the editor last closed with while its write to the settings file is under way
+// (empty once written): the editor's next opening and close read it here first. Any thread.
+class PendingGeometry {
+ public:
+  void put(const QByteArray& Geometry) {
+    const std::lock_guard<std::mutex> Lock(mutex_);
+    geometry_ = Geometry;
+  }
+  QByteArray peek() const {
+    const std::lock_guard<std::mutex> Lock(mutex_);
+    return geometry_;
+  }
+  // Written is in the file now: unless a newer one came meanwhile, nothing is pending.
+  void note_written(const QByteArray& Written) {
+    const std::lock_guard<std::mutex> Lock(mutex_);
+    if (geometry_ == Written) geometry_.clear();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  QByteArray geometry_;
+};
+
+PendingGeometry& pending_geometry() {
+  static PendingGeometry Pending;
+  return Pending;
+}
+
+}  // namespace
 
 namespace budget_dialog {
 
@@ -319,7 +354,9 @@ QSize BudgetEditorDialog::sizeHint() const {
 
 void BudgetEditorDialog::restore_geometry() {
   setMinimumSize(MIN_DIALOG_WIDTH, MIN_DIALOG_HEIGHT);
-  const QVariant Stored = QSettings().value(QString::fromUtf8(SETTINGS_GEOMETRY_KEY));
+  // A geometry still on its way to the settings file is the newest.
+  const QByteArray Pending = pending_geometry().peek();
+  const QVariant Stored = Pending.isEmpty() ? QSettings().value(QString::fromUtf8(SETTINGS_GEOMETRY_KEY)) : QVariant(Pending);
   if (Stored.isValid())
     restoreGeometry(Stored.toByteArray());
   else
@@ -349,15 +386,26 @@ void BudgetEditorDialog::showEvent(QShowEvent* Event) {
 void BudgetEditorDialog::done(int Result) {
   guarded(QStringLiteral("budget editor close"), [&] {
     // Writing the settings file waits for the disk (it is synced), which a disk busy with other
-    // programs makes last up to a second. The Save that closes the editor already waits a moment
-    // for the database, so the file is written in a turn of its own, and only when the size or
-    // place changed.
+    // programs makes last up to a second, and the Save that closes the editor already waits a
+    // moment for the database: the file is written on a worker, and only when the size or place
+    // changed.
     const QByteArray Geometry = saveGeometry();
-    if (QSettings().value(QString::fromUtf8(SETTINGS_GEOMETRY_KEY)).toByteArray() == Geometry) return;
-    QTimer::singleShot(0, QCoreApplication::instance(), [Geometry] {
-      guarded(QStringLiteral("budget editor geometry"),
-              [&] { QSettings().setValue(QString::fromUtf8(SETTINGS_GEOMETRY_KEY), Geometry); });
-    });
+    const QByteArray Known = pending_geometry().peek();
+    if ((Known.isEmpty() ? QSettings().value(QString::fromUtf8(SETTINGS_GEOMETRY_KEY)).toByteArray() : Known) ==
+        Geometry)
+      return;
+    pending_geometry().put(Geometry);
+    background::run<bool>(
+        QCoreApplication::instance(), QStringLiteral("budget editor geometry"),
+        [] {
+          // Whichever writer runs last writes the newest geometry, so two closes in quick
+          // succession never leave the older one stored.
+          const QByteArray Newest = pending_geometry().peek();
+          if (!Newest.isEmpty()) QSettings().setValue(QString::fromUtf8(SETTINGS_GEOMETRY_KEY), Newest);
+          pending_geometry().note_written(Newest);
+          return true;
+        },
+        {}, {}, background::Lifetime::APPLICATION);
   });
   QDialog::done(Result);
 }
