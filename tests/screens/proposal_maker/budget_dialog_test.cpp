@@ -181,7 +181,7 @@ TEST_F(BudgetDialogTest, SizeFollowsTheScreenAndTheLastCloseIsRemembered) {
 // Closing the editor writes the settings file, which waits for the disk, never on the interface
 // thread (the Save's turn already waits a moment for the database), and not at all when the editor
 // keeps the size and place it opened with; an editor opened meanwhile takes the newest one.
-TEST_F(BudgetDialogTest, TheCloseWritesTheGeometryInATurnOfItsOwnAndOnlyWhenItChanged) {
+TEST_F(BudgetDialogTest, TheCloseWritesTheGeometryOnAWorkerAndOnlyWhenItChanged) {
   const QString Key = QString::fromUtf8(SETTINGS_GEOMETRY_KEY);
   const QString File = QSettings().fileName();
   const auto written_at = [&File] {
