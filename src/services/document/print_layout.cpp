@@ -110,6 +110,18 @@ int cover_page_count(const QTextDocument& Document) {
   return 0;
 }
 
+QChar first_kept_character(const QTextBlock& Block, bool SkipsZeroWidth) {
+  const QTextDocument* Document = Block.document();
+  if (Document == nullptr) return {};
+  const int End = Block.position() + Block.length() - 1;
+  for (int Position = Block.position(); Position < End; ++Position) {
+    const QChar Character = Document->characterAt(Position);
+    if (text::is_space(Character) || (SkipsZeroWidth && Character == QChar(0x200B))) continue;
+    return Character;
+  }
+  return {};
+}
+
 int cover_end_position(const QTextDocument& Document) {
   if (cover_page_count(Document) == 0) return 0;
   for (QTextBlock Block = Document.firstBlock().next(); Block.isValid(); Block = Block.next()) {

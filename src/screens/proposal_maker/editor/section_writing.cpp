@@ -106,6 +106,8 @@ int lay_blocks_without_height(QTextDocument& Document, QTextBlock Block, const Q
 }  // namespace
 
 bool is_ai_label(const QTextBlock& Block) {
+  // Asked of every block at every page pass: the text is copied only when it may be a label.
+  if (!AI_BANNER_PREFIX().startsWith(print_layout::first_kept_character(Block, false))) return false;
   return text::strip(Block.text()).startsWith(AI_BANNER_PREFIX());
 }
 
