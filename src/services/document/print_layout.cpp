@@ -110,16 +110,24 @@ int cover_page_count(const QTextDocument& Document) {
   return 0;
 }
 
-QChar first_kept_character(const QTextBlock& Block, bool SkipsZeroWidth) {
-  const QTextDocument* Document = Block.document();
-  if (Document == nullptr) return {};
-  const int End = Block.position() + Block.length() - 1;
-  for (int Position = Block.position(); Position < End; ++Position) {
-    const QChar Character = Document->characterAt(Position);
-    if (text::is_space(Character) || (SkipsZeroWidth && Character == QChar(0x200B))) continue;
+namespace detail {
+
+QChar first_kept_character_in(const QTextDocument& Document, int From, int End, bool SkipsZeroWidth) {
+  for (int Position = From; Position < End; ++Position) {
+    const QChar Character = Document.characterAt(Position);
+    if (text::is_space(Character) || (SkipsZeroWidth && Character == ZERO_WIDTH)) continue;
     return Character;
   }
   return {};
+}
+
+}  // namespace detail
+
+QChar first_kept_character(const QTextBlock& Block, bool SkipsZeroWidth) {
+  const QTextDocument* Document = Block.document();
+  if (Document == nullptr) return {};
+  return detail::first_kept_character_in(*Document, Block.position(), Block.position() + Block.length() - 1,
+                                         SkipsZeroWidth);
 }
 
 int cover_end_position(const QTextDocument& Document) {

@@ -59,9 +59,12 @@ bool keeps_with_next(const RootItem& Item) {
   }
   if (Item.Block.blockFormat().headingLevel() > 0) return true;
   bool HasText = false;
+  const QTextDocument& Document = *Item.Block.document();
   for (auto It = Item.Block.begin(); !It.atEnd(); ++It) {
     const QTextFragment Fragment = It.fragment();
-    if (!Fragment.isValid() || text::strip(Fragment.text()).isEmpty()) continue;
+    if (!Fragment.isValid() ||
+        first_kept_character_in(Document, Fragment.position(), Fragment.position() + Fragment.length(), false).isNull())
+      continue;
     if (Fragment.charFormat().isImageFormat() || Fragment.charFormat().fontWeight() < QFont::Bold) return false;
     HasText = true;
   }
