@@ -82,6 +82,12 @@ int lay_blocks_without_height(QTextDocument& Document, QTextBlock Block, const Q
                               const print_layout::FormatChangeRunner& Run) {
   std::vector<std::pair<int, QTextBlockFormat>> Changes;
   for (; Block.isValid(); Block = Block.next()) {
+    // Asked of every block at every page pass: a block that is no label and never was keeps its
+    // format, unread further.
+    if (!has_no_height(Block.blockFormat()) && !is_ai_label(Block)) {
+      if (Block == Last) break;
+      continue;
+    }
     QTextBlockFormat Wanted = wanted_label_format(Block);
     if (Wanted != Block.blockFormat()) Changes.emplace_back(Block.position(), std::move(Wanted));
     if (Block == Last) break;
