@@ -412,10 +412,19 @@ TEST_F(ImportFinishWithModelTest, GenerateIsRefusedWhileTheImportWritesItsSectio
   Generate("Budget");
   EXPECT_TRUE(test::toast_texts_over(S).contains(REFUSED)) << test::toast_texts_over(S).join(u" | ").toStdString();
   EXPECT_EQ(Batch(), nullptr) << "no batch beside the import's writing";
+  // AI Polish All writes every section again (or rewords every paragraph): refused the same way.
+  S.ai_writing().on_ai_polish_all_clicked();
+  EXPECT_TRUE(test::toast_texts_over(S).contains(
+      QStringLiteral("The import is still writing the sections of this proposal. ✨ AI Polish All is available once "
+                     "it has finished.")))
+      << test::toast_texts_over(S).join(u" | ").toStdString();
+  EXPECT_EQ(Batch(), nullptr) << "no rewrite of every section beside the import's writing";
   test::grab_at_window_sizes(S, QStringLiteral("generate_refused_while_the_import_writes_"));
   settle(S);
   ASSERT_TRUE(test::saves_settle(S.open_proposal()));
   EXPECT_EQ(GenerateVersions(), 0) << "no version for a refused Generate";
+  for (const ProposalVersion& Version : Proposals.list_versions(Id))
+    EXPECT_FALSE(Version.Label.startsWith(QStringLiteral("Before AI"))) << "no version for a refused polish";
 
   ASSERT_FALSE(ImportWrites());
   Generate("Timeline");

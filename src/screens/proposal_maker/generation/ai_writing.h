@@ -103,6 +103,9 @@ class AiWriting : public QObject {
   void ModelChecked();
 
  private:
+  // True, with a toast that says why, when the import is writing its own sections: Action (as the
+  // user reads its button) waits until that has finished.
+  bool refuses_beside_import_writing(const QString& Action);
   const ProviderSource& provider_source() const { return provider_source_; }
   // The offline shortening rule: at least twelve words kept whole; otherwise 70 % of the words
   // (at least one), cut after the last sentence end among them or closed with "…".

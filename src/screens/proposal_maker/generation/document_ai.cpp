@@ -24,6 +24,8 @@ void AiWriting::on_ai_polish_all_clicked() {
   if (!require_open_proposal(window_, open_)) return;
   open_.reload_context();
   if (!require_ngo_profile(window_, open_)) return;
+  // Either way every section is written again, the import's own among them.
+  if (refuses_beside_import_writing(QStringLiteral(u"✨ AI Polish All"))) return;
   if (open_.is_imported()) {
     // The import writes its own sections again.
     Q_EMIT ImportRewriteWanted();
@@ -36,6 +38,17 @@ void AiWriting::on_ai_polish_all_clicked() {
   widgets_.editor->polish_paragraphs(
       [&Preferences](const QString& Text) { return ngo_profile_ai::polish_wording(Text, Preferences); });
   open_.save();
+}
+
+bool AiWriting::refuses_beside_import_writing(const QString& Action) {
+  // The import writes its own sections into the document: a batch beside it would write into the
+  // same sections, each over the other's text.
+  if (!is_import_writing_) return false;
+  feedback::show_toast(window_,
+                       QStringLiteral("The import is still writing the sections of this proposal. ") + Action +
+                           QStringLiteral(" is available once it has finished."),
+                       QStringLiteral("warning"));
+  return true;
 }
 
 void AiWriting::refresh_polish_button_tooltip() {

@@ -26,7 +26,6 @@
 #include "services/import/writing/flow.h"
 #include "services/templates/section_visuals.h"
 #include "services/visuals/store.h"
-#include "widgets/feedback.h"
 #include "widgets/prompter.h"
 
 namespace qz {
@@ -73,15 +72,7 @@ void AiWriting::on_generate_requested(const QStringList& SectionNames) {
   open_.reload_context();
   if (!require_ngo_profile(window_, open_)) return;
   if (generation_queue_ && generation_queue_->is_running()) return;
-  // The import writes its own sections into the document: a batch beside it would write into the
-  // same sections, each over the other's text.
-  if (is_import_writing_) {
-    feedback::show_toast(window_,
-                         QStringLiteral("The import is still writing the sections of this proposal. ⚡ Generate is "
-                                        "available once it has finished."),
-                         QStringLiteral("warning"));
-    return;
-  }
+  if (refuses_beside_import_writing(QStringLiteral(u"⚡ Generate"))) return;
   const std::vector<SectionStatus> Rows = open_.sections();
   bool HasExistingText = false;
   for (const QString& Name : SectionNames) {
