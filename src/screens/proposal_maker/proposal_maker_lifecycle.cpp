@@ -221,12 +221,12 @@ bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<Gr
 void ZozozuviVazazScreen::load_record_text() {
   open_.take_text_from_document();
   editor->setHtml(open_.record()->ContentHtml);
-  if (open_.record()->PreserveSourceFormatting) {
-    // The size steps the HTML reader gives headings are the reading's, not the text's: taken
-    // away again, the text is as stored, and the document is not left marked as modified.
-    print_layout::clear_heading_size_adjustments(*editor->document());
-    editor->document()->setModified(false);
-  }
+  // The size steps the HTML reader gives headings are the reading's, not the text's: taken away
+  // again, as a text read on a worker has them taken away, before the first pages are measured,
+  // the headings measure as they show, and the document is not left marked as modified.
+  if (open_.record()->PreserveSourceFormatting) print_layout::clear_heading_size_adjustments(*editor->document());
+  print_layout::size_headings_as_printed(*editor->document());
+  editor->document()->setModified(false);
   opening_tidy::tidy_first_pages(*editor, open_, sheet_->contents_dedupe());
   open_.adopt_document_sections();
   editor->document()->clearUndoRedoStacks();

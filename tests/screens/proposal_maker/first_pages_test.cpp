@@ -346,6 +346,16 @@ TEST_F(TidyOpeningTest, OpeningATidyProposalOfAnyFirstPagesChangesAndStoresNothi
          // Its first opening settles it, and the writer saves it so.
          ASSERT_TRUE(Screen->open_saved_proposal(int(ProposalRepository().save(Record))));
        }},
+      {"a Contents page fitted to its page",
+       [&] {
+         Proposal Record;
+         Record.Title = QStringLiteral("Clinic");
+         for (int Section = 1; Section <= 70; ++Section)
+           Record.ContentHtml += QStringLiteral("<h1>Section %1 of the clinic's plan</h1><p>Text.</p>").arg(Section);
+         ASSERT_TRUE(Screen->open_saved_proposal(int(ProposalRepository().save(Record))));
+         probe(*Screen).editor()->moveCursor(QTextCursor::Start);
+         insert_page(QStringLiteral("index_toc"));
+       }},
       {"the template T001",
        [&] {
          Ask->TemplateId = QStringLiteral("T001");
