@@ -188,11 +188,11 @@ TEST_F(ImportedFirstPagesTest, DISABLED_FirstSheetAfterTheImportAndAfterAReopenS
 }
 
 // Every Word and PDF file of the corpus the import reads into a proposal, but for the tax form
-// pdfjs_160F-2019_fr-form.pdf (its stored text lays its tables out taller than the document the
-// import built). Left out are the files the import refuses: the damaged Word file
-// (poi_truncated62886.docx), the password-protected ones (poi_PasswordProtected.doc,
-// pdfplumber_password-example.pdf), the WordPerfect file (tika_testWordPerfect_42.doc), the
-// empty PDF and the scanned page.
+// pdfjs_160F-2019_fr-form.pdf: its stored text now reads back with the first pages the import
+// built, yet its first opening still fits the cover again. Left out are the files the import
+// refuses: the damaged Word file (poi_truncated62886.docx), the password-protected
+// ones (poi_PasswordProtected.doc, pdfplumber_password-example.pdf), the WordPerfect file
+// (tika_testWordPerfect_42.doc), the empty PDF and the scanned page.
 INSTANTIATE_TEST_SUITE_P(
     Corpus, ImportedFirstPagesTest,
     ::testing::Values(CorpusFile{"docx/hhs-nofo_lists.docx", false},
