@@ -8,6 +8,7 @@
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/background_save.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
+#include "services/document/stored_html.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -34,7 +35,7 @@ std::function<QString()> OpenProposal::html_maker() const {
   if (is_text_in_record()) return [Html = record_->ContentHtml] { return Html; };
   if (html_) return html_();
   if (document_ == nullptr) return [Html = record_ ? record_->ContentHtml : QString()] { return Html; };
-  return [Html = document_->toHtml()] { return Html; };
+  return [Html = stored_html::write(*document_)] { return Html; };
 }
 
 bool OpenProposal::has_unsaved_changes() const {

@@ -221,7 +221,12 @@ bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<Gr
 void ZozozuviVazazScreen::load_record_text() {
   open_.take_text_from_document();
   editor->setHtml(open_.record()->ContentHtml);
+  // The size steps the HTML reader gives headings are the reading's, not the text's: taken away
+  // again, as a text read on a worker has them taken away, before the first pages are measured,
+  // the headings measure as they show, and the document is not left marked as modified.
   if (open_.record()->PreserveSourceFormatting) print_layout::clear_heading_size_adjustments(*editor->document());
+  print_layout::size_headings_as_printed(*editor->document());
+  editor->document()->setModified(false);
   opening_tidy::tidy_first_pages(*editor, open_, sheet_->contents_dedupe());
   open_.adopt_document_sections();
   editor->document()->clearUndoRedoStacks();
@@ -318,6 +323,9 @@ void ZozozuviVazazScreen::put_in_read_text(const QTextDocument& Read, bool IsOpe
     open_.take_text_from_document();
     opening_tidy::tidy_first_pages(*editor, open_, sheet_->contents_dedupe());
     if (IsOpening) open_.adopt_document_sections();
+    // The placeholders are painted as part of the opening, before the layout: painted later, by
+    // the refresh after a pause, they would change a proposal nobody touched.
+    editor->refresh_placeholder_highlights();
     // The pages at once, in this one layout: the status band, the Contents numbers and the
     // markers read them straight after.
     editor->recompute_page_breaks();
@@ -488,6 +496,9 @@ std::optional<Proposal> ZozozuviVazazScreen::header_footer_proposal() const { re
 void ZozozuviVazazScreen::on_editor_text_changed() {
   if (!is_alive()) return;
   if (open_.is_loading() || !open_.record()) return;
+  // The page rules' own changes (breaks, heading sizes, spacing shown as printed) come again
+  // from the text at every layout: they are nothing to save.
+  if (editor->is_laying_out_pages()) return;
   schedule_panel_refresh();
   open_.note_edited();
 }

@@ -47,12 +47,14 @@ std::vector<QTextBlock> blocks_of(const QTextDocument& Document, const ContentsP
   return Blocks;
 }
 
-// One scaled length; a length that would end within half a pixel of its floor, by a step of less
-// than half a pixel, snaps to the floor so margins never keep shrinking by fractions.
+// One scaled length, in whole pixels, rounded down, as the stored text keeps spacing and padding:
+// the page measures the same when the proposal is opened again, and is not fitted once more. A
+// length that would end within half a pixel of its floor, by a step of less than half a pixel,
+// snaps to the floor so margins never keep shrinking by fractions.
 double shrunk(double Value, double Scale, double Floor = 0.0) {
   const double Target = std::max(Value * Scale, Floor);
   if (Value - Target < MIN_STEP_PX && Target - Floor < MIN_STEP_PX) return Floor;
-  return Target;
+  return std::max(std::floor(Target), Floor);
 }
 
 bool scale_table(QTextTable& Table, double Scale) {

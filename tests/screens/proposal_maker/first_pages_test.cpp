@@ -346,6 +346,16 @@ TEST_F(TidyOpeningTest, OpeningATidyProposalOfAnyFirstPagesChangesAndStoresNothi
          // Its first opening settles it, and the writer saves it so.
          ASSERT_TRUE(Screen->open_saved_proposal(int(ProposalRepository().save(Record))));
        }},
+      {"a Contents page fitted to its page",
+       [&] {
+         Proposal Record;
+         Record.Title = QStringLiteral("Clinic");
+         for (int Section = 1; Section <= 70; ++Section)
+           Record.ContentHtml += QStringLiteral("<h1>Section %1 of the clinic's plan</h1><p>Text.</p>").arg(Section);
+         ASSERT_TRUE(Screen->open_saved_proposal(int(ProposalRepository().save(Record))));
+         probe(*Screen).editor()->moveCursor(QTextCursor::Start);
+         insert_page(QStringLiteral("index_toc"));
+       }},
       {"the template T001",
        [&] {
          Ask->TemplateId = QStringLiteral("T001");
@@ -364,6 +374,42 @@ TEST_F(TidyOpeningTest, OpeningATidyProposalOfAnyFirstPagesChangesAndStoresNothi
     Each.Make();
     expect_openings_change_nothing(stored(), Each.Name);
   }
+}
+
+// The page rules set their breaks again whenever the pages change (a heading landing at a page's
+// foot goes to the next page with its text): those changes are the layout's, and leave the
+// proposal saved as it was.
+TEST_F(TidyOpeningTest, ThePageRulesOwnChangesAreNoEditToSave) {
+  Proposal Record;
+  Record.Title = QStringLiteral("Clinic");
+  for (int Step = 1; Step <= 12; ++Step) {
+    Record.ContentHtml += QStringLiteral("<h2>Step %1</h2>").arg(Step);
+    for (int Line = 0; Line < 4; ++Line)
+      Record.ContentHtml += QStringLiteral("<p>What the clinic does in this step, said in a line or two.</p>");
+  }
+  const std::int64_t Id = ProposalRepository().save(Record);
+  ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
+  const std::int64_t Opened = stored();
+  ASSERT_EQ(Opened, Id);
+  ASSERT_FALSE(Screen->open_proposal().has_unsaved_changes());
+  int Saves = 0;
+  QObject Watching;
+  qz::connect(&Screen->open_proposal(), &OpenProposal::Saved, &Watching, [&Saves] { ++Saves; });
+  ProposalEditor& Editor = *probe(*Screen).editor();
+  QTextDocument& Document = *Editor.document();
+  const QSizeF Page = Document.pageSize();
+  bool IsChanged = false;
+  // Sheets of many heights, until one puts a heading at its foot.
+  for (double Height = Page.height() * 0.4; Height < Page.height() && !IsChanged; Height += 3.0) {
+    const int Revision = Document.revision();
+    Document.setPageSize(QSizeF(Page.width(), Height));
+    Editor.recompute_page_breaks();
+    IsChanged = Document.revision() != Revision;
+  }
+  ASSERT_TRUE(IsChanged) << "no sheet put a heading at its foot";
+  EXPECT_FALSE(Screen->open_proposal().has_unsaved_changes());
+  EXPECT_TRUE(test::saves_settle(Screen->open_proposal()));
+  EXPECT_EQ(Saves, 0);
 }
 
 // For review under Xvfb (-platform xcb, QZ_SCREENSHOT_DIR set): the window and its status band

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QStandardPaths>
@@ -80,18 +81,60 @@ class ImportedFirstPagesTest : public test::ImportStartTest, public ::testing::W
  protected:
   QTextDocument& document() const { return *probe(*Screen).editor()->document(); }
   QTimer& contents_refresh() const { return *Screen->templates().findChild<QTimer*>(QStringLiteral("ContentsRefreshTimer")); }
+  // True once what the editor put off (the page rules' pass after a change, the placeholders'
+  // paint) has run, and the Contents refresh the opening asked for.
+  bool is_settled() const {
+    if (contents_refresh().isActive() || Screen->is_reading_text()) return false;
+    for (const QTimer* Timer : probe(*Screen).editor()->findChildren<QTimer*>())
+      if (Timer->isSingleShot() && Timer->isActive()) return false;
+    return true;
+  }
   // Opens the proposal Id again from the list, as the writer does, once what the last opening
   // asked for has run.
   void reopen(std::int64_t Id) {
-    ASSERT_TRUE(test::wait_until([&] { return !contents_refresh().isActive(); }, test::GENEROUS_WAIT_MS));
+    ASSERT_TRUE(test::wait_until([&] { return is_settled(); }, test::GENEROUS_WAIT_MS));
     ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
     ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
     // A long text is read on a worker: its pages are those it shows once it is in.
     ASSERT_TRUE(test::wait_until([&] { return !Screen->is_reading_text(); }, test::GENEROUS_WAIT_MS));
   }
+  // Opens the stored proposal Id again, untouched since 2001, and checks that neither the opening
+  // nor what it sets off afterwards changes or stores anything, and that it shows the first
+  // pages the hand-over showed.
+  void expect_reopening_changes_nothing(std::int64_t Id, const std::string& HandedOver) {
+    ASSERT_TRUE(test::wait_until([&] { return is_settled(); }, test::GENEROUS_WAIT_MS));
+    ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
+    ASSERT_FALSE(Screen->open_proposal().has_unsaved_changes());
+    const QString Untouched = QStringLiteral("2001-01-01T00:00:00");
+    db::Connection(Proposals.DbPath)
+        .run(QStringLiteral("UPDATE proposals SET UpdatedAt=? WHERE Id=?"), {Untouched, qlonglong(Id)});
+    const QString StoredHtml = Proposals.get_by_id(Id)->ContentHtml;
+    int Saves = 0;
+    QObject Watching;
+    qz::connect(&Screen->open_proposal(), &OpenProposal::Saved, &Watching, [&Saves] { ++Saves; });
+    reopen(Id);
+    EXPECT_FALSE(document().isModified()) << "the opening's tidy changed the proposal";
+    int Changes = 0;
+    qz::connect(&document(), &QTextDocument::contentsChanged, &Watching, [&Changes] { ++Changes; });
+    ASSERT_TRUE(test::wait_until([&] { return is_settled(); }, test::GENEROUS_WAIT_MS));
+    EXPECT_EQ(Changes, 0) << "changed after the opening";
+    EXPECT_FALSE(document().isModified());
+    EXPECT_FALSE(Screen->open_proposal().has_unsaved_changes());
+    ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
+    EXPECT_EQ(Saves, 0);
+    EXPECT_FALSE(probe(*Screen).autosave_label()->text().contains(QStringLiteral("just now")))
+        << probe(*Screen).autosave_label()->text().toStdString();
+    const std::optional<Proposal> After = Proposals.get_by_id(Id);
+    ASSERT_TRUE(After.has_value());
+    EXPECT_EQ(After->UpdatedAt, Untouched);
+    EXPECT_TRUE(After->ContentHtml == StoredHtml) << "the stored text changed";
+    EXPECT_EQ(first_pages(document()), HandedOver) << "the first pages opened again";
+  }
 };
 
-TEST_P(ImportedFirstPagesTest, ShowTheirSizesAtOnceAndKeepThemAtEveryOpening) {
+// Every import shows its first pages at once at the sizes it keeps: the hand-over, its stored
+// text and every later opening show the same; and opened twice, it is neither changed nor stored.
+TEST_P(ImportedFirstPagesTest, ShowTheirSizesAtOnceAndKeepThemUnchangedAtEveryOpening) {
   if (GetParam().NeedsOfficeSuite && QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
     GTEST_SKIP() << "soffice is not installed";
   Screen->show();
@@ -101,7 +144,7 @@ TEST_P(ImportedFirstPagesTest, ShowTheirSizesAtOnceAndKeepThemAtEveryOpening) {
   const std::int64_t Id = *Screen->open_proposal().record()->Id;
   const std::string HandedOver = first_pages(document());
   // What the hand-over stored is what it shows.
-  ASSERT_TRUE(test::wait_until([&] { return !contents_refresh().isActive(); }, test::GENEROUS_WAIT_MS));
+  ASSERT_TRUE(test::wait_until([&] { return is_settled(); }, test::GENEROUS_WAIT_MS));
   ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
   {
     QTextDocument Stored;
@@ -109,43 +152,9 @@ TEST_P(ImportedFirstPagesTest, ShowTheirSizesAtOnceAndKeepThemAtEveryOpening) {
     Stored.setHtml(Proposals.get_by_id(Id)->ContentHtml);
     EXPECT_EQ(first_pages(Stored), HandedOver) << "the stored text's first pages";
   }
-
-  reopen(Id);
-  EXPECT_EQ(first_pages(document()), HandedOver) << "the first pages opened again";
-
-  reopen(Id);
-  EXPECT_EQ(first_pages(document()), HandedOver) << "the first pages opened a second time";
-}
-
-// An imported proposal with a cover, left as the import made it, is neither changed nor stored by
-// its openings.
-TEST_F(ImportedFirstPagesTest, AnImportedCoverIsNeitherChangedNorStoredByItsOpenings) {
-  Screen->show();
-  ASSERT_TRUE(import(test::corpus_path(QStringLiteral("pdf/ogrants_barker_michelle_2021_sloan.pdf"))));
-  ASSERT_TRUE(Screen->open_proposal().record() && Screen->open_proposal().record()->Id);
-  const std::int64_t Id = *Screen->open_proposal().record()->Id;
-  ASSERT_GT(print_layout::cover_page_count(document()), 0);
-  const std::string HandedOver = first_pages(document());
-  const QString Untouched = QStringLiteral("2001-01-01T00:00:00");
   for (int Opening = 1; Opening <= 2; ++Opening) {
     SCOPED_TRACE("opening " + std::to_string(Opening));
-    ASSERT_TRUE(test::wait_until([&] { return !contents_refresh().isActive(); }, test::GENEROUS_WAIT_MS));
-    ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
-    db::Connection(Proposals.DbPath)
-        .run(QStringLiteral("UPDATE proposals SET UpdatedAt=? WHERE Id=?"), {Untouched, qlonglong(Id)});
-    ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
-    // (Reading the stored text back gives headings a size step that an import keeping its
-    // source's formatting takes away again at every opening: the document reads as modified,
-    // with the same text.)
-    int Changes = 0;
-    QObject Watching;
-    qz::connect(&document(), &QTextDocument::contentsChanged, &Watching, [&Changes] { ++Changes; });
-    ASSERT_TRUE(test::wait_until([&] { return !contents_refresh().isActive(); }, test::GENEROUS_WAIT_MS));
-    EXPECT_EQ(Changes, 0);
-    EXPECT_FALSE(Screen->open_proposal().has_unsaved_changes());
-    ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
-    EXPECT_EQ(Proposals.get_by_id(Id)->UpdatedAt, Untouched);
-    EXPECT_EQ(first_pages(document()), HandedOver);
+    expect_reopening_changes_nothing(Id, HandedOver);
   }
 }
 
@@ -178,10 +187,12 @@ TEST_F(ImportedFirstPagesTest, DISABLED_FirstSheetAfterTheImportAndAfterAReopenS
   }
 }
 
-// Every file of the corpus the import reads into a proposal, but for the tax form
-// pdfjs_160F-2019_fr-form.pdf: its stored text lays its tables out taller than the document the
-// import built (the cover is fitted to the built one and shrunk at the next opening); and for
-// the scanned page, which the import refuses.
+// Every Word and PDF file of the corpus the import reads into a proposal, but for the tax form
+// pdfjs_160F-2019_fr-form.pdf: its stored text now reads back with the first pages the import
+// built, yet its first opening still fits the cover again. Left out are the files the import
+// refuses: the damaged Word file (poi_truncated62886.docx), the password-protected
+// ones (poi_PasswordProtected.doc, pdfplumber_password-example.pdf), the WordPerfect file
+// (tika_testWordPerfect_42.doc), the empty PDF and the scanned page.
 INSTANTIATE_TEST_SUITE_P(
     Corpus, ImportedFirstPagesTest,
     ::testing::Values(CorpusFile{"docx/hhs-nofo_lists.docx", false},
@@ -200,6 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CorpusFile{"doc/poi_ThreeColHeadFoot.doc", true},
                       CorpusFile{"doc/poi_parentinvguid_us-ed-title-I-guidance.doc", true},
                       CorpusFile{"doc/poi_table-merges.doc", true},
+                      CorpusFile{"doc/poi_Word95.doc", true},
                       CorpusFile{"doc/tika_testWORDML_tableInsideParagraph.doc", true},
                       CorpusFile{"pdf/ogrants_barker_michelle_2021_sloan.pdf", false},
                       CorpusFile{"pdf/ogrants_reisinger_alexander_2022_nsf.pdf", false},
@@ -209,6 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CorpusFile{"pdf/pdfjs_bug1815476_es-xfa-form.pdf", false},
                       CorpusFile{"pdf/pdfplumber_2023-06-20-PV_fr.pdf", false},
                       CorpusFile{"pdf/pdfplumber_federal-register-2020-17221.pdf", false},
+                      CorpusFile{"pdf/pdfplumber_malformed-from-issue-932.pdf", false},
                       CorpusFile{"pdf/pdfplumber_nics-background-checks-2015-11.pdf", false},
                       CorpusFile{"pdf/pdfplumber_word365_structure_fr.pdf", false}),
     [](const ::testing::TestParamInfo<CorpusFile>& Info) {

@@ -2,6 +2,7 @@
 
 #include "services/document/contents_page.h"
 #include "services/document/cover_fit.h"
+#include "services/document/print_layout.h"
 #include "services/templates/document.h"
 #include "support/fonts.h"
 #include "support/text_documents.h"
@@ -13,6 +14,8 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextTable>
+
+#include <cmath>
 
 namespace qz {
 namespace {
@@ -207,6 +210,35 @@ TEST(ContentsFit, ShrinksALongPageToOnePageInOneUndoStep) {
   EXPECT_EQ(test::undo_steps(*Document), 1);
   Document->undo();
   EXPECT_EQ(Document->toHtml(), Before);
+}
+
+// The stored text keeps spacing and padding in whole pixels: a fitted page, read back from its
+// HTML as at the next opening, measures the same and is not fitted again.
+TEST(ContentsFit, AFittedPageReadsBackTheSameFromItsHtml) {
+  const auto Document = document(QStringLiteral("<h1 style='margin-top:17px; margin-bottom:11px'>Contents</h1>") +
+                                 template_document::contents_table_html(headings(40)) + QStringLiteral("<h1>Aims</h1>"));
+  const QSizeF Page(600, contents_height_px(*Document, 600) * 0.71);
+  ASSERT_TRUE(fit_contents_to_one_page(*Document, Page).IsContentsFitted);
+  const auto is_whole = [](double Value) { return Value == std::round(Value); };
+  const ContentsPage Fitted = contents_page::find_contents_pages(*Document).front();
+  for (QTextBlock Block = contents_fit::first_block(*Document, Fitted); Block.isValid() && Block.position() < Fitted.End;
+       Block = Block.next()) {
+    SCOPED_TRACE(Block.text().toStdString());
+    EXPECT_TRUE(is_whole(Block.blockFormat().topMargin())) << Block.blockFormat().topMargin();
+    EXPECT_TRUE(is_whole(Block.blockFormat().bottomMargin())) << Block.blockFormat().bottomMargin();
+    if (QTextTable* Table = QTextCursor(Block).currentTable()) {
+      const QTextTableCellFormat Cell = Table->cellAt(Block.position()).format().toTableCellFormat();
+      EXPECT_TRUE(is_whole(Cell.topPadding())) << Cell.topPadding();
+      EXPECT_TRUE(is_whole(Cell.bottomPadding())) << Cell.bottomPadding();
+      EXPECT_TRUE(is_whole(Table->format().cellPadding())) << Table->format().cellPadding();
+      EXPECT_TRUE(is_whole(Table->format().cellSpacing())) << Table->format().cellSpacing();
+    }
+  }
+  const auto Reread = document(Document->toHtml());
+  // Its headings as the editor shows them, without the size step the HTML reader gives them.
+  print_layout::size_headings_as_printed(*Reread);
+  EXPECT_DOUBLE_EQ(contents_height_px(*Reread, 600), contents_height_px(*Document, 600));
+  EXPECT_EQ(fit_contents_to_one_page(*Reread, Page), FirstPagesResult{});
 }
 
 TEST(ContentsFit, APageThatCannotFitIsReportedTooLong) {

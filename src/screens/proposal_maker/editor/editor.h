@@ -187,6 +187,9 @@ class ProposalEditor : public QTextEdit {
   // pictures kept on their page; none of it is ever stored) and reads the page count from the layout now (it is otherwise read 300 ms
   // after the last edit); emits PagesChanged.
   void recompute_page_breaks();
+  // True while the page rules change the document: those changes are the layout's, never the
+  // writer's edit.
+  bool is_laying_out_pages() const { return is_keeping_with_next_; }
   int word_count() const;
   // Whether a section inserted at Position gets a page break before it: the printed page (of
   // PageContentSize, in layout pixels) it would start on is already 85 % full. Measured on a

@@ -20,8 +20,11 @@ void apply_to_editor(ProposalEditor& Editor, const Proposal& Record) {
   Editor.set_body_font(Theme.BodyFontFamily, print_layout::BODY_POINT_SIZE);
   // Blocks show the spacing they print with, unless the proposal prints with its source's own.
   Editor.set_spaced_as_printed(!Record.PreserveSourceFormatting);
-  apply_page_metrics(Editor, Record);
+  // The placeholders are painted before the sheets are laid out: painted after, their colours
+  // would be a change the page rules look at again in the next pass, which then settles the
+  // breaks after them once more and changes a proposal nobody touched.
   Editor.refresh_placeholder_highlights();
+  apply_page_metrics(Editor, Record);
 }
 
 void apply_page_metrics(ProposalEditor& Editor, const Proposal& Record) {

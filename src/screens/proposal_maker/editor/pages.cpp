@@ -3,6 +3,7 @@
 // header and footer strips with their hover and double-click.
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/editor/section_writing.h"
+#include "services/document/stored_html.h"
 
 #include "core/guarded.h"
 #include "models/proposal.h"
@@ -557,10 +558,10 @@ std::function<QString()> ProposalEditor::html_maker() const {
     Copy->moveToThread(nullptr);
     return [Copy = std::move(Copy), with_root_style] {
       print_layout::clear_computed_layout(*Copy);
-      return with_root_style(Copy->toHtml());
+      return with_root_style(stored_html::write(*Copy));
     };
   }
-  return [Html = with_root_style(document()->toHtml())] { return Html; };
+  return [Html = with_root_style(stored_html::write(*document()))] { return Html; };
 }
 
 int ProposalEditor::word_count() const { return words_in(document()->toPlainText()); }
