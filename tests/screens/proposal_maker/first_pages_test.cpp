@@ -34,6 +34,7 @@
 #include "support/proposal_maker_probe.h"
 #include "support/saves_settle.h"
 #include "support/temp_dir.h"
+#include "support/untouched_opening.h"
 #include "support/wait.h"
 #include "widgets/feedback.h"
 
@@ -274,37 +275,19 @@ class TidyOpeningTest : public test::TempDirTest {
   // for, changes nothing and stores nothing.
   void expect_opening_changes_nothing(std::int64_t Id, const char* Shape, int Opening) {
     SCOPED_TRACE(std::string(Shape) + ", opening " + std::to_string(Opening));
-    const QString Untouched = QStringLiteral("2001-01-01T00:00:00");
-    ProposalRepository Proposals;
-    db::Connection(Proposals.DbPath)
-        .run(QStringLiteral("UPDATE proposals SET UpdatedAt=? WHERE Id=?"), {Untouched, qlonglong(Id)});
-    const QString StoredHtml = Proposals.get_by_id(Id)->ContentHtml;
     ASSERT_TRUE(Screen->open_blank_proposal());
+    test::UntouchedOpening Watch(*Screen, Id);
     ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
     QTextDocument& Document = *probe(*Screen).editor()->document();
     EXPECT_FALSE(Document.isModified()) << "the opening's tidy changed the proposal";
-    int Changes = 0;
-    int Saves = 0;
-    QObject Watching;
-    qz::connect(&Document, &QTextDocument::contentsChanged, &Watching, [&Changes] { ++Changes; });
-    qz::connect(&Screen->open_proposal(), &OpenProposal::Saved, &Watching, [&Saves] { ++Saves; });
+    Watch.watch_changes(Document);
     ASSERT_TRUE(contents_refresh().isActive()) << "the opening asks for the Contents numbers";
     ASSERT_TRUE(test::wait_until([&] { return !contents_refresh().isActive(); }, test::GENEROUS_WAIT_MS));
     // The pages of the opened proposal, read once the layout has run.
     ProposalEditor& Editor = *probe(*Screen).editor();
     ASSERT_TRUE(test::wait_until([&] { return Editor.page_count() == std::max(Document.pageCount(), 1); },
                                  test::GENEROUS_WAIT_MS));
-    EXPECT_EQ(Changes, 0);
-    EXPECT_FALSE(Document.isModified());
-    EXPECT_FALSE(Screen->open_proposal().has_unsaved_changes());
-    EXPECT_TRUE(test::saves_settle(Screen->open_proposal()));
-    EXPECT_EQ(Saves, 0);
-    EXPECT_FALSE(probe(*Screen).autosave_label()->text().contains(QStringLiteral("just now")))
-        << probe(*Screen).autosave_label()->text().toStdString();
-    const std::optional<Proposal> After = Proposals.get_by_id(Id);
-    ASSERT_TRUE(After.has_value());
-    EXPECT_EQ(After->UpdatedAt, Untouched);
-    EXPECT_TRUE(After->ContentHtml == StoredHtml);
+    Watch.expect_nothing_changed_or_stored(Document);
   }
   void expect_openings_change_nothing(std::int64_t Id, const char* Shape) {
     for (int Opening = 1; Opening <= 2; ++Opening) expect_opening_changes_nothing(Id, Shape, Opening);

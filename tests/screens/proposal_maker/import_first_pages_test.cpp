@@ -30,6 +30,7 @@
 #include "support/proposal_maker_probe.h"
 #include "support/saves_settle.h"
 #include "support/test_paths.h"
+#include "support/untouched_opening.h"
 #include "support/wait.h"
 
 namespace qz {
@@ -105,29 +106,12 @@ class ImportedFirstPagesTest : public test::ImportStartTest, public ::testing::W
     ASSERT_TRUE(test::wait_until([&] { return is_settled(); }, test::GENEROUS_WAIT_MS));
     ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
     ASSERT_FALSE(Screen->open_proposal().has_unsaved_changes());
-    const QString Untouched = QStringLiteral("2001-01-01T00:00:00");
-    db::Connection(Proposals.DbPath)
-        .run(QStringLiteral("UPDATE proposals SET UpdatedAt=? WHERE Id=?"), {Untouched, qlonglong(Id)});
-    const QString StoredHtml = Proposals.get_by_id(Id)->ContentHtml;
-    int Saves = 0;
-    QObject Watching;
-    qz::connect(&Screen->open_proposal(), &OpenProposal::Saved, &Watching, [&Saves] { ++Saves; });
+    test::UntouchedOpening Watch(*Screen, Id);
     reopen(Id);
     EXPECT_FALSE(document().isModified()) << "the opening's tidy changed the proposal";
-    int Changes = 0;
-    qz::connect(&document(), &QTextDocument::contentsChanged, &Watching, [&Changes] { ++Changes; });
+    Watch.watch_changes(document());
     ASSERT_TRUE(test::wait_until([&] { return is_settled(); }, test::GENEROUS_WAIT_MS));
-    EXPECT_EQ(Changes, 0) << "changed after the opening";
-    EXPECT_FALSE(document().isModified());
-    EXPECT_FALSE(Screen->open_proposal().has_unsaved_changes());
-    ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
-    EXPECT_EQ(Saves, 0);
-    EXPECT_FALSE(probe(*Screen).autosave_label()->text().contains(QStringLiteral("just now")))
-        << probe(*Screen).autosave_label()->text().toStdString();
-    const std::optional<Proposal> After = Proposals.get_by_id(Id);
-    ASSERT_TRUE(After.has_value());
-    EXPECT_EQ(After->UpdatedAt, Untouched);
-    EXPECT_TRUE(After->ContentHtml == StoredHtml) << "the stored text changed";
+    Watch.expect_nothing_changed_or_stored(document());
     EXPECT_EQ(first_pages(document()), HandedOver) << "the first pages opened again";
   }
 };
