@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
@@ -73,7 +75,13 @@ TEST_F(TableRowsKeptWhole, AnImportedLongTableSplitsNoRowOnTheExportedPages) {
   ASSERT_GE(Record.ContentHtml.count(QStringLiteral("<tr>")), 181);
   for (const double Margin : {2.5, 1.0}) {
     Record.MarginTopCm = Record.MarginBottomCm = Record.MarginLeftCm = Record.MarginRightCm = Margin;
-    const std::unique_ptr<QTextDocument> Copy = exported(Record, Dir.filePath(QStringLiteral("work-plan.pdf")));
+    const QString Pdf = Dir.filePath(QStringLiteral("work-plan-%1cm.pdf").arg(Margin));
+    const std::unique_ptr<QTextDocument> Copy = exported(Record, Pdf);
+    // Kept for a look at its pages when a screenshot folder is named.
+    if (const QString Folder = qEnvironmentVariable("QZ_SCREENSHOT_DIR"); !Folder.isEmpty()) {
+      QFile::remove(QDir(Folder).filePath(QFileInfo(Pdf).fileName()));
+      EXPECT_TRUE(QFile::copy(Pdf, QDir(Folder).filePath(QFileInfo(Pdf).fileName())));
+    }
     QTextTable* Table = nullptr;
     for (QTextFrame::iterator It = Copy->rootFrame()->begin(); !It.atEnd() && Table == nullptr; ++It)
       Table = qobject_cast<QTextTable*>(It.currentFrame());
