@@ -1,14 +1,14 @@
 // Timing of the rule that keeps table rows whole across the pages, on proposals of long work-plan
-// tables whose rows hold one to three lines (every page's foot meets a row), of a hundred and of
-// two hundred pages: the PDF export from the stored record to the file, and on the print copy
+// tables whose rows hold one to three lines (every page's foot meets a row), of about twenty and
+// forty pages: the PDF export from the stored record to the file, and on the print copy
 // laid out as the export lays it out, the layout alone (the floor), the page rules' pass
 // (lay_out_pages) and the row rule after it (keep_table_rows_whole), each the median of five
 // runs. Run by hand:
 //
 //   build/bench/table_rows
 //
-// Aims: the row rule under the pass's own time, and the export growing at most 2.05x from 100 to
-// 200 pages.
+// Aims: the row rule under the pass's own time, and the export growing at most 2.05x from the
+// shorter proposal to the one twice as long.
 #include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
 #include <QImage>
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
   qz::bench::PrivateHome Home;
   QGuiApplication App(argc, argv);
   QTemporaryDir Dir;
-  // Five sections make about a hundred pages.
+  // Five sections make about twenty pages.
   const Figures Hundred = time_shape(5, Dir);
   const Figures TwoHundred = time_shape(10, Dir);
   std::printf("growth from %d to %d pages: %.2fx (aim: at most 2.05x)\n", Hundred.Pages, TwoHundred.Pages,
