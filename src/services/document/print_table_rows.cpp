@@ -132,20 +132,171 @@ void clear_spaces(QTextTable& Table) {
   Table.setFormat(Format);
 }
 
-// Pads every cell of Row by Space (in the formats' units), as part of a change.
+// The space Row holds now (in the formats' units), 0 when none.
+double space_of_row(const QTextTable& Table, int Row) {
+  for (int Column = 0; Column < Table.columns(); ++Column) {
+    std::optional<QTextTableCell> Cell = own_cell(Table, Row, Column);
+    if (Cell) return Cell->format().doubleProperty(COMPUTED_ROW_SPACE_PROPERTY);
+  }
+  return 0;
+}
+
+// Gives every cell of Row the space Space under it (in the formats' units) in place of the one it
+// holds, its own bottom padding kept; no space takes it away. Part of a change.
 void space_row(QTextTable& Table, int Row, double Space) {
   const double TablePadding = Table.format().cellPadding();
   for (int Column = 0; Column < Table.columns(); ++Column) {
     std::optional<QTextTableCell> Cell = own_cell(Table, Row, Column);
     if (!Cell) continue;
     QTextTableCellFormat Format = Cell->format().toTableCellFormat();
-    const bool HasOwn = Format.hasProperty(QTextFormat::TableCellBottomPadding);
-    const double Own = HasOwn ? Format.bottomPadding() : TablePadding;
-    if (HasOwn) Format.setProperty(COMPUTED_ROW_SPACE_OWN_PROPERTY, Own);
-    Format.setProperty(COMPUTED_ROW_SPACE_PROPERTY, Space);
-    Format.setBottomPadding(Own + Space);
+    const bool WasSpaced = Format.hasProperty(COMPUTED_ROW_SPACE_PROPERTY);
+    const bool HasOwn = WasSpaced ? Format.hasProperty(COMPUTED_ROW_SPACE_OWN_PROPERTY)
+                                  : Format.hasProperty(QTextFormat::TableCellBottomPadding);
+    const double Own = !HasOwn     ? TablePadding
+                       : WasSpaced ? Format.doubleProperty(COMPUTED_ROW_SPACE_OWN_PROPERTY)
+                                   : Format.bottomPadding();
+    if (Space <= 0) {
+      if (!WasSpaced) continue;
+      if (HasOwn) {
+        Format.setBottomPadding(Own);
+      } else {
+        Format.clearProperty(QTextFormat::TableCellBottomPadding);
+      }
+      Format.clearProperty(COMPUTED_ROW_SPACE_PROPERTY);
+      Format.clearProperty(COMPUTED_ROW_SPACE_OWN_PROPERTY);
+    } else {
+      if (HasOwn) Format.setProperty(COMPUTED_ROW_SPACE_OWN_PROPERTY, Own);
+      Format.setProperty(COMPUTED_ROW_SPACE_PROPERTY, Space);
+      Format.setBottomPadding(Own + Space);
+    }
     Cell->setFormat(Format);
   }
+}
+
+// A row as the layout has it, and as it would stand on one page: where its first line starts, how
+// deep it goes from there to its lowest line's foot, and the least depth to a cell's first line's
+// foot (a row none of whose first lines fits above a page's foot is moved on whole by the layout).
+struct RowShape {
+  bool HasLines = false;
+  double First = std::numeric_limits<double>::max();
+  double Depth = 0;
+  double FirstLineDepth = std::numeric_limits<double>::max();
+  double End = std::numeric_limits<double>::lowest();
+};
+
+RowShape row_shape(const QTextDocument& Document, const QTextTable& Table, int Row, double PageHeight) {
+  struct Line {
+    double Top;
+    double Height;
+  };
+  std::vector<std::vector<Line>> Cells;
+  RowShape Shape;
+  for (int Column = 0; Column < Table.columns(); ++Column) {
+    const QTextTableCell Cell = Table.cellAt(Row, Column);
+    if (Cell.column() != Column) continue;
+    std::vector<Line> Lines;
+    for (QTextFrame::iterator It = Cell.begin(); !It.atEnd(); ++It) {
+      const QTextBlock Block = It.currentBlock();
+      const QTextLayout* Layout = Block.isValid() ? Block.layout() : nullptr;
+      if (Layout == nullptr) continue;
+      const double Top = Document.documentLayout()->blockBoundingRect(Block).top();
+      for (int Index = 0; Index < Layout->lineCount(); ++Index)
+        Lines.push_back({Top + Layout->lineAt(Index).y(), Layout->lineAt(Index).height()});
+    }
+    if (Lines.empty()) continue;
+    Shape.First = std::min(Shape.First, Lines.front().Top);
+    Shape.End = std::max(Shape.End, Lines.back().Top + Lines.back().Height);
+    Cells.push_back(std::move(Lines));
+  }
+  if (Cells.empty()) return Shape;
+  Shape.HasLines = true;
+  const int FirstPage = page_index_at(Shape.First, PageHeight);
+  for (const std::vector<Line>& Lines : Cells) {
+    // A line the layout moved to the next page would stand right under the line before it.
+    double Offset = page_index_at(Lines.front().Top, PageHeight) == FirstPage ? Lines.front().Top - Shape.First : 0;
+    Shape.FirstLineDepth = std::min(Shape.FirstLineDepth, Offset + Lines.front().Height);
+    for (std::size_t Index = 1; Index < Lines.size(); ++Index) {
+      const bool IsMoved = page_index_at(Lines[Index].Top, PageHeight) != page_index_at(Lines[Index - 1].Top, PageHeight);
+      Offset += IsMoved ? Lines[Index - 1].Height : Lines[Index].Top - Lines[Index - 1].Top;
+    }
+    Shape.Depth = std::max(Shape.Depth, Offset + Lines.back().Height);
+  }
+  return Shape;
+}
+
+// The spaces of a table's rows from Split on, worked out from the layout as it stands: Split is
+// the first row the layout has on two pages, every row before it stands where it will stay. The
+// row in front of Split is padded to the page's foot; from there each row's place follows from the
+// rows' depths and the gaps between them, and the row of a later page's foot gets its space the
+// same way. Where a place cannot be worked out (a row taller than a page, a row spanning rows, no
+// row yet seen at the top of a later page) the plan stops, and the rows from there are left for
+// the layout to place. Returns each row's space from Split - 1 on, up to where the plan stopped.
+std::vector<double> plan_spaces(const QTextDocument& Document, const QTextTable& Table, int Split, double PageHeight,
+                                const PageBand& Band, double Scale) {
+  const int Rows = Table.rows();
+  const int HeaderRows = std::clamp(Table.format().headerRowCount(), 0, Rows);
+  const double TextHeight = Band.Height - Band.Top - Band.Bottom;
+  const double Page = as_laid_out(PageHeight);
+  double Header = 0;
+  for (int Row = 0; Row < HeaderRows; ++Row) Header += row_height(Table, Row, Scale);
+  std::vector<RowShape> Shapes(static_cast<std::size_t>(Rows));
+  for (int Row = 0; Row < Rows; ++Row) Shapes[std::size_t(Row)] = row_shape(Document, Table, Row, PageHeight);
+  // The gap from a row's lowest line to the next row's first line, where both stand on one page,
+  // without the space the row holds; and where the first row of a later page starts on it.
+  std::vector<std::optional<double>> Gaps(static_cast<std::size_t>(Rows));
+  std::vector<double> Known;
+  std::optional<double> Landing;
+  for (int Row = 0; Row + 1 < Rows; ++Row) {
+    const RowShape& This = Shapes[std::size_t(Row)];
+    const RowShape& Next = Shapes[std::size_t(Row + 1)];
+    if (!This.HasLines || !Next.HasLines) continue;
+    const int NextPage = page_index_at(Next.First, PageHeight);
+    if (page_index_at(This.End, PageHeight) == NextPage && page_index_at(Next.End, PageHeight) == NextPage) {
+      Gaps[std::size_t(Row)] = Next.First - This.End - space_of_row(Table, Row) * Scale;
+      Known.push_back(*Gaps[std::size_t(Row)]);
+    } else if (!Landing && Row + 1 > HeaderRows && page_index_at(This.End, PageHeight) < NextPage &&
+               page_index_at(Next.End, PageHeight) == NextPage) {
+      Landing = Next.First - NextPage * Page;
+    }
+  }
+  std::optional<double> UsualGap;
+  if (!Known.empty()) {
+    std::nth_element(Known.begin(), Known.begin() + std::ptrdiff_t(Known.size() / 2), Known.end());
+    UsualGap = Known[Known.size() / 2];
+  }
+  const auto foot_of = [&](double Y) { return (page_index_at(Y, PageHeight) + 1) * Page - Band.Bottom; };
+  const auto fits_on_a_page = [&](int Row) {
+    return Header + row_height(Table, Row, Scale) <= TextHeight && is_row_of_its_own(Table, Row) &&
+           is_row_of_its_own(Table, Row - 1);
+  };
+
+  // The row the layout has on two pages: padded from where it stands now.
+  double Y = Shapes[std::size_t(Split)].First;
+  std::vector<double> Spaces{space_of_row(Table, Split - 1) + (foot_of(Y) - Y + 1) / Scale};
+  if (!Landing) return Spaces;
+  Y = (page_index_at(Y, PageHeight) + 1) * Page + *Landing;
+  for (int Row = Split; Row + 1 < Rows; ++Row) {
+    const RowShape& This = Shapes[std::size_t(Row)];
+    const RowShape& Next = Shapes[std::size_t(Row + 1)];
+    const std::optional<double> Gap = Gaps[std::size_t(Row)] ? Gaps[std::size_t(Row)] : UsualGap;
+    if (!This.HasLines || !Next.HasLines || !Gap) break;
+    const double Foot = foot_of(Y);
+    const double NextY = Y + This.Depth + *Gap;
+    if (NextY + Next.Depth <= Foot) {
+      Spaces.push_back(0);
+      Y = NextY;
+    } else if (NextY + Next.FirstLineDepth > Foot) {
+      // None of its cells starts above the foot: the layout moves the row on itself.
+      Spaces.push_back(0);
+      Y = (page_index_at(Y, PageHeight) + 1) * Page + *Landing;
+    } else if (fits_on_a_page(Row + 1)) {
+      Spaces.push_back((Foot - NextY + 1) / Scale);
+      Y = (page_index_at(Y, PageHeight) + 1) * Page + *Landing;
+    } else {
+      break;
+    }
+  }
+  return Spaces;
 }
 
 // Spaces the rows of Table for where it stands now. Whether it changed the table.
@@ -163,17 +314,18 @@ bool space_rows(QTextDocument& Document, QTextTable& Table, const FormatChangeRu
     Document.pageCount();
     Split = first_split_row(Document, Table, 0, PageHeight, TextHeight, Scale);
   }
-  // Each space moves the rows behind it: the next split row is found in the layout that follows.
+  // All the spaces a plan can work out go in at once, so the layout runs once for them; the
+  // layout then shows whether each row stands whole, and a row a plan could not place starts the
+  // next plan. Each plan keeps one more row whole at least.
   bool IsKeyed = false;
-  for (int Spaced = 0; Split && Spaced < Table.rows(); ++Spaced) {
+  for (int Round = 0; Split && Round < Table.rows(); ++Round) {
     const int Row = *Split;
-    const RowLines Lines = row_lines(Document, Table, Row);
-    const int Page = page_index_at(Lines.FirstTop, PageHeight);
-    // A pixel past the foot of the page: the row starts below it, so the layout moves it on.
-    const double Foot = (Page + 1) * as_laid_out(PageHeight) - Band.Bottom;
-    const double Space = (Foot - Lines.FirstTop + 1) / Scale;
+    const std::vector<double> Spaces = plan_spaces(Document, Table, Row, PageHeight, Band, Scale);
+    const int Planned = Row - 1 + int(Spaces.size());
     Run([&](QTextCursor&) {
-      space_row(Table, Row - 1, Space);
+      for (std::size_t Index = 0; Index < Spaces.size(); ++Index) space_row(Table, Row - 1 + int(Index), Spaces[Index]);
+      // What an earlier plan set past this one's end no longer follows from where the rows stand.
+      for (int Later = Planned; Later < Table.rows(); ++Later) space_row(Table, Later, 0);
       if (std::exchange(IsKeyed, true)) return;
       QTextTableFormat Format = Table.format();
       Format.setProperty(COMPUTED_ROW_SPACE_KEY_PROPERTY, Key);
