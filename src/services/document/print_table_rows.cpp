@@ -174,22 +174,26 @@ void space_row(QTextTable& Table, int Row, double Space) {
 }
 
 // A row as the layout has it, and as it would stand on one page: where its first line starts, how
-// deep it goes from there to its lowest line's foot, and the least depth to a cell's first line's
-// foot (a row none of whose first lines fits above a page's foot is moved on whole by the layout).
+// deep it goes from there to its lowest line's foot, how far its cells reach with their bottom
+// padding and border (what must stand above a page's foot for the row to stay on the page), and
+// the least depth to a cell's first line's foot (a row none of whose first lines fits above a
+// page's foot is moved on whole by the layout).
 struct RowShape {
   bool HasLines = false;
   double First = std::numeric_limits<double>::max();
   double Depth = 0;
   double FirstLineDepth = std::numeric_limits<double>::max();
+  double Reach = 0;
   double End = std::numeric_limits<double>::lowest();
 };
 
-RowShape row_shape(const QTextDocument& Document, const QTextTable& Table, int Row, double PageHeight) {
+RowShape row_shape(const QTextDocument& Document, const QTextTable& Table, int Row, double PageHeight, double Scale) {
   struct Line {
     double Top;
     double Height;
   };
   std::vector<std::vector<Line>> Cells;
+  std::vector<double> Paddings;
   RowShape Shape;
   for (int Column = 0; Column < Table.columns(); ++Column) {
     const QTextTableCell Cell = Table.cellAt(Row, Column);
@@ -204,6 +208,12 @@ RowShape row_shape(const QTextDocument& Document, const QTextTable& Table, int R
         Lines.push_back({Top + Layout->lineAt(Index).y(), Layout->lineAt(Index).height()});
     }
     if (Lines.empty()) continue;
+    const QTextTableCellFormat Format = Cell.format().toTableCellFormat();
+    Paddings.push_back(Format.hasProperty(COMPUTED_ROW_SPACE_PROPERTY)
+                           ? (Format.hasProperty(COMPUTED_ROW_SPACE_OWN_PROPERTY) ? Format.doubleProperty(COMPUTED_ROW_SPACE_OWN_PROPERTY)
+                                                                                 : Table.format().cellPadding())
+                       : Format.hasProperty(QTextFormat::TableCellBottomPadding) ? Format.bottomPadding()
+                                                                                 : Table.format().cellPadding());
     Shape.First = std::min(Shape.First, Lines.front().Top);
     Shape.End = std::max(Shape.End, Lines.back().Top + Lines.back().Height);
     Cells.push_back(std::move(Lines));
@@ -211,7 +221,8 @@ RowShape row_shape(const QTextDocument& Document, const QTextTable& Table, int R
   if (Cells.empty()) return Shape;
   Shape.HasLines = true;
   const int FirstPage = page_index_at(Shape.First, PageHeight);
-  for (const std::vector<Line>& Lines : Cells) {
+  for (std::size_t Cell = 0; Cell < Cells.size(); ++Cell) {
+    const std::vector<Line>& Lines = Cells[Cell];
     // A line the layout moved to the next page would stand right under the line before it.
     double Offset = page_index_at(Lines.front().Top, PageHeight) == FirstPage ? Lines.front().Top - Shape.First : 0;
     Shape.FirstLineDepth = std::min(Shape.FirstLineDepth, Offset + Lines.front().Height);
@@ -220,6 +231,7 @@ RowShape row_shape(const QTextDocument& Document, const QTextTable& Table, int R
       Offset += IsMoved ? Lines[Index - 1].Height : Lines[Index].Top - Lines[Index - 1].Top;
     }
     Shape.Depth = std::max(Shape.Depth, Offset + Lines.back().Height);
+    Shape.Reach = std::max(Shape.Reach, Offset + Lines.back().Height + (Paddings[Cell] + Table.format().border()) * Scale);
   }
   return Shape;
 }
@@ -240,7 +252,7 @@ std::vector<double> plan_spaces(const QTextDocument& Document, const QTextTable&
   double Header = 0;
   for (int Row = 0; Row < HeaderRows; ++Row) Header += row_height(Table, Row, Scale);
   std::vector<RowShape> Shapes(static_cast<std::size_t>(Rows));
-  for (int Row = 0; Row < Rows; ++Row) Shapes[std::size_t(Row)] = row_shape(Document, Table, Row, PageHeight);
+  for (int Row = 0; Row < Rows; ++Row) Shapes[std::size_t(Row)] = row_shape(Document, Table, Row, PageHeight, Scale);
   // The gap from a row's lowest line to the next row's first line, where both stand on one page,
   // without the space the row holds; and where the first row of a later page starts on it.
   std::vector<std::optional<double>> Gaps(static_cast<std::size_t>(Rows));
@@ -251,7 +263,9 @@ std::vector<double> plan_spaces(const QTextDocument& Document, const QTextTable&
     const RowShape& Next = Shapes[std::size_t(Row + 1)];
     if (!This.HasLines || !Next.HasLines) continue;
     const int NextPage = page_index_at(Next.First, PageHeight);
-    if (page_index_at(This.End, PageHeight) == NextPage && page_index_at(Next.End, PageHeight) == NextPage) {
+    // A row the layout has on two pages stands a little apart from the rows after it.
+    const bool IsWhole = page_index_at(This.First, PageHeight) == page_index_at(This.End, PageHeight);
+    if (IsWhole && page_index_at(This.End, PageHeight) == NextPage && page_index_at(Next.End, PageHeight) == NextPage) {
       Gaps[std::size_t(Row)] = Next.First - This.End - space_of_row(Table, Row) * Scale;
       Known.push_back(*Gaps[std::size_t(Row)]);
     } else if (!Landing && Row + 1 > HeaderRows && page_index_at(This.End, PageHeight) < NextPage &&
@@ -282,7 +296,7 @@ std::vector<double> plan_spaces(const QTextDocument& Document, const QTextTable&
     if (!This.HasLines || !Next.HasLines || !Gap) break;
     const double Foot = foot_of(Y);
     const double NextY = Y + This.Depth + *Gap;
-    if (NextY + Next.Depth <= Foot) {
+    if (NextY + Next.Reach <= Foot) {
       Spaces.push_back(0);
       Y = NextY;
     } else if (NextY + Next.FirstLineDepth > Foot) {
