@@ -110,6 +110,26 @@ int cover_page_count(const QTextDocument& Document) {
   return 0;
 }
 
+namespace detail {
+
+QChar first_kept_character_in(const QTextDocument& Document, int From, int End, bool SkipsZeroWidth) {
+  for (int Position = From; Position < End; ++Position) {
+    const QChar Character = Document.characterAt(Position);
+    if (text::is_space(Character) || (SkipsZeroWidth && Character == ZERO_WIDTH)) continue;
+    return Character;
+  }
+  return {};
+}
+
+}  // namespace detail
+
+QChar first_kept_character(const QTextBlock& Block, bool SkipsZeroWidth) {
+  const QTextDocument* Document = Block.document();
+  if (Document == nullptr) return {};
+  return detail::first_kept_character_in(*Document, Block.position(), Block.position() + Block.length() - 1,
+                                         SkipsZeroWidth);
+}
+
 int cover_end_position(const QTextDocument& Document) {
   if (cover_page_count(Document) == 0) return 0;
   for (QTextBlock Block = Document.firstBlock().next(); Block.isValid(); Block = Block.next()) {

@@ -82,6 +82,12 @@ int cover_page_count(const QTextDocument& Document);
 // it; failing that, 0. Reads page-break flags only.
 int cover_end_position(const QTextDocument& Document);
 
+// The first character of Block's text that is not white space (nor, when SkipsZeroWidth, a
+// zero-width space), or a null character when there is none: what a stripped copy of the text
+// would start with, read without making one, since the page rules ask it of every block at every
+// pass.
+QChar first_kept_character(const QTextBlock& Block, bool SkipsZeroWidth);
+
 // Height reserved for the header strip when the proposal's header text is not blank.
 inline constexpr double HEADER_HEIGHT_PT = 28.0;
 // Height reserved for the footer strip when the footer text is not blank or page numbers show.

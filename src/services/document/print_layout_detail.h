@@ -21,6 +21,11 @@ namespace qz::print_layout::detail {
 
 inline constexpr QChar ZERO_WIDTH(0x200B);
 
+// The first character from From up to End that is not white space (nor, when SkipsZeroWidth, a
+// zero-width space), or a null character: whether a stripped copy of that text would be empty,
+// read without making one.
+QChar first_kept_character_in(const QTextDocument& Document, int From, int End, bool SkipsZeroWidth);
+
 // A zero-width space separates words like a space; a picture (U+FFFC) is one word.
 int words_of(const QString& Text);
 

@@ -34,6 +34,14 @@ namespace detail {
 
 bool prints(const RootItem& Item) {
   if (Item.Frame != nullptr) return true;
+  // Most paragraphs start with a character no editor-only line starts with: they print, and their
+  // text is not copied.
+  const QChar First = first_kept_character(Item.Block, true);
+  if (First.isNull()) return false;
+  const QStringList& Prefixes = proposal_text_format::EDITOR_ONLY_PREFIXES();
+  if (std::none_of(Prefixes.begin(), Prefixes.end(),
+                   [First](const QString& Prefix) { return Prefix.startsWith(First); }))
+    return true;
   const QString Text = text::strip(QString(Item.Block.text()).remove(ZERO_WIDTH));
   // A line only the editor shows is nothing a heading can be kept with: the print leaves it out.
   const QStringList& EditorOnly = proposal_text_format::EDITOR_ONLY_PREFIXES();
@@ -51,9 +59,12 @@ bool keeps_with_next(const RootItem& Item) {
   }
   if (Item.Block.blockFormat().headingLevel() > 0) return true;
   bool HasText = false;
+  const QTextDocument& Document = *Item.Block.document();
   for (auto It = Item.Block.begin(); !It.atEnd(); ++It) {
     const QTextFragment Fragment = It.fragment();
-    if (!Fragment.isValid() || text::strip(Fragment.text()).isEmpty()) continue;
+    if (!Fragment.isValid() ||
+        first_kept_character_in(Document, Fragment.position(), Fragment.position() + Fragment.length(), false).isNull())
+      continue;
     if (Fragment.charFormat().isImageFormat() || Fragment.charFormat().fontWeight() < QFont::Bold) return false;
     HasText = true;
   }
@@ -233,16 +244,17 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
   // set before any page is measured.
   // After an edit only the tables it touched can have changed: those in front of it and in the
   // end no change touched since stand as the earlier pass left them.
+  // Format changes keep every block and frame: the items stay valid through the header rows and
+  // the clearing.
+  const std::vector<RootItem> Items = root_items(Document);
   {
     const PageBand Band = page_band(Document);
     const bool IsAfterEdit = FromPosition > 0 && Memo != nullptr && Memo->IsValid;
     const int TouchedTo = IsAfterEdit ? Document.characterCount() - Memo->UnchangedTail : std::numeric_limits<int>::max();
-    if (sync_header_rows(root_items(Document), runner_or_plain(Run, Document), false,
-                         Band.Height - Band.Top - Band.Bottom, IsAfterEdit ? FromPosition : 0, TouchedTo) > 0)
+    if (sync_header_rows(Items, runner_or_plain(Run, Document), false, Band.Height - Band.Top - Band.Bottom,
+                         IsAfterEdit ? FromPosition : 0, TouchedTo) > 0)
       Document.pageCount();
   }
-  // Format changes keep every block and frame: the items stay valid through the clearing.
-  const std::vector<RootItem> Items = root_items(Document);
   std::vector<std::size_t> Printed;
   for (std::size_t Index = 0; Index < Items.size(); ++Index) {
     if (prints(Items[Index])) Printed.push_back(Index);

@@ -1,7 +1,6 @@
 #include "services/document/print_layout_detail.h"
 
 #include "services/document/picture_fit.h"
-#include "utils/text.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
@@ -22,13 +21,15 @@ namespace qz::print_layout::detail {
 std::optional<int> lone_picture(const RootItem& Item) {
   if (Item.Frame != nullptr) return std::nullopt;
   std::optional<int> Picture;
+  const QTextDocument& Document = *Item.Block.document();
   for (auto It = Item.Block.begin(); !It.atEnd(); ++It) {
     const QTextFragment Fragment = It.fragment();
     if (!Fragment.isValid()) continue;
     if (Fragment.charFormat().isImageFormat()) {
       if (Picture || Fragment.length() != 1) return std::nullopt;
       Picture = Fragment.position();
-    } else if (!text::strip(QString(Fragment.text()).remove(ZERO_WIDTH)).isEmpty()) {
+    } else if (!first_kept_character_in(Document, Fragment.position(), Fragment.position() + Fragment.length(), true)
+                    .isNull()) {
       return std::nullopt;
     }
   }

@@ -15,9 +15,11 @@
 #include <QTextFragment>
 #include <QTextFrame>
 #include <QTextTable>
+#include <QVariant>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -137,6 +139,20 @@ void set_printed_spacing(QTextBlockFormat& Format) {
   Format.setLineHeight(LINE_HEIGHT_PERCENT, QTextBlockFormat::ProportionalHeight);
   Format.setTopMargin(IsHeading ? HEADING_SPACE_BEFORE_PT * PT_TO_LAYOUT_PX : 0.0);
   Format.setBottomMargin((IsHeading ? HEADING_SPACE_AFTER_PT : PARAGRAPH_SPACE_AFTER_PT) * PT_TO_LAYOUT_PX);
+}
+
+// Whether set_printed_spacing would leave Format as it is: each property it sets is there with
+// the value it sets.
+bool has_printed_spacing(const QTextBlockFormat& Format) {
+  const bool IsHeading = Format.headingLevel() != 0;
+  const auto holds = [&Format](int Property, const QVariant& Value) {
+    return Format.hasProperty(Property) && Format.property(Property) == Value;
+  };
+  return holds(QTextFormat::LineHeight, double(LINE_HEIGHT_PERCENT)) &&
+         holds(QTextFormat::LineHeightType, int(QTextBlockFormat::ProportionalHeight)) &&
+         holds(QTextFormat::BlockTopMargin, IsHeading ? HEADING_SPACE_BEFORE_PT * PT_TO_LAYOUT_PX : 0.0) &&
+         holds(QTextFormat::BlockBottomMargin,
+               (IsHeading ? HEADING_SPACE_AFTER_PT : PARAGRAPH_SPACE_AFTER_PT) * PT_TO_LAYOUT_PX);
 }
 
 }  // namespace
@@ -283,13 +299,18 @@ bool is_editor_only(const QTextBlock& Block) {
 // Gives each of Blocks (outside the tables) that is spaced otherwise the printed spacing, in one
 // change. Returns how many changed.
 int space_as_printed(QTextDocument& Document, const std::vector<QTextBlock>& Blocks, const FormatChangeRunner& Run) {
-  const int CoverEnd = cover_end_position(Document);
+  // The editor asks this of every block at every pass, and nearly all are spaced already: those
+  // are passed over before their text or the cover's end is read.
+  std::optional<int> CoverEnd;
   std::vector<std::pair<int, QTextBlockFormat>> Changes;
   for (const QTextBlock& Block : Blocks) {
-    if (Block.position() < CoverEnd || is_editor_only(Block)) continue;
-    QTextBlockFormat Format = Block.blockFormat();
+    const QTextBlockFormat Was = Block.blockFormat();
+    if (has_printed_spacing(Was)) continue;
+    if (!CoverEnd) CoverEnd = cover_end_position(Document);
+    if (Block.position() < *CoverEnd || is_editor_only(Block)) continue;
+    QTextBlockFormat Format = Was;
     set_printed_spacing(Format);
-    if (Format != Block.blockFormat()) Changes.emplace_back(Block.position(), Format);
+    if (Format != Was) Changes.emplace_back(Block.position(), Format);
   }
   if (Changes.empty()) return 0;
   runner_or_plain(Run, Document)([&](QTextCursor& Cursor) {

@@ -3,10 +3,13 @@
 #include "services/document/contents_table.h"
 
 #include "support/text_documents.h"
+#include "utils/text.h"
 
 #include <gtest/gtest.h>
 
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextTable>
 
 namespace qz {
@@ -121,6 +124,39 @@ TEST(CoverPage, EndIsTheBlockThatOpensPageTwo) {
   Table->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("Cell"));
   ASSERT_EQ(cover_page_count(Document), 1);
   EXPECT_EQ(cover_end_position(Document), Table->firstPosition());
+}
+
+}  // namespace
+}  // namespace qz
+
+namespace qz {
+namespace {
+
+// The page rules read a block's first kept character in place of a stripped copy of its text: it
+// must be the copy's first character, white space of every kind and zero-width spaces passed over
+// as the copy leaves them out.
+TEST(FirstKeptCharacter, IsWhatAStrippedCopyOfTheTextStartsWith) {
+  const QString Texts[] = {QString(),
+                           QStringLiteral("Plain words"),
+                           QStringLiteral("   \t Indented"),
+                           QStringLiteral("\u00A0\u2003\u3000Wide spaces"),
+                           QStringLiteral("\u200BZero width first"),
+                           QStringLiteral(" \u200B \u200B After both"),
+                           QStringLiteral("\u200B\u200B"),
+                           QStringLiteral("    "),
+                           QStringLiteral("  \u26A1 AI-generated label"),
+                           QStringLiteral("\U0001F600 outside the plane")};
+  for (const QString& Text : Texts) {
+    QTextDocument Document;
+    QTextCursor(&Document).insertText(Text);
+    const QTextBlock Block = Document.firstBlock();
+    for (const bool SkipsZeroWidth : {false, true}) {
+      const QString Kept = text::strip(SkipsZeroWidth ? QString(Text).remove(QChar(0x200B)) : Text);
+      const QChar Expected = Kept.isEmpty() ? QChar() : Kept.front();
+      EXPECT_EQ(print_layout::first_kept_character(Block, SkipsZeroWidth), Expected)
+          << Text.toStdString() << (SkipsZeroWidth ? " (zero width passed over)" : "");
+    }
+  }
 }
 
 }  // namespace

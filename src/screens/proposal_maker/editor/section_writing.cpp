@@ -82,6 +82,12 @@ int lay_blocks_without_height(QTextDocument& Document, QTextBlock Block, const Q
                               const print_layout::FormatChangeRunner& Run) {
   std::vector<std::pair<int, QTextBlockFormat>> Changes;
   for (; Block.isValid(); Block = Block.next()) {
+    // Asked of every block at every page pass: a block that is no label and never was keeps its
+    // format, unread further.
+    if (!has_no_height(Block.blockFormat()) && !is_ai_label(Block)) {
+      if (Block == Last) break;
+      continue;
+    }
     QTextBlockFormat Wanted = wanted_label_format(Block);
     if (Wanted != Block.blockFormat()) Changes.emplace_back(Block.position(), std::move(Wanted));
     if (Block == Last) break;
@@ -106,6 +112,8 @@ int lay_blocks_without_height(QTextDocument& Document, QTextBlock Block, const Q
 }  // namespace
 
 bool is_ai_label(const QTextBlock& Block) {
+  // Asked of every block at every page pass: the text is copied only when it may be a label.
+  if (!AI_BANNER_PREFIX().startsWith(print_layout::first_kept_character(Block, false))) return false;
   return text::strip(Block.text()).startsWith(AI_BANNER_PREFIX());
 }
 
