@@ -15,8 +15,8 @@
 #include <vector>
 
 // The root frame's items the page rules look at, and the marks the layout pass leaves on them:
-// the page breaks it sets, and the clearing of those breaks with the picture sizes and header
-// rows it gave.
+// the page breaks it sets, and the clearing of those breaks with the picture sizes, header rows
+// and row spaces it gave.
 namespace qz::print_layout {
 using namespace detail;
 namespace {
@@ -145,7 +145,7 @@ int clear_computed_layout_from(QTextDocument& Document, const FormatChangeRunner
 }  // namespace detail
 
 int clear_computed_layout(QTextDocument& Document, const FormatChangeRunner& Run) {
-  const int Cleared = clear_computed_layout_from(Document, Run, 0, 0);
+  const int Cleared = clear_computed_layout_from(Document, Run, 0, 0) + clear_row_space(Document, Run);
   return Cleared + sync_header_rows(root_items(Document), runner_or_plain(Run, Document), true);
 }
 
@@ -155,7 +155,8 @@ bool has_computed_layout(const QTextDocument& Document) {
   const std::vector<RootItem> Items = root_items(Document);
   return std::any_of(Items.begin(), Items.end(), [](const RootItem& Item) {
     return Item.Frame != nullptr && (Item.Frame->frameFormat().hasProperty(COMPUTED_HEADER_ROWS_PROPERTY) ||
-                                     Item.Frame->frameFormat().hasProperty(COMPUTED_PAGE_BREAK_PROPERTY));
+                                     Item.Frame->frameFormat().hasProperty(COMPUTED_PAGE_BREAK_PROPERTY) ||
+                                     Item.Frame->frameFormat().hasProperty(COMPUTED_ROW_SPACE_KEY_PROPERTY));
   });
 }
 

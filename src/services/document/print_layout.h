@@ -220,7 +220,17 @@ inline constexpr int COMPUTED_PAGE_BREAK_PROPERTY = QTextFormat::UserProperty + 
 // table crosses: the writer gave it no header rows of its own, the pass gave it one. Cleared with
 // the breaks.
 inline constexpr int COMPUTED_HEADER_ROWS_PROPERTY = QTextFormat::UserProperty + 42;
-// Whether the pass left anything of its own in Document: a break or a repeated header row.
+// Cell-format properties on a cell of the row in front of a table row that fits on a page but
+// whose lines would stand on two: the bottom padding the pass added to the cell, so that the row
+// ends at the page's foot and the next one starts the next page whole; and the cell's own bottom
+// padding, when it had one. Table-format property on a table whose rows the pass spaced so: what
+// it measured the spaces for (where the table stands on its page, its rows' heights). Cleared
+// with the breaks.
+inline constexpr int COMPUTED_ROW_SPACE_PROPERTY = QTextFormat::UserProperty + 44;
+inline constexpr int COMPUTED_ROW_SPACE_OWN_PROPERTY = QTextFormat::UserProperty + 45;
+inline constexpr int COMPUTED_ROW_SPACE_KEY_PROPERTY = QTextFormat::UserProperty + 46;
+// Whether the pass left anything of its own in Document: a break, a repeated header row or the
+// space that keeps a table row whole.
 bool has_computed_layout(const QTextDocument& Document);
 // A picture on a line of its own that does not fit in the rest of its page moves to the next
 // one. When that would leave more than PICTURE_GAP_FRACTION of the page's text height empty, the
@@ -233,8 +243,8 @@ inline constexpr double MIN_PICTURE_SCALE = 0.6;
 using FormatChangeRunner = std::function<void(const std::function<void(QTextCursor&)>&)>;
 
 // Removes every break the pass set, each item back to the policy it had before, takes away the
-// header rows it gave tables and gives every picture it made smaller its own size again. Returns
-// how many items changed.
+// header rows it gave tables and the space it gave their rows, and gives every picture it made
+// smaller its own size again. Returns how many items changed.
 int clear_computed_layout(QTextDocument& Document, const FormatChangeRunner& Run = {});
 
 // The layout pass of the printed page, on a document whose page size is set (one page of the
@@ -295,6 +305,16 @@ struct PageRuleMemo {
 };
 int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run = {}, int FromPosition = 0,
                   PageRuleMemo* Memo = nullptr);
+// The rows of the tables kept whole, after lay_out_pages with the same arguments: a row that fits
+// on a page (under the header row its table repeats) but whose lines the layout has on two pages
+// starts the next page whole, the row in front of it ending at the page's foot (see
+// COMPUTED_ROW_SPACE_PROPERTY); a row taller than a page goes on across it. A table whose spaces
+// were measured where it stands, for the rows it holds, is left alone. The breaks behind a table
+// whose rows moved are decided again from it (lay_out_pages from its start), until every table
+// stands as its spaces were measured for. Each space set is a change of its own. Returns how
+// many changes it made, the passes' included.
+int keep_table_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run = {}, int FromPosition = 0,
+                          PageRuleMemo* Memo = nullptr);
 // Inside a stretch the pass decides its heading breaks from one layout: line heights do not
 // depend on the page, so from the layout at hand it works out where the paragraphs behind a break
 // would stand, sets the breaks that follow in the same change, and checks each against the layout

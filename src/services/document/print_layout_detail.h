@@ -73,9 +73,29 @@ int sync_header_rows(const std::vector<RootItem>& Items, const FormatChangeRunne
 // once for the header rows of a new document, not twice. Returns how many tables changed.
 int give_header_rows_ahead(const std::vector<RootItem>& Items, const FormatChangeRunner& Run);
 
+// The height of a table row's text as laid out, without what a page break inside it adds: the
+// lines of its tallest cell.
+double row_text_height(const QTextTable& Table, int Row);
+
 // Where the part of Table ends that stays on one page: its last row when the whole table fits
 // in a page's TextHeight, otherwise the row after its header row, or its first row.
 double kept_table_end(const QTextDocument& Document, const QTextTable& Table, double PageHeight, double TextHeight);
+
+// ---- Table rows kept whole (print_table_rows.cpp).
+
+// Gives the tables of Document that reach from the position From on the space that keeps each of
+// their rows that fits on a page whole (see COMPUTED_ROW_SPACE_PROPERTY), as the layout places
+// them now, and takes away what no longer holds: a table whose spaces were measured where it
+// stands now, for the rows it holds now, is left alone. Each space set is a change of its own,
+// after which the layout runs. Changes receives how many tables changed; returns the first
+// position of the first of them, if any.
+std::optional<int> keep_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run, int From, int& Changes);
+
+// How much taller the spaces the pass gave the rows of Table make it, in layout units.
+double row_space_of(const QTextTable& Table);
+
+// Takes the spaces the pass gave table rows away, in one change. Returns how many tables changed.
+int clear_row_space(QTextDocument& Document, const FormatChangeRunner& Run);
 
 // ---- The picture rule (print_pictures.cpp).
 

@@ -50,7 +50,8 @@ int PageRuleTracker::lay_out_pages(QTextDocument& Document, const FormatChangeRu
   changes_.mark_all_changed();
   // The memo holds only while the geometry does.
   memo_.IsValid = memo_.IsValid && From > 0;
-  const int Changes = print_layout::lay_out_pages(Document, Run, From, &memo_);
+  const int Changes = print_layout::lay_out_pages(Document, Run, From, &memo_) +
+                      print_layout::keep_table_rows_whole(Document, Run, From, &memo_);
   geometry_ = geometry_of(Document);
   changes_.mark_seen();
   return Changes;

@@ -16,7 +16,7 @@ class QTextObjectInterface;
 
 namespace qz::print_layout {
 
-// Runs the page rules (lay_out_pages) on one document again and again, each time only from where
+// Runs the page rules (lay_out_pages, then keep_table_rows_whole) on one document again and again, each time only from where
 // the document changed since the last pass: the first position any edit touched (the writer's,
 // an undo, a colouring, any format change), or the whole document when the geometry the layout
 // measures with changed (page size, text width, margins, default font and text options, the
@@ -31,8 +31,8 @@ class PageRuleTracker {
   PageRuleTracker& operator=(const PageRuleTracker&) = delete;
   ~PageRuleTracker();
 
-  // lay_out_pages on Document from where it changed. An error passes on; the next pass then looks
-  // at the whole document.
+  // lay_out_pages and keep_table_rows_whole on Document from where it changed. An error passes on;
+  // the next pass then looks at the whole document.
   int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run = {});
 
   // Where the next pass on Document would start looking again: 0 for the whole document, INT_MAX

@@ -302,5 +302,27 @@ int lay_out_pages_one_break_a_layout(QTextDocument& Document, const FormatChange
   return lay_out_pages_with(Document, Run, FromPosition, Memo, false);
 }
 
+int keep_table_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run, int FromPosition, PageRuleMemo* Memo) {
+  if (Document.pageSize().height() <= 0) return 0;
+  int Changes = 0;
+  int From = FromPosition > 0 && Memo != nullptr && Memo->IsValid ? FromPosition : 0;
+  // A table's spaces follow only what stands in front of it, so each round settles at least the
+  // first table whose spaces changed: as many rounds as tables at most.
+  int Tables = 0;
+  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) Tables += It.currentFrame() ? 1 : 0;
+  for (int Round = 0; Round <= Tables; ++Round) {
+    int Spaced = 0;
+    const std::optional<int> Moved = keep_rows_whole(Document, Run, From, Spaced);
+    Changes += Spaced;
+    if (!Moved) break;
+    // The spaces changed the tables from the first one on, as an edit there would.
+    if (Memo != nullptr)
+      Memo->UnchangedTail = std::min(Memo->UnchangedTail, std::max(Document.characterCount() - *Moved, 0));
+    Changes += lay_out_pages_with(Document, Run, *Moved, Memo, true);
+    From = *Moved;
+  }
+  return Changes;
+}
+
 }  // namespace qz::print_layout
 

@@ -60,22 +60,6 @@ void set_computed_header_row(QTextTable& Table, bool IsOn) {
   Table.setFormat(Format);
 }
 
-// The height of a table row's text as laid out, without what a page break inside it adds: the
-// lines of its tallest cell.
-double row_text_height(const QTextTable& Table, int Row) {
-  double Tallest = 0;
-  for (int Column = 0; Column < Table.columns(); ++Column) {
-    const QTextTableCell Cell = Table.cellAt(Row, Column);
-    double Height = 0;
-    for (QTextFrame::iterator It = Cell.begin(); !It.atEnd(); ++It) {
-      const QTextLayout* Lines = It.currentBlock().isValid() ? It.currentBlock().layout() : nullptr;
-      for (int Line = 0; Lines != nullptr && Line < Lines->lineCount(); ++Line) Height += Lines->lineAt(Line).height();
-    }
-    Tallest = std::max(Tallest, Height);
-  }
-  return Tallest;
-}
-
 // Whether every row of Table fits on a page under its header row: a header repeated above a row
 // that cannot is no help, and the layout then loses what follows the table.
 bool rows_fit_under_header(const QTextTable& Table, double TextHeight) {
@@ -102,6 +86,20 @@ double row_end(const QTextDocument& Document, const QTextTable& Table, int Row) 
 }
 
 }  // namespace
+
+double row_text_height(const QTextTable& Table, int Row) {
+  double Tallest = 0;
+  for (int Column = 0; Column < Table.columns(); ++Column) {
+    const QTextTableCell Cell = Table.cellAt(Row, Column);
+    double Height = 0;
+    for (QTextFrame::iterator It = Cell.begin(); !It.atEnd(); ++It) {
+      const QTextLayout* Lines = It.currentBlock().isValid() ? It.currentBlock().layout() : nullptr;
+      for (int Line = 0; Lines != nullptr && Line < Lines->lineCount(); ++Line) Height += Lines->lineAt(Line).height();
+    }
+    Tallest = std::max(Tallest, Height);
+  }
+  return Tallest;
+}
 
 int sync_header_rows(const std::vector<RootItem>& Items, const FormatChangeRunner& Run, bool IsClearing,
                      double TextHeight, int From, int To) {
@@ -143,7 +141,7 @@ double kept_table_end(const QTextDocument& Document, const QTextTable& Table, do
   // Its height without what the pages it crosses add between its rows: their margins.
   const double Last = row_end(Document, Table, Table.rows() - 1);
   const int Crossed = page_index_at(Last, PageHeight) - page_index_at(Box.top(), PageHeight);
-  const double Height = Box.height() - Crossed * (as_laid_out(PageHeight) - TextHeight);
+  const double Height = Box.height() - Crossed * (as_laid_out(PageHeight) - TextHeight) - row_space_of(Table);
   if (Height <= TextHeight) return Last;
   return row_end(Document, Table, Table.rows() > 1 && Table.format().headerRowCount() > 0 ? 1 : 0);
 }

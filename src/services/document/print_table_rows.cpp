@@ -1,0 +1,396 @@
+#include "services/document/print_page_rule_pass.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPaintDevice>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <QTextTable>
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
+
+// Table rows kept whole across the pages. The layout moves a row's cells line by line across a
+// page's foot, and starts a row on the next page whole only when none of its cells has a line
+// above the foot; so a row that fits on a page but would stand on two gets room in front of it:
+// the row before it is padded down to the page's foot, and the layout then starts the row at the
+// top of the next page, under the header row the table repeats there, as it does for a row it
+// moves itself.
+namespace qz::print_layout::detail {
+namespace {
+
+// Layout units in a format's units: the layout scales paddings by its paint device.
+double device_scale(const QTextDocument& Document) {
+  const QPaintDevice* Device = Document.documentLayout()->paintDevice();
+  return Device != nullptr ? Device->logicalDpiY() / LAYOUT_DPI : 1.0;
+}
+
+// The cell at Row, Column when it covers that row alone and starts in that column; a cell spanning
+// rows is not moved apart from the rows it spans.
+std::optional<QTextTableCell> own_cell(const QTextTable& Table, int Row, int Column) {
+  const QTextTableCell Cell = Table.cellAt(Row, Column);
+  if (!Cell.isValid() || Cell.column() != Column || Cell.row() != Row || Cell.rowSpan() != 1) return std::nullopt;
+  return Cell;
+}
+
+bool is_row_of_its_own(const QTextTable& Table, int Row) {
+  for (int Column = 0; Column < Table.columns(); ++Column) {
+    const QTextTableCell Cell = Table.cellAt(Row, Column);
+    if (!Cell.isValid() || Cell.row() != Row || Cell.rowSpan() != 1) return false;
+  }
+  return true;
+}
+
+// The tops of a row's first and last lines in the layout.
+struct RowLines {
+  double FirstTop = std::numeric_limits<double>::max();
+  double LastTop = std::numeric_limits<double>::lowest();
+  bool has_lines() const { return LastTop >= FirstTop; }
+};
+
+RowLines row_lines(const QTextDocument& Document, const QTextTable& Table, int Row) {
+  RowLines Lines;
+  for (int Column = 0; Column < Table.columns(); ++Column) {
+    const QTextTableCell Cell = Table.cellAt(Row, Column);
+    if (Cell.column() != Column) continue;
+    for (QTextFrame::iterator It = Cell.begin(); !It.atEnd(); ++It) {
+      const QTextBlock Block = It.currentBlock();
+      const QTextLayout* Layout = Block.isValid() ? Block.layout() : nullptr;
+      if (Layout == nullptr || Layout->lineCount() == 0) continue;
+      const double Top = Document.documentLayout()->blockBoundingRect(Block).top();
+      Lines.FirstTop = std::min(Lines.FirstTop, Top + Layout->lineAt(0).y());
+      Lines.LastTop = std::max(Lines.LastTop, Top + Layout->lineAt(Layout->lineCount() - 1).y());
+    }
+  }
+  return Lines;
+}
+
+// A row's height on a page of its own: its tallest cell's lines, the cells' padding and the
+// table's borders.
+double row_height(const QTextTable& Table, int Row, double Scale) {
+  const QTextTableFormat Format = Table.format();
+  return row_text_height(Table, Row) + (2 * Format.cellPadding() + 2 * Format.border() + Format.cellSpacing()) * Scale;
+}
+
+// The first row from FromRow on that fits on a page under the header rows but whose lines the
+// layout has on two pages, with a row in front that is not a header row.
+std::optional<int> first_split_row(const QTextDocument& Document, const QTextTable& Table, int FromRow,
+                                   double PageHeight, double TextHeight, double Scale) {
+  const int HeaderRows = std::clamp(Table.format().headerRowCount(), 0, Table.rows());
+  double Header = 0;
+  for (int Row = 0; Row < HeaderRows; ++Row) Header += row_height(Table, Row, Scale);
+  for (int Row = std::max(FromRow, HeaderRows + 1); Row < Table.rows(); ++Row) {
+    const RowLines Lines = row_lines(Document, Table, Row);
+    if (!Lines.has_lines() || page_index_at(Lines.FirstTop, PageHeight) == page_index_at(Lines.LastTop, PageHeight))
+      continue;
+    if (Header + row_height(Table, Row, Scale) > TextHeight) continue;
+    if (!is_row_of_its_own(Table, Row) || !is_row_of_its_own(Table, Row - 1)) continue;
+    return Row;
+  }
+  return std::nullopt;
+}
+
+// What the spaces of a table follow: where its box starts on its page, the page's band, its
+// width, its header rows and its rows' heights. The same key, the same spaces.
+QByteArray row_space_key(const QTextDocument& Document, QTextTable& Table, double PageHeight, const PageBand& Band) {
+  const QRectF Box = Document.documentLayout()->frameBoundingRect(&Table);
+  const double OnPage = Box.top() - page_index_at(Box.top(), PageHeight) * as_laid_out(PageHeight);
+  QByteArray Key;
+  for (const double Value : {OnPage, Band.Height, Band.Top, Band.Bottom, Box.width(),
+                             double(Table.format().headerRowCount())})
+    Key += QByteArray::number(to_layout_units(Value)) + ' ';
+  for (int Row = 0; Row < Table.rows(); ++Row) Key += QByteArray::number(to_layout_units(row_text_height(Table, Row))) + ' ';
+  return Key;
+}
+
+bool has_spaced_rows(const QTextTable& Table) { return Table.format().hasProperty(COMPUTED_ROW_SPACE_KEY_PROPERTY); }
+
+// Takes the spaces of Table away with its key, as part of a change.
+void clear_spaces(QTextTable& Table) {
+  for (int Row = 0; Row < Table.rows(); ++Row) {
+    for (int Column = 0; Column < Table.columns(); ++Column) {
+      std::optional<QTextTableCell> Cell = own_cell(Table, Row, Column);
+      if (!Cell) continue;
+      QTextTableCellFormat Format = Cell->format().toTableCellFormat();
+      if (!Format.hasProperty(COMPUTED_ROW_SPACE_PROPERTY)) continue;
+      if (Format.hasProperty(COMPUTED_ROW_SPACE_OWN_PROPERTY)) {
+        Format.setBottomPadding(Format.doubleProperty(COMPUTED_ROW_SPACE_OWN_PROPERTY));
+      } else {
+        Format.clearProperty(QTextFormat::TableCellBottomPadding);
+      }
+      Format.clearProperty(COMPUTED_ROW_SPACE_PROPERTY);
+      Format.clearProperty(COMPUTED_ROW_SPACE_OWN_PROPERTY);
+      Cell->setFormat(Format);
+    }
+  }
+  QTextTableFormat Format = Table.format();
+  Format.clearProperty(COMPUTED_ROW_SPACE_KEY_PROPERTY);
+  Table.setFormat(Format);
+}
+
+// The space Row holds now (in the formats' units), 0 when none.
+double space_of_row(const QTextTable& Table, int Row) {
+  for (int Column = 0; Column < Table.columns(); ++Column) {
+    std::optional<QTextTableCell> Cell = own_cell(Table, Row, Column);
+    if (Cell) return Cell->format().doubleProperty(COMPUTED_ROW_SPACE_PROPERTY);
+  }
+  return 0;
+}
+
+// Gives every cell of Row the space Space under it (in the formats' units) in place of the one it
+// holds, its own bottom padding kept; no space takes it away. Part of a change.
+void space_row(QTextTable& Table, int Row, double Space) {
+  const double TablePadding = Table.format().cellPadding();
+  for (int Column = 0; Column < Table.columns(); ++Column) {
+    std::optional<QTextTableCell> Cell = own_cell(Table, Row, Column);
+    if (!Cell) continue;
+    QTextTableCellFormat Format = Cell->format().toTableCellFormat();
+    const bool WasSpaced = Format.hasProperty(COMPUTED_ROW_SPACE_PROPERTY);
+    const bool HasOwn = WasSpaced ? Format.hasProperty(COMPUTED_ROW_SPACE_OWN_PROPERTY)
+                                  : Format.hasProperty(QTextFormat::TableCellBottomPadding);
+    const double Own = !HasOwn     ? TablePadding
+                       : WasSpaced ? Format.doubleProperty(COMPUTED_ROW_SPACE_OWN_PROPERTY)
+                                   : Format.bottomPadding();
+    if (Space <= 0) {
+      if (!WasSpaced) continue;
+      if (HasOwn) {
+        Format.setBottomPadding(Own);
+      } else {
+        Format.clearProperty(QTextFormat::TableCellBottomPadding);
+      }
+      Format.clearProperty(COMPUTED_ROW_SPACE_PROPERTY);
+      Format.clearProperty(COMPUTED_ROW_SPACE_OWN_PROPERTY);
+    } else {
+      if (HasOwn) Format.setProperty(COMPUTED_ROW_SPACE_OWN_PROPERTY, Own);
+      Format.setProperty(COMPUTED_ROW_SPACE_PROPERTY, Space);
+      Format.setBottomPadding(Own + Space);
+    }
+    Cell->setFormat(Format);
+  }
+}
+
+// A row as the layout has it, and as it would stand on one page: where its first line starts, how
+// deep it goes from there to its lowest line's foot, how far its cells reach with their bottom
+// padding and border (what must stand above a page's foot for the row to stay on the page), and
+// the least depth to a cell's first line's foot (a row none of whose first lines fits above a
+// page's foot is moved on whole by the layout).
+struct RowShape {
+  bool HasLines = false;
+  double First = std::numeric_limits<double>::max();
+  double Depth = 0;
+  double FirstLineDepth = std::numeric_limits<double>::max();
+  double Reach = 0;
+  double End = std::numeric_limits<double>::lowest();
+};
+
+RowShape row_shape(const QTextDocument& Document, const QTextTable& Table, int Row, double PageHeight, double Scale) {
+  struct Line {
+    double Top;
+    double Height;
+  };
+  std::vector<std::vector<Line>> Cells;
+  std::vector<double> Paddings;
+  RowShape Shape;
+  for (int Column = 0; Column < Table.columns(); ++Column) {
+    const QTextTableCell Cell = Table.cellAt(Row, Column);
+    if (Cell.column() != Column) continue;
+    std::vector<Line> Lines;
+    for (QTextFrame::iterator It = Cell.begin(); !It.atEnd(); ++It) {
+      const QTextBlock Block = It.currentBlock();
+      const QTextLayout* Layout = Block.isValid() ? Block.layout() : nullptr;
+      if (Layout == nullptr) continue;
+      const double Top = Document.documentLayout()->blockBoundingRect(Block).top();
+      for (int Index = 0; Index < Layout->lineCount(); ++Index)
+        Lines.push_back({Top + Layout->lineAt(Index).y(), Layout->lineAt(Index).height()});
+    }
+    if (Lines.empty()) continue;
+    const QTextTableCellFormat Format = Cell.format().toTableCellFormat();
+    Paddings.push_back(Format.hasProperty(COMPUTED_ROW_SPACE_PROPERTY)
+                           ? (Format.hasProperty(COMPUTED_ROW_SPACE_OWN_PROPERTY) ? Format.doubleProperty(COMPUTED_ROW_SPACE_OWN_PROPERTY)
+                                                                                 : Table.format().cellPadding())
+                       : Format.hasProperty(QTextFormat::TableCellBottomPadding) ? Format.bottomPadding()
+                                                                                 : Table.format().cellPadding());
+    Shape.First = std::min(Shape.First, Lines.front().Top);
+    Shape.End = std::max(Shape.End, Lines.back().Top + Lines.back().Height);
+    Cells.push_back(std::move(Lines));
+  }
+  if (Cells.empty()) return Shape;
+  Shape.HasLines = true;
+  const int FirstPage = page_index_at(Shape.First, PageHeight);
+  for (std::size_t Cell = 0; Cell < Cells.size(); ++Cell) {
+    const std::vector<Line>& Lines = Cells[Cell];
+    // A line the layout moved to the next page would stand right under the line before it.
+    double Offset = page_index_at(Lines.front().Top, PageHeight) == FirstPage ? Lines.front().Top - Shape.First : 0;
+    Shape.FirstLineDepth = std::min(Shape.FirstLineDepth, Offset + Lines.front().Height);
+    for (std::size_t Index = 1; Index < Lines.size(); ++Index) {
+      const bool IsMoved = page_index_at(Lines[Index].Top, PageHeight) != page_index_at(Lines[Index - 1].Top, PageHeight);
+      Offset += IsMoved ? Lines[Index - 1].Height : Lines[Index].Top - Lines[Index - 1].Top;
+    }
+    Shape.Depth = std::max(Shape.Depth, Offset + Lines.back().Height);
+    Shape.Reach = std::max(Shape.Reach, Offset + Lines.back().Height + (Paddings[Cell] + Table.format().border()) * Scale);
+  }
+  return Shape;
+}
+
+// The spaces of a table's rows from Split on, worked out from the layout as it stands: Split is
+// the first row the layout has on two pages, every row before it stands where it will stay. The
+// row in front of Split is padded to the page's foot; from there each row's place follows from the
+// rows' depths and the gaps between them, and the row of a later page's foot gets its space the
+// same way. Where a place cannot be worked out (a row taller than a page, a row spanning rows, no
+// row yet seen at the top of a later page) the plan stops, and the rows from there are left for
+// the layout to place. Returns each row's space from Split - 1 on, up to where the plan stopped.
+std::vector<double> plan_spaces(const QTextDocument& Document, const QTextTable& Table, int Split, double PageHeight,
+                                const PageBand& Band, double Scale) {
+  const int Rows = Table.rows();
+  const int HeaderRows = std::clamp(Table.format().headerRowCount(), 0, Rows);
+  const double TextHeight = Band.Height - Band.Top - Band.Bottom;
+  const double Page = as_laid_out(PageHeight);
+  double Header = 0;
+  for (int Row = 0; Row < HeaderRows; ++Row) Header += row_height(Table, Row, Scale);
+  std::vector<RowShape> Shapes(static_cast<std::size_t>(Rows));
+  for (int Row = 0; Row < Rows; ++Row) Shapes[std::size_t(Row)] = row_shape(Document, Table, Row, PageHeight, Scale);
+  // The gap from a row's lowest line to the next row's first line, where both stand on one page,
+  // without the space the row holds; and where the first row of a later page starts on it.
+  std::vector<std::optional<double>> Gaps(static_cast<std::size_t>(Rows));
+  std::vector<double> Known;
+  std::optional<double> Landing;
+  for (int Row = 0; Row + 1 < Rows; ++Row) {
+    const RowShape& This = Shapes[std::size_t(Row)];
+    const RowShape& Next = Shapes[std::size_t(Row + 1)];
+    if (!This.HasLines || !Next.HasLines) continue;
+    const int NextPage = page_index_at(Next.First, PageHeight);
+    // A row the layout has on two pages stands a little apart from the rows after it.
+    const bool IsWhole = page_index_at(This.First, PageHeight) == page_index_at(This.End, PageHeight);
+    if (IsWhole && page_index_at(This.End, PageHeight) == NextPage && page_index_at(Next.End, PageHeight) == NextPage) {
+      Gaps[std::size_t(Row)] = Next.First - This.End - space_of_row(Table, Row) * Scale;
+      Known.push_back(*Gaps[std::size_t(Row)]);
+    } else if (!Landing && Row + 1 > HeaderRows && page_index_at(This.End, PageHeight) < NextPage &&
+               page_index_at(Next.End, PageHeight) == NextPage) {
+      Landing = Next.First - NextPage * Page;
+    }
+  }
+  std::optional<double> UsualGap;
+  if (!Known.empty()) {
+    std::nth_element(Known.begin(), Known.begin() + std::ptrdiff_t(Known.size() / 2), Known.end());
+    UsualGap = Known[Known.size() / 2];
+  }
+  const auto foot_of = [&](double Y) { return (page_index_at(Y, PageHeight) + 1) * Page - Band.Bottom; };
+  const auto fits_on_a_page = [&](int Row) {
+    return Header + row_height(Table, Row, Scale) <= TextHeight && is_row_of_its_own(Table, Row) &&
+           is_row_of_its_own(Table, Row - 1);
+  };
+
+  // The row the layout has on two pages: padded from where it stands now.
+  double Y = Shapes[std::size_t(Split)].First;
+  std::vector<double> Spaces{space_of_row(Table, Split - 1) + (foot_of(Y) - Y + 1) / Scale};
+  if (!Landing) return Spaces;
+  Y = (page_index_at(Y, PageHeight) + 1) * Page + *Landing;
+  for (int Row = Split; Row + 1 < Rows; ++Row) {
+    const RowShape& This = Shapes[std::size_t(Row)];
+    const RowShape& Next = Shapes[std::size_t(Row + 1)];
+    const std::optional<double> Gap = Gaps[std::size_t(Row)] ? Gaps[std::size_t(Row)] : UsualGap;
+    if (!This.HasLines || !Next.HasLines || !Gap) break;
+    const double Foot = foot_of(Y);
+    const double NextY = Y + This.Depth + *Gap;
+    if (NextY + Next.Reach <= Foot) {
+      Spaces.push_back(0);
+      Y = NextY;
+    } else if (NextY + Next.FirstLineDepth > Foot) {
+      // None of its cells starts above the foot: the layout moves the row on itself.
+      Spaces.push_back(0);
+      Y = (page_index_at(Y, PageHeight) + 1) * Page + *Landing;
+    } else if (fits_on_a_page(Row + 1)) {
+      Spaces.push_back((Foot - NextY + 1) / Scale);
+      Y = (page_index_at(Y, PageHeight) + 1) * Page + *Landing;
+    } else {
+      break;
+    }
+  }
+  return Spaces;
+}
+
+// Spaces the rows of Table for where it stands now. Whether it changed the table.
+bool space_rows(QTextDocument& Document, QTextTable& Table, const FormatChangeRunner& Run, double PageHeight,
+                const PageBand& Band) {
+  const double TextHeight = Band.Height - Band.Top - Band.Bottom;
+  const double Scale = device_scale(Document);
+  const QByteArray Key = row_space_key(Document, Table, PageHeight, Band);
+  const bool WasSpaced = has_spaced_rows(Table);
+  if (WasSpaced && Table.format().property(COMPUTED_ROW_SPACE_KEY_PROPERTY).toByteArray() == Key) return false;
+  std::optional<int> Split = first_split_row(Document, Table, 0, PageHeight, TextHeight, Scale);
+  if (!WasSpaced && !Split) return false;
+  if (WasSpaced) {
+    Run([&](QTextCursor&) { clear_spaces(Table); });
+    Document.pageCount();
+    Split = first_split_row(Document, Table, 0, PageHeight, TextHeight, Scale);
+  }
+  // All the spaces a plan can work out go in at once, so the layout runs once for them; the
+  // layout then shows whether each row stands whole, and a row a plan could not place starts the
+  // next plan. Each plan keeps one more row whole at least.
+  bool IsKeyed = false;
+  for (int Round = 0; Split && Round < Table.rows(); ++Round) {
+    const int Row = *Split;
+    const std::vector<double> Spaces = plan_spaces(Document, Table, Row, PageHeight, Band, Scale);
+    const int Planned = Row - 1 + int(Spaces.size());
+    Run([&](QTextCursor&) {
+      for (std::size_t Index = 0; Index < Spaces.size(); ++Index) space_row(Table, Row - 1 + int(Index), Spaces[Index]);
+      // What an earlier plan set past this one's end no longer follows from where the rows stand.
+      for (int Later = Planned; Later < Table.rows(); ++Later) space_row(Table, Later, 0);
+      if (std::exchange(IsKeyed, true)) return;
+      QTextTableFormat Format = Table.format();
+      Format.setProperty(COMPUTED_ROW_SPACE_KEY_PROPERTY, Key);
+      Table.setFormat(Format);
+    });
+    Document.pageCount();
+    Split = first_split_row(Document, Table, Row + 1, PageHeight, TextHeight, Scale);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<int> keep_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run, int From, int& Changes) {
+  Changes = 0;
+  const double PageHeight = Document.pageSize().height();
+  if (PageHeight <= 0) return std::nullopt;
+  const PageBand Band = page_band(Document);
+  const FormatChangeRunner Runner = runner_or_plain(Run, Document);
+  std::optional<int> First;
+  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) {
+    auto* Table = qobject_cast<QTextTable*>(It.currentFrame());
+    if (Table == nullptr || Table->lastPosition() < From) continue;
+    if (!space_rows(Document, *Table, Runner, PageHeight, Band)) continue;
+    ++Changes;
+    if (!First) First = Table->firstPosition();
+  }
+  return First;
+}
+
+double row_space_of(const QTextTable& Table) {
+  if (!has_spaced_rows(Table)) return 0;
+  double Space = 0;
+  for (int Row = 0; Row < Table.rows(); ++Row) {
+    std::optional<QTextTableCell> Cell = own_cell(Table, Row, 0);
+    if (Cell) Space += Cell->format().doubleProperty(COMPUTED_ROW_SPACE_PROPERTY);
+  }
+  return Space * device_scale(*Table.document());
+}
+
+int clear_row_space(QTextDocument& Document, const FormatChangeRunner& Run) {
+  std::vector<QTextTable*> Spaced;
+  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) {
+    auto* Table = qobject_cast<QTextTable*>(It.currentFrame());
+    if (Table != nullptr && has_spaced_rows(*Table)) Spaced.push_back(Table);
+  }
+  if (Spaced.empty()) return 0;
+  runner_or_plain(Run, Document)([&](QTextCursor&) {
+    for (QTextTable* Table : Spaced) clear_spaces(*Table);
+  });
+  return int(Spaced.size());
+}
+
+}  // namespace qz::print_layout::detail

@@ -1,0 +1,190 @@
+#include "services/document/print_layout.h"
+
+#include "models/proposal.h"
+#include "services/document/print_layout_tracker.h"
+#include "services/import/plan/section_map.h"
+#include "services/import/writing/pipeline.h"
+#include "support/fonts.h"
+#include "support/long_table_docx.h"
+#include "support/proposal_ai_fixture.h"
+#include "support/proposal_shapes.h"
+#include "support/table_row_pages.h"
+#include "support/text_documents.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+
+#include <memory>
+#include <string>
+
+namespace qz::print_layout {
+namespace {
+
+// The stored text of the long work plan imported as a proposal.
+QString imported_long_table_html(const QTemporaryDir& Dir) {
+  const QString Path = Dir.filePath(QStringLiteral("work-plan.docx"));
+  QFile File(Path);
+  if (!File.open(QIODevice::WriteOnly)) return {};
+  File.write(test::long_table_docx());
+  File.close();
+  ImportAnalysis Analysis = import_pipeline::analyse_import(Path);
+  return import_pipeline::prepare_import(Analysis, QStringLiteral("proposal"),
+                                         build_org_outline(OrgContext{test::full_profile()}))
+      .Build.Html;
+}
+
+// The print copy of Record painted into a PDF as the export paints it, laid out as printed.
+std::unique_ptr<QTextDocument> exported(const Proposal& Record, const QString& Path) {
+  auto Copy = build_print_document(Record);
+  QPdfWriter Writer(Path);
+  Writer.setResolution(300);
+  Writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                   QMarginsF(Record.MarginLeftCm * 10, Record.MarginTopCm * 10,
+                                             Record.MarginRightCm * 10, Record.MarginBottomCm * 10),
+                                   QPageLayout::Millimeter));
+  QPainter Painter(&Writer);
+  paginate_onto_printer(*Copy, Writer, Painter, Record);
+  Painter.end();
+  return Copy;
+}
+
+class TableRowsKeptWhole : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(test::register_dejavu_fonts().isEmpty()); }
+  QTemporaryDir Dir;
+};
+
+// An imported work plan of 180 rows, its cells of one to three lines: the exported pages hold
+// every row whole, wherever a page's foot meets the table, and its pages follow on.
+TEST_F(TableRowsKeptWhole, AnImportedLongTableSplitsNoRowOnTheExportedPages) {
+  Proposal Record;
+  Record.Title = QStringLiteral("Work plan");
+  Record.ContentHtml = imported_long_table_html(Dir);
+  ASSERT_GE(Record.ContentHtml.count(QStringLiteral("<tr>")), 181);
+  for (const double Margin : {2.5, 1.0}) {
+    Record.MarginTopCm = Record.MarginBottomCm = Record.MarginLeftCm = Record.MarginRightCm = Margin;
+    const QString Pdf = Dir.filePath(QStringLiteral("work-plan-%1cm.pdf").arg(Margin));
+    const std::unique_ptr<QTextDocument> Copy = exported(Record, Pdf);
+    // Kept for a look at its pages when a screenshot folder is named.
+    if (const QString Folder = qEnvironmentVariable("QZ_SCREENSHOT_DIR"); !Folder.isEmpty()) {
+      QFile::remove(QDir(Folder).filePath(QFileInfo(Pdf).fileName()));
+      EXPECT_TRUE(QFile::copy(Pdf, QDir(Folder).filePath(QFileInfo(Pdf).fileName())));
+    }
+    QTextTable* Table = nullptr;
+    for (QTextFrame::iterator It = Copy->rootFrame()->begin(); !It.atEnd() && Table == nullptr; ++It)
+      Table = qobject_cast<QTextTable*>(It.currentFrame());
+    ASSERT_NE(Table, nullptr);
+    const double PageHeight = Copy->pageSize().height();
+    const auto page_of_row = [&](int Row) {
+      return page_index_at(Copy->documentLayout()->blockBoundingRect(Table->cellAt(Row, 0).firstCursorPosition().block()).top(),
+                           PageHeight);
+    };
+    EXPECT_GE(page_of_row(Table->rows() - 1) - page_of_row(0), 3) << "margins " << Margin << ": the table crosses pages";
+    const std::vector<test::SplitRow> Split = test::split_rows(*Copy);
+    EXPECT_TRUE(Split.empty()) << "margins " << Margin << ": " << test::describe(Split);
+  }
+}
+
+// Mixes of the shapes proposals take on small pages, their tables' rows of one to three lines:
+// after the page rules no row that fits on a page stands on two, over the whole mix and after an
+// edit as the editor runs the rules, and the edited mix ends as a pass over all of it leaves it.
+TEST_F(TableRowsKeptWhole, GeneratedMixesSplitNoRowThatFits) {
+  int SplitBefore = 0;
+  for (std::uint32_t Seed = 1; Seed <= 40; ++Seed) {
+    shapes::Furniture Small;
+    Small.WordsMin = 5;
+    Small.WordsMax = 60;
+    Small.ListWords = 9;
+    const QString Html = shapes::mixed_proposal_html(Seed, 14, Small);
+    const auto small_pages = [](const QString& Text) {
+      std::unique_ptr<QTextDocument> Document = test::dejavu_document(Text);
+      Document->setDocumentMargin(0);
+      QTextFrameFormat Root = Document->rootFrame()->frameFormat();
+      Root.setTopMargin(20.4);
+      Root.setBottomMargin(17.7);
+      Root.setLeftMargin(20);
+      Root.setRightMargin(20);
+      Document->rootFrame()->setFrameFormat(Root);
+      Document->setPageSize(QSizeF(420, 310));
+      size_headings_as_printed(*Document);
+      space_blocks_as_printed(*Document);
+      return Document;
+    };
+    std::unique_ptr<QTextDocument> Document = small_pages(Html);
+    Document->pageCount();
+    SplitBefore += int(test::split_rows(*Document).size());
+    PageRuleTracker Rules;
+    Rules.lay_out_pages(*Document);
+    std::vector<test::SplitRow> Split = test::split_rows(*Document);
+    EXPECT_TRUE(Split.empty()) << "mix " << Seed << ": " << test::describe(Split);
+
+    // A paragraph added a quarter of the way in, and the rules run again from there.
+    QTextCursor Cursor(Document->findBlockByNumber(Document->blockCount() / 4));
+    while (Cursor.currentTable() != nullptr) Cursor.movePosition(QTextCursor::NextBlock);
+    Cursor.movePosition(QTextCursor::EndOfBlock);
+    Cursor.insertBlock();
+    Cursor.insertText(shapes::prose(5, 45));
+    Rules.lay_out_pages(*Document);
+    Split = test::split_rows(*Document);
+    EXPECT_TRUE(Split.empty()) << "mix " << Seed << " after the edit: " << test::describe(Split);
+    const int Pages = Document->pageCount();
+    clear_computed_layout(*Document);
+    std::unique_ptr<QTextDocument> Fresh = small_pages(Document->toHtml());
+    lay_out_pages(*Fresh);
+    keep_table_rows_whole(*Fresh);
+    EXPECT_EQ(Pages, Fresh->pageCount()) << "mix " << Seed;
+    EXPECT_TRUE(test::split_rows(*Fresh).empty()) << "mix " << Seed << " laid out afresh";
+  }
+  EXPECT_GT(SplitBefore, 0) << "the mixes have rows the layout alone splits";
+}
+
+// The space that keeps a row whole is the layout's, never the writer's: cleared, the text is as
+// it was, a cell's own bottom padding included. A row taller than a page goes on across it.
+TEST_F(TableRowsKeptWhole, NothingOfTheSpaceIsStoredAndARowTallerThanAPageCrossesIt) {
+  QString Html = QStringLiteral("<p>Work plan</p><table border='1' cellpadding='4'>");
+  for (int Row = 0; Row < 40; ++Row)
+    Html += QStringLiteral("<tr><td%1>Activity %2</td><td>%3</td></tr>")
+                .arg(Row % 5 == 0 ? QStringLiteral(" style='padding-bottom:7px'") : QString())
+                .arg(Row)
+                .arg(shapes::prose(Row, 4 + Row % 9));
+  Html += QStringLiteral("<tr><td>Long</td><td>%1</td></tr></table><p>After the plan.</p>").arg(shapes::prose(1, 900));
+  std::unique_ptr<QTextDocument> Document = test::dejavu_document(Html);
+  Document->setDocumentMargin(0);
+  QTextFrameFormat Root = Document->rootFrame()->frameFormat();
+  Root.setTopMargin(20);
+  Root.setBottomMargin(20);
+  Document->rootFrame()->setFrameFormat(Root);
+  Document->setPageSize(QSizeF(300, 400));
+  const QString Before = Document->toHtml();
+  Document->pageCount();
+  ASSERT_FALSE(test::split_rows(*Document).empty());
+  lay_out_pages(*Document);
+  keep_table_rows_whole(*Document);
+  EXPECT_TRUE(test::split_rows(*Document).empty()) << test::describe(test::split_rows(*Document));
+  EXPECT_TRUE(has_computed_layout(*Document));
+  // The long last row still crosses its pages.
+  QTextTable* Table = qobject_cast<QTextTable*>(*Document->rootFrame()->childFrames().begin());
+  ASSERT_NE(Table, nullptr);
+  const QTextBlock Long = Table->cellAt(Table->rows() - 1, 1).firstCursorPosition().block();
+  const double Top = Document->documentLayout()->blockBoundingRect(Long).top();
+  EXPECT_GT(page_index_at(Top + Long.layout()->lineAt(Long.layout()->lineCount() - 1).y(), 400),
+            page_index_at(Top, 400));
+  clear_computed_layout(*Document);
+  EXPECT_FALSE(has_computed_layout(*Document));
+  EXPECT_EQ(Document->toHtml(), Before);
+}
+
+}  // namespace
+}  // namespace qz::print_layout
