@@ -112,19 +112,7 @@ void count_layouts(const QString& Html, const QString& Name) {
   const Proposal Record = bench::bench_proposal(Html);
   const auto layouts = [&](bool IsAhead) {
     const std::unique_ptr<QTextDocument> Document = print_layout::build_print_document(Record);
-    // Laid out in layout pixels, as the export lays the copy out.
-    static QImage Device(1, 1, QImage::Format_RGB32);
-    Device.setDotsPerMeterX(int(std::lround(print_layout::LAYOUT_DPI / 0.0254)));
-    Device.setDotsPerMeterY(int(std::lround(print_layout::LAYOUT_DPI / 0.0254)));
-    Document->documentLayout()->setPaintDevice(&Device);
-    QTextFrameFormat Root = Document->rootFrame()->frameFormat();
-    const QMarginsF Margins = print_layout::sheet_margins_px(Record);
-    Root.setTopMargin(Margins.top());
-    Root.setBottomMargin(Margins.bottom());
-    Root.setLeftMargin(Margins.left());
-    Root.setRightMargin(Margins.right());
-    Document->rootFrame()->setFrameFormat(Root);
-    Document->setPageSize(print_layout::sheet_size_px());
+    print_layout::set_on_sheet(*Document, Record);
     int Layouts = 0;
     const print_layout::FormatChangeRunner Run = [&](const std::function<void(QTextCursor&)>& Change) {
       ++Layouts;

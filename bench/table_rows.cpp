@@ -53,18 +53,7 @@ QString work_plans_html(int Sections) {
 // The print copy of Record laid out as the export lays it out, before any page rule.
 std::unique_ptr<QTextDocument> print_copy(const Proposal& Record) {
   std::unique_ptr<QTextDocument> Document = print_layout::build_print_document(Record);
-  static QImage Device(1, 1, QImage::Format_RGB32);
-  Device.setDotsPerMeterX(int(std::lround(print_layout::LAYOUT_DPI / 0.0254)));
-  Device.setDotsPerMeterY(int(std::lround(print_layout::LAYOUT_DPI / 0.0254)));
-  Document->documentLayout()->setPaintDevice(&Device);
-  QTextFrameFormat Root = Document->rootFrame()->frameFormat();
-  const QMarginsF Margins = print_layout::sheet_margins_px(Record);
-  Root.setTopMargin(Margins.top());
-  Root.setBottomMargin(Margins.bottom());
-  Root.setLeftMargin(Margins.left());
-  Root.setRightMargin(Margins.right());
-  Document->rootFrame()->setFrameFormat(Root);
-  Document->setPageSize(print_layout::sheet_size_px());
+  print_layout::set_on_sheet(*Document, Record);
   return Document;
 }
 

@@ -212,13 +212,25 @@ QPaintDevice* layout_device() {
 
 }  // namespace
 
+void set_on_sheet(QTextDocument& Document, const Proposal& Record) {
+  Document.documentLayout()->setPaintDevice(layout_device());
+  const QMarginsF Margins = sheet_margins_px(Record);
+  QTextFrameFormat Root = Document.rootFrame()->frameFormat();
+  Root.setLeftMargin(Margins.left());
+  Root.setTopMargin(Margins.top());
+  Root.setRightMargin(Margins.right());
+  Root.setBottomMargin(Margins.bottom());
+  Document.rootFrame()->setFrameFormat(Root);
+  Document.setPageSize(sheet_size_px());
+}
+
 int paginate_onto_printer(QTextDocument& Document, QPagedPaintDevice& Device, QPainter& Painter,
                           const Proposal& Record) {
   // Laid out in layout pixels, as the editor and the preview lay it out, and painted scaled up to
   // the device. The layout rounds every line's height up to a whole pixel of its device: laid out
   // at the device's resolution the lines would stand a little closer than on the screen, and the
   // pages would break where the preview does not show them breaking.
-  Document.documentLayout()->setPaintDevice(layout_device());
+  set_on_sheet(Document, Record);
   const int Resolution = Device.logicalDpiY();
   const double Scale = Resolution / LAYOUT_DPI;
   const double DevicePixelsPerPoint = Resolution / POINTS_PER_INCH;
@@ -230,13 +242,6 @@ int paginate_onto_printer(QTextDocument& Document, QPagedPaintDevice& Device, QP
   // pixel off, and a line that wraps or breaks a page differently moves every page after it.
   const QSizeF Sheet = sheet_size_px();
   const QMarginsF Margins = sheet_margins_px(Record);
-  QTextFrameFormat Root = Document.rootFrame()->frameFormat();
-  Root.setLeftMargin(Margins.left());
-  Root.setTopMargin(Margins.top());
-  Root.setRightMargin(Margins.right());
-  Root.setBottomMargin(Margins.bottom());
-  Document.rootFrame()->setFrameFormat(Root);
-  Document.setPageSize(Sheet);
   // The layout places the root frame's margins at whole pixels, so its text band can be up to a
   // pixel wider than the margins leave; it is painted a hair smaller to stay inside them.
   const double PageHeight = as_laid_out(Sheet.height());

@@ -364,6 +364,10 @@ double first_line_top(const QTextDocument& Document, const QTextBlock& Block);
 // Returns how many number cells changed. The page size must be set first.
 int refresh_export_contents_numbers(QTextDocument& Document, double PageHeight, int CoverPages);
 
+// Lays Document out as the export does: on a device of LAYOUT_DPI, on the sheet of Record's page
+// set-up with its margins.
+void set_on_sheet(QTextDocument& Document, const Proposal& Record);
+
 // Lays Document (typeset as build_print_document leaves it, pictures fitted) out in layout
 // pixels (LAYOUT_DPI) on sheet_size_px pages with sheet_margins_px as its root frame's margins,
 // so that lines and pages break as in the editor's page view, for Device (a printer or a PDF
