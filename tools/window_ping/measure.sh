@@ -17,6 +17,8 @@
 #   --user NAME     the unprivileged user the program runs as (default nobody)
 #   --import FILE   the document the import action imports (default a corpus Word file; the
 #                   bench import_handover writes one near the size limit with --write-proposal)
+# IMPORT_FILE=FILE in the environment is the document the prepared home imports (default the same
+# corpus Word file); PREPARE_WAIT=S how long the prepared home waits after that import (default 10).
 #
 # The actions:
 #   close         typed into a proposal, the window's close asked for a second later
@@ -35,6 +37,12 @@
 #   ro-maker      the data folder read-only, then the Proposal Maker opened
 #   import        the --import document imported from the Proposal Maker's Import box, pinged
 #                 from its Return until the hold ends (nothing holds the database)
+#   reopen        the prepared home's imported proposal chosen in "Open:" while another is open
+#                 (nothing holds the database; with IMPORT_FILE a big document, a big reopen)
+#   restore-imported  the imported proposal's first version restored from the History dialog
+#                 (nothing holds the database)
+#   reopen-restored   that restore made, then the imported proposal chosen in "Open:" while
+#                 another is open (nothing holds the database)
 # The first seven and the two history ones hold the database with `BEGIN EXCLUSIVE;` in a sqlite3 process kept open.
 #
 # Each action runs in a program started afresh on a copy of one prepared home (an account signed
@@ -71,7 +79,7 @@ while [ $# -gt 0 ]; do
     --repeat) REPEAT=$2; shift 2 ;;
     --reuse-home) REUSE_HOME=1; shift ;;
     --import) ACTION_IMPORT_FILE=$2; shift 2 ;;
-    -h|--help) sed -n '2,46p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) awk 'NR > 1 && !/^#/ { exit } NR > 1' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "measure.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -345,7 +353,7 @@ TITLE_FIELD="340 115"
 SAVE_FAILURE_SAVE_NOW="-79 -83"
 BUDGET_EDITOR_TOTAL="620 26"
 BUDGET_EDITOR_SAVE="-172 -28"
-HISTORY_FIRST_CHECKBOX="42 232"
+HISTORY_FIRST_CHECKBOX="42 81"
 HISTORY_RESTORE="363 451"
 HISTORY_PIN="598 451"
 # "Mark this section as checked" in the editor's menu, against the point the menu opened at.
@@ -409,7 +417,7 @@ prepare_home() {  # SIZE -> $OUT/SIZE/template
   click_in "$MAIN" $RIBBON_IMPORT
   wait_window '^Import Existing Proposal$' 10 >/dev/null || return 1
   sleep 0.5; type_text "$Home/import.docx"; key Return
-  sleep 10
+  sleep "${PREPARE_WAIT:-10}"
   snap 08-imported
   # Closed as a user closes it, so that everything is stored.
   "$PING" --name 'Quillora V1' --close-after 0.3 --duration 5 --quiet >/dev/null
@@ -446,6 +454,21 @@ open_proposal() {  # TITLE
 # The end of the text of the open proposal, the cursor there.
 to_text_end() {
   click_in "$MAIN" $EDITOR_PAGE; sleep 0.3; key ctrl+End; sleep 0.2
+}
+
+# The imported proposal opened, its History shown and the restore of its first version asked:
+# "Restore Version" waits for its Yes.
+restore_first_version_asked() {
+  open_proposal Helping
+  click_in "$MAIN" $RIBBON_HISTORY
+  wait_window 'Version History' 10 >/dev/null || { record "$Action" "$Size" "the History dialog did not open"; return 1; }
+  sleep 1
+  snap 02-history
+  click_in 'Version History' $HISTORY_FIRST_CHECKBOX; sleep 0.4
+  click_in 'Version History' $HISTORY_RESTORE
+  wait_window '^Restore Version$' 10 >/dev/null || { record "$Action" "$Size" "the restore was not offered"; return 1; }
+  sleep 0.5
+  snap 03-restore-asked
 }
 
 run_action() {  # ACTION SIZE TRY
@@ -536,6 +559,39 @@ run_action() {  # ACTION SIZE TRY
       start_ping restore --duration "$HOLD"
       key Return
       Note="Yes to \"Restore Version\" in the History dialog" ;;
+    reopen)
+      open_proposal Alpha
+      snap 02-alpha-open
+      start_ping reopen --duration "$HOLD"
+      click_in "$MAIN" $RIBBON_OPEN_COMBO; sleep 0.8
+      type_text "Helping"; key Return
+      Note="the imported $(basename "$IMPORT_FILE") chosen in Open: while Alpha is open" ;;
+    restore-imported)
+      restore_first_version_asked || { stop_app; return; }
+      start_ping restore-imported --duration "$HOLD"
+      key Return
+      Note="Yes to \"Restore Version\" of the imported $(basename "$IMPORT_FILE")" ;;
+    reopen-restored)
+      # The imported file's untouched text (its first version) made the proposal's, then the
+      # proposal opened again: the reopen of the whole imported text.
+      restore_first_version_asked || { stop_app; return; }
+      key Return
+      wait_window '^Restored$' 30 >/dev/null || { record "$Action" "$Size" "the restore was not said done"; stop_app; return; }
+      sleep 3
+      # Closed as a user closes it and started again, as every action starts.
+      "$PING" --name 'Quillora V1' --close-after 0.3 --duration 5 --quiet >/dev/null
+      local I
+      for I in $(seq 100); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
+      stop_app
+      start_app "$SHOT_DIR/home" "$SHOT_DIR/program-again.log"
+      wait_window "$MAIN" 40 >/dev/null || { record "$Action" "$Size" "the program did not start again"; stop_app; return; }
+      sleep 2.5
+      open_proposal Alpha
+      snap 04-alpha-open
+      start_ping reopen-restored --duration "$HOLD"
+      click_in "$MAIN" $RIBBON_OPEN_COMBO; sleep 0.8
+      type_text "Helping"; key Return
+      Note="the untouched import of $(basename "$IMPORT_FILE") restored, then chosen in Open: while Alpha is open" ;;
     pin)
       open_proposal Beta
       click_in "$MAIN" $RIBBON_HISTORY
