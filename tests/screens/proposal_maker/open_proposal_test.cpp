@@ -894,5 +894,60 @@ TEST_F(OpenProposalTest, APlanChangeMadeWhileABackgroundSaveWritesIsNeverUndoneB
   }));
 }
 
+// A budget change made while a background save writes an older copy of the budget (one whose own
+// write had failed) is written after that save, so the save's copy never ends up over it.
+TEST_F(OpenProposalTest, ABudgetChangeMadeWhileABackgroundSaveWritesAnOlderOneIsNeverUndoneByIt) {
+  OpenProposal Open(stores());
+  QTextDocument Document;
+  const std::int64_t Id = open_stored(Open, Document, QStringLiteral("<p>First</p>"));
+  // The save's worker makes the row's HTML first, before the budget; here it waits there until
+  // told to go on.
+  std::promise<void> Entered;
+  std::promise<void> GoOn;
+  std::shared_future<void> Gate = GoOn.get_future().share();
+  std::atomic<bool> IsGated{false};
+  Open.attach_document(Document, [&] {
+    return std::function<QString()>([&, Html = Document.toHtml()] {
+      if (IsGated.exchange(false)) {
+        Entered.set_value();
+        Gate.wait();
+      }
+      return Html;
+    });
+  });
+  const auto In = [&Open](const char* Currency) {
+    ProposalBudget Budget = *Open.budget();
+    Budget.CurrencyCode = QString::fromLatin1(Currency);
+    return Budget;
+  };
+  ProposalBudget Before;
+  Before.CurrencyCode = QStringLiteral("USD");
+  Open.load_budget(Before);
+  Open.replace_budget(*Open.budget());
+  {
+    test::StoreFault Fault(test::StoreFault::Kind::ReadOnly);
+    Open.replace_budget(In("EUR"));
+    ASSERT_TRUE(Open.is_save_failing());
+  }
+  const test::StatementLog Writes(QStringLiteral("UPDATE proposal_budgets"));
+  IsGated = true;
+  Open.save_in_background();
+  Entered.get_future().wait();
+  Open.replace_budget(In("GBP"));
+  EXPECT_EQ(Open.budget()->CurrencyCode, QStringLiteral("GBP"));
+  GoOn.set_value();
+  ASSERT_TRUE(test::saves_settle(Open));
+  EXPECT_EQ(BudgetRepository().get_budget_for_proposal(Id)->CurrencyCode, QStringLiteral("GBP"))
+      << "the newer budget is stored";
+  EXPECT_FALSE(Open.has_unsaved_changes());
+  EXPECT_FALSE(Open.is_save_failing());
+  // The save's copy is written first, the newer change after it.
+  QStringList Currencies;
+  for (const test::StatementLog::Entry& E : Writes.entries())
+    for (const char* Currency : {"EUR", "GBP"})
+      if (E.Sql.contains(QStringLiteral("'%1'").arg(QString::fromLatin1(Currency)))) Currencies << QString::fromLatin1(Currency);
+  EXPECT_EQ(Currencies, (QStringList{QStringLiteral("EUR"), QStringLiteral("GBP")}));
+}
+
 }  // namespace
 }  // namespace qz
