@@ -44,9 +44,10 @@ struct BackgroundSaveResult {
 };
 
 // A budget whose own write failed, written on the save's worker right after its record: a
-// database another program held is waited for there, never on the interface thread.
+// database another program held is waited for there, never on the interface thread. Store is
+// the open proposal's; the worker writes through a copy of it, as it writes the record.
 struct BackgroundBudget {
-  BudgetRepository Store;
+  const BudgetRepository& Store;
   ProposalBudget Budget;
 };
 
