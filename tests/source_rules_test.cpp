@@ -799,11 +799,9 @@ TEST(SourceRulesSelfTest, PlainTextRuleWantsPlainStyledBoxesAndStatedLabelFormat
 
 // The proposal maker's parts are handed the open proposal and their widgets and talk through the
 // open proposal: no class there has friends, and only the screen's own files (those defining its
-// members) include the screen's header. The one friend is the open proposal's test seam, which
-// only tests define (tests/support/open_proposal_test_seam.h).
+// members) include the screen's header.
 std::vector<Finding> screen_reach_findings(const QString& Path, const QString& Text) {
   static const QRegularExpression Friend(QStringLiteral("\\bfriend\\b"));
-  static const QRegularExpression TestSeam(QStringLiteral("^friend\\s+struct\\s+OpenProposalTestSeam\\s*;"));
   static const QRegularExpression ScreenInclude(
       QStringLiteral("#\\s*include\\s*\"screens/proposal_maker/proposal_maker_screen\\.h\""));
   std::vector<Finding> Out;
@@ -811,9 +809,6 @@ std::vector<Finding> screen_reach_findings(const QString& Path, const QString& T
   const QString Code = code_only(Text);
   for (auto It = Friend.globalMatch(Code); It.hasNext();) {
     const QRegularExpressionMatch M = It.next();
-    if (Path == QLatin1String("screens/proposal_maker/open_proposal.h") &&
-        TestSeam.match(Code.mid(M.capturedStart())).hasMatch())
-      continue;
     Out.push_back({Path, line_at(Code, M.capturedStart()), QStringLiteral("friend"),
                    QStringLiteral("hand the part what it uses instead of a friend: ") + first_line(Text, M.capturedStart())});
   }
@@ -836,12 +831,10 @@ TEST(SourceRulesSelfTest, ScreenReachRuleFlagsFriendsAndPartsThatIncludeTheScree
             0u);
   EXPECT_EQ(Count("screens/proposal_maker/editor/sheet_controls.h", QStringLiteral("class S {\n  friend class T;\n};")), 1u);
   EXPECT_EQ(Count("screens/proposal_maker/editor/sheet_controls.h", QStringLiteral("// a friendly note\nclass S {};")), 0u);
-  // The open proposal's test seam, there only.
-  const QString Seam = QStringLiteral("class OpenProposal {\n  friend struct OpenProposalTestSeam;\n};");
-  EXPECT_EQ(Count("screens/proposal_maker/open_proposal.h", Seam), 0u);
-  EXPECT_EQ(Count("screens/proposal_maker/editor/sheet_controls.h", Seam), 1u);
+  // The open proposal has none either: a test gives it its stores and clock, and waits on its saves
+  // through what they say.
   EXPECT_EQ(Count("screens/proposal_maker/open_proposal.h",
-                  QStringLiteral("class OpenProposal {\n  friend struct OpenProposalTestSeam;\n  friend class Editor;\n};")),
+                  QStringLiteral("class OpenProposal {\n  friend struct OpenProposalTestSeam;\n};")),
             1u);
   EXPECT_EQ(Count("views/main_window.cpp", Include + QStringLiteral("class W { friend class V; };")), 0u);
 }

@@ -49,11 +49,11 @@
 #include "support/held_database.h"
 #include "support/locked_folder.h"
 #include "support/proposal_maker_probe.h"
+#include "support/open_proposal_given.h"
 #include "support/saves_settle.h"
 #include "support/screenshots.h"
 #include "support/store_fault.h"
 #include "support/temp_dir.h"
-#include "support/open_proposal_test_seam.h"
 #include "utils/dates.h"
 #include "widgets/event_wait.h"
 #include "screens/proposal_maker/editor/editor.h"
@@ -163,10 +163,13 @@ class ProposalMakerScreenTest : public test::TempDirTest {
   void TearDown() override { prompter::set_current(nullptr); }
 
   std::unique_ptr<ZozozuviVazazScreen> make_screen() {
-    auto Screen = std::make_unique<ZozozuviVazazScreen>();
+    auto Screen = std::make_unique<ZozozuviVazazScreen>(test::open_proposal_with(std::nullopt, Clock.reading()));
     Screen->resize(1280, 800);
     return Screen;
   }
+
+  // The clock of the screens' saved times: the system's until a test sets it.
+  test::TestClock Clock;
 
   std::int64_t store(const QString& Title, const QString& Html = {}) {
     Proposal P;
@@ -259,11 +262,12 @@ TEST_F(ProposalMakerScreenTest, OpeningLoadsWithoutScheduledSaveOrUndo) {
   // The stored row's last save, three minutes before the screen's clock.
   const std::optional<QDateTime> StoredAt = dates::parse_iso_datetime(Proposals.get_by_id(Id)->UpdatedAt);
   ASSERT_TRUE(StoredAt);
-  OpenProposalTestSeam::set_clock(Screen->open_proposal(), [Later = StoredAt->addSecs(190)] { return Later; });
+  Clock.set(StoredAt->addSecs(190));
   EXPECT_FALSE(Screen->open_saved_proposal(int(Id + 1000)));
   ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
   EXPECT_EQ(probe(*Screen).editor()->toPlainText(), QStringLiteral("Clean water for all"));
-  EXPECT_FALSE(OpenProposalTestSeam::is_save_pending(Screen->open_proposal())) << "loading is no edit";
+  EXPECT_FALSE(Screen->open_proposal().has_unsaved_changes()) << "loading is no edit";
+  EXPECT_FALSE(test::pause_save_timer(Screen->open_proposal())->isActive()) << "nor schedules a save";
   EXPECT_FALSE(Screen->open_proposal().is_loading());
   EXPECT_FALSE(probe(*Screen).editor()->document()->isUndoAvailable());
   EXPECT_EQ(probe(*Screen).title_input()->text(), QStringLiteral("Water"));
@@ -284,19 +288,21 @@ TEST_F(ProposalMakerScreenTest, BlankProposalIsStoredAtOnceAndSavesUpdateThatRow
   EXPECT_FALSE(Screen->open_proposal().record()->GrantCallId);
   EXPECT_EQ(probe(*Screen).open_proposal_combo()->currentText(), QStringLiteral("Untitled Proposal"));
   type(*Screen, QStringLiteral("First words"));
-  EXPECT_TRUE(OpenProposalTestSeam::is_save_pending(Screen->open_proposal()));
+  EXPECT_TRUE(Screen->open_proposal().has_unsaved_changes());
+  EXPECT_TRUE(test::pause_save_timer(Screen->open_proposal())->isActive());
   ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
   EXPECT_EQ(probe(*Screen).autosave_label()->text(), QStringLiteral("Saved · just now · offline"));
   type(*Screen, QStringLiteral(" and more"));
   EXPECT_TRUE(Screen->save_pending_changes().isEmpty());
-  EXPECT_FALSE(OpenProposalTestSeam::is_save_pending(Screen->open_proposal())) << "the flush stops the pending save";
+  EXPECT_FALSE(Screen->open_proposal().has_unsaved_changes());
+  EXPECT_FALSE(test::pause_save_timer(Screen->open_proposal())->isActive()) << "the flush stops the pending save";
   ASSERT_EQ(Proposals.list_all().size(), 1u);
   QTextDocument Stored;
   Stored.setHtml(Proposals.list_all().front().ContentHtml);
   EXPECT_EQ(Stored.toPlainText(), QStringLiteral("First words and more"));
   // The label follows the clock.
   const QDateTime Later = Screen->open_proposal().last_saved_at()->addSecs(125);
-  OpenProposalTestSeam::set_clock(Screen->open_proposal(), [Later] { return Later; });
+  Clock.set(Later);
   ASSERT_TRUE(test::wait_until([&] { return probe(*Screen).autosave_label()->text().contains("2 min"); }, 6000));
 }
 
@@ -306,7 +312,8 @@ TEST_F(ProposalMakerScreenTest, OpeningWhileASaveIsPendingStoresTheEditFirst) {
   auto Screen = make_screen();
   ASSERT_TRUE(Screen->open_saved_proposal(int(A)));
   type(*Screen, QStringLiteral(" edited"));
-  ASSERT_TRUE(OpenProposalTestSeam::is_save_pending(Screen->open_proposal()));
+  ASSERT_TRUE(Screen->open_proposal().has_unsaved_changes());
+  ASSERT_TRUE(test::pause_save_timer(Screen->open_proposal())->isActive());
   // Reopening the same proposal reads the row before the flush: the newest text must still show.
   ASSERT_TRUE(Screen->open_saved_proposal(int(A)));
   EXPECT_EQ(probe(*Screen).editor()->toPlainText(), QStringLiteral("Alpha edited"));
@@ -417,7 +424,8 @@ TEST_F(ProposalMakerScreenTest, ResetDropsThePendingSaveAndShowsTheEmptyState) {
   type(*Screen, QStringLiteral("never stored"));
   Screen->close_after_reset();
   EXPECT_FALSE(Screen->open_proposal().record());
-  EXPECT_FALSE(OpenProposalTestSeam::is_save_pending(Screen->open_proposal()));
+  EXPECT_FALSE(Screen->open_proposal().has_unsaved_changes());
+  EXPECT_FALSE(test::pause_save_timer(Screen->open_proposal())->isActive());
   EXPECT_TRUE(probe(*Screen).empty_state_widget()->isVisibleTo(Screen.get()));
   EXPECT_EQ(probe(*Screen).open_proposal_combo()->currentIndex(), 0);
   EXPECT_TRUE(Screen->save_pending_changes().isEmpty());

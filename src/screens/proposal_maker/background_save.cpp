@@ -9,11 +9,14 @@ namespace qz {
 std::shared_ptr<BackgroundSave> BackgroundSave::start(QObject* Owner, const ProposalRepository& Store,
                                                       Proposal Record, std::function<void(const Result&)> OnEnded,
                                                       std::function<QString()> MakeHtml,
-                                                      std::optional<BackgroundVersion> Version) {
+                                                      std::optional<BackgroundVersion> Version,
+                                                      std::optional<BackgroundBudget> Budget) {
   std::shared_ptr<BackgroundSave> Save(new BackgroundSave(Record.Id.value_or(0)));
   background::run<bool>(
       Owner, QStringLiteral("saving the proposal"),
-      [Save, Store, Record = std::move(Record), MakeHtml = std::move(MakeHtml), Version = std::move(Version)]() mutable {
+      [Save, Store, Record = std::move(Record), MakeHtml = std::move(MakeHtml), Version = std::move(Version),
+       BudgetStore = Budget ? std::make_optional(Budget->Store) : std::nullopt,
+       Budget = Budget ? std::make_optional(Budget->Budget) : std::nullopt]() mutable {
         Result Ended;
         bool IsStored = false;
         const db::BusyWaitStop Stoppable(Save->stop_);
@@ -24,6 +27,21 @@ std::shared_ptr<BackgroundSave> BackgroundSave::start(QObject* Owner, const Prop
           }
           Ended.Id = Store.save(Record, &Ended.Saved);
           IsStored = true;
+          if (Budget && BudgetStore) {
+            // A budget that cannot be stored waits for the next save; the version is kept all the same.
+            try {
+              Budget->ProposalId = Ended.Id;
+              BudgetStore->save_budget(*Budget);
+              Ended.StoredBudget = std::move(*Budget);
+            } catch (const db::DbError& E) {
+              // A wait given up for the newer save is no failure: that save writes the budget.
+              if (!db::is_busy(E) || !Save->is_superseded_.load(std::memory_order_acquire))
+                Ended.BudgetError = std::current_exception();
+            } catch (...) {
+              // no-log: the screen takes the failure in on the GUI thread, and its save banner logs it.
+              Ended.BudgetError = std::current_exception();
+            }
+          }
           if (Version) {
             Record.Id = Ended.Id;
             Store.create_version(Record, Version->Label, Version->Trigger, Version->CreatedBy, Version->IsManual,

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "models/budget.h"
 #include "models/proposal.h"
+#include "repositories/budget_repository.h"
 #include "repositories/proposal_repository.h"
 
 #include <QString>
@@ -32,9 +34,21 @@ struct BackgroundSaveResult {
   QString ContentHtml;       // the HTML the worker made for the record (null when it was given)
   // Set when the record was stored but the version asked for after it could not be kept.
   std::exception_ptr VersionError;
+  // The budget written after the record, as stored (its ids set), when one was given and stored;
+  // BudgetError when it was given and the record was stored but the budget was not.
+  std::optional<ProposalBudget> StoredBudget;
+  std::exception_ptr BudgetError;
   // The write gave up waiting for a database another program holds because a newer save took
   // its place (BackgroundSave::supersede): nothing was stored, and no failure is to be said.
   bool IsSuperseded = false;
+};
+
+// A budget whose own write failed, written on the save's worker right after its record: a
+// database another program held is waited for there, never on the interface thread. Store is
+// the open proposal's; the worker writes through a copy of it, as it writes the record.
+struct BackgroundBudget {
+  const BudgetRepository& Store;
+  ProposalBudget Budget;
 };
 
 // A version of the record kept right after a save has stored it, with the text that save stored.
@@ -53,11 +67,13 @@ class BackgroundSave {
   // Starts Store.save(Record) on a worker of Owner. OnEnded runs on the GUI thread with the
   // result while Owner exists, unless wait() took the result first. When MakeHtml is given, the
   // worker makes the record's HTML with it first, and the result hands that HTML over. With
-  // Version, the stored record is then kept as that version too, on the same worker.
+  // Budget, that budget is written once the record is stored, and with Version the stored record
+  // is then kept as that version too, in that order, on the same worker.
   static std::shared_ptr<BackgroundSave> start(QObject* Owner, const ProposalRepository& Store, Proposal Record,
                                                std::function<void(const Result&)> OnEnded,
                                                std::function<QString()> MakeHtml = {},
-                                               std::optional<BackgroundVersion> Version = std::nullopt);
+                                               std::optional<BackgroundVersion> Version = std::nullopt,
+                                               std::optional<BackgroundBudget> Budget = std::nullopt);
 
   // Blocks until the write has ended and hands over its result; OnEnded then does not run. GUI
   // thread only, once.

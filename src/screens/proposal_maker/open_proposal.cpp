@@ -66,7 +66,7 @@ OpenProposal::OpenProposal(Stores Given, QObject* Parent)
       budgets_(std::move(Given.Budgets)),
       visuals_(std::move(Given.Visuals)),
       organization_id_(QString::fromLatin1(organization::DEFAULT_ORGANIZATION_ID)),
-      clock_([] { return QDateTime::currentDateTime(); }) {
+      clock_(Given.Now ? std::move(Given.Now) : std::function<QDateTime()>([] { return QDateTime::currentDateTime(); })) {
   save_timer_ = new QTimer(this);
   save_timer_->setSingleShot(true);
   // The saves of the timers write on a worker: a disk that other programs keep busy must not
@@ -224,7 +224,7 @@ std::optional<Proposal> OpenProposal::prepare_to_replace(Proposal Next, bool IsN
   // before this flush, so the record is read again after it and the newest text is what shows.
   const bool IsReopen = !IsNew && record_ && record_->Id && Next.Id == record_->Id;
   // The save that follows writes everything still unsaved: the one that waited is not needed.
-  finish_background_save(false);
+  finish_background_save();
   if (!has_unsaved_changes()) return Next;
   save_timer_->stop();
   if (!save()) {
@@ -315,7 +315,7 @@ void OpenProposal::store_new() {
 
 void OpenProposal::close_without_saving() {
   save_timer_->stop();
-  finish_background_save(false);
+  finish_background_save();
   waiting_versions_.clear();
   unkept_versions_.clear();
   record_.reset();

@@ -63,8 +63,8 @@ class OpenProposal : public QObject {
   // What makes the HTML of the document as it is now, later and on any thread.
   using HtmlMakerSource = std::function<std::function<QString()>()>;
 
-  // The stores it reads and writes, handed in by whoever makes it: the screen's are those of the
-  // data folder.
+  // The stores it reads and writes and the clock of its saved times, handed in by whoever makes
+  // it: the screen's are those of the data folder and the system's clock; a test gives its own.
   struct Stores {
     std::unique_ptr<NGOProfileRepository> Profiles;
     std::unique_ptr<GrantCallRepository> GrantCalls;
@@ -72,9 +72,11 @@ class OpenProposal : public QObject {
     std::unique_ptr<BudgetRepository> Budgets;
     // Where the charts of the proposal are kept.
     std::unique_ptr<VisualStore> Visuals;
+    // Where "now" comes from for the saved time; none: the system's clock.
+    std::function<QDateTime()> Now;
   };
 
-  // The stores of the data folder, as the screen hands them in.
+  // The stores of the data folder and the system's clock, as the screen hands them in.
   static Stores data_folder_stores();
 
   explicit OpenProposal(Stores Given, QObject* Parent = nullptr);
@@ -381,23 +383,13 @@ class OpenProposal : public QObject {
   void SectionsChanged();
 
  private:
-  // Its test seam (tests/support/open_proposal_test_seam.h) sets the clock and the chart folder
-  // and waits on the saves; nothing in the program uses it.
-  friend struct OpenProposalTestSeam;
-
   // Stores the record with the document's text now, whatever loads, and says nothing of it: a
   // failure only reaches the caller. A save that waited for the background one is not made.
   void store_now();
-  // Waits for the running background save and takes its result in, then keeps the versions that
-  // waited for it; then, when SavesWhatWaits, makes the save that was waiting for it.
-  void finish_background_save(bool SavesWhatWaits = true);
-  // A save is due after the pause of typing, or one runs or waits on a worker.
-  bool is_save_pending() const;
-  // Where "now" comes from for the saved time.
-  void set_clock(std::function<QDateTime()> Clock) { clock_ = std::move(Clock); }
-  // The charts are kept in Folder from here on.
-  void set_chart_folder(const QString& Folder);
-
+  // Ends the running background save (one still waiting for a database another program holds
+  // gives way) and takes its result in. The save that waited for it is not made: the caller
+  // stores what waits itself, or drops it.
+  void finish_background_save();
   // A version asked for while a background save ran: its text is the document's as it was then.
   struct WaitingVersion {
     QString Label;
@@ -421,9 +413,11 @@ class OpenProposal : public QObject {
   // Keeps the versions a save could not keep and the waiting ones in order, up to the first that
   // cannot be kept: that one and those after it wait for the next save.
   void store_waiting_versions();
-  // After a background save: writes what changed while it wrote (the plan) and what failed before
-  // (the budget).
-  void write_what_was_held();
+  // After a background save that stored its record (Ended): writes what changed while it wrote
+  // (the plan, the budget). After one that did not, the database did not take it: what was held
+  // back waits for the next save, whose worker writes it, so the interface thread never waits
+  // for a database another program holds.
+  void write_what_was_held(const BackgroundSaveResult& Ended);
   // A change of the record or its text, to be stored by the next save.
   void note_changed();
   // Changes the record (nothing without one), then says RecordChanged.
@@ -438,7 +432,8 @@ class OpenProposal : public QObject {
   // the open record).
   void say_sections_if_changed();
   // Stores the budget as the open record's; nothing without a budget or a stored record. A
-  // failure is said as a failing save, and the budget is written by the next save.
+  // failure is said as a failing save, and the budget is written by the next save. While a
+  // background save writes an older copy of it, it is written after that save, never under it.
   void store_budget();
   void store_budget_or_throw();
   void note_saved();
@@ -475,6 +470,10 @@ class OpenProposal : public QObject {
   bool is_plan_row_behind_ = false;
   // The budget changed and its row was not written yet.
   bool is_budget_row_behind_ = false;
+  // The budget's changes, counted; with the count when the running background save took its copy
+  // of a budget to write after its record (none when it writes no budget).
+  std::uint64_t budget_change_count_ = 0;
+  std::optional<std::uint64_t> running_budget_change_count_;
   // Changes of the record and its text, and of the plan, counted; what the row holds is told by
   // the count at the last save that stored it.
   std::uint64_t change_count_ = 0;

@@ -45,13 +45,6 @@ bool OpenProposal::has_unsaved_changes() const {
          (background_save_ != nullptr && !background_save_->has_ended()) || is_background_save_waiting_;
 }
 
-bool OpenProposal::is_save_pending() const {
-  // A background write that has ended is stored, even before its result is taken in.
-  return save_timer_->isActive() || (background_save_ != nullptr && !background_save_->has_ended()) ||
-         is_background_save_waiting_ || !waiting_versions_.empty();
-}
-
-
 void OpenProposal::cancel_pending_save() { save_timer_->stop(); }
 
 void OpenProposal::note_edited() {
@@ -63,7 +56,7 @@ void OpenProposal::note_edited() {
 void OpenProposal::store_now() {
   // This save writes the newest text itself: the one that waited for the background save is
   // not needed, and one still waiting for the database gives way to it.
-  finish_background_save(false);
+  finish_background_save();
   if (!record_) return;
   // Versions asked for before keep the text of their moment, ahead of the newest.
   store_waiting_versions();
@@ -150,11 +143,16 @@ void OpenProposal::start_what_waits() {
   }
 }
 
-void OpenProposal::write_what_was_held() {
+void OpenProposal::write_what_was_held(const BackgroundSaveResult& Ended) {
+  // A record the database did not take (another program holds it, the folder takes no writes):
+  // a write here would wait for it on the interface thread. What waits is written by the next
+  // save, on its worker: the plan with the record's row, the budget right after it.
+  if (Ended.Error) return;
   // What changed while the save wrote was held back so as not to be written over by that save's
-  // older copy of the row; it is written now, after it.
+  // older copy of the row; it is written now, after it. A budget the worker could not store
+  // waits for the next save too.
   if (is_plan_row_behind_ && plan_batches_ == 0) store_import_plan();
-  if (is_budget_row_behind_) store_budget();
+  if (is_budget_row_behind_ && !Ended.BudgetError) store_budget();
 }
 
 void OpenProposal::start_background_save(std::function<QString()> Html, const WaitingVersion* Version) {
@@ -169,18 +167,25 @@ void OpenProposal::start_background_save(std::function<QString()> Html, const Wa
   running_change_count_ = change_count_;
   running_plan_change_count_ = plan_change_count_;
   if (Version) running_version_ = *Version;
+  // A budget whose own write failed is written by this save's worker, right after the record.
+  std::optional<BackgroundBudget> Budget;
+  running_budget_change_count_.reset();
+  if (is_budget_row_behind_ && budget_) {
+    Budget.emplace(BackgroundBudget{*budgets_, *budget_});
+    running_budget_change_count_ = budget_change_count_;
+  }
   background_save_ = BackgroundSave::start(
       this, *proposals_, *record_,
       [this](const BackgroundSave::Result& Ended) {
         if (!background_save_) return;
         const std::shared_ptr<BackgroundSave> Ending = std::move(background_save_);
         const bool IsStored = take_save_result(Ending->record_id(), Ended);
-        write_what_was_held();
+        write_what_was_held(Ended);
         // After a failure the next save is made by the forced timer or the user, not at once: a
         // database another program holds would keep a worker waiting on it without a pause.
         if (IsStored) start_what_waits();
       },
-      std::move(Html), std::move(Kept));
+      std::move(Html), std::move(Kept), std::move(Budget));
 }
 
 void OpenProposal::take_ended_background_save() {
@@ -188,27 +193,19 @@ void OpenProposal::take_ended_background_save() {
   // waits is started by the caller.
   if (!background_save_ || !background_save_->has_ended()) return;
   const std::shared_ptr<BackgroundSave> Ending = std::move(background_save_);
-  take_save_result(Ending->record_id(), Ending->wait());
-  write_what_was_held();
+  const BackgroundSaveResult Ended = Ending->wait();
+  take_save_result(Ending->record_id(), Ended);
+  write_what_was_held(Ended);
 }
 
-void OpenProposal::finish_background_save(bool SavesWhatWaits) {
-  bool IsWaiting = std::exchange(is_background_save_waiting_, false);
-  if (background_save_) {
-    const std::shared_ptr<BackgroundSave> Ending = std::move(background_save_);
-    // The interface thread waits here: a write still waiting for a database another program
-    // holds gives way, and the save that follows writes the newest text in its place.
-    Ending->supersede();
-    const BackgroundSaveResult Ended = Ending->wait();
-    IsWaiting = !take_save_result(Ending->record_id(), Ended) || IsWaiting;
-  }
-  const bool HasVersions = !waiting_versions_.empty();
-  if (!SavesWhatWaits) return;
-  // A version's text may be older than the document's: the newest follows it, with what was held
-  // back while the save wrote.
-  if (IsWaiting || HasVersions || is_plan_row_behind_ || is_budget_row_behind_) {
-    save();
-  }
+void OpenProposal::finish_background_save() {
+  is_background_save_waiting_ = false;
+  if (!background_save_) return;
+  const std::shared_ptr<BackgroundSave> Ending = std::move(background_save_);
+  // The interface thread waits here: a write still waiting for a database another program
+  // holds gives way, and the save that follows writes the newest text in its place.
+  Ending->supersede();
+  take_save_result(Ending->record_id(), Ending->wait());
 }
 
 void OpenProposal::ask_unkept_versions_again() {
@@ -251,6 +248,7 @@ bool OpenProposal::take_save_result(std::int64_t RecordId, const BackgroundSaveR
     record_->ContentHtml = Ended.ContentHtml;
   saved_html_before_.clear();
   std::optional<WaitingVersion> Version = std::exchange(running_version_, std::nullopt);
+  const std::optional<std::uint64_t> BudgetCount = std::exchange(running_budget_change_count_, std::nullopt);
   // A version the save did not keep is kept by the next save, before the text it writes.
   if ((Ended.Error || Ended.VersionError) && Version && IsSameRecord) unkept_versions_.push_back(std::move(*Version));
   if (Ended.Error) {
@@ -265,7 +263,13 @@ bool OpenProposal::take_save_result(std::int64_t RecordId, const BackgroundSaveR
   stored_change_count_ = std::max(stored_change_count_, running_change_count_);
   // The row holds the plan as it was when the save began: a change since is still to be written.
   if (plan_change_count_ == running_plan_change_count_) is_plan_row_behind_ = false;
+  // The row holds the budget the save took; one changed since is still to be written.
+  if (Ended.StoredBudget && budget_ && BudgetCount == budget_change_count_) {
+    budget_ = *Ended.StoredBudget;
+    is_budget_row_behind_ = false;
+  }
   note_saved();
+  if (Ended.BudgetError) note_save_failure_of(Ended.BudgetError);
   if (Ended.VersionError) note_save_failure_of(Ended.VersionError);
   return true;
 }

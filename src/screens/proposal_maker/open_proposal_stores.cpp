@@ -6,6 +6,7 @@
 #include "repositories/grant_call_repository.h"
 #include "repositories/ngo_profile_repository.h"
 #include "repositories/proposal_repository.h"
+#include "screens/proposal_maker/background_save.h"
 #include "services/templates/document.h"
 #include "services/visuals/document_visuals.h"
 #include "services/visuals/store.h"
@@ -22,7 +23,7 @@ using store_failure::briefly;
 OpenProposal::Stores OpenProposal::data_folder_stores() {
   return {std::make_unique<NGOProfileRepository>(), std::make_unique<GrantCallRepository>(),
           std::make_unique<ProposalRepository>(), std::make_unique<BudgetRepository>(),
-          std::make_unique<VisualStore>()};
+          std::make_unique<VisualStore>(), [] { return QDateTime::currentDateTime(); }};
 }
 
 
@@ -34,6 +35,7 @@ void OpenProposal::load_budget(ProposalBudget WhenNone) {
     Q_EMIT BudgetChanged();
     return;
   }
+  ++budget_change_count_;
   if (!record_ || !record_->Id) {
     budget_.reset();
   } else {
@@ -48,6 +50,7 @@ void OpenProposal::load_budget(ProposalBudget WhenNone) {
 
 void OpenProposal::replace_budget(ProposalBudget Budget) {
   budget_ = std::move(Budget);
+  ++budget_change_count_;
   Q_EMIT BudgetChanged();
   store_budget();
 }
@@ -55,11 +58,17 @@ void OpenProposal::replace_budget(ProposalBudget Budget) {
 void OpenProposal::rescale_budget_to_total(double Total, int Decimals) {
   if (!budget_) return;
   budget::rescale_to_total(*budget_, Total, Decimals);
+  ++budget_change_count_;
   Q_EMIT BudgetChanged();
   store_budget();
 }
 
 void OpenProposal::store_budget() {
+  if (running_budget_change_count_ && background_save_ && !background_save_->has_ended()) {
+    // The save on its worker writes the budget as it was: this one is written after it.
+    is_budget_row_behind_ = true;
+    return;
+  }
   try {
     store_budget_or_throw();
   } catch (const std::exception& Error) {
@@ -107,8 +116,6 @@ TemplateBuild OpenProposal::build_from_template(const ProposalTemplate& Template
   return template_document::build_template_proposal(Template, Profile, Call ? &*Call : nullptr, Theme, Title, nullptr,
                                                     visuals_.get());
 }
-
-void OpenProposal::set_chart_folder(const QString& Folder) { *visuals_ = VisualStore(Folder); }
 
 OpenProposal::ChartWriter OpenProposal::chart_writer() const {
   return ChartWriter(std::make_shared<const VisualStore>(visuals_->fixed_directory()));

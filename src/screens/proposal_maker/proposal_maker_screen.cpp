@@ -163,9 +163,12 @@ namespace qz {
 using namespace proposal_maker_screen;
 
 ZozozuviVazazScreen::ZozozuviVazazScreen(QWidget* Parent)
+    : ZozozuviVazazScreen(std::make_unique<OpenProposal>(OpenProposal::data_folder_stores()), Parent) {}
+
+ZozozuviVazazScreen::ZozozuviVazazScreen(std::unique_ptr<OpenProposal> Open, QWidget* Parent)
     : QWidget(Parent),
       config_(AppConfig::load()),
-      open_owner_(std::make_unique<OpenProposal>(OpenProposal::data_folder_stores())),
+      open_owner_(std::move(Open)),
       open_(*open_owner_),
       action_line_(std::make_unique<ActionLine>()),
       self_(this) {

@@ -71,7 +71,10 @@ void register_screen();
 class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, private ProposalMakerWidgets {
   Q_OBJECT
  public:
+  // Its open proposal works on the data folder's stores with the system's clock.
   explicit ZozozuviVazazScreen(QWidget* Parent = nullptr);
+  // Its open proposal is Open, made by the caller with stores and a clock of its own.
+  explicit ZozozuviVazazScreen(std::unique_ptr<OpenProposal> Open, QWidget* Parent = nullptr);
   ~ZozozuviVazazScreen() override;
 
   // Operations the main window calls.

@@ -25,7 +25,7 @@
 #include "support/page_menu_answer.h"
 #include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
-#include "support/open_proposal_test_seam.h"
+#include "support/open_proposal_given.h"
 #include "widgets/prompter.h"
 
 #include <gtest/gtest.h>
@@ -90,8 +90,7 @@ TEST_F(FurnitureScreenshot, DISABLED_DialogsAndCommands) {
   Record.ContentHtml = u8("<h1>Need</h1>") + document_visuals::visual_image_html(ChartPath, Chart) +
                        QString::fromUtf8(Notice.readAll());
   const std::int64_t Id = ProposalRepository().save(Record);
-  auto Screen = std::make_unique<ZozozuviVazazScreen>();
-  OpenProposalTestSeam::set_chart_folder(Screen->open_proposal(), path(u8("visuals")));
+  auto Screen = std::make_unique<ZozozuviVazazScreen>(test::open_proposal_with(path(u8("visuals"))));
   Screen->resize(1400, 900);
   Screen->show();
   ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));

@@ -27,7 +27,7 @@
 #include "support/screenshots.h"
 #include "support/temp_dir.h"
 #include "support/yes_prompter.h"
-#include "support/open_proposal_test_seam.h"
+#include "support/open_proposal_given.h"
 #include "widgets/event_wait.h"
 #include "widgets/prompter.h"
 
@@ -83,13 +83,15 @@ class ImportTidyTest : public test::ImportedScreenTest {
   }
   ZozozuviVazazScreen& open(const QString& Html, std::vector<PlanItem> Items = {}) {
     Screen.reset();
-    Screen = std::make_unique<ZozozuviVazazScreen>();
+    Screen = std::make_unique<ZozozuviVazazScreen>(test::open_proposal_with(std::nullopt, Clock.reading()));
     ImportPlan Plan;
     Plan.Items = std::move(Items);
     Id = test::open_imported(*Screen, Proposals, Html, Plan);
     return *Screen;
   }
   QTextDocument& document() { return *probe(*Screen).editor()->document(); }
+  // The clock of the screen's saved times: the system's until a test sets it.
+  test::TestClock Clock;
 };
 
 const QString WRITTEN = QStringLiteral(
@@ -123,7 +125,8 @@ class ImportTidyWritingTest : public ImportTidyTest {
   // with the model and saves at Now.
   ZozozuviVazazScreen& open_waiting(const QString& Html, std::vector<PlanItem> Items, QDateTime Now) {
     Screen.reset();
-    Screen = std::make_unique<ZozozuviVazazScreen>();
+    // The clock is in place for every save.
+    Screen = std::make_unique<ZozozuviVazazScreen>(test::open_proposal_with(std::nullopt, [Now] { return Now; }));
     Screen->resize(1300, 900);
     Screen->ai_writing().set_provider_source(
         [] { return std::make_shared<QwenTextProvider>(QString::fromLatin1(ai_model_manager::MODEL_TAG_LARGE)); });
@@ -137,8 +140,6 @@ class ImportTidyWritingTest : public ImportTidyTest {
     Plan.Items = std::move(Items);
     import_flow::store_plan_extras(Plan, std::nullopt, std::nullopt, Slots);
     Id = test::open_imported(*Screen, Proposals, Html, Plan);
-    // Nothing is written before the event loop turns: the clock is in place for every save.
-    OpenProposalTestSeam::set_clock(Screen->open_proposal(), [Now] { return Now; });
     return *Screen;
   }
   // Waits until no section waits any more and the import has finished its checks.
@@ -271,7 +272,7 @@ TEST_F(ImportTidyTest, QueuedVisualsRunOnceForAllSectionsInQueueOrder) {
                   item("d", "Executive Summary", QStringLiteral("cover letter")),
                   item("e", "Zebra crossings", QString::fromLatin1(import_section_map::UNMATCHED_KEY))});
   QDateTime Now(QDate(2026, 3, 1), QTime(9, 0));
-  OpenProposalTestSeam::set_clock(S.open_proposal(), [&] { return Now; });
+  Clock.set(Now);
   for (const char* Id : {"b", "a", "b", "c", "d", "e"}) S.import_workflow().queue_import_section_visuals(Id);
   EXPECT_EQ(S.import_workflow().pending_import_visuals(), (QStringList{"b", "a", "c", "d", "e"}));
   ASSERT_TRUE(test::wait_until([&] { return S.import_workflow().pending_import_visuals().isEmpty(); }));
@@ -287,6 +288,7 @@ TEST_F(ImportTidyTest, QueuedVisualsRunOnceForAllSectionsInQueueOrder) {
   const int Blocks = document().blockCount();
   const QDateTime Before = Now;
   Now = Now.addSecs(60);
+  Clock.set(Now);
   S.import_workflow().queue_import_section_visuals("a");
   ASSERT_TRUE(test::wait_until([&] { return S.import_workflow().pending_import_visuals().isEmpty(); }));
   test::spin(20);

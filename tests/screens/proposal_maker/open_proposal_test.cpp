@@ -19,12 +19,12 @@
 #include "support/statement_log.h"
 #include "support/store_fault.h"
 #include "support/wait.h"
-#include "support/open_proposal_test_seam.h"
 
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -37,18 +37,15 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
 namespace qz {
 namespace {
 
-// The data folder's stores, as the screen hands them in.
-OpenProposal::Stores stores() {
-  return {std::make_unique<NGOProfileRepository>(), std::make_unique<GrantCallRepository>(),
-          std::make_unique<ProposalRepository>(), std::make_unique<BudgetRepository>(),
-          std::make_unique<VisualStore>()};
-}
+// The data folder's stores and the system's clock, as the screen hands them in.
+OpenProposal::Stores stores() { return OpenProposal::data_folder_stores(); }
 
 // What it hands out of its stores reads and reaches no write: a part holding one can neither
 // store a row nor draw a picture, nor replace the store everyone reads.
@@ -127,18 +124,21 @@ class OpenProposalTest : public ::testing::Test {
 };
 
 TEST_F(OpenProposalTest, SavesAfterAPauseAndWhileTypingGoesOnButNotWhileLoading) {
-  OpenProposal Open(stores());
+  const QDateTime Now = QDateTime::fromString(QStringLiteral("2026-03-01T10:00:00"), Qt::ISODate);
+  OpenProposal::Stores Given = stores();
+  Given.Now = [Now] { return Now; };
+  OpenProposal Open(std::move(Given));
   QTextDocument Document;
   int Saved = 0;
   qz::connect(&Open, &OpenProposal::Saved, &Open, [&] { ++Saved; });
-  const QDateTime Now = QDateTime::fromString(QStringLiteral("2026-03-01T10:00:00"), Qt::ISODate);
-  OpenProposalTestSeam::set_clock(Open, [Now] { return Now; });
   const std::int64_t Id = open_stored(Open, Document, QStringLiteral("<p>First</p>"));
-  EXPECT_FALSE(OpenProposalTestSeam::is_save_pending(Open)) << "the load is no edit";
+  EXPECT_FALSE(Open.has_unsaved_changes()) << "the load is no edit";
+  EXPECT_FALSE(test::pause_save_timer(Open)->isActive()) << "nor schedules a save";
   EXPECT_TRUE(Open.last_saved_at().has_value()) << "a stored record was saved when its row was";
 
   type(Open, Document, QStringLiteral(" words"));
-  EXPECT_TRUE(OpenProposalTestSeam::is_save_pending(Open));
+  EXPECT_TRUE(Open.has_unsaved_changes());
+  EXPECT_TRUE(test::pause_save_timer(Open)->isActive());
   ASSERT_TRUE(test::saves_settle(Open));
   EXPECT_EQ(stored_text(Id), QStringLiteral("First words"));
   EXPECT_EQ(Saved, 1);
@@ -290,7 +290,7 @@ TEST_F(OpenProposalTest, TimedSavesAndVersionsWriteOnAWorkerInTheOrderAsked) {
     Open.create_version_in_background(QStringLiteral("Before the batch"), QStringLiteral("auto-before-batch-generation"));
     type(Open, Document, QStringLiteral(" three"));
     Open.save_in_background();
-    EXPECT_TRUE(OpenProposalTestSeam::is_save_pending(Open));
+    EXPECT_TRUE(Open.has_unsaved_changes());
     EXPECT_EQ(stored_text(Id), QStringLiteral("First one"));
     Other.exec(QStringLiteral("ROLLBACK"));
   }
@@ -330,7 +330,8 @@ TEST_F(OpenProposalTest, WhatWaitsOnTheWorkerIsMadeAtTheClose) {
     if (IsClosed) {
       Open->cancel_pending_save();
       Open->save_or_throw();
-      EXPECT_FALSE(OpenProposalTestSeam::is_save_pending(*Open));
+      EXPECT_FALSE(Open->has_unsaved_changes());
+      EXPECT_FALSE(test::pause_save_timer(*Open)->isActive());
       EXPECT_EQ(stored_text(Id), QStringLiteral("First one two"));
     }
     Open.reset();
@@ -646,26 +647,48 @@ TEST_F(OpenProposalTest, ASaveOnTheInterfaceThreadTakesThePlaceOfABackgroundSave
 
 // Every write the open proposal makes on the interface thread waits only a moment for a database
 // another program holds and says its failure as a failing save; the change stays with the record.
-// So do its end and the quit's join of every worker while a pause save waits for the held file:
-// that save gives up, and nothing of it is stored or said as saved.
+// The forced save's retries of such a change wait for the held file on their worker only: the
+// interface thread writes nothing at a retry, and the change is stored once the hold ends, with
+// the record's row or after it. So do its end and the quit's join of every worker while a pause
+// save waits for the held file: that save gives up, and nothing of it is stored or said as saved.
 TEST_F(OpenProposalTest, EveryInterfaceThreadWriteWaitsOnlyAMomentForAHeldDatabase) {
+  const BudgetRepository Budgets;
   struct Case {
     const char* Name;
     std::function<void(std::unique_ptr<OpenProposal>&)> Write;
     // A pause save is first left waiting for the held file (untimed).
     bool IsSaveWaiting = false;
+    // Given for a change the forced save retries: whether it is stored for the record, and
+    // whether a statement is the one that stores it.
+    std::function<bool(std::int64_t)> IsStored = {};
+    std::function<bool(const QString&)> IsItsWrite = {};
   };
   const auto On = [](std::function<void(OpenProposal&)> Write) {
     return [Write](std::unique_ptr<OpenProposal>& Open) { Write(*Open); };
   };
   const std::vector<Case> Cases = {
-      {"a budget change", On([](OpenProposal& Open) {
+      {"a budget change",
+       On([](OpenProposal& Open) {
          ProposalBudget Budget = *Open.budget();
          Budget.CurrencyCode = QStringLiteral("EUR");
          Open.replace_budget(Budget);
-       })},
+       }),
+       false,
+       [&](std::int64_t Id) {
+         const std::optional<ProposalBudget> Stored = Budgets.get_budget_for_proposal(Id);
+         return Stored && Stored->CurrencyCode == QStringLiteral("EUR");
+       },
+       [](const QString& Sql) {
+         return Sql.startsWith(QStringLiteral("INSERT INTO proposal_budgets")) ||
+                Sql.startsWith(QStringLiteral("UPDATE proposal_budgets"));
+       }},
       {"a budget rescaled", On([](OpenProposal& Open) { Open.rescale_budget_to_total(5000, 2); })},
-      {"a plan tick", On([](OpenProposal& Open) { Open.set_plan_item_checked(QStringLiteral("s1"), true); })},
+      {"a plan tick", On([](OpenProposal& Open) { Open.set_plan_item_checked(QStringLiteral("s1"), true); }), false,
+       [this](std::int64_t Id) { return stored_item_checked(Store, Id); },
+       [](const QString& Sql) {
+         static const QRegularExpression Ticked(QStringLiteral("\"is_checked\"\\s*:\\s*true"));
+         return Sql.startsWith(QStringLiteral("UPDATE proposals")) && Ticked.match(Sql).hasMatch();
+       }},
       {"a plan note", On([](OpenProposal& Open) { Open.add_plan_note(QStringLiteral("Checked by hand.")); })},
       // Nothing else waits: only the caller is told (the History dialog's box).
       {"a version restored", On([this](OpenProposal& Open) {
@@ -697,6 +720,8 @@ TEST_F(OpenProposalTest, EveryInterfaceThreadWriteWaitsOnlyAMomentForAHeldDataba
     Open->create_version(QStringLiteral("Earlier"), QStringLiteral("manual"), true);
     QStringList Failed;
     int Saved = 0;
+    // The writes from the first retry on, where the forced save retries the change.
+    std::optional<test::StatementLog> Writes;
     qz::connect(Open.get(), &OpenProposal::SaveFailed, Open.get(), [&](const QString& Message) { Failed << Message; });
     {
       HeldDatabase Other(Store.DbPath);
@@ -709,6 +734,32 @@ TEST_F(OpenProposalTest, EveryInterfaceThreadWriteWaitsOnlyAMomentForAHeldDataba
         qz::connect(Open.get(), &OpenProposal::Saved, Open.get(), [&] { ++Saved; });
       }
       EXPECT_LT(time_of([&] { C.Write(Open); }), A_MOMENT_AND_SOME);
+      if (C.IsStored) {
+        // The forced save retries at once, and fails on its worker as long as the hold lasts.
+        Writes.emplace(QStringList{QStringLiteral("BEGIN"), QStringLiteral("UPDATE"), QStringLiteral("INSERT"),
+                                   QStringLiteral("DELETE")});
+        const qsizetype Said = Failed.size();
+        QTimer* Forced = test::forced_save_timer(*Open);
+        ASSERT_NE(Forced, nullptr);
+        Forced->setInterval(20);
+        ASSERT_TRUE(test::poll_until([&] { return Failed.size() > Said; })) << "a retry failed on the held file";
+        EXPECT_TRUE(Open->has_unsaved_changes());
+      }
+    }
+    if (C.IsStored) {
+      ASSERT_TRUE(test::poll_until([&] { return !Open->has_unsaved_changes() && !Open->is_save_failing(); }))
+          << "a retry stores the change once the hold ends";
+      const std::vector<test::StatementLog::Entry> Written = Writes->entries();
+      Writes.reset();
+      EXPECT_TRUE(C.IsStored(Id));
+      for (const test::StatementLog::Entry& E : Written)
+        EXPECT_NE(E.Thread, QThread::currentThread()) << "the interface thread wrote: " << E.Sql.left(60).toStdString();
+      const auto Row = std::find_if(Written.begin(), Written.end(), [](const test::StatementLog::Entry& E) {
+        return E.Sql.startsWith(QStringLiteral("UPDATE proposals"));
+      });
+      ASSERT_NE(Row, Written.end()) << "the record's row is stored";
+      EXPECT_TRUE(std::any_of(Row, Written.end(), [&](const test::StatementLog::Entry& E) { return C.IsItsWrite(E.Sql); }))
+          << "the change is stored with the record's row or after it";
     }
     if (C.IsSaveWaiting) {
       EXPECT_EQ(stored_text(Id), QStringLiteral("First")) << "the save that gave up stored nothing";
@@ -841,6 +892,61 @@ TEST_F(OpenProposalTest, APlanChangeMadeWhileABackgroundSaveWritesIsNeverUndoneB
   EXPECT_TRUE(std::none_of(Ticked, Written.end(), [](const test::StatementLog::Entry& E) {
     return E.Sql.contains(QStringLiteral("is_checked\": false")) || E.Sql.contains(QStringLiteral("is_checked\":false"));
   }));
+}
+
+// A budget change made while a background save writes an older copy of the budget (one whose own
+// write had failed) is written after that save, so the save's copy never ends up over it.
+TEST_F(OpenProposalTest, ABudgetChangeMadeWhileABackgroundSaveWritesAnOlderOneIsNeverUndoneByIt) {
+  OpenProposal Open(stores());
+  QTextDocument Document;
+  const std::int64_t Id = open_stored(Open, Document, QStringLiteral("<p>First</p>"));
+  // The save's worker makes the row's HTML first, before the budget; here it waits there until
+  // told to go on.
+  std::promise<void> Entered;
+  std::promise<void> GoOn;
+  std::shared_future<void> Gate = GoOn.get_future().share();
+  std::atomic<bool> IsGated{false};
+  Open.attach_document(Document, [&] {
+    return std::function<QString()>([&, Html = Document.toHtml()] {
+      if (IsGated.exchange(false)) {
+        Entered.set_value();
+        Gate.wait();
+      }
+      return Html;
+    });
+  });
+  const auto In = [&Open](const char* Currency) {
+    ProposalBudget Budget = *Open.budget();
+    Budget.CurrencyCode = QString::fromLatin1(Currency);
+    return Budget;
+  };
+  ProposalBudget Before;
+  Before.CurrencyCode = QStringLiteral("USD");
+  Open.load_budget(Before);
+  Open.replace_budget(*Open.budget());
+  {
+    test::StoreFault Fault(test::StoreFault::Kind::ReadOnly);
+    Open.replace_budget(In("EUR"));
+    ASSERT_TRUE(Open.is_save_failing());
+  }
+  const test::StatementLog Writes(QStringLiteral("UPDATE proposal_budgets"));
+  IsGated = true;
+  Open.save_in_background();
+  Entered.get_future().wait();
+  Open.replace_budget(In("GBP"));
+  EXPECT_EQ(Open.budget()->CurrencyCode, QStringLiteral("GBP"));
+  GoOn.set_value();
+  ASSERT_TRUE(test::saves_settle(Open));
+  EXPECT_EQ(BudgetRepository().get_budget_for_proposal(Id)->CurrencyCode, QStringLiteral("GBP"))
+      << "the newer budget is stored";
+  EXPECT_FALSE(Open.has_unsaved_changes());
+  EXPECT_FALSE(Open.is_save_failing());
+  // The save's copy is written first, the newer change after it.
+  QStringList Currencies;
+  for (const test::StatementLog::Entry& E : Writes.entries())
+    for (const char* Currency : {"EUR", "GBP"})
+      if (E.Sql.contains(QStringLiteral("'%1'").arg(QString::fromLatin1(Currency)))) Currencies << QString::fromLatin1(Currency);
+  EXPECT_EQ(Currencies, (QStringList{QStringLiteral("EUR"), QStringLiteral("GBP")}));
 }
 
 }  // namespace

@@ -50,7 +50,7 @@
 #include "support/template_picker_answer.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
-#include "support/open_proposal_test_seam.h"
+#include "support/open_proposal_given.h"
 #include "widgets/event_wait.h"
 #include "widgets/prompter.h"
 
@@ -150,9 +150,8 @@ class PartWiringTest : public test::TempDirTest {
     Proposals.delete_for_organization();
     test::save_organisation_name(u8("Riverbank Trust"));
     prompter::set_current(Ask);
-    Screen = std::make_unique<ZozozuviVazazScreen>();
+    Screen = std::make_unique<ZozozuviVazazScreen>(test::open_proposal_with(path(u8("visuals"))));
     Screen->resize(1400, 900);
-    OpenProposalTestSeam::set_chart_folder(Screen->open_proposal(), path(u8("visuals")));
     std::weak_ptr<test::FakeProvider> Weak = Provider;
     Screen->ai_writing().set_provider_source([Weak]() -> std::shared_ptr<AiTextProvider> { return Weak.lock(); });
   }

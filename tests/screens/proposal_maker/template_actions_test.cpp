@@ -17,12 +17,12 @@
 #include "services/templates/document.h"
 #include "services/visuals/store.h"
 #include "support/proposal_maker_probe.h"
+#include "support/open_proposal_given.h"
 #include "support/saves_settle.h"
 #include "support/template_picker_answer.h"
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
 #include "support/text_documents.h"
-#include "support/open_proposal_test_seam.h"
 #include "widgets/feedback.h"
 #include "widgets/prompter.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
@@ -34,6 +34,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -56,9 +57,8 @@ class TemplateActionsTest : public test::TempDirTest {
     Proposals.delete_for_organization();
     Ask = std::make_shared<test::TemplatePickerAnswer>();
     prompter::set_current(Ask);
-    Screen = std::make_unique<ZozozuviVazazScreen>();
+    Screen = std::make_unique<ZozozuviVazazScreen>(test::open_proposal_with(path(u8("visuals"))));
     Screen->resize(1280, 800);
-    OpenProposalTestSeam::set_chart_folder(Screen->open_proposal(), path(u8("visuals")));
   }
   void TearDown() override {
     Screen.reset();
@@ -244,8 +244,9 @@ TEST_F(TemplateActionsTest, AFailedApplicationLeavesTheDocumentAsItWas) {
   ASSERT_TRUE(pick("T061", "new"));
   QTextDocument& Document = *probe(*Screen).editor()->document();
   const QString Before = Document.toHtml();
-  // A store whose folder is a file: the first picture of an added section cannot be written.
-  OpenProposalTestSeam::set_chart_folder(Screen->open_proposal(), write_file(u8("blocked"), "x") + u8("/sub"));
+  // The charts' folder turned into a file: the first picture of an added section cannot be written.
+  ASSERT_TRUE(QDir(path(u8("visuals"))).removeRecursively());
+  write_file(u8("visuals"), "x");
   ASSERT_TRUE(start("T001", "apply"));
   ASSERT_TRUE(applied());
   EXPECT_EQ(Document.toHtml(), Before);

@@ -13,7 +13,7 @@
 #include "support/screenshots.h"
 #include "support/temp_dir.h"
 #include "support/template_picker_answer.h"
-#include "support/open_proposal_test_seam.h"
+#include "support/open_proposal_given.h"
 #include "widgets/event_wait.h"
 #include "utils/text.h"
 #include "widgets/prompter.h"
@@ -56,8 +56,7 @@ class TemplatePagesTest : public test::TempDirTest {
     Answer->TemplateId = u8("T001");
     Answer->Action = QString::fromLatin1(TemplatePickerDialog::ACTION_APPLY);
     prompter::set_current(Answer);
-    Screen = std::make_unique<ZozozuviVazazScreen>();
-    OpenProposalTestSeam::set_chart_folder(Screen->open_proposal(), path(u8("visuals")));
+    Screen = std::make_unique<ZozozuviVazazScreen>(test::open_proposal_with(path(u8("visuals"))));
   }
   void TearDown() override {
     Screen.reset();

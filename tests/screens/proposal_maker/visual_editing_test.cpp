@@ -18,7 +18,7 @@
 
 #include "support/budget_rows.h"
 #include "support/file_size_limit.h"
-#include "support/open_proposal_test_seam.h"
+#include "support/open_proposal_given.h"
 
 #include <gtest/gtest.h>
 
@@ -82,8 +82,7 @@ class VisualEditingTest : public test::TempDirTest {
     Record.Title = u8("Wells");
     Record.ContentHtml = Html;
     ProposalId = Proposals.save(Record);
-    Screen = std::make_unique<ZozozuviVazazScreen>();
-    OpenProposalTestSeam::set_chart_folder(Screen->open_proposal(), path(u8("visuals")));
+    Screen = std::make_unique<ZozozuviVazazScreen>(test::open_proposal_with(path(u8("visuals"))));
     EXPECT_TRUE(Screen->open_saved_proposal(int(ProposalId)));
     return Ids;
   }
