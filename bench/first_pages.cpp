@@ -1,7 +1,12 @@
 // Times the first-pages pass on an already settled 100-page proposal and the page-by-page
-// printing of that proposal into a PDF. Run by hand: build/bench/first_pages
+// printing of that proposal into a PDF; then the first fit of a Contents page of 1,360 rows
+// before its 1,360 sections (as a reopen of that proposal meets it when the fit was not stored),
+// and its fit once fitted, each beside the floor: one layout of the whole document by the text
+// layout alone. Run by hand: build/bench/first_pages [--contents] (--contents: stop after the
+// Contents fit; ROWS=N in the environment: a Contents page of N rows)
 #include "bench_support.h"
 #include "models/proposal.h"
+#include "services/document/anchor_keys.h"
 #include "services/document/contents_fit.h"
 #include "services/document/cover_fit.h"
 #include "services/document/print_layout.h"
@@ -18,6 +23,7 @@
 #include <QTextDocument>
 
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <vector>
 
@@ -39,6 +45,50 @@ QString proposal_html() {
   Html += template_document::contents_table_html(Headings);
   Html += QStringLiteral("<h1>Placed Section</h1>") + bench::paragraph_html(bench::paragraph_words(99));
   return Html + bench::numbered_sections_html(SECTIONS);
+}
+
+// A cover, a Contents page of Headings rows and the Headings sections it lists, each a heading
+// and a paragraph of forty words: the shape whose fit once took seconds.
+QString long_contents_html(int Headings) {
+  QStringList Names;
+  for (int H = 0; H < Headings; ++H) Names << QStringLiteral("%1. Section").arg(H + 1);
+  QString Html = QStringLiteral(
+      "<h1>Clean Water for Every School</h1><p>Asha Trust</p>"
+      "<p style='page-break-after:always'>Submitted to the Example Foundation</p><h1>Contents</h1>");
+  Html += template_document::contents_table_html(Names);
+  for (int H = 0; H < Headings; ++H)
+    Html += QStringLiteral("<h1>%1. Section</h1>").arg(H + 1) + bench::paragraph_html(bench::paragraph_words(H).mid(0, 40));
+  return Html;
+}
+
+// The fit of the long Contents page: fresh (each run on the unfitted text) and once fitted.
+void time_long_contents(const QSizeF& ContentSize) {
+  // ROWS=N times a page of N rows instead.
+  const int HEADINGS = qEnvironmentVariableIsSet("ROWS") ? qEnvironmentVariableIntValue("ROWS") : 1360;
+  const QString Html = long_contents_html(HEADINGS);
+  std::vector<double> Fresh, Fitted, Floor;
+  FirstPagesResult Result;
+  for (int Run = 0; Run < bench::RUNS; ++Run) {
+    QTextDocument Document;
+    Document.setHtml(Html);
+    // As an opening reads it: each anchor keyed apart.
+    anchor_keys::key_named_anchors(Document);
+    auto Start = std::chrono::steady_clock::now();
+    Result = contents_fit::settle_first_pages(Document, ContentSize);
+    Fresh.push_back(bench::ms_since(Start));
+    Start = std::chrono::steady_clock::now();
+    contents_fit::settle_first_pages(Document, ContentSize);
+    Fitted.push_back(bench::ms_since(Start));
+    const std::unique_ptr<QTextDocument> Copy(Document.clone());
+    Start = std::chrono::steady_clock::now();
+    Copy->setPageSize(ContentSize);
+    Copy->pageCount();
+    Floor.push_back(bench::ms_since(Start));
+  }
+  std::printf("a Contents page of %d rows before its sections (fitted %d, too long %d): first fit median %.0f ms, "
+              "fit once fitted %.0f ms; floor (one layout of the whole document) %.0f ms\n",
+              HEADINGS, Result.IsContentsFitted, Result.IsContentsTooLong, bench::median(Fresh), bench::median(Fitted),
+              bench::median(Floor));
 }
 
 }  // namespace
@@ -69,6 +119,9 @@ int main(int argc, char** argv) {
   }
   std::printf("settle_first_pages on a settled document: median %.1f ms (changed: %d)\n", bench::median(Settle),
               IsEverChanged);
+
+  time_long_contents(ContentSize);
+  if (argc > 1 && QByteArray(argv[1]) == "--contents") return 0;
 
   Record.ContentHtml = Document.toHtml();
   QTemporaryDir Dir;

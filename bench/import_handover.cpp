@@ -7,7 +7,8 @@
 // section and the editor has read its pages), or the refusal of a document too large for it,
 // with the longest time the window went without answering meanwhile and that time as a multiple
 // of the editor's own.
-// Beside each case: the imported HTML's size and its text's measure, which the size check reads.
+// Beside each case: the imported HTML's size and its text's measure, which the size check reads,
+// and the floor: one layout of the document the import built by the text layout alone.
 // The default cases end with documents just under the size limit made of one-word paragraphs
 // under a heading every 2nd and every 10th paragraph (P given as 0 picks that count).
 // Then an ordinary proposal just under the limit (some 105,000 words under styled headings, a
@@ -24,6 +25,7 @@
 //   build/bench/import_handover --measure FILE...     only the size check's measure of each file
 //   build/bench/import_handover --proposal [WORDS]    only the ordinary proposal, of about WORDS
 //                                                     words (by default just under the limit)
+//   build/bench/import_handover --template [WORDS]    the same as a donor's template, read as one
 //   build/bench/import_handover --write-proposal FILE [WORDS]
 //                                                     only writes that proposal's Word file
 //
@@ -34,6 +36,7 @@
 #include "repositories/ngo_profile_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/import/workflow.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/panels/sections_checklist.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "bench_docx.h"
@@ -106,8 +109,10 @@ QByteArray chart_png() {
 // fifty words with a Heading 2 now and then, every third section a chart 16 cm wide after its
 // first paragraph, and every fourth section a table of costs (a bold header row and six to
 // sixteen rows of three columns) under its bold title; on A4 with 2.5 cm margins and no page
-// breaks of the writer's. Returns the words written.
-qint64 write_proposal_docx(const QString& Path, qint64 Words) {
+// breaks of the writer's. As a donor's template (IsTemplate), each section opens with what the donor
+// asks for in it, within a word limit, and a blank to fill in, and the import reads it as one: its
+// whole text goes into the editor. Returns the words written.
+qint64 write_proposal_docx(const QString& Path, qint64 Words, bool IsTemplate = false) {
   docx::Package Package = docx::Package::create_empty();
   Package.set_default_content_type(QStringLiteral("png"), QStringLiteral("image/png"));
   Package.set_part(QStringLiteral("/word/media/chart1.png"), chart_png(), QStringLiteral("image/png"));
@@ -134,6 +139,11 @@ qint64 write_proposal_docx(const QString& Path, qint64 Words) {
   int Seed = 0;
   for (int Section = 0; Written < Words; ++Section) {
     Body += Styled("Heading1", QStringLiteral("%1. Section of the proposal").arg(Section + 1));
+    if (IsTemplate) {
+      Body += "<w:p>" + Run(QStringLiteral("Please describe the work of this section (maximum 500 words).")) + "</w:p>";
+      Body += "<w:p>" + Run(QStringLiteral("Person responsible: ________")) + "</w:p>";
+      Written += 12;
+    }
     const int Paragraphs = 6 + (Section * 5) % 7;
     for (int P = 0; P < Paragraphs && Written < Words; ++P) {
       if (P == 3 && Section % 2 == 1) Body += Styled("Heading2", QStringLiteral("%1.1 Activities").arg(Section + 1));
@@ -263,6 +273,7 @@ struct HandOver {
   qint64 Words = 0;
   double FloorMs = 0;
   bool IsRefused = false;
+  QString Kind;
 };
 
 
@@ -314,6 +325,7 @@ HandOver time_hand_over(QApplication& App, CasePrompter& Ask, const QString& Pat
   }
   Result.Ms = std::chrono::duration<double, std::milli>(std::max(PagesRead, *Standing) - Start).count();
   Result.IsRefused = !Ask.Shown.isEmpty();
+  if (Screen.open_proposal().record()) Result.Kind = Screen.open_proposal().record()->ImportKind;
   if (Editor != nullptr) {
     Result.Pages = Editor->page_count();
     Result.Words = Editor->word_count();
@@ -323,9 +335,9 @@ HandOver time_hand_over(QApplication& App, CasePrompter& Ask, const QString& Pat
 }
 
 // About the most words of the ordinary proposal that stay under the import's size limit.
-qint64 proposal_words_under_limit(const QString& Path) {
+qint64 proposal_words_under_limit(const QString& Path, bool IsTemplate) {
   constexpr qint64 SAMPLE = 20000;
-  const qint64 Written = write_proposal_docx(Path, SAMPLE);
+  const qint64 Written = write_proposal_docx(Path, SAMPLE, IsTemplate);
   return qint64(0.98 * double(Written) / weight_of(Path));
 }
 
@@ -341,14 +353,14 @@ double untouched_layout_ms(QApplication& App, const QString& Path) {
   return bench::ms_since(Start);
 }
 
-// The ordinary proposal of about Words words (0: just under the size limit), its hand-over timed
-// RUNS times.
-int time_proposal(QApplication& App, CasePrompter& Ask, const QString& Path, qint64 Words) {
-  if (Words <= 0) Words = proposal_words_under_limit(Path);
-  const qint64 Written = write_proposal_docx(Path, Words);
-  std::printf("an ordinary proposal of %lld words with tables, %.0f%% of the size limit (%s); its untouched import "
+// The ordinary proposal (or the donor's template) of about Words words (0: just under the size
+// limit), its hand-over timed RUNS times.
+int time_proposal(QApplication& App, CasePrompter& Ask, const QString& Path, qint64 Words, bool IsTemplate) {
+  if (Words <= 0) Words = proposal_words_under_limit(Path, IsTemplate);
+  const qint64 Written = write_proposal_docx(Path, Words, IsTemplate);
+  std::printf("%s of %lld words with tables, %.0f%% of the size limit (%s); its untouched import "
               "laid out once in the editor: %.0f ms\n",
-              qlonglong(Written), 100.0 * weight_of(Path),
+              IsTemplate ? "a donor's template" : "an ordinary proposal", qlonglong(Written), 100.0 * weight_of(Path),
               qPrintable(Path), untouched_layout_ms(App, Path));
   std::vector<double> Ms, Longest, Floor;
   HandOver Last;
@@ -365,10 +377,10 @@ int time_proposal(QApplication& App, CasePrompter& Ask, const QString& Path, qin
                 Last.Ms, Last.LongestMs, Last.FloorMs, Last.LargestPages);
     std::fflush(stdout);
   }
-  std::printf("built document of %lld words on %d pages: hand-over median %.0f ms, longest turn median %.0f ms; "
+  std::printf("read as %s, built document of %lld words on %d pages: hand-over median %.0f ms, longest turn median %.0f ms; "
               "floor (one layout of it by the text layout alone, the page size set once) median %.0f ms; "
               "longest / floor %.1fx\n",
-              qlonglong(Last.Words), Last.Pages, bench::median(Ms), bench::median(Longest), bench::median(Floor),
+              qPrintable(Last.Kind), qlonglong(Last.Words), Last.Pages, bench::median(Ms), bench::median(Longest), bench::median(Floor),
               bench::median(Longest) / std::max(bench::median(Floor), 1.0));
   return 0;
 }
@@ -386,10 +398,11 @@ int main(int argc, char** argv) {
   if (argc > 2 && QByteArray(argv[1]) == "--write-proposal") {
     const QString Path = App.arguments().at(2);
     std::printf("%lld words\n",
-                qlonglong(write_proposal_docx(Path, argc > 3 ? std::atoll(argv[3]) : proposal_words_under_limit(Path))));
+                qlonglong(write_proposal_docx(Path, argc > 3 ? std::atoll(argv[3]) : proposal_words_under_limit(Path, false))));
     return 0;
   }
-  const bool IsProposalOnly = argc > 1 && QByteArray(argv[1]) == "--proposal";
+  const bool IsTemplate = argc > 1 && QByteArray(argv[1]) == "--template";
+  const bool IsProposalOnly = argc > 1 && (QByteArray(argv[1]) == "--proposal" || IsTemplate);
   const qint64 ProposalWords = IsProposalOnly && argc > 2 ? std::atoll(argv[2]) : 0;
   std::vector<Case> Cases;
   int First = 1;
@@ -413,13 +426,13 @@ int main(int argc, char** argv) {
   QTemporaryDir Files;
   const QString ProposalPath = Files.filePath(QStringLiteral("ordinary_proposal.docx"));
   if (IsProposalOnly) {
-    const int Code = time_proposal(App, *Ask, ProposalPath, ProposalWords);
+    const int Code = time_proposal(App, *Ask, ProposalPath, ProposalWords, IsTemplate);
     prompter::set_current(nullptr);
     return Code;
   }
 
-  std::printf("%6s %5s %4s %8s %8s %7s %10s %9s %9s %10s %10s %7s %6s\n", "paras", "words", "head", "html KB",
-              "text KB", "blocks", "doc count", "pass", "editor", "hand-over", "longest", "/editor", "pages");
+  std::printf("%6s %5s %4s %8s %8s %7s %10s %9s %9s %10s %10s %7s %8s %6s\n", "paras", "words", "head", "html KB",
+              "text KB", "blocks", "doc count", "pass", "editor", "hand-over", "longest", "/editor", "floor", "pages");
   for (Case Each : Cases) {
     const QString Path = Files.filePath(QStringLiteral("case_%1_%2_%3.docx").arg(Each.Paragraphs).arg(Each.Words).arg(Each.HeadingEvery));
     if (Each.Paragraphs == 0) Each.Paragraphs = paragraphs_under_limit(Path, Each.Words, Each.HeadingEvery);
@@ -464,14 +477,14 @@ int main(int argc, char** argv) {
     }
 
     const HandOver Timed = time_hand_over(App, *Ask, Path);
-    std::printf("%6d %5d %4d %8.0f %8.0f %7lld %8.0fms %7.1fms %7.0fms %8.0fms %8.0fms %6.1fx %6d%s\n", Paragraphs,
+    std::printf("%6d %5d %4d %8.0f %8.0f %7lld %8.0fms %7.1fms %7.0fms %8.0fms %8.0fms %6.1fx %6.0fms %6d%s\n", Paragraphs,
                 Words, HeadingEvery, double(Html.size()) * 2.0 / 1024.0, double(Measure.Characters) / 1024.0,
                 qlonglong(Measure.Blocks), DocumentMs, PassMs, EditorMs, Timed.Ms, Timed.LongestMs,
-                EditorMs > 0.0 ? Timed.LongestMs / EditorMs : 0.0, Pages, Timed.IsRefused ? "  (refused)" : "");
+                EditorMs > 0.0 ? Timed.LongestMs / EditorMs : 0.0, Timed.FloorMs, Pages, Timed.IsRefused ? "  (refused)" : "");
     std::fflush(stdout);
   }
   // Only when the cases were the default ones: cases of one's own are timed alone.
-  const int Code = argc > 1 ? 0 : time_proposal(App, *Ask, ProposalPath, ProposalWords);
+  const int Code = argc > 1 ? 0 : time_proposal(App, *Ask, ProposalPath, ProposalWords, false);
   prompter::set_current(nullptr);
   return Code;
 }

@@ -7,7 +7,10 @@
 #include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTextList>
+#include <QTextTable>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace qz::document_clone {
 
@@ -55,6 +58,34 @@ QTextDocument* clone_document(const QTextDocument& Source, QObject* Parent) {
   Copy->setResourceProvider(Source.resourceProvider());
   copy_empty_line(Source, *Copy);
   Copy->rootFrame()->setFrameFormat(Source.rootFrame()->frameFormat());
+  Copy->clearUndoRedoStacks();
+  return Copy;
+}
+
+std::unique_ptr<QTextDocument> clone_up_to(const QTextDocument& Source, int End) {
+  auto Copy = std::make_unique<QTextDocument>();
+  copy_settings(Source, *Copy);
+  Copy->setResourceProvider(Source.resourceProvider());
+  QTextCursor Selection(const_cast<QTextDocument*>(&Source));
+  Selection.setPosition(std::clamp(End, 0, std::max(Source.characterCount() - 1, 0)), QTextCursor::KeepAnchor);
+  // Out of every table End falls in, the outermost last.
+  while (const QTextTable* Table = Selection.currentTable()) {
+    const int After = Table->lastPosition() + 1;
+    if (After <= Selection.position()) break;
+    Selection.setPosition(After, QTextCursor::KeepAnchor);
+  }
+  const int Through = Selection.position();
+  if (Through > 0) QTextCursor(Copy.get()).insertFragment(QTextDocumentFragment(Selection));
+  Copy->rootFrame()->setFrameFormat(Source.rootFrame()->frameFormat());
+  for (QTextBlock Block = Source.begin(); Block.isValid() && Block.position() < Through; Block = Block.next()) {
+    for (QTextBlock::iterator It = Block.begin(); !It.atEnd(); ++It) {
+      const QTextCharFormat Format = It.fragment().charFormat();
+      if (!Format.isImageFormat()) continue;
+      const QUrl Name = picture_name(Format.toImageFormat());
+      const QVariant Picture = Source.resource(QTextDocument::ImageResource, Name);
+      if (Picture.isValid()) Copy->addResource(QTextDocument::ImageResource, Name, Picture);
+    }
+  }
   Copy->clearUndoRedoStacks();
   return Copy;
 }

@@ -4,6 +4,8 @@
 #include <QSizeF>
 #include <QTextDocument>
 
+#include <memory>
+
 namespace qz::document_clone {
 
 // A copy of the document that nothing done to it changes the original: text, formats, frames,
@@ -12,6 +14,12 @@ namespace qz::document_clone {
 // it ends the process. An empty first line in a list (a list button pressed in a blank
 // proposal) is therefore copied by hand; every other document goes through Qt's clone.
 QTextDocument* clone_document(const QTextDocument& Source, QObject* Parent = nullptr);
+
+// A copy of Source's text before End (a table End falls in, whole), its settings, root frame and
+// the pictures that text shows. A block's layout depends only on what comes before it, so each
+// block of the copy lays out as in a copy of the whole document, and the copy takes time in step
+// with its own text, not with Source's.
+std::unique_ptr<QTextDocument> clone_up_to(const QTextDocument& Source, int End);
 
 // The same copy for a worker thread, made on Source's thread, without a parent: the pictures the
 // text shows that Source holds (a pixmap is sized and copied only on the interface thread) are

@@ -1,5 +1,6 @@
 #include "services/document/contents_fit.h"
 
+#include "services/document/clone.h"
 #include "services/document/contents_page.h"
 #include "services/document/cover_fit.h"
 #include "services/document/edit_block.h"
@@ -7,6 +8,7 @@
 #include "utils/text.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -17,6 +19,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace qz::contents_fit {
@@ -205,12 +210,20 @@ std::unique_ptr<QTextDocument> measuring_clone(const QTextDocument& Document, do
   return section_page_break::text_area_clone(Document, QSizeF(ContentWidthPx, cover_fit::MEASURE_PAGE_HEIGHT_PX));
 }
 
-double contents_height_px(const QTextDocument& Document, double ContentWidthPx) {
-  if (contents_page::find_contents_pages(Document).empty()) return 0.0;
-  const std::unique_ptr<QTextDocument> Clone = measuring_clone(Document, ContentWidthPx);
-  const std::vector<ContentsPage> Pages = contents_page::find_contents_pages(*Clone);
-  if (Pages.empty()) return 0.0;
-  const ContentsPage& Page = Pages.front();
+namespace {
+
+std::function<void(const QTextDocument&)>& measurement_hook() {
+  static std::function<void(const QTextDocument&)> Hook;
+  return Hook;
+}
+
+// How tall Page prints at ContentWidthPx, measured on a copy of the text up to the page's end:
+// what follows the page does not move it, and copying and laying out every section of a long
+// proposal would be most of the cost.
+double measured_height_px(const QTextDocument& Document, const ContentsPage& Page, double ContentWidthPx) {
+  const std::unique_ptr<QTextDocument> Clone = document_clone::clone_up_to(Document, Page.End);
+  document_clone::lay_out_as_text_area(*Clone, QSizeF(ContentWidthPx, cover_fit::MEASURE_PAGE_HEIGHT_PX));
+  if (measurement_hook()) measurement_hook()(*Clone);
   QAbstractTextDocumentLayout* Layout = Clone->documentLayout();
   std::optional<double> Top;
   double Bottom = 0.0;
@@ -226,13 +239,105 @@ double contents_height_px(const QTextDocument& Document, double ContentWidthPx) 
   return std::max(0.0, Bottom - Top.value_or(0.0));
 }
 
-// ---- Fitting and settling.
+// The least height one line of Block takes: the type of its smallest run (what a run leaves unset
+// taken from the document's default font, as the layout takes it), ascent and descent; 0 for a
+// block whose lines may be lower than their type (a line height of its own, a picture).
+double least_line_px(const QTextDocument& Document, const QTextBlock& Block) {
+  if (!Block.isVisible() || Block.blockFormat().lineHeightType() != QTextBlockFormat::SingleHeight) return 0.0;
+  std::optional<double> Least;
+  const QFont Default = Document.defaultFont();
+  const auto take = [&Least, &Default](const QTextCharFormat& Format) {
+    if (Format.isImageFormat()) {
+      Least = 0.0;
+      return;
+    }
+    const QFontMetricsF Metrics(Format.font().resolve(Default));
+    const double Height = Metrics.ascent() + Metrics.descent();
+    Least = Least ? std::min(*Least, Height) : Height;
+  };
+  for (auto It = Block.begin(); !It.atEnd(); ++It) {
+    const QTextFragment Fragment = It.fragment();
+    if (Fragment.isValid()) take(Fragment.charFormat());
+  }
+  if (!Least) take(Block.charFormat());
+  return std::max(*Least, 0.0);
+}
 
-FirstPagesResult fit_contents_to_one_page(QTextDocument& Document, const QSizeF& ContentSize) {
+// The least height of a table's cell: its paragraphs one line each, one above the other; what a
+// table inside it takes is not counted.
+double least_cell_px(const QTextDocument& Document, const QTextTableCell& Cell) {
+  double Height = 0.0;
+  for (QTextFrame::iterator It = Cell.begin(); !It.atEnd(); ++It) {
+    if (It.currentFrame() == nullptr) Height += least_line_px(Document, It.currentBlock());
+  }
+  return Height;
+}
+
+// The least height of a table: each row at least as tall as its tallest cell that lies in that row
+// alone.
+double least_table_px(const QTextDocument& Document, const QTextTable& Table) {
+  double Height = 0.0;
+  for (int Row = 0; Row < Table.rows(); ++Row) {
+    double Tallest = 0.0;
+    for (int Column = 0; Column < Table.columns(); ++Column) {
+      const QTextTableCell Cell = Table.cellAt(Row, Column);
+      if (!Cell.isValid() || Cell.row() != Row || Cell.column() != Column || Cell.rowSpan() != 1) continue;
+      Tallest = std::max(Tallest, least_cell_px(Document, Cell));
+    }
+    Height += Tallest;
+  }
+  return Height;
+}
+
+// A height Page prints at least, read from its formats without laying anything out: every
+// paragraph one line of its smallest type and no spacing, a table its rows so, one above the
+// other, from its first printed block on.
+double least_height_px(const QTextDocument& Document, const ContentsPage& Page) {
+  double Height = 0.0;
+  bool IsPrinting = false;
+  std::vector<const QTextTable*> Tables;
+  for (QTextBlock Block = first_block(Document, Page); Block.isValid() && Block.position() < Page.End;
+       Block = Block.next()) {
+    if (!IsPrinting && is_blank(Block)) continue;
+    IsPrinting = true;
+    const QTextTable* Table = table_of(Block);
+    if (Table == nullptr) {
+      Height += least_line_px(Document, Block);
+      continue;
+    }
+    // Only tables that lie in the text itself are counted, each once.
+    while (Table != nullptr && Table->parentFrame() != Document.rootFrame())
+      Table = qobject_cast<const QTextTable*>(Table->parentFrame());
+    if (Table == nullptr || std::find(Tables.begin(), Tables.end(), Table) != Tables.end()) continue;
+    Tables.push_back(Table);
+    Height += least_table_px(Document, *Table);
+  }
+  return Height;
+}
+
+// How tall Page prints, as far as a fit that has Available for it needs to know: measured, or,
+// when its formats alone show it takes more than twice that (with a tenth to spare for the
+// layout's rounding of type), that least height. A fit step then shrinks by half whichever is
+// given, so the laying out of a page that cannot fit is saved, step after step.
+double height_for_fit(const QTextDocument& Document, const ContentsPage& Page, const QSizeF& ContentSize,
+                      double Available, bool IsEveryStepMeasured) {
+  if (!IsEveryStepMeasured) {
+    const double Least = least_height_px(Document, Page);
+    if (Least > 2.0 * Available * LEAST_HEIGHT_SPARE) return Least;
+  }
+  return measured_height_px(Document, Page, ContentSize.width());
+}
+
+FirstPagesResult fit(QTextDocument& Document, const QSizeF& ContentSize, bool IsEveryStepMeasured) {
   FirstPagesResult Result;
   const double Available = ContentSize.height() * cover_fit::FIT_SAFETY;
-  double Height = contents_height_px(Document, ContentSize.width());
-  if (Height <= Available || Available <= 0) return Result;
+  if (Available <= 0) return Result;
+  const auto height_now = [&]() -> double {
+    const std::vector<ContentsPage> Pages = contents_page::find_contents_pages(Document);
+    return Pages.empty() ? 0.0 : height_for_fit(Document, Pages.front(), ContentSize, Available, IsEveryStepMeasured);
+  };
+  double Height = height_now();
+  if (Height <= Available) return Result;
   {
     QTextCursor Cursor(&Document);
     const EditBlockGuard Guard(Cursor);
@@ -242,12 +347,31 @@ FirstPagesResult fit_contents_to_one_page(QTextDocument& Document, const QSizeF&
       const double Ratio = std::max(Available / Height, MIN_STEP_SCALE);
       if (!scale_contents(Document, Pages.front(), Ratio, std::sqrt(Ratio))) break;
       Result.IsContentsFitted = true;
-      Height = contents_height_px(Document, ContentSize.width());
+      Height = height_now();
       if (Height <= Available) break;
     }
   }
   Result.IsContentsTooLong = Height > Available;
   return Result;
+}
+
+}  // namespace
+
+double contents_height_px(const QTextDocument& Document, double ContentWidthPx) {
+  const std::vector<ContentsPage> Pages = contents_page::find_contents_pages(Document);
+  return Pages.empty() ? 0.0 : measured_height_px(Document, Pages.front(), ContentWidthPx);
+}
+
+void set_measurement_hook(std::function<void(const QTextDocument& Clone)> Hook) { measurement_hook() = std::move(Hook); }
+
+// ---- Fitting and settling.
+
+FirstPagesResult fit_contents_to_one_page(QTextDocument& Document, const QSizeF& ContentSize) {
+  return fit(Document, ContentSize, false);
+}
+
+FirstPagesResult fit_measuring_every_step(QTextDocument& Document, const QSizeF& ContentSize) {
+  return fit(Document, ContentSize, true);
 }
 
 bool isolate_contents_page(QTextDocument& Document) {

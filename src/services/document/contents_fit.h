@@ -2,6 +2,7 @@
 
 #include <QSizeF>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -44,6 +45,9 @@ inline constexpr double MIN_STEP_SCALE = 0.5;
 inline constexpr double MIN_CONTENTS_POINT_SIZE = 7.0;
 // A length within this of its floor after a step snaps to the floor.
 inline constexpr double MIN_STEP_PX = 0.5;
+// A page whose least height, read from its formats, is over twice its room by this much more is
+// shrunk by half without being measured.
+inline constexpr double LEAST_HEIGHT_SPARE = 1.1;
 
 // ---- Block tests.
 
@@ -73,21 +77,32 @@ QTextBlock first_block(const QTextDocument& Document, const ContentsPage& Page);
 
 // ---- Measuring.
 
-// A clone of Document laid out like the printed text area: no document or root-frame margins,
-// ContentWidthPx wide and cover_fit::MEASURE_PAGE_HEIGHT_PX tall. The caller owns it.
+// A clone of the whole of Document laid out like the printed text area: no document or root-frame
+// margins, ContentWidthPx wide and cover_fit::MEASURE_PAGE_HEIGHT_PX tall. The caller owns it.
 std::unique_ptr<QTextDocument> measuring_clone(const QTextDocument& Document, double ContentWidthPx);
 
 // How tall the first Contents page prints at ContentWidthPx: from the top of its first printed
-// block to the lowest bottom of its blocks (of the whole table for a cell). 0.0 without a
-// Contents page, and then no clone is made.
+// block to the lowest bottom of its blocks (of the whole table for a cell). Measured on a copy of
+// the text up to the page's end, laid out like the printed text area, which measures it as a
+// copy of the whole document would. 0.0 without a Contents page, and then no copy is made.
 double contents_height_px(const QTextDocument& Document, double ContentWidthPx);
+
+// Called with each copy a measurement of the Contents page lays out, before it is measured; lets
+// a test count them. An empty function removes the hook.
+void set_measurement_hook(std::function<void(const QTextDocument& Clone)> Hook);
 
 // ---- Fitting and settling.
 
 // Shrinks the first Contents page step by step until it fits FIT_SAFETY of ContentSize's height;
 // all steps are one undo step, and a page that fits is not touched. Sets IsContentsFitted and
-// IsContentsTooLong only.
+// IsContentsTooLong only. A step shrinks by the room over the height, at most by half: while the
+// page's formats alone show it takes more than twice its room, the step is a half without the
+// page being laid out, so a page of a thousand rows is laid out not once.
 FirstPagesResult fit_contents_to_one_page(QTextDocument& Document, const QSizeF& ContentSize);
+
+// The same fit with the page laid out and measured before every step: what
+// fit_contents_to_one_page must come to (its checks compare the two).
+FirstPagesResult fit_measuring_every_step(QTextDocument& Document, const QSizeF& ContentSize);
 
 // Makes the first Contents page start a page (unless nothing prints before it) and what follows
 // it start the next one, never adding a break where one already takes effect. One edit block

@@ -9,13 +9,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextFragment>
 #include <QTextTable>
 
 #include <cmath>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace qz {
 namespace {
@@ -175,6 +181,149 @@ TEST(ContentsHeight, CountsFromTheFirstPrintedBlockAndTablesWhole) {
   const double LongHeight = contents_height_px(*Long, 600);
   EXPECT_GT(ShortHeight, 0.0);
   EXPECT_GT(LongHeight, ShortHeight * 5);
+}
+
+// The Contents page's height as a copy of the whole document lays it out.
+double whole_copy_contents_height(const QTextDocument& Document, double ContentWidthPx) {
+  const std::unique_ptr<QTextDocument> Clone = contents_fit::measuring_clone(Document, ContentWidthPx);
+  const ContentsPage Page = contents_page::find_contents_pages(*Clone).front();
+  std::optional<double> Top;
+  double Bottom = 0.0;
+  for (QTextBlock Block = contents_fit::first_block(*Clone, Page); Block.isValid() && Block.position() < Page.End;
+       Block = Block.next()) {
+    if (!Top && contents_fit::is_blank(Block)) continue;
+    QRectF Rect = Clone->documentLayout()->blockBoundingRect(Block);
+    if (QTextTable* Table = QTextCursor(Block).currentTable())
+      Rect = Rect.united(Clone->documentLayout()->frameBoundingRect(Table));
+    Top = Top ? std::min(*Top, Rect.top()) : Rect.top();
+    Bottom = std::max(Bottom, Rect.bottom());
+  }
+  return Bottom - Top.value_or(0.0);
+}
+
+// What comes before the Contents page, and how the page is made, in many kinds.
+struct ContentsShape {
+  const char* Name;
+  QString Html;
+};
+
+std::vector<ContentsShape> contents_shapes(int Rows) {
+  const QString Cover = QStringLiteral(
+      "<p><img src='logo' width='200'></p><p style='font-size:26pt'>Clean Water</p><ul><li>Asha Trust</li></ul>"
+      "<p style='page-break-after:always'>2026</p>");
+  QString Lines;
+  QString Anchored;
+  for (int Row = 1; Row <= Rows; ++Row) {
+    Lines += QStringLiteral("<p style='margin-bottom:6px'>%1. Section with a longer name</p>").arg(Row);
+    Anchored += QStringLiteral("<p><a name='qz-toc-s%1'>%1. Imported section</a></p>").arg(Row);
+  }
+  QStringList Wrapping;
+  for (int Row = 1; Row <= Rows; ++Row)
+    Wrapping << QStringLiteral("%1. A section whose name is long enough to wrap onto a second line of its row").arg(Row);
+  return {
+      {"a template's rows after a cover", Cover + QStringLiteral("<h1>Contents</h1>") +
+                                              template_document::contents_table_html(headings(Rows))},
+      {"rows that wrap, under a spaced heading",
+       QStringLiteral("<h1 style='margin-top:24px; margin-bottom:18px'>Table of Contents</h1>") +
+           template_document::contents_table_html(Wrapping)},
+      {"a writer's plain lines", Cover + QStringLiteral("<h2>Contents</h2>") + Lines},
+      {"an import's anchored lines", Cover + QStringLiteral("<h1>Index</h1>") + Anchored},
+      {"a picture on the page", QStringLiteral("<h1>Contents</h1><p><img src='logo' width='300' height='150'></p>") +
+                                    template_document::contents_table_html(headings(Rows))},
+      {"a table before it", QStringLiteral("<table border='1' cellpadding='6'><tr><td>Donor</td><td>Fund</td></tr></table>"
+                                           "<p style='page-break-after:always'>Title</p><h1>Contents</h1>") +
+                                template_document::contents_table_html(headings(Rows))},
+  };
+}
+
+// A long proposal after the page: sections of headings, anchors, tables and lists.
+QString sections_after(int Sections) {
+  QString Body;
+  for (int I = 1; I <= Sections; ++I)
+    Body += QStringLiteral("<h1>%1. Section with a longer name</h1><p>Body paragraph %1 with words.</p>"
+                           "<table border='1'><tr><td>Cell %1</td></tr></table><ul><li>Item %1</li></ul>")
+                .arg(I);
+  return Body;
+}
+
+std::unique_ptr<QTextDocument> shaped_document(const QString& Html) {
+  auto Document = document(Html);
+  Document->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("logo")), QImage(300, 150, QImage::Format_RGB32));
+  return Document;
+}
+
+TEST(ContentsHeight, IsMeasuredOnACopyOfTheTextUpToThePageAtTheHeightAWholeCopyGives) {
+  for (const ContentsShape& Each : contents_shapes(12)) {
+    SCOPED_TRACE(Each.Name);
+    const auto Document = shaped_document(Each.Html + sections_after(80));
+    // Settings a whole copy carries over change the measure the same way.
+    Document->setIndentWidth(50);
+    QTextFrameFormat Root = Document->rootFrame()->frameFormat();
+    Root.setPadding(7);
+    Document->rootFrame()->setFrameFormat(Root);
+    const int PageEnd = contents_page::find_contents_pages(*Document).front().End;
+    int Copies = 0;
+    contents_fit::set_measurement_hook([&](const QTextDocument& Clone) {
+      ++Copies;
+      EXPECT_FALSE(Clone.toPlainText().contains(QStringLiteral("Body paragraph")));
+      EXPECT_LE(Clone.characterCount(), PageEnd + 2);
+      EXPECT_EQ(Clone.documentMargin(), 0.0);
+    });
+    const double Height = contents_height_px(*Document, 600);
+    contents_fit::set_measurement_hook({});
+    EXPECT_EQ(Copies, 1);
+    ASSERT_GT(Height, 0.0);
+    EXPECT_DOUBLE_EQ(Height, whole_copy_contents_height(*Document, 600));
+    EXPECT_DOUBLE_EQ(contents_height_px(*Document, 300), whole_copy_contents_height(*Document, 300));
+  }
+}
+
+// The fit, step by step, comes to the document and the result a fit measuring the page before
+// every step comes to: pages that fit, that fit after one or more steps, that fit only near the
+// floors and that never fit, in every kind of page, on a tall and a short text area.
+TEST(ContentsFit, ComesToWhatAFitMeasuringThePageBeforeEveryStepComesTo) {
+  int Fitted = 0;
+  int TooLong = 0;
+  for (const int Rows : {3, 25, 45, 70, 100, 140, 200, 400}) {
+    for (const ContentsShape& Each : contents_shapes(Rows)) {
+      for (const double PageHeight : {880.0, 420.0}) {
+        SCOPED_TRACE(testing::Message() << Each.Name << ", " << Rows << " rows, " << PageHeight << " px");
+        const QString Html = Each.Html + QStringLiteral("<h1>Aims</h1><p>Text.</p>");
+        const auto Quick = shaped_document(Html);
+        const auto Measured = shaped_document(Html);
+        const QSizeF Page(600, PageHeight);
+        const FirstPagesResult Result = fit_contents_to_one_page(*Quick, Page);
+        EXPECT_EQ(Result, contents_fit::fit_measuring_every_step(*Measured, Page));
+        EXPECT_EQ(Quick->toHtml(), Measured->toHtml());
+        Fitted += Result.IsContentsFitted && !Result.IsContentsTooLong;
+        TooLong += Result.IsContentsTooLong;
+      }
+    }
+  }
+  // Both ends are met, and what lies between them.
+  EXPECT_GT(Fitted, 10);
+  EXPECT_GT(TooLong, 10);
+}
+
+// A page of a thousand rows is shrunk to its floors, and then left so, without being laid out:
+// its rows alone take many pages at any size.
+TEST(ContentsFit, APageOfAThousandRowsIsFittedWithoutBeingLaidOut) {
+  const auto Document = document(QStringLiteral("<h1>Contents</h1>") + template_document::contents_table_html(headings(1000)) +
+                                 sections_after(200));
+  int Copies = 0;
+  contents_fit::set_measurement_hook([&Copies](const QTextDocument&) { ++Copies; });
+  const QSizeF Page = cover_fit::content_size_px(21.0, 29.7, 2.5, 2.5, 2.5, 2.5, 1.905);
+  const FirstPagesResult First = fit_contents_to_one_page(*Document, Page);
+  const QString Fitted = Document->toHtml();
+  const FirstPagesResult Again = fit_contents_to_one_page(*Document, Page);
+  contents_fit::set_measurement_hook({});
+  EXPECT_TRUE(First.IsContentsFitted);
+  EXPECT_TRUE(First.IsContentsTooLong);
+  EXPECT_EQ(Again, (FirstPagesResult{.IsContentsTooLong = true}));
+  EXPECT_EQ(Document->toHtml(), Fitted);
+  EXPECT_EQ(Copies, 0);
+  const QTextBlock Row = block_with_text(*Document, QStringLiteral("1. Section with a longer name"));
+  EXPECT_DOUBLE_EQ(Row.begin().fragment().charFormat().fontPointSize(), 7.0);
 }
 
 TEST(ContentsFit, APageThatFitsIsNotTouched) {
