@@ -41,7 +41,7 @@ inline void settle(ZozozuviVazazScreen& Screen, int QuietMs, int LimitMs, int Po
   const auto Start = QuietSince;
   while (ms_since(Start) < LimitMs) {
     QApplication::processEvents(QEventLoop::WaitForMoreEvents, PollMs);
-    if (Changes != Seen || Screen.open_proposal().is_save_pending()) {
+    if (Changes != Seen || Screen.open_proposal().has_unsaved_changes()) {
       Seen = Changes;
       QuietSince = std::chrono::steady_clock::now();
     } else if (ms_since(QuietSince) >= QuietMs) {

@@ -799,9 +799,11 @@ TEST(SourceRulesSelfTest, PlainTextRuleWantsPlainStyledBoxesAndStatedLabelFormat
 
 // The proposal maker's parts are handed the open proposal and their widgets and talk through the
 // open proposal: no class there has friends, and only the screen's own files (those defining its
-// members) include the screen's header.
+// members) include the screen's header. The one friend is the open proposal's test seam, which
+// only tests define (tests/support/open_proposal_test_seam.h).
 std::vector<Finding> screen_reach_findings(const QString& Path, const QString& Text) {
   static const QRegularExpression Friend(QStringLiteral("\\bfriend\\b"));
+  static const QRegularExpression TestSeam(QStringLiteral("^friend\\s+struct\\s+OpenProposalTestSeam\\s*;"));
   static const QRegularExpression ScreenInclude(
       QStringLiteral("#\\s*include\\s*\"screens/proposal_maker/proposal_maker_screen\\.h\""));
   std::vector<Finding> Out;
@@ -809,6 +811,9 @@ std::vector<Finding> screen_reach_findings(const QString& Path, const QString& T
   const QString Code = code_only(Text);
   for (auto It = Friend.globalMatch(Code); It.hasNext();) {
     const QRegularExpressionMatch M = It.next();
+    if (Path == QLatin1String("screens/proposal_maker/open_proposal.h") &&
+        TestSeam.match(Code.mid(M.capturedStart())).hasMatch())
+      continue;
     Out.push_back({Path, line_at(Code, M.capturedStart()), QStringLiteral("friend"),
                    QStringLiteral("hand the part what it uses instead of a friend: ") + first_line(Text, M.capturedStart())});
   }
@@ -831,6 +836,13 @@ TEST(SourceRulesSelfTest, ScreenReachRuleFlagsFriendsAndPartsThatIncludeTheScree
             0u);
   EXPECT_EQ(Count("screens/proposal_maker/editor/sheet_controls.h", QStringLiteral("class S {\n  friend class T;\n};")), 1u);
   EXPECT_EQ(Count("screens/proposal_maker/editor/sheet_controls.h", QStringLiteral("// a friendly note\nclass S {};")), 0u);
+  // The open proposal's test seam, there only.
+  const QString Seam = QStringLiteral("class OpenProposal {\n  friend struct OpenProposalTestSeam;\n};");
+  EXPECT_EQ(Count("screens/proposal_maker/open_proposal.h", Seam), 0u);
+  EXPECT_EQ(Count("screens/proposal_maker/editor/sheet_controls.h", Seam), 1u);
+  EXPECT_EQ(Count("screens/proposal_maker/open_proposal.h",
+                  QStringLiteral("class OpenProposal {\n  friend struct OpenProposalTestSeam;\n  friend class Editor;\n};")),
+            1u);
   EXPECT_EQ(Count("views/main_window.cpp", Include + QStringLiteral("class W { friend class V; };")), 0u);
 }
 
@@ -984,6 +996,13 @@ TEST(SourceRules, MessageBoxesAndTheFramesLabelsShowOutsideTextAsWritten) {
 // or through const; no file outside it casts what those accessors return (back to a store, or
 // the constness away).
 const QString OPEN_PROPOSAL_HEADER = QStringLiteral("screens/proposal_maker/open_proposal.h");
+// The open proposal's own sources, split by concern: only these build its stores.
+const QStringList OPEN_PROPOSAL_SOURCES = {
+    QStringLiteral("screens/proposal_maker/open_proposal.cpp"),
+    QStringLiteral("screens/proposal_maker/open_proposal_saving.cpp"),
+    QStringLiteral("screens/proposal_maker/open_proposal_plan.cpp"),
+    QStringLiteral("screens/proposal_maker/open_proposal_stores.cpp"),
+};
 
 // The public part of class OpenProposal in Code (signals count as public), with the bodies of
 // nested classes and inline functions blanked; "" when the class is not there.
@@ -1063,7 +1082,7 @@ std::vector<Finding> open_writer_findings(const QString& Path, const QString& Te
     }
     return Out;
   }
-  if (Path == QLatin1String("screens/proposal_maker/open_proposal.cpp")) return Out;
+  if (OPEN_PROPOSAL_SOURCES.contains(Path)) return Out;
   // Nothing else in the proposal maker builds one of those stores, in any form (a store of the
   // same file or folder writes the same rows and pictures): each part gets the reading view or
   // the narrow writer the open proposal gives it.
@@ -1197,10 +1216,15 @@ TEST(SourceRulesSelfTest, OneWriterRuleFlagsWritableAccessAndCastsOfWhatTheOpenP
                                    QStringLiteral("ProposalRepository Store;"))
                   .empty())
       << "the other screens keep stores of their own";
-  // The open proposal itself may do as it likes with what it owns.
-  EXPECT_TRUE(open_writer_findings(QStringLiteral("screens/proposal_maker/open_proposal.cpp"),
-                                   QStringLiteral("const_cast<Proposal&>(*record());"))
-                  .empty());
+  // The open proposal itself may do as it likes with what it owns, in each of its own sources; a
+  // file named like them is not one of them.
+  for (const QString& Own : OPEN_PROPOSAL_SOURCES)
+    EXPECT_TRUE(open_writer_findings(Own, QStringLiteral("const_cast<Proposal&>(*record());\nVisualStore{Folder};")).empty())
+        << Own.toStdString();
+  EXPECT_EQ(open_writer_findings(QStringLiteral("screens/proposal_maker/open_proposal_charts.cpp"),
+                                 QStringLiteral("auto S = std::make_unique<VisualStore>(Folder);"))
+                .size(),
+            1u);
 }
 
 TEST(SourceRules, OnlyTheOpenProposalWritesWhatItOwns) {
@@ -1672,8 +1696,7 @@ TEST(SourceRules, PartsEditTheEditorsTextOnlyThroughItsOperations) {
 // part knows it says through its own signals. So OpenProposal declares no relay, a signal raised
 // only by one-line public functions of its own, and no public function takes a std::function, a
 // callback into a part. Its own: the pages of its document, which several parts change
-// and say; the editor's maker of the document's HTML; where "now" comes from.
-const QString OPEN_PROPOSAL_SOURCE = QStringLiteral("screens/proposal_maker/open_proposal.cpp");
+// and say; the editor's maker of the document's HTML.
 
 // The body of the class OpenProposal in Code, and where it starts; empty without one.
 std::pair<QString, qsizetype> open_proposal_body(const QString& Code) {
@@ -1723,7 +1746,7 @@ QString one_line_emitter(const QString& Code, qsizetype Offset, bool IsSource) {
 }
 
 std::vector<Finding> open_proposal_relay_findings(const QString& HeaderText, const QString& SourceText) {
-  static const QSet<QString> OwnFunctions{QStringLiteral("attach_document"), QStringLiteral("set_clock")};
+  static const QSet<QString> OwnFunctions{QStringLiteral("attach_document")};
   static const QRegularExpression Emit(QStringLiteral("\\b(?:Q_EMIT|emit)\\s+(\\w+)\\s*\\("));
   static const QRegularExpression Alias(QStringLiteral("\\busing\\s+(\\w+)\\s*=\\s*std::function\\b"));
   static const QRegularExpression Function(QStringLiteral("\\b(\\w+)\\s*\\("));
@@ -1803,7 +1826,8 @@ TEST(SourceRulesSelfTest, OpenProposalRuleFlagsRelaysAndCallbacks) {
        {QStringLiteral("callback:5"), QStringLiteral("callback:6")}},
       {"the open proposal's own signals and functions",
        Class(" public:\n  void adopt(Proposal R) { record_ = R;\n    Q_EMIT Opened(); }\n"
-             "  void set_clock(std::function<QDateTime()> Clock);\n  std::optional<Proposal> next(bool IsNew) const;\n"
+             "  void attach_document(QTextDocument& D, std::function<QString()> Html);\n"
+             "  std::optional<Proposal> next(bool IsNew) const;\n"
              " Q_SIGNALS:\n  void Opened();\n  void Saved();\n  void Quiet();\n"
              " private:\n  void say_saved() { Q_EMIT Saved(); }\n  std::function<QDateTime()> clock_;\n"
              "  void keep(std::function<void()> Then);\n"),
@@ -1823,8 +1847,14 @@ TEST(SourceRules, TheOpenProposalPassesNothingBetweenParts) {
   // Guards against a header the rule quietly fails to read.
   const std::vector<std::pair<QString, qsizetype>> Signals = open_proposal_signals(code_only(Header));
   EXPECT_TRUE(std::any_of(Signals.begin(), Signals.end(), [](const auto& S) { return S.first == QLatin1String("Opened"); }));
-  const std::vector<Finding> Found =
-      open_proposal_relay_findings(Header, read_file(QDir(src_dir()).filePath(OPEN_PROPOSAL_SOURCE)));
+  // The emits of every one of its sources count.
+  QString Sources;
+  for (const QString& Source : OPEN_PROPOSAL_SOURCES) {
+    const QString Text = read_file(QDir(src_dir()).filePath(Source));
+    EXPECT_FALSE(Text.isEmpty()) << Source.toStdString();
+    Sources += Text + QLatin1Char('\n');
+  }
+  const std::vector<Finding> Found = open_proposal_relay_findings(Header, Sources);
   EXPECT_TRUE(Found.empty()) << describe(Found).toStdString();
 }
 

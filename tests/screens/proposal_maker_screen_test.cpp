@@ -53,6 +53,7 @@
 #include "support/screenshots.h"
 #include "support/store_fault.h"
 #include "support/temp_dir.h"
+#include "support/open_proposal_test_seam.h"
 #include "utils/dates.h"
 #include "widgets/event_wait.h"
 #include "screens/proposal_maker/editor/editor.h"
@@ -258,11 +259,11 @@ TEST_F(ProposalMakerScreenTest, OpeningLoadsWithoutScheduledSaveOrUndo) {
   // The stored row's last save, three minutes before the screen's clock.
   const std::optional<QDateTime> StoredAt = dates::parse_iso_datetime(Proposals.get_by_id(Id)->UpdatedAt);
   ASSERT_TRUE(StoredAt);
-  Screen->open_proposal().set_clock([Later = StoredAt->addSecs(190)] { return Later; });
+  OpenProposalTestSeam::set_clock(Screen->open_proposal(), [Later = StoredAt->addSecs(190)] { return Later; });
   EXPECT_FALSE(Screen->open_saved_proposal(int(Id + 1000)));
   ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
   EXPECT_EQ(probe(*Screen).editor()->toPlainText(), QStringLiteral("Clean water for all"));
-  EXPECT_FALSE(Screen->open_proposal().is_save_pending()) << "loading is no edit";
+  EXPECT_FALSE(OpenProposalTestSeam::is_save_pending(Screen->open_proposal())) << "loading is no edit";
   EXPECT_FALSE(Screen->open_proposal().is_loading());
   EXPECT_FALSE(probe(*Screen).editor()->document()->isUndoAvailable());
   EXPECT_EQ(probe(*Screen).title_input()->text(), QStringLiteral("Water"));
@@ -283,19 +284,19 @@ TEST_F(ProposalMakerScreenTest, BlankProposalIsStoredAtOnceAndSavesUpdateThatRow
   EXPECT_FALSE(Screen->open_proposal().record()->GrantCallId);
   EXPECT_EQ(probe(*Screen).open_proposal_combo()->currentText(), QStringLiteral("Untitled Proposal"));
   type(*Screen, QStringLiteral("First words"));
-  EXPECT_TRUE(Screen->open_proposal().is_save_pending());
+  EXPECT_TRUE(OpenProposalTestSeam::is_save_pending(Screen->open_proposal()));
   ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
   EXPECT_EQ(probe(*Screen).autosave_label()->text(), QStringLiteral("Saved · just now · offline"));
   type(*Screen, QStringLiteral(" and more"));
   EXPECT_TRUE(Screen->save_pending_changes().isEmpty());
-  EXPECT_FALSE(Screen->open_proposal().is_save_pending()) << "the flush stops the pending save";
+  EXPECT_FALSE(OpenProposalTestSeam::is_save_pending(Screen->open_proposal())) << "the flush stops the pending save";
   ASSERT_EQ(Proposals.list_all().size(), 1u);
   QTextDocument Stored;
   Stored.setHtml(Proposals.list_all().front().ContentHtml);
   EXPECT_EQ(Stored.toPlainText(), QStringLiteral("First words and more"));
   // The label follows the clock.
   const QDateTime Later = Screen->open_proposal().last_saved_at()->addSecs(125);
-  Screen->open_proposal().set_clock([Later] { return Later; });
+  OpenProposalTestSeam::set_clock(Screen->open_proposal(), [Later] { return Later; });
   ASSERT_TRUE(test::wait_until([&] { return probe(*Screen).autosave_label()->text().contains("2 min"); }, 6000));
 }
 
@@ -305,7 +306,7 @@ TEST_F(ProposalMakerScreenTest, OpeningWhileASaveIsPendingStoresTheEditFirst) {
   auto Screen = make_screen();
   ASSERT_TRUE(Screen->open_saved_proposal(int(A)));
   type(*Screen, QStringLiteral(" edited"));
-  ASSERT_TRUE(Screen->open_proposal().is_save_pending());
+  ASSERT_TRUE(OpenProposalTestSeam::is_save_pending(Screen->open_proposal()));
   // Reopening the same proposal reads the row before the flush: the newest text must still show.
   ASSERT_TRUE(Screen->open_saved_proposal(int(A)));
   EXPECT_EQ(probe(*Screen).editor()->toPlainText(), QStringLiteral("Alpha edited"));
@@ -416,7 +417,7 @@ TEST_F(ProposalMakerScreenTest, ResetDropsThePendingSaveAndShowsTheEmptyState) {
   type(*Screen, QStringLiteral("never stored"));
   Screen->close_after_reset();
   EXPECT_FALSE(Screen->open_proposal().record());
-  EXPECT_FALSE(Screen->open_proposal().is_save_pending());
+  EXPECT_FALSE(OpenProposalTestSeam::is_save_pending(Screen->open_proposal()));
   EXPECT_TRUE(probe(*Screen).empty_state_widget()->isVisibleTo(Screen.get()));
   EXPECT_EQ(probe(*Screen).open_proposal_combo()->currentIndex(), 0);
   EXPECT_TRUE(Screen->save_pending_changes().isEmpty());

@@ -2,6 +2,7 @@
 
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
+#include "support/open_proposal_test_seam.h"
 #include "support/wait.h"
 
 #include <QTimer>
@@ -12,8 +13,8 @@ namespace qz::test {
 // A write that has ended is already stored, but its result (the "Saved" label, a failing save's
 // banner, the record's stored time) reaches the interface thread a moment later.
 inline bool saves_settle(OpenProposal& Open, int TimeoutMs = GENEROUS_WAIT_MS) {
-  if (!poll_until([&] { return !Open.is_save_pending(); }, TimeoutMs)) return false;
-  Open.finish_background_save();
+  if (!poll_until([&] { return !OpenProposalTestSeam::is_save_pending(Open); }, TimeoutMs)) return false;
+  OpenProposalTestSeam::finish_background_save(Open);
   return true;
 }
 

@@ -199,9 +199,6 @@ class OpenProposal : public QObject {
   bool save();
   // The same save, whose failure reaches the caller (it is also said by SaveFailed).
   void save_or_throw();
-  // Stores the record with the document's text now, whatever loads, and says nothing of it: a
-  // failure only reaches the caller. A save that waited for the background one is not made.
-  void store_now();
   // Saves with the database write on a worker, one at a time: asked while one runs, the next
   // follows it with the newest text. Every other save waits for it first. The pause of typing and
   // the forced save save so, as a batch does after each section: the interface thread never
@@ -211,11 +208,6 @@ class OpenProposal : public QObject {
   // document's text as it is now, even when the save waits behind another one; a version that
   // cannot be kept is said by SaveFailed. Saves of a record not stored yet are made at once.
   void create_version_in_background(const QString& Label, const QString& Trigger);
-  // Waits for the running background save and takes its result in, then keeps the versions that
-  // waited for it; then, when SavesWhatWaits, makes the save that was waiting for it.
-  void finish_background_save(bool SavesWhatWaits = true);
-  // A save is due after the pause of typing, or one runs or waits on a worker.
-  bool is_save_pending() const;
   // Something of the open record is not stored yet: the text or a field changed since the last
   // save that stored it, a plan or budget change whose write is held back or failed, a version
   // not kept yet, or a record with no row.
@@ -226,8 +218,7 @@ class OpenProposal : public QObject {
   bool is_save_failing() const { return is_save_failing_; }
   const QString& save_failure() const { return save_failure_; }
   const std::optional<QDateTime>& last_saved_at() const { return last_saved_at_; }
-  // Where "now" comes from for the saved time; tests move the clock.
-  void set_clock(std::function<QDateTime()> Clock) { clock_ = std::move(Clock); }
+  // "Now" for the saved time.
   QDateTime now() const { return clock_(); }
 
   // ---- The budget of the open record.
@@ -313,7 +304,6 @@ class OpenProposal : public QObject {
   void stop_workers();
   // Cancels, joins and deletes every worker (the screen goes).
   void release_workers();
-  bool has_running_workers() const;
 
   // ---- Its sections: as the document holds them, and what they carry besides their text.
   // The sections of the open document (none while nothing is open), read from it again only once
@@ -325,8 +315,8 @@ class OpenProposal : public QObject {
   // Adds the document's own top-level headings that have no checklist row to the record's
   // custom names; true when it added any.
   bool adopt_document_sections();
-  // Where each section came from ("manual", "generated", ...), kept while the record is open.
-  const QMap<QString, QString>& origin_hints() const { return origin_hints_; }
+  // Where each section came from ("manual", "generated", ...), kept while the record is open and
+  // read into each present section's Origin.
   void set_origin_hint(const QString& Section, const QString& Origin) { origin_hints_.insert(Section, Origin); }
   void forget_origin_hint(const QString& Section) { origin_hints_.remove(Section); }
   // The record is about to be replaced or closed: its sections' origins go with it.
@@ -377,8 +367,6 @@ class OpenProposal : public QObject {
   TemplateBuild build_from_template(const ProposalTemplate& Template, const NGOProfile& Profile,
                                     const std::optional<GrantCall>& Call, const ThemeDefinition& Theme,
                                     const QString& Title);
-  // The charts are kept in Folder from here on (tests keep theirs in a folder of their own).
-  void set_chart_folder(const QString& Folder);
 
  Q_SIGNALS:
   void Opened();
@@ -393,6 +381,23 @@ class OpenProposal : public QObject {
   void SectionsChanged();
 
  private:
+  // Its test seam (tests/support/open_proposal_test_seam.h) sets the clock and the chart folder
+  // and waits on the saves; nothing in the program uses it.
+  friend struct OpenProposalTestSeam;
+
+  // Stores the record with the document's text now, whatever loads, and says nothing of it: a
+  // failure only reaches the caller. A save that waited for the background one is not made.
+  void store_now();
+  // Waits for the running background save and takes its result in, then keeps the versions that
+  // waited for it; then, when SavesWhatWaits, makes the save that was waiting for it.
+  void finish_background_save(bool SavesWhatWaits = true);
+  // A save is due after the pause of typing, or one runs or waits on a worker.
+  bool is_save_pending() const;
+  // Where "now" comes from for the saved time.
+  void set_clock(std::function<QDateTime()> Clock) { clock_ = std::move(Clock); }
+  // The charts are kept in Folder from here on.
+  void set_chart_folder(const QString& Folder);
+
   // A version asked for while a background save ran: its text is the document's as it was then.
   struct WaitingVersion {
     QString Label;

@@ -25,6 +25,7 @@
 #include "support/page_menu_answer.h"
 #include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
+#include "support/open_proposal_test_seam.h"
 #include "widgets/prompter.h"
 
 #include <gtest/gtest.h>
@@ -90,7 +91,7 @@ TEST_F(FurnitureScreenshot, DISABLED_DialogsAndCommands) {
                        QString::fromUtf8(Notice.readAll());
   const std::int64_t Id = ProposalRepository().save(Record);
   auto Screen = std::make_unique<ZozozuviVazazScreen>();
-  Screen->open_proposal().set_chart_folder(path(u8("visuals")));
+  OpenProposalTestSeam::set_chart_folder(Screen->open_proposal(), path(u8("visuals")));
   Screen->resize(1400, 900);
   Screen->show();
   ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));

@@ -216,7 +216,10 @@ TEST_F(GenerationScreenTest, GenerateTakesOneVersionShowsEveryBadgeAndSavesEachS
                                "Budget " + DONE}));
   EXPECT_TRUE(probe(S).shown_generation_badges().isEmpty());
   EXPECT_EQ(probe(S).sections_panel()->badge_of("Budget"), "");
-  EXPECT_EQ(S.open_proposal().origin_hints().value("Budget"), "generated");
+  const std::vector<SectionStatus> Read = proposal_sections::flatten_sections(S.open_proposal().sections());
+  const auto Budget = std::find_if(Read.begin(), Read.end(), [](const SectionStatus& Row) { return Row.Name == "Budget"; });
+  ASSERT_NE(Budget, Read.end());
+  EXPECT_EQ(Budget->Origin, "generated");
   EXPECT_EQ(versions().size(), 1u);
 }
 

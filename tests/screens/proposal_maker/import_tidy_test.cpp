@@ -27,6 +27,7 @@
 #include "support/screenshots.h"
 #include "support/temp_dir.h"
 #include "support/yes_prompter.h"
+#include "support/open_proposal_test_seam.h"
 #include "widgets/event_wait.h"
 #include "widgets/prompter.h"
 
@@ -137,7 +138,7 @@ class ImportTidyWritingTest : public ImportTidyTest {
     import_flow::store_plan_extras(Plan, std::nullopt, std::nullopt, Slots);
     Id = test::open_imported(*Screen, Proposals, Html, Plan);
     // Nothing is written before the event loop turns: the clock is in place for every save.
-    Screen->open_proposal().set_clock([Now] { return Now; });
+    OpenProposalTestSeam::set_clock(Screen->open_proposal(), [Now] { return Now; });
     return *Screen;
   }
   // Waits until no section waits any more and the import has finished its checks.
@@ -270,7 +271,7 @@ TEST_F(ImportTidyTest, QueuedVisualsRunOnceForAllSectionsInQueueOrder) {
                   item("d", "Executive Summary", QStringLiteral("cover letter")),
                   item("e", "Zebra crossings", QString::fromLatin1(import_section_map::UNMATCHED_KEY))});
   QDateTime Now(QDate(2026, 3, 1), QTime(9, 0));
-  S.open_proposal().set_clock([&] { return Now; });
+  OpenProposalTestSeam::set_clock(S.open_proposal(), [&] { return Now; });
   for (const char* Id : {"b", "a", "b", "c", "d", "e"}) S.import_workflow().queue_import_section_visuals(Id);
   EXPECT_EQ(S.import_workflow().pending_import_visuals(), (QStringList{"b", "a", "c", "d", "e"}));
   ASSERT_TRUE(test::wait_until([&] { return S.import_workflow().pending_import_visuals().isEmpty(); }));

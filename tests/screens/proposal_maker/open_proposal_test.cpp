@@ -19,6 +19,7 @@
 #include "support/statement_log.h"
 #include "support/store_fault.h"
 #include "support/wait.h"
+#include "support/open_proposal_test_seam.h"
 
 #include <gtest/gtest.h>
 
@@ -131,13 +132,13 @@ TEST_F(OpenProposalTest, SavesAfterAPauseAndWhileTypingGoesOnButNotWhileLoading)
   int Saved = 0;
   qz::connect(&Open, &OpenProposal::Saved, &Open, [&] { ++Saved; });
   const QDateTime Now = QDateTime::fromString(QStringLiteral("2026-03-01T10:00:00"), Qt::ISODate);
-  Open.set_clock([Now] { return Now; });
+  OpenProposalTestSeam::set_clock(Open, [Now] { return Now; });
   const std::int64_t Id = open_stored(Open, Document, QStringLiteral("<p>First</p>"));
-  EXPECT_FALSE(Open.is_save_pending()) << "the load is no edit";
+  EXPECT_FALSE(OpenProposalTestSeam::is_save_pending(Open)) << "the load is no edit";
   EXPECT_TRUE(Open.last_saved_at().has_value()) << "a stored record was saved when its row was";
 
   type(Open, Document, QStringLiteral(" words"));
-  EXPECT_TRUE(Open.is_save_pending());
+  EXPECT_TRUE(OpenProposalTestSeam::is_save_pending(Open));
   ASSERT_TRUE(test::saves_settle(Open));
   EXPECT_EQ(stored_text(Id), QStringLiteral("First words"));
   EXPECT_EQ(Saved, 1);
@@ -289,7 +290,7 @@ TEST_F(OpenProposalTest, TimedSavesAndVersionsWriteOnAWorkerInTheOrderAsked) {
     Open.create_version_in_background(QStringLiteral("Before the batch"), QStringLiteral("auto-before-batch-generation"));
     type(Open, Document, QStringLiteral(" three"));
     Open.save_in_background();
-    EXPECT_TRUE(Open.is_save_pending());
+    EXPECT_TRUE(OpenProposalTestSeam::is_save_pending(Open));
     EXPECT_EQ(stored_text(Id), QStringLiteral("First one"));
     Other.exec(QStringLiteral("ROLLBACK"));
   }
@@ -329,7 +330,7 @@ TEST_F(OpenProposalTest, WhatWaitsOnTheWorkerIsMadeAtTheClose) {
     if (IsClosed) {
       Open->cancel_pending_save();
       Open->save_or_throw();
-      EXPECT_FALSE(Open->is_save_pending());
+      EXPECT_FALSE(OpenProposalTestSeam::is_save_pending(*Open));
       EXPECT_EQ(stored_text(Id), QStringLiteral("First one two"));
     }
     Open.reset();
@@ -499,7 +500,7 @@ TEST_F(OpenProposalTest, ItsSectionsFollowTheRecordsCustomNamesAndTheirOrigins) 
   EXPECT_EQ(Row(Name)->Origin, QString::fromLatin1(proposal_sections::ORIGIN_MANUAL))
       << "and again once an origin changed";
   Open.forget_section_marks();
-  EXPECT_TRUE(Open.origin_hints().isEmpty());
+  EXPECT_EQ(Row(Name)->Origin, QString::fromLatin1(proposal_sections::ORIGIN_AUTO)) << "its origin goes with it";
 }
 
 // A save made at once ends what changed the document: it says the sections changed when they
@@ -575,7 +576,7 @@ TEST_F(OpenProposalTest, ItsEndStopsAndJoinsARunningWorker) {
   Open->keep_worker(Worker);
   Worker->start();
   ASSERT_TRUE(test::poll_until([&] { return Worker->IsStarted.load(); }));
-  EXPECT_TRUE(Open->has_running_workers());
+  EXPECT_TRUE(Worker->isRunning());
   Open.reset();
   EXPECT_TRUE(Watched.isNull()) << "joined and deleted, not left running";
 }

@@ -50,6 +50,7 @@
 #include "support/template_picker_answer.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
+#include "support/open_proposal_test_seam.h"
 #include "widgets/event_wait.h"
 #include "widgets/prompter.h"
 
@@ -151,7 +152,7 @@ class PartWiringTest : public test::TempDirTest {
     prompter::set_current(Ask);
     Screen = std::make_unique<ZozozuviVazazScreen>();
     Screen->resize(1400, 900);
-    Screen->open_proposal().set_chart_folder(path(u8("visuals")));
+    OpenProposalTestSeam::set_chart_folder(Screen->open_proposal(), path(u8("visuals")));
     std::weak_ptr<test::FakeProvider> Weak = Provider;
     Screen->ai_writing().set_provider_source([Weak]() -> std::shared_ptr<AiTextProvider> { return Weak.lock(); });
   }

@@ -198,7 +198,10 @@ TEST_F(SidePanelsScreenTest, ATickInsertsTheSectionOnceAsOneUndoStepAndASecondTi
   S.side_panels().on_section_checkbox_clicked("Timeline");
   EXPECT_EQ(headings(), QStringList({"1 Problem Statement", "1 Timeline", "1 3. Objectives"}))
       << "goes after the caret's paragraph, never inside it";
-  EXPECT_EQ(S.open_proposal().origin_hints().value("Timeline"), "manual");
+  const std::vector<SectionStatus> Read = proposal_sections::flatten_sections(S.open_proposal().sections());
+  const auto Timeline = std::find_if(Read.begin(), Read.end(), [](const SectionStatus& Row) { return Row.Name == "Timeline"; });
+  ASSERT_NE(Timeline, Read.end());
+  EXPECT_EQ(Timeline->Origin, "manual");
   EXPECT_TRUE(Proposals.get_by_id(*S.open_proposal().record()->Id)->ContentHtml.contains("Timeline"))
       << "saved at once";
   S.side_panels().on_section_checkbox_clicked("Timeline");

@@ -22,6 +22,7 @@
 #include "support/temp_dir.h"
 #include "widgets/event_wait.h"
 #include "support/text_documents.h"
+#include "support/open_proposal_test_seam.h"
 #include "widgets/feedback.h"
 #include "widgets/prompter.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
@@ -57,7 +58,7 @@ class TemplateActionsTest : public test::TempDirTest {
     prompter::set_current(Ask);
     Screen = std::make_unique<ZozozuviVazazScreen>();
     Screen->resize(1280, 800);
-    Screen->open_proposal().set_chart_folder(path(u8("visuals")));
+    OpenProposalTestSeam::set_chart_folder(Screen->open_proposal(), path(u8("visuals")));
   }
   void TearDown() override {
     Screen.reset();
@@ -244,7 +245,7 @@ TEST_F(TemplateActionsTest, AFailedApplicationLeavesTheDocumentAsItWas) {
   QTextDocument& Document = *probe(*Screen).editor()->document();
   const QString Before = Document.toHtml();
   // A store whose folder is a file: the first picture of an added section cannot be written.
-  Screen->open_proposal().set_chart_folder(write_file(u8("blocked"), "x") + u8("/sub"));
+  OpenProposalTestSeam::set_chart_folder(Screen->open_proposal(), write_file(u8("blocked"), "x") + u8("/sub"));
   ASSERT_TRUE(start("T001", "apply"));
   ASSERT_TRUE(applied());
   EXPECT_EQ(Document.toHtml(), Before);

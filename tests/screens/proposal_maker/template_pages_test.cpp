@@ -13,6 +13,7 @@
 #include "support/screenshots.h"
 #include "support/temp_dir.h"
 #include "support/template_picker_answer.h"
+#include "support/open_proposal_test_seam.h"
 #include "widgets/event_wait.h"
 #include "utils/text.h"
 #include "widgets/prompter.h"
@@ -56,7 +57,7 @@ class TemplatePagesTest : public test::TempDirTest {
     Answer->Action = QString::fromLatin1(TemplatePickerDialog::ACTION_APPLY);
     prompter::set_current(Answer);
     Screen = std::make_unique<ZozozuviVazazScreen>();
-    Screen->open_proposal().set_chart_folder(path(u8("visuals")));
+    OpenProposalTestSeam::set_chart_folder(Screen->open_proposal(), path(u8("visuals")));
   }
   void TearDown() override {
     Screen.reset();

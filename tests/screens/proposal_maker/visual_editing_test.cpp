@@ -18,6 +18,7 @@
 
 #include "support/budget_rows.h"
 #include "support/file_size_limit.h"
+#include "support/open_proposal_test_seam.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +83,7 @@ class VisualEditingTest : public test::TempDirTest {
     Record.ContentHtml = Html;
     ProposalId = Proposals.save(Record);
     Screen = std::make_unique<ZozozuviVazazScreen>();
-    Screen->open_proposal().set_chart_folder(path(u8("visuals")));
+    OpenProposalTestSeam::set_chart_folder(Screen->open_proposal(), path(u8("visuals")));
     EXPECT_TRUE(Screen->open_saved_proposal(int(ProposalId)));
     return Ids;
   }
