@@ -271,22 +271,25 @@ void ZozozuviVazazScreen::start_text_reading(bool IsOpening) {
   // Until the text is in, the editor takes no typing: the text that comes would replace it.
   text_reading_.WasLocked = editor->hold_write_lock();
   const std::uint64_t Generation = ++text_reading_.Generation;
+  // A text that keeps its source's formatting is laid out here, at once, as before: its pages laid
+  // out on the worker have come out otherwise than the editor's (an imported PDF's pages).
+  const bool IsLaidOutApart = !open_.record()->PreserveSourceFormatting;
   struct Read {
     std::shared_ptr<QTextDocument> Document;
-    ProposalEditor::PagesLaidOut Pass;
+    std::optional<ProposalEditor::PagesLaidOut> Pass;
   };
   QThread* Worker = background::run<std::shared_ptr<Read>>(
       this, QStringLiteral("reading the stored proposal"),
-      [Html, Settings, Page, Receiver, IsCleaned, IsSpaced] {
+      [Html, Settings, Page, Receiver, IsCleaned, IsSpaced, IsLaidOutApart] {
         auto Result = std::make_shared<Read>();
         // The headings' sizes and the blocks' spacing the editor shows are given here too, and the
         // document is laid out on the editor's sheet with its page rules run: on the editor's
         // document that is one long layout the window would wait for.
-        const auto Clean = [IsCleaned, IsSpaced, &Page, &Result](QTextDocument& Document) {
+        const auto Clean = [IsCleaned, IsSpaced, IsLaidOutApart, &Page, &Result](QTextDocument& Document) {
           if (IsCleaned) print_layout::clear_heading_size_adjustments(Document);
           print_layout::size_headings_as_printed(Document);
           if (IsSpaced) print_layout::space_blocks_as_printed(Document);
-          Result->Pass = ProposalEditor::lay_out_pages_apart(Document, Page);
+          if (IsLaidOutApart) Result->Pass = ProposalEditor::lay_out_pages_apart(Document, Page);
         };
         Result->Document = std::shared_ptr<QTextDocument>(anchor_keys::read_keyed(Html, Settings, Receiver, Clean));
         return Result;
@@ -333,12 +336,12 @@ void ZozozuviVazazScreen::put_in_read_text(const QTextDocument& Read, bool IsOpe
   {
     OpenProposal::Loading Loading(open_);
     editor->take_in_read_document(Read);
-    // The tidy's changes, if any, are laid out with the rest, not each at once.
+    // The tidy measures the first pages on the editor's page.
     bool IsTidied = false;
     {
       QObject Watch;
       qz::connect(editor->document(), &QTextDocument::contentsChange, &Watch, [&IsTidied] { IsTidied = true; });
-      editor->change_without_layout([this] { opening_tidy::tidy_first_pages(*editor, open_, sheet_->contents_dedupe()); });
+      opening_tidy::tidy_first_pages(*editor, open_, sheet_->contents_dedupe());
     }
     if (IsOpening) open_.adopt_document_sections();
     // The worker's pass holds for the text it was given: a tidy that changed it (a proposal

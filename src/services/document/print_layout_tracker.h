@@ -39,6 +39,11 @@ class PageRuleTracker {
   // geometry, which left Memo: the next pass starts from the first change after this, as after a
   // pass of its own. Memo's rehearsed tables, laid out on another document, are not kept.
   void adopt_pass(QTextDocument& Document, PageRuleMemo Memo);
+  // The next pass looks at the whole document again.
+  void forget_pass() {
+    geometry_.reset();
+    changes_.mark_all_changed();
+  }
 
   // Where the next pass on Document would start looking again: 0 for the whole document, INT_MAX
   // when nothing changed since the last pass.

@@ -316,11 +316,6 @@ class ProposalEditor : public QTextEdit {
   // start; the sheets keep the page they were set up on.
   void take_in_read_document(const QTextDocument& Read);
 
-  // Runs Change with the document's page taken away, so that nothing is laid out meanwhile;
-  // given its page again, the document is laid out lazily from its start, a share at a time, as
-  // after setHtml. For changes to a document whose layout is to start afresh anyway.
-  void change_without_layout(const std::function<void()>& Change);
-
   // ---- Pages laid out apart ----
   // What a document read on a worker needs to be laid out, and its page rules run, as this
   // editor lays out its own: the sheet's margins and whether blocks take their printed spacing.
@@ -334,6 +329,7 @@ class ProposalEditor : public QTextEdit {
   struct PagesLaidOut {
     print_layout::PageRuleMemo Pass;
     QSizeF PageSize;
+    double Height = 0;
   };
   // On the thread Read belongs to (a worker): lays Read out on the sheet of Page as the editor
   // lays out its document, runs the page rules over it and gives what the pass left to take it
@@ -571,6 +567,10 @@ class ProposalEditor : public QTextEdit {
   void lay_out_next_turn();
   QTimer* turn_timer_ = nullptr;
   std::function<void()> turns_done_;
+  // The height of the document laid out apart whose pages were taken over: the next pass checks
+  // that this layout came out as tall, and looks at the whole document again when not (a picture
+  // only this document could load, say).
+  std::optional<double> adopted_height_;
   int turns_reached_ = 0;
   int turn_chars_ = 0;
   // The print clone that a new section's page break is measured on.

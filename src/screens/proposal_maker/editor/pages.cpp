@@ -331,7 +331,13 @@ void ProposalEditor::recompute_page_breaks() {
 
 void ProposalEditor::lay_out_pages() {
   const std::pair<int, double> Layout{document()->revision(), document()->pageSize().height()};
-  if (is_keeping_with_next_ || Layout == kept_layout_) return;
+  if (is_keeping_with_next_) return;
+  if (const std::optional<double> Adopted = std::exchange(adopted_height_, std::nullopt);
+      Adopted && std::abs(document()->documentLayout()->documentSize().height() - *Adopted) > 0.5) {
+    page_rules_.forget_pass();
+    kept_layout_ = {-1, 0.0};
+  }
+  if (Layout == kept_layout_) return;
   ScopedFlag Keeping(is_keeping_with_next_);
   // A failure leaves the pages as the layout broke them; the pass is tried again after an edit.
   try {
@@ -391,6 +397,7 @@ ProposalEditor::PagesLaidOut ProposalEditor::lay_out_pages_apart(QTextDocument& 
   PagesLaidOut Pages;
   Pages.PageSize = Read.pageSize();
   print_layout::lay_out_pages(Read, {}, 0, &Pages.Pass);
+  Pages.Height = Layout.documentSize().height();
   // The tables the pass laid out alone live on this thread and are not wanted elsewhere.
   Pages.Pass.Tables.reset();
   // Without a page nothing is laid out again once the lines are dropped.
@@ -408,6 +415,7 @@ bool ProposalEditor::adopt_pages_laid_out_apart(const QTextDocument& Read, Pages
     return false;
   document_visuals::fit_pictures_to_text_width(Own);
   page_rules_.adopt_pass(Own, std::move(Pages.Pass));
+  adopted_height_ = Pages.Height;
   kept_layout_ = {Own.revision(), Own.pageSize().height()};
   return true;
 }

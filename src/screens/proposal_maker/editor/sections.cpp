@@ -256,8 +256,7 @@ void ProposalEditor::take_in_read_document(const QTextDocument& Read) {
   QTextDocument& Into = *document();
   const bool IsUndoing = Into.isUndoRedoEnabled();
   Into.setUndoRedoEnabled(false);
-  // Not laid out all at once at the end of the copy, but lazily from its start.
-  change_without_layout([&] { anchor_keys::replace_content(Into, Read); });
+  anchor_keys::replace_content(Into, Read);
   Into.setUndoRedoEnabled(IsUndoing);
   Into.setModified(false);
   {
@@ -266,21 +265,6 @@ void ProposalEditor::take_in_read_document(const QTextDocument& Read) {
   }
   // What follows the caret (the format controls, the panels) reads it at its new text.
   Q_EMIT cursorPositionChanged();
-}
-
-void ProposalEditor::change_without_layout(const std::function<void()>& Change) {
-  QTextDocument& Own = *document();
-  const QSizeF Page = Own.pageSize();
-  // Without a page the layout lays nothing out when the content changes.
-  Own.setPageSize(QSizeF(0, 0));
-  try {
-    Change();
-  } catch (...) {
-    if (Own.pageSize().isNull()) Own.setPageSize(Page);
-    throw;
-  }
-  // A change that set the page up again (a new body font) has laid the document out already.
-  if (Own.pageSize().isNull()) Own.setPageSize(Page);
 }
 
 bool ProposalEditor::hold_write_lock() {
