@@ -9,6 +9,7 @@
 #include "core/guarded.h"
 #include "models/proposal.h"
 #include "services/document/clone.h"
+#include "services/document/edit_block.h"
 #include "services/visuals/document_visuals.h"
 #include "services/document/print_layout.h"
 #include "services/document/text_layout_options.h"
@@ -319,6 +320,8 @@ void ProposalEditor::prepare_new_section_page_break(const QSizeF& PageContentSiz
 }
 
 void ProposalEditor::recompute_page_breaks() {
+  // A pass still waiting for a pause would read these same pages again.
+  page_break_timer_->stop();
   if (is_page_view_active_) {
     lay_out_pages();
     // The layout, given a page size, has already placed forced breaks and blocks too tall to
@@ -388,17 +391,22 @@ ProposalEditor::PagesLaidOut ProposalEditor::lay_out_pages_apart(QTextDocument& 
   print_layout::size_headings_as_printed(Read);
   section_writing::lay_labels_without_height(Read);
   if (Page.IsSpacedAsPrinted) print_layout::space_blocks_as_printed(Read);
-  // The layout in steps, so that a stop asked meanwhile is heard between them.
-  QAbstractTextDocumentLayout& Layout = *Read.documentLayout();
-  const int End = std::max(Read.characterCount() - 1, 0);
-  for (int To = MOST_TURN_CHARS; To < End; To += MOST_TURN_CHARS) {
-    Layout.blockBoundingRect(Read.findBlock(To));
+  background::throw_if_cancel_requested();
+  // The pass lays the document out itself, after it has given the tables their header rows (a
+  // layout made before that would be thrown away); a stop asked meanwhile is heard before each of
+  // its changes, so between its layouts.
+  const print_layout::FormatChangeRunner Run = [&Read](const std::function<void(QTextCursor&)>& Change) {
     background::throw_if_cancel_requested();
-  }
+    QTextCursor Cursor(&Read);
+    const EditBlockGuard Guard(Cursor);
+    Change(Cursor);
+  };
   PagesLaidOut Pages;
   Pages.PageSize = Read.pageSize();
-  print_layout::lay_out_pages(Read, {}, 0, &Pages.Pass);
-  Pages.Height = Layout.documentSize().height();
+  // Both rules the editor's own pass runs, the rows of the tables kept whole too.
+  print_layout::lay_out_pages(Read, Run, 0, &Pages.Pass);
+  print_layout::keep_table_rows_whole(Read, Run, 0, &Pages.Pass);
+  Pages.Height = Read.documentLayout()->documentSize().height();
   // The tables the pass laid out alone live on this thread and are not wanted elsewhere.
   Pages.Pass.Tables.reset();
   // Without a page nothing is laid out again once the lines are dropped.
