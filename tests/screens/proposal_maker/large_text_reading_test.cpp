@@ -147,8 +147,8 @@ TEST_F(LargeTextReadingTest, AnOpenAnswersBeforeTheTextIsReadAndShowsItOnceRead)
 }
 
 TEST_F(LargeTextReadingTest, ATextReadIsLaidOutAShareATurnLockedUntilItsPagesStandAsALayoutInOneGoSetsThem) {
-  // Mixes long enough to be read apart.
-  for (const std::uint32_t Seed : {3U, 11U}) {
+  // Mixes long enough to be read apart, their tables' rows crossing pages.
+  for (const std::uint32_t Seed : {3U, 11U, 17U}) {
     const QString Html = tidy_mix_html(Seed);
     ASSERT_GE(Html.size(), 100000) << Seed;
     const std::int64_t Id = store(QStringLiteral("Mix %1").arg(Seed), Html);
@@ -280,6 +280,51 @@ TEST_F(LargeTextReadingTest, ARestoreAnswersBeforeTheVersionIsReadAndShowsItOnce
   EXPECT_EQ(editor().toPlainText(), plain_text_of(Html));
   EXPECT_FALSE(editor().is_write_locked());
   EXPECT_FALSE(editor().document()->isUndoAvailable());
+}
+
+TEST_F(LargeTextReadingTest, ARestoreWhileATextIsLaidOutShowsTheVersionAndLosesNothing) {
+  const QString Kept = tidy_mix_html(3);
+  const QString Later = large_html(QStringLiteral("Later"));
+  const std::int64_t Id = store(QStringLiteral("Versions"), Kept);
+  Screen->show();
+  ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
+  ASSERT_TRUE(settle());
+  OpenProposal& Open = Screen->open_proposal();
+  Open.create_version(QStringLiteral("kept"), QString::fromLatin1(proposal::VERSION_TRIGGER_MANUAL), true);
+  const std::int64_t Version = *Proposals.list_versions(Id).front().Id;
+  // The proposal's text stored since, and opened again: its reading ends in the layout under way.
+  {
+    Proposal Stored = *Proposals.get_by_id(Id);
+    Stored.ContentHtml = Later;
+    Proposals.save(Stored);
+  }
+  ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
+  ASSERT_TRUE(test::wait_until(
+      [&] { return Screen->is_reading_text() && editor().document()->characterCount() > 1000; },
+      test::GENEROUS_WAIT_MS));
+  bool IsDriven = false;
+  QTimer::singleShot(0, Screen.get(), [&] {
+    auto* Dialog = qobject_cast<VersionHistoryDialog*>(QApplication::activeModalWidget());
+    if (Dialog == nullptr) return;
+    for (const auto& [VersionId, Box] : Dialog->checkboxes_by_version_id()) Box->setChecked(VersionId == Version);
+    Dialog->restore_button->click();
+    IsDriven = true;
+    Dialog->reject();
+  });
+  probe(*Screen).history_button()->click();
+  ASSERT_TRUE(IsDriven);
+  ASSERT_TRUE(settle());
+  test::spin(200);
+  // The version shows, unlocked; the text it replaced is kept among the versions, and nothing of
+  // the layout dropped reaches the editor or the stored row.
+  EXPECT_EQ(editor().toPlainText(), plain_text_of(Kept));
+  EXPECT_FALSE(editor().is_write_locked());
+  EXPECT_FALSE(Screen->is_reading_text());
+  EXPECT_EQ(plain_text_of(Proposals.get_by_id(Id)->ContentHtml), plain_text_of(Kept));
+  bool IsLaterKept = false;
+  for (const ProposalVersion& Each : Proposals.list_versions(Id))
+    IsLaterKept = IsLaterKept || plain_text_of(Each.ContentHtml) == plain_text_of(Later);
+  EXPECT_TRUE(IsLaterKept);
 }
 
 }  // namespace
