@@ -6,7 +6,7 @@
 // the Sections list lists every section and the editor has not read its pages for a while; beside
 // it the longest time the window went without answering meanwhile (each turn of the event loop,
 // the open's own first turn included), and the floor: one layout of the document the open put in,
-// by the text layout alone, its page size set once. Then a resize of the window by 200 pixels
+// by the text layout alone, its page size set once. Then a resize of the window to 1920 x 1080
 // with the proposal open, and its longest turn.
 //
 //   build/bench/proposal_open            every shape, RUNS opens each: the medians
@@ -136,7 +136,7 @@ Timed time_open(std::int64_t SmallId, std::int64_t Id) {
   Result.Words = Editor.word_count();
   Result.FloorMs = bench::floor_layout_ms(*Editor.document());
   const auto Resized = std::chrono::steady_clock::now();
-  Screen.resize(1600, 1000);
+  Screen.resize(1920, 1080);
   QApplication::processEvents();
   Result.ResizeMs = bench::ms_since(Resized);
   run_until(Editor, [] { return true; }, 300, Result.ResizeMs);

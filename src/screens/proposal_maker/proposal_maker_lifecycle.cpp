@@ -267,6 +267,7 @@ void ZozozuviVazazScreen::start_text_reading(bool IsOpening) {
   // the blocks and formats reading the HTML into the editor would; the anchors are keyed, so
   // putting the document in takes time in step with its text.
   const anchor_keys::ReadingSettings Settings = anchor_keys::reading_settings(*editor->document());
+  const ProposalEditor::PagesApart Page = editor->pages_apart();
   const bool IsCleaned = IsOpening && open_.record()->PreserveSourceFormatting;
   const bool IsSpaced = !open_.record()->PreserveSourceFormatting;
   const QString Html = open_.record()->ContentHtml;
@@ -275,30 +276,45 @@ void ZozozuviVazazScreen::start_text_reading(bool IsOpening) {
   // Until the text is in, the editor takes no typing: the text that comes would replace it.
   text_reading_.WasLocked = editor->hold_write_lock();
   const std::uint64_t Generation = ++text_reading_.Generation;
-  QThread* Worker = background::run<std::shared_ptr<QTextDocument>>(
+  // A text that keeps its source's formatting is laid out here, at once, as before: its pages laid
+  // out on the worker have come out otherwise than the editor's (an imported PDF's pages).
+  const bool IsLaidOutApart = !open_.record()->PreserveSourceFormatting;
+  struct Read {
+    std::shared_ptr<QTextDocument> Document;
+    std::optional<ProposalEditor::PagesLaidOut> Pass;
+  };
+  QThread* Worker = background::run<std::shared_ptr<Read>>(
       this, QStringLiteral("reading the stored proposal"),
-      [Html, Settings, Receiver, IsCleaned, IsSpaced] {
-        // The headings' sizes and the blocks' spacing the editor shows are given here too: on the
-        // editor's laid-out document they would lay most of it out once more.
-        const auto Clean = [IsCleaned, IsSpaced](QTextDocument& Read) {
-          if (IsCleaned) print_layout::clear_heading_size_adjustments(Read);
-          print_layout::size_headings_as_printed(Read);
-          if (IsSpaced) print_layout::space_blocks_as_printed(Read);
+      [Html, Settings, Page, Receiver, IsCleaned, IsSpaced, IsLaidOutApart] {
+        auto Result = std::make_shared<Read>();
+        // The headings' sizes and the blocks' spacing the editor shows are given here too, and the
+        // document is laid out on the editor's sheet with its page rules run: on the editor's
+        // document that is one long layout the window would wait for.
+        const auto Clean = [IsCleaned, IsSpaced, IsLaidOutApart, &Page, &Result](QTextDocument& Document) {
+          if (IsCleaned) print_layout::clear_heading_size_adjustments(Document);
+          print_layout::size_headings_as_printed(Document);
+          if (IsSpaced) print_layout::space_blocks_as_printed(Document);
+          if (IsLaidOutApart) Result->Pass = ProposalEditor::lay_out_pages_apart(Document, Page);
         };
-        return std::shared_ptr<QTextDocument>(anchor_keys::read_keyed(Html, Settings, Receiver, Clean));
+        Result->Document = std::shared_ptr<QTextDocument>(anchor_keys::read_keyed(Html, Settings, Receiver, Clean));
+        return Result;
       },
-      [this, Generation, Id, IsOpening](std::shared_ptr<QTextDocument> Document) {
+      [this, Generation, Id, IsOpening](std::shared_ptr<Read> Done) {
         if (Generation != text_reading_.Generation || !text_reading_.IsActive) return;
-        drop_text_reading();
         // Another record opened, or this one closed, meanwhile: the text read is not its own.
-        if (open_.is_ending() || !open_.record() || open_.record()->Id != Id || !open_.is_text_in_record()) return;
-        put_in_read_text(*Document, IsOpening);
+        if (open_.is_ending() || !open_.record() || open_.record()->Id != Id || !open_.is_text_in_record()) {
+          drop_text_reading();
+          return;
+        }
+        put_in_read_text(*Done->Document, IsOpening, std::move(Done->Pass));
       },
       [this, Generation, Id, Html, Settings, IsCleaned, IsOpening](std::exception_ptr Error) {
         log_exception(QStringLiteral("reading the stored proposal"), Error);
         if (Generation != text_reading_.Generation || !text_reading_.IsActive) return;
-        drop_text_reading();
-        if (open_.is_ending() || !open_.record() || open_.record()->Id != Id || !open_.is_text_in_record()) return;
+        if (open_.is_ending() || !open_.record() || open_.record()->Id != Id || !open_.is_text_in_record()) {
+          drop_text_reading();
+          return;
+        }
         // Read here instead, as a smaller text is: the window waits this once, and the text shows.
         std::function<void(QTextDocument&)> Clean;
         if (IsCleaned) Clean = print_layout::clear_heading_size_adjustments;
@@ -313,24 +329,57 @@ void ZozozuviVazazScreen::drop_text_reading() {
   if (!text_reading_.IsActive) return;
   ++text_reading_.Generation;
   text_reading_.IsActive = false;
-  if (editor != nullptr) editor->release_write_lock(text_reading_.WasLocked);
+  if (editor != nullptr) {
+    editor->stop_laying_out_in_turns();
+    editor->release_write_lock(text_reading_.WasLocked);
+  }
 }
 
-void ZozozuviVazazScreen::put_in_read_text(const QTextDocument& Read, bool IsOpening) {
+void ZozozuviVazazScreen::put_in_read_text(const QTextDocument& Read, bool IsOpening,
+                                           std::optional<ProposalEditor::PagesLaidOut> Pass) {
+  bool IsLaidOutApart = false;
   {
     OpenProposal::Loading Loading(open_);
     editor->take_in_read_document(Read);
-    open_.take_text_from_document();
-    opening_tidy::tidy_first_pages(*editor, open_, sheet_->contents_dedupe());
+    // The tidy measures the first pages on the editor's page.
+    bool IsTidied = false;
+    {
+      QObject Watch;
+      qz::connect(editor->document(), &QTextDocument::contentsChange, &Watch, [&IsTidied] { IsTidied = true; });
+      opening_tidy::tidy_first_pages(*editor, open_, sheet_->contents_dedupe());
+    }
     if (IsOpening) open_.adopt_document_sections();
+    // The worker's pass holds for the text it was given: a tidy that changed it (a proposal
+    // stored before its first pages were tidied) has the pages laid out here at once.
+    IsLaidOutApart = Pass && !IsTidied && editor->adopt_pages_laid_out_apart(Read, std::move(*Pass));
     // The placeholders are painted as part of the opening, before the layout: painted later, by
     // the refresh after a pause, they would change a proposal nobody touched.
     editor->refresh_placeholder_highlights();
-    // The pages at once, in this one layout: the status band, the Contents numbers and the
-    // markers read them straight after.
+    editor->document()->clearUndoRedoStacks();
+  }
+  if (!IsLaidOutApart) {
+    finish_text_reading();
+    return;
+  }
+  // The record keeps the text and the editor its lock until the last share is laid out; another
+  // open, a restore or a close meanwhile stops the layout (drop_text_reading).
+  const std::uint64_t Generation = text_reading_.Generation;
+  editor->lay_out_in_turns([this, Generation] {
+    if (Generation != text_reading_.Generation || !text_reading_.IsActive) return;
+    finish_text_reading();
+  });
+}
+
+void ZozozuviVazazScreen::finish_text_reading() {
+  {
+    OpenProposal::Loading Loading(open_);
+    open_.take_text_from_document();
+    // The pages at once: the status band, the Contents numbers and the markers read them straight
+    // after. Taken over from the worker's pass, only what the tidy changed is looked at again.
     editor->recompute_page_breaks();
     editor->document()->clearUndoRedoStacks();
   }
+  drop_text_reading();
   side_panels_->refresh_sections_panel();
   refresh_status_bar();
   templates_->schedule_contents_refresh();

@@ -28,6 +28,7 @@
 #include "screens/proposal_maker/templates/template_widgets.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
 #include "screens/proposal_maker/proposal_maker_widgets.h"
+#include "screens/proposal_maker/editor/editor.h"
 
 class QFrame;
 class QHBoxLayout;
@@ -163,9 +164,17 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, private Pro
   // unless another record opened or this one closed. IsOpening: an opening (heading sizes
   // cleared where the source's formatting is kept, sections adopted) rather than a restore.
   void start_text_reading(bool IsOpening);
-  // The reading under way, if any, forgotten: its result is dropped and its write lock released.
+  // The reading under way, if any, forgotten: its result is dropped, the layout of a text put in
+  // stops and its write lock is released.
   void drop_text_reading();
-  void put_in_read_text(const QTextDocument& Read, bool IsOpening);
+  // Puts Read into the editor. With Pass (the page rules run over Read on the worker, laid out on
+  // the editor's sheet) the editor takes those pages over and lays the text out a share per turn,
+  // the record keeping the text and the editor write-locked until the last share is laid out
+  // (finish_text_reading); without, it is laid out and its page rules run at once.
+  void put_in_read_text(const QTextDocument& Read, bool IsOpening, std::optional<ProposalEditor::PagesLaidOut> Pass = {});
+  // The text put in, laid out: the editor holds the proposal's text, the pages are read and the
+  // panels follow.
+  void finish_text_reading();
   void refresh_open_proposal_combo(std::optional<std::int64_t> SelectId = std::nullopt, bool DefaultToFirst = false);
   // The open proposal's entry in the list of saved proposals reads its title as it is now.
   void retitle_open_proposal_entry();
@@ -206,9 +215,9 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, private Pro
 
   // The proposal whose header and footer the editor paints: the open one, none without.
   std::optional<Proposal> header_footer_proposal() const;
-  // The stored text being read on a worker: which reading it is (a later one drops the result of
-  // an earlier one), whether one runs, and whether the editor was write-locked before it took
-  // the lock.
+  // The stored text being read on a worker and then laid out in the editor: which reading it is
+  // (a later one drops the result of an earlier one), whether one runs, and whether the editor
+  // was write-locked before it took the lock.
   struct TextReading {
     std::uint64_t Generation = 0;
     bool IsActive = false;

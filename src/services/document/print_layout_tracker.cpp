@@ -31,17 +31,29 @@ int PageRuleTracker::pending_from(const QTextDocument& Document) const {
 
 PageRuleTracker::~PageRuleTracker() { QObject::disconnect(tail_connection_); }
 
+bool PageRuleTracker::follow(QTextDocument& Document) {
+  if (!changes_.follow(Document)) return false;
+  geometry_.reset();
+  QObject::disconnect(tail_connection_);
+  // Every change shortens the end of the document that is as the last pass left it.
+  tail_connection_ = qz::connect(&Document, &QTextDocument::contentsChange, &tail_context_,
+                                 [this, &Document](int From, int, int Added) {
+                                   memo_.UnchangedTail = std::min(
+                                       memo_.UnchangedTail, std::max(Document.characterCount() - (From + Added), 0));
+                                 });
+  return true;
+}
+
+void PageRuleTracker::adopt_pass(QTextDocument& Document, PageRuleMemo Memo) {
+  follow(Document);
+  Memo.Tables.reset();
+  memo_ = std::move(Memo);
+  geometry_ = geometry_of(Document);
+  changes_.mark_seen();
+}
+
 int PageRuleTracker::lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run) {
-  if (changes_.follow(Document)) {
-    geometry_.reset();
-    QObject::disconnect(tail_connection_);
-    // Every change shortens the end of the document that is as the last pass left it.
-    tail_connection_ = qz::connect(&Document, &QTextDocument::contentsChange, &tail_context_,
-                                   [this, &Document](int From, int, int Added) {
-                                     memo_.UnchangedTail = std::min(
-                                         memo_.UnchangedTail, std::max(Document.characterCount() - (From + Added), 0));
-                                   });
-  }
+  follow(Document);
   if (!geometry_ || !(*geometry_ == geometry_of(Document))) changes_.mark_all_changed();
   const int From = changes_.first_change();
   // Until the pass has run to its end the next one looks at the whole document; the changes the

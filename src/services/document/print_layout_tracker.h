@@ -35,6 +35,16 @@ class PageRuleTracker {
   // the next pass then looks at the whole document.
   int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run = {});
 
+  // Takes Document as laid out by a pass made elsewhere, on a document of the same content and
+  // geometry, which left Memo: the next pass starts from the first change after this, as after a
+  // pass of its own. Memo's rehearsed tables, laid out on another document, are not kept.
+  void adopt_pass(QTextDocument& Document, PageRuleMemo Memo);
+  // The next pass looks at the whole document again.
+  void forget_pass() {
+    geometry_.reset();
+    changes_.mark_all_changed();
+  }
+
   // Where the next pass on Document would start looking again: 0 for the whole document, INT_MAX
   // when nothing changed since the last pass.
   int pending_from(const QTextDocument& Document) const;
@@ -52,6 +62,8 @@ class PageRuleTracker {
     bool operator==(const Geometry&) const = default;
   };
   static Geometry geometry_of(QTextDocument& Document);
+  // Follows Document's changes from now on; true when it was not followed before.
+  bool follow(QTextDocument& Document);
 
   FirstChangeWatch changes_;
   std::optional<Geometry> geometry_;

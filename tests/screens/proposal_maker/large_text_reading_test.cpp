@@ -1,7 +1,8 @@
 // A large stored text opened or restored: the window answers at once while the text is read on
-// a worker, the record keeps the text meanwhile, and only the reading of the proposal still open
-// reaches the editor.
+// a worker and while it is then laid out a share per turn, the record keeps the text and the
+// editor its lock meanwhile, and only the reading of the proposal still open reaches the editor.
 #include "core/background_task.h"
+#include "core/qt_connect.h"
 #include "repositories/ngo_profile_repository.h"
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
@@ -19,9 +20,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+
+#include <vector>
 
 #include <memory>
 
@@ -57,6 +61,15 @@ QString plain_text_of(const QString& Html) {
   return Document.toPlainText();
 }
 
+// The page each block of the root frame starts on, and the page count, as the editor shows them.
+std::vector<int> pages_of_blocks(ProposalEditor& Editor) {
+  std::vector<int> Pages;
+  for (QTextBlock Block = Editor.document()->begin(); Block.isValid(); Block = Block.next())
+    if (QTextCursor(Block).currentFrame() == Editor.document()->rootFrame()) Pages.push_back(Editor.page_of_block(Block));
+  Pages.push_back(Editor.page_count());
+  return Pages;
+}
+
 class LargeTextReadingTest : public test::TempDirTest {
  protected:
   void SetUp() override {
@@ -74,6 +87,15 @@ class LargeTextReadingTest : public test::TempDirTest {
     prompter::set_current(nullptr);
   }
 
+  // A generated mix of headings, prose, lists and tables as the editor stores it once opened:
+  // its first pages are tidy, so opening it again changes nothing.
+  QString tidy_mix_html(std::uint32_t Seed) {
+    const std::int64_t Id = store(QStringLiteral("Untidy"), shapes::mixed_proposal_html(Seed, 90));
+    Screen->show();
+    EXPECT_TRUE(Screen->open_saved_proposal(int(Id)));
+    EXPECT_TRUE(settle());
+    return editor().toHtml();
+  }
   std::int64_t store(const QString& Title, const QString& Html) {
     Proposal P;
     P.Title = Title;
@@ -122,6 +144,76 @@ TEST_F(LargeTextReadingTest, AnOpenAnswersBeforeTheTextIsReadAndShowsItOnceRead)
   SectionsPanel& Panel = *probe(*Screen).sections_panel();
   ASSERT_TRUE(test::wait_until([&] { return !Panel.is_filling(); }));
   EXPECT_NE(Panel.row_widget(QStringLiteral("Water part 60")), nullptr);
+}
+
+TEST_F(LargeTextReadingTest, ATextReadIsLaidOutAShareATurnLockedUntilItsPagesStandAsALayoutInOneGoSetsThem) {
+  // Mixes long enough to be read apart, their tables' rows crossing pages.
+  for (const std::uint32_t Seed : {3U, 11U, 17U}) {
+    const QString Html = tidy_mix_html(Seed);
+    ASSERT_GE(Html.size(), 100000) << Seed;
+    const std::int64_t Id = store(QStringLiteral("Mix %1").arg(Seed), Html);
+    Screen->show();
+    // A ping of the window on every turn of the event loop.
+    int Turns = 0;
+    QTimer Ping;
+    Ping.setInterval(0);
+    qz::connect(&Ping, &QTimer::timeout, Screen.get(), [&Turns] { ++Turns; });
+    Ping.start();
+    ASSERT_TRUE(Screen->open_saved_proposal(int(Id))) << Seed;
+    OpenProposal& Open = Screen->open_proposal();
+    // The text is in the editor before its pages are all laid out: the editor still takes no
+    // typing and the record still holds the text (a save stores it unchanged).
+    ASSERT_TRUE(test::wait_until([&] { return editor().document()->characterCount() > 1000; }, test::GENEROUS_WAIT_MS))
+        << Seed;
+    EXPECT_TRUE(Screen->is_reading_text()) << Seed;
+    EXPECT_TRUE(editor().is_write_locked()) << Seed;
+    EXPECT_TRUE(Open.is_text_in_record()) << Seed;
+    EXPECT_TRUE(Open.save()) << Seed;
+    EXPECT_EQ(Proposals.get_by_id(Id)->ContentHtml, Html) << Seed;
+    const int TurnsAtPutIn = Turns;
+    ASSERT_TRUE(settle()) << Seed;
+    // The window answered between the shares of the layout.
+    EXPECT_GE(Turns - TurnsAtPutIn, 2) << Seed;
+    EXPECT_FALSE(editor().is_write_locked()) << Seed;
+    EXPECT_FALSE(Open.has_unsaved_changes()) << Seed;
+    EXPECT_EQ(editor().toPlainText(), plain_text_of(Html)) << Seed;
+    const std::vector<int> Spread = pages_of_blocks(editor());
+    EXPECT_GT(Spread.back(), 20) << Seed;
+    // The same text put in and laid out with its page rules in one go shows the same pages.
+    editor().setHtml(Html);
+    editor().recompute_page_breaks();
+    EXPECT_EQ(pages_of_blocks(editor()), Spread) << Seed;
+  }
+}
+
+TEST_F(LargeTextReadingTest, AnotherOpenOrTheScreenClosedWhileATextIsLaidOutDropsTheRest) {
+  const QString Large = tidy_mix_html(3);
+  const QString Small = QStringLiteral("<p>A short note.</p>");
+  const std::int64_t LargeId = store(QStringLiteral("Large"), Large);
+  const std::int64_t SmallId = store(QStringLiteral("Small"), Small);
+  for (const bool IsClosed : {false, true}) {
+    Screen->show();
+    ASSERT_TRUE(Screen->open_saved_proposal(int(LargeId))) << IsClosed;
+    // The text in, its layout under way.
+    ASSERT_TRUE(test::wait_until(
+        [&] { return Screen->is_reading_text() && editor().document()->characterCount() > 1000; },
+        test::GENEROUS_WAIT_MS))
+        << IsClosed;
+    if (IsClosed) {
+      // Gone with its layout under way: nothing of it runs on.
+      Screen.reset();
+      test::spin(200);
+      EXPECT_EQ(Proposals.get_by_id(LargeId)->ContentHtml, Large);
+      break;
+    }
+    ASSERT_TRUE(Screen->open_saved_proposal(int(SmallId)));
+    ASSERT_TRUE(settle());
+    test::spin(200);
+    EXPECT_EQ(editor().toPlainText(), plain_text_of(Small));
+    EXPECT_FALSE(editor().is_write_locked());
+    EXPECT_FALSE(Screen->is_reading_text());
+    EXPECT_EQ(Proposals.get_by_id(LargeId)->ContentHtml, Large);
+  }
 }
 
 TEST_F(LargeTextReadingTest, OnlyTheTextOfTheProposalStillOpenReachesTheEditor) {
@@ -188,6 +280,51 @@ TEST_F(LargeTextReadingTest, ARestoreAnswersBeforeTheVersionIsReadAndShowsItOnce
   EXPECT_EQ(editor().toPlainText(), plain_text_of(Html));
   EXPECT_FALSE(editor().is_write_locked());
   EXPECT_FALSE(editor().document()->isUndoAvailable());
+}
+
+TEST_F(LargeTextReadingTest, ARestoreWhileATextIsLaidOutShowsTheVersionAndLosesNothing) {
+  const QString Kept = tidy_mix_html(3);
+  const QString Later = large_html(QStringLiteral("Later"));
+  const std::int64_t Id = store(QStringLiteral("Versions"), Kept);
+  Screen->show();
+  ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
+  ASSERT_TRUE(settle());
+  OpenProposal& Open = Screen->open_proposal();
+  Open.create_version(QStringLiteral("kept"), QString::fromLatin1(proposal::VERSION_TRIGGER_MANUAL), true);
+  const std::int64_t Version = *Proposals.list_versions(Id).front().Id;
+  // The proposal's text stored since, and opened again: its reading ends in the layout under way.
+  {
+    Proposal Stored = *Proposals.get_by_id(Id);
+    Stored.ContentHtml = Later;
+    Proposals.save(Stored);
+  }
+  ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
+  ASSERT_TRUE(test::wait_until(
+      [&] { return Screen->is_reading_text() && editor().document()->characterCount() > 1000; },
+      test::GENEROUS_WAIT_MS));
+  bool IsDriven = false;
+  QTimer::singleShot(0, Screen.get(), [&] {
+    auto* Dialog = qobject_cast<VersionHistoryDialog*>(QApplication::activeModalWidget());
+    if (Dialog == nullptr) return;
+    for (const auto& [VersionId, Box] : Dialog->checkboxes_by_version_id()) Box->setChecked(VersionId == Version);
+    Dialog->restore_button->click();
+    IsDriven = true;
+    Dialog->reject();
+  });
+  probe(*Screen).history_button()->click();
+  ASSERT_TRUE(IsDriven);
+  ASSERT_TRUE(settle());
+  test::spin(200);
+  // The version shows, unlocked; the text it replaced is kept among the versions, and nothing of
+  // the layout dropped reaches the editor or the stored row.
+  EXPECT_EQ(editor().toPlainText(), plain_text_of(Kept));
+  EXPECT_FALSE(editor().is_write_locked());
+  EXPECT_FALSE(Screen->is_reading_text());
+  EXPECT_EQ(plain_text_of(Proposals.get_by_id(Id)->ContentHtml), plain_text_of(Kept));
+  bool IsLaterKept = false;
+  for (const ProposalVersion& Each : Proposals.list_versions(Id))
+    IsLaterKept = IsLaterKept || plain_text_of(Each.ContentHtml) == plain_text_of(Later);
+  EXPECT_TRUE(IsLaterKept);
 }
 
 }  // namespace

@@ -79,6 +79,10 @@ ProposalEditor::ProposalEditor(QWidget* Parent) : QTextEdit(Parent) {
   page_break_timer_->setSingleShot(true);
   qz::connect(page_break_timer_, &QTimer::timeout, this, [this] { recompute_page_breaks(); });
 
+  turn_timer_ = new QTimer(this);
+  turn_timer_->setSingleShot(true);
+  qz::connect(turn_timer_, &QTimer::timeout, this, [this] { lay_out_next_turn(); });
+
   // The desk: the background around and between the sheets, and no frame.
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(u8("QTextEdit{background:") + PAGE_DESK_COLOR() + u8("; border:none;}"));

@@ -14,6 +14,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTextFormat>
+#include <QTextFrameFormat>
 
 #include <functional>
 #include <type_traits>
@@ -318,6 +319,39 @@ class ProposalEditor : public QTextEdit {
   // start; the sheets keep the page they were set up on.
   void take_in_read_document(const QTextDocument& Read);
 
+  // ---- Pages laid out apart ----
+  // What a document read on a worker needs to be laid out, and its page rules run, as this
+  // editor lays out its own: the sheet's margins and whether blocks take their printed spacing.
+  // Taken on the interface thread.
+  struct PagesApart {
+    QTextFrameFormat Page;
+    bool IsSpacedAsPrinted = false;
+  };
+  PagesApart pages_apart() const;
+  // What the page rules left on a document laid out apart, and the page it was laid out on.
+  struct PagesLaidOut {
+    print_layout::PageRuleMemo Pass;
+    QSizeF PageSize;
+    double Height = 0;
+  };
+  // On the thread Read belongs to (a worker): lays Read out on the sheet of Page as the editor
+  // lays out its document, runs the page rules over it and gives what the pass left to take it
+  // over with (adopt_pages_laid_out_apart). Read keeps the formats the pass set, not its layout:
+  // the lines laid out hold the fonts of the thread, which go with it. Throws CancelledError
+  // between its steps once the worker is asked to stop.
+  static PagesLaidOut lay_out_pages_apart(QTextDocument& Read, const PagesApart& Page);
+  // Straight after take_in_read_document(Read): when this document is laid out on the geometry
+  // Read was laid out on, the pages Read's pass left are this document's (the pass after the next
+  // edit starts from that edit) and true; otherwise false, and the next pass looks at the whole.
+  bool adopt_pages_laid_out_apart(const QTextDocument& Read, PagesLaidOut Pages);
+  // Lays the document out up to its end a share per turn of the event loop, each share measured
+  // to take a small part of a tenth of a second, then calls Done. What the text layout would do
+  // at once when the pages are first read (the whole document in one go) is spread so that the
+  // window answers meanwhile. A new call, or stop_laying_out_in_turns, drops the one under way.
+  void lay_out_in_turns(std::function<void()> Done);
+  void stop_laying_out_in_turns();
+  bool is_laying_out_in_turns() const { return static_cast<bool>(turns_done_); }
+
   // ---- The write lock ----
   // While a writer works on text it will put back (a selection being rewritten on a worker, a
   // template applied to a copy of the document, an imported document being read), the editor
@@ -531,6 +565,17 @@ class ProposalEditor : public QTextEdit {
   std::pair<int, double> kept_layout_{-1, 0.0};
   // Runs the pass from where the document changed since the last one.
   print_layout::PageRuleTracker page_rules_;
+  // The layout spread over turns: what follows its end, the position laid out to, and the share
+  // of characters the next turn takes.
+  void lay_out_next_turn();
+  QTimer* turn_timer_ = nullptr;
+  std::function<void()> turns_done_;
+  // The height of the document laid out apart whose pages were taken over: the next pass checks
+  // that this layout came out as tall, and looks at the whole document again when not (a picture
+  // only this document could load, say).
+  std::optional<double> adopted_height_;
+  int turns_reached_ = 0;
+  int turn_chars_ = 0;
   // The print clone that a new section's page break is measured on.
   section_page_break::KeptClone page_break_clone_;
   QTimer* placeholder_timer_ = nullptr;

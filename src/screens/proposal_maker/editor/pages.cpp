@@ -5,11 +5,14 @@
 #include "screens/proposal_maker/editor/section_writing.h"
 #include "services/document/stored_html.h"
 
+#include "core/background_task.h"
 #include "core/guarded.h"
 #include "models/proposal.h"
 #include "services/document/clone.h"
+#include "services/document/edit_block.h"
 #include "services/visuals/document_visuals.h"
 #include "services/document/print_layout.h"
+#include "services/document/text_layout_options.h"
 #include "utils/numbers.h"
 #include "utils/regex.h"
 #include "utils/text.h"
@@ -17,6 +20,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -316,6 +320,8 @@ void ProposalEditor::prepare_new_section_page_break(const QSizeF& PageContentSiz
 }
 
 void ProposalEditor::recompute_page_breaks() {
+  // A pass still waiting for a pause would read these same pages again.
+  page_break_timer_->stop();
   if (is_page_view_active_) {
     lay_out_pages();
     // The layout, given a page size, has already placed forced breaks and blocks too tall to
@@ -329,7 +335,13 @@ void ProposalEditor::recompute_page_breaks() {
 
 void ProposalEditor::lay_out_pages() {
   const std::pair<int, double> Layout{document()->revision(), document()->pageSize().height()};
-  if (is_keeping_with_next_ || Layout == kept_layout_) return;
+  if (is_keeping_with_next_) return;
+  if (const std::optional<double> Adopted = std::exchange(adopted_height_, std::nullopt);
+      Adopted && std::abs(document()->documentLayout()->documentSize().height() - *Adopted) > 0.5) {
+    page_rules_.forget_pass();
+    kept_layout_ = {-1, 0.0};
+  }
+  if (Layout == kept_layout_) return;
   ScopedFlag Keeping(is_keeping_with_next_);
   // A failure leaves the pages as the layout broke them; the pass is tried again after an edit.
   try {
@@ -343,6 +355,120 @@ void ProposalEditor::lay_out_pages() {
     log_current_exception(QStringLiteral("ProposalEditor::lay_out_pages"));
   }
   kept_layout_ = {document()->revision(), document()->pageSize().height()};
+}
+
+namespace {
+
+// The share of a turn the layout spread over turns takes: well below what a user notices, with
+// room for the painting and the input of the same turn.
+constexpr double TURN_AIM_MS = 40.0;
+// The characters of the first share, before one is measured, and the bounds of any share.
+constexpr int FIRST_TURN_CHARS = 20000;
+constexpr int FEWEST_TURN_CHARS = 2000;
+constexpr int MOST_TURN_CHARS = 400000;
+
+}  // namespace
+
+ProposalEditor::PagesApart ProposalEditor::pages_apart() const {
+  return {document()->rootFrame()->frameFormat(), is_spaced_as_printed_};
+}
+
+ProposalEditor::PagesLaidOut ProposalEditor::lay_out_pages_apart(QTextDocument& Read, const PagesApart& Page) {
+  // The sheet's margins, as the editor's own document carries them once Read's content is in.
+  QTextFrameFormat Root = Read.rootFrame()->frameFormat();
+  for (const int Margin : {int(QTextFormat::FrameMargin), int(QTextFormat::FrameTopMargin),
+                           int(QTextFormat::FrameBottomMargin), int(QTextFormat::FrameLeftMargin),
+                           int(QTextFormat::FrameRightMargin)}) {
+    if (Page.Page.hasProperty(Margin))
+      Root.setProperty(Margin, Page.Page.property(Margin));
+    else
+      Root.clearProperty(Margin);
+  }
+  Read.rootFrame()->setFrameFormat(Root);
+  document_visuals::fit_pictures_to_text_width(Read);
+  background::throw_if_cancel_requested();
+  // As lay_out_pages does on the editor's document, in the same order.
+  print_layout::size_headings_as_printed(Read);
+  section_writing::lay_labels_without_height(Read);
+  if (Page.IsSpacedAsPrinted) print_layout::space_blocks_as_printed(Read);
+  background::throw_if_cancel_requested();
+  // The pass lays the document out itself, after it has given the tables their header rows (a
+  // layout made before that would be thrown away); a stop asked meanwhile is heard before each of
+  // its changes, so between its layouts.
+  const print_layout::FormatChangeRunner Run = [&Read](const std::function<void(QTextCursor&)>& Change) {
+    background::throw_if_cancel_requested();
+    QTextCursor Cursor(&Read);
+    const EditBlockGuard Guard(Cursor);
+    Change(Cursor);
+  };
+  PagesLaidOut Pages;
+  Pages.PageSize = Read.pageSize();
+  // Both rules the editor's own pass runs, the rows of the tables kept whole too.
+  print_layout::lay_out_pages(Read, Run, 0, &Pages.Pass);
+  print_layout::keep_table_rows_whole(Read, Run, 0, &Pages.Pass);
+  Pages.Height = Read.documentLayout()->documentSize().height();
+  // The tables the pass laid out alone live on this thread and are not wanted elsewhere.
+  Pages.Pass.Tables.reset();
+  // Without a page nothing is laid out again once the lines are dropped.
+  Read.setPageSize(QSizeF(0, 0));
+  Read.markContentsDirty(0, Read.characterCount());
+  return Pages;
+}
+
+bool ProposalEditor::adopt_pages_laid_out_apart(const QTextDocument& Read, PagesLaidOut Pages) {
+  QTextDocument& Own = *document();
+  // The same lines and pages only on the same geometry: a page set-up changed while Read was laid
+  // out, or another default font or text option, and the whole is laid out again here.
+  if (Own.pageSize() != Pages.PageSize || Own.documentMargin() != Read.documentMargin() ||
+      Own.useDesignMetrics() != Read.useDesignMetrics() || !(TextLayoutOptions::of(Own) == TextLayoutOptions::of(Read)))
+    return false;
+  document_visuals::fit_pictures_to_text_width(Own);
+  page_rules_.adopt_pass(Own, std::move(Pages.Pass));
+  adopted_height_ = Pages.Height;
+  kept_layout_ = {Own.revision(), Own.pageSize().height()};
+  return true;
+}
+
+void ProposalEditor::lay_out_in_turns(std::function<void()> Done) {
+  stop_laying_out_in_turns();
+  turns_done_ = std::move(Done);
+  turns_reached_ = 0;
+  turn_chars_ = FIRST_TURN_CHARS;
+  turn_timer_->start(0);
+}
+
+void ProposalEditor::stop_laying_out_in_turns() {
+  turn_timer_->stop();
+  turns_done_ = {};
+}
+
+void ProposalEditor::lay_out_next_turn() {
+  if (!turns_done_) return;
+  QTextDocument& Own = *document();
+  const int End = std::max(Own.characterCount() - 1, 0);
+  const int To = std::min(turns_reached_ + turn_chars_, End);
+  QElapsedTimer Clock;
+  Clock.start();
+  // Reading a block's place lays the document out up to that block, from where the layout stands.
+  const QTextBlock Block = To >= End ? Own.lastBlock() : Own.findBlock(To);
+  const QRectF Place = Own.documentLayout()->blockBoundingRect(Block);
+  const double Took = double(Clock.nsecsElapsed()) / 1e6;
+  turns_reached_ = To;
+  if (To >= End) {
+    const std::function<void()> Done = std::exchange(turns_done_, {});
+    Done();
+    return;
+  }
+  // The next share takes about the aim, at the pace this one went.
+  const double Scale = Took > 0.5 ? TURN_AIM_MS / Took : 4.0;
+  turn_chars_ = std::clamp(int(turn_chars_ * std::min(Scale, 4.0)), FEWEST_TURN_CHARS, MOST_TURN_CHARS);
+  // The sheets follow the text laid out so far.
+  if (is_page_view_active_ && layout_pitch_px_ > 0 && QTextCursor(Block).currentFrame() == Own.rootFrame()) {
+    page_count_ = std::max(page_count_, int(std::ceil(Place.bottom() / layout_pitch_px_)));
+    extend_scroll_range_to_last_page(verticalScrollBar()->minimum(), verticalScrollBar()->maximum());
+    viewport()->update();
+  }
+  turn_timer_->start(0);
 }
 
 void ProposalEditor::extend_scroll_range_to_last_page(int Minimum, int Maximum) {
@@ -653,7 +779,9 @@ void ProposalEditor::paint_page_labels() {
 
 int ProposalEditor::cover_page_count() {
   if (!is_page_view_active_) return 0;
-  if (std::max(document()->pageCount(), 1) < 2) return 0;
+  // While the layout is spread over turns, the pages laid out so far: the document's own count
+  // would lay out the rest at once.
+  if (std::max(is_laying_out_in_turns() ? page_count_ : document()->pageCount(), 1) < 2) return 0;
   const int Revision = document()->revision();
   if (cover_cache_.first != Revision) {
     // Any failure counts as no cover for this revision; the rule is tried again after an edit.

@@ -15,6 +15,7 @@
 #include "utils/text.h"
 
 #include <QTextBlock>
+#include <QSignalBlocker>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -245,13 +246,25 @@ void ProposalEditor::show_cursor(const QTextCursor& Cursor) {
 
 void ProposalEditor::take_in_read_document(const QTextDocument& Read) {
   clear();
+  // No caret while the content goes in: a caret the content moved (to its end, or with a
+  // selection over all of it) would be read where it stood when the caret is set afterwards, and
+  // reading the last block's place lays out the whole document at once.
+  {
+    const QSignalBlocker Quiet(this);
+    setTextCursor(QTextCursor());
+  }
   QTextDocument& Into = *document();
   const bool IsUndoing = Into.isUndoRedoEnabled();
   Into.setUndoRedoEnabled(false);
   anchor_keys::replace_content(Into, Read);
   Into.setUndoRedoEnabled(IsUndoing);
   Into.setModified(false);
-  moveCursor(QTextCursor::Start);
+  {
+    const QSignalBlocker Quiet(this);
+    setTextCursor(QTextCursor(&Into));
+  }
+  // What follows the caret (the format controls, the panels) reads it at its new text.
+  Q_EMIT cursorPositionChanged();
 }
 
 bool ProposalEditor::hold_write_lock() {
