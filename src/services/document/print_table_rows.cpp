@@ -353,21 +353,23 @@ bool space_rows(QTextDocument& Document, QTextTable& Table, const FormatChangeRu
 
 }  // namespace
 
-std::optional<int> keep_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run, int From, int& Changes) {
+std::optional<std::pair<int, int>> keep_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run, int From,
+                                                   int& Changes) {
   Changes = 0;
   const double PageHeight = Document.pageSize().height();
   if (PageHeight <= 0) return std::nullopt;
   const PageBand Band = page_band(Document);
   const FormatChangeRunner Runner = runner_or_plain(Run, Document);
-  std::optional<int> First;
+  std::optional<std::pair<int, int>> Changed;
   for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) {
     auto* Table = qobject_cast<QTextTable*>(It.currentFrame());
     if (Table == nullptr || Table->lastPosition() < From) continue;
     if (!space_rows(Document, *Table, Runner, PageHeight, Band)) continue;
     ++Changes;
-    if (!First) First = Table->firstPosition();
+    if (!Changed) Changed = std::pair{Table->firstPosition(), 0};
+    Changed->second = Table->lastPosition() + 1;
   }
-  return First;
+  return Changed;
 }
 
 double row_space_of(const QTextTable& Table) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QObject>
 #include <QTextBlock>
@@ -23,6 +24,8 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace qz::print_layout {
 namespace {
@@ -395,6 +398,81 @@ TEST_P(PageRulesOnGeneratedMixes, APassOverTheWholeMixSetsTheBreaksOfTheWalkInOn
     Moving += Walk.Layouts > 2 ? 1 : 0;
   }
   EXPECT_GT(Moving * 2, int(Run.LastSeed - Run.FirstSeed + 1)) << "the walk sets breaks a layout at a time";
+}
+
+// Where every root item stands on its page, as the memo keeps it, measured on the layout at hand.
+std::vector<PageRuleMemo::Place> places_measured(QTextDocument& Document) {
+  std::vector<PageRuleMemo::Place> Places;
+  const double PageHeight = Document.pageSize().height();
+  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) {
+    QTextFrame* Frame = It.currentFrame();
+    const double Top = Frame != nullptr ? Document.documentLayout()->frameBoundingRect(Frame).top()
+                                        : Document.documentLayout()->blockBoundingRect(It.currentBlock()).top();
+    const int Start = Frame != nullptr ? Frame->firstPosition() : It.currentBlock().position();
+    const int Page = page_index_at(Top, PageHeight);
+    Places.push_back({Document.characterCount() - Start, Top - Page * as_laid_out(PageHeight), Page});
+  }
+  return Places;
+}
+
+std::string describe_places(const std::vector<PageRuleMemo::Place>& Kept, const std::vector<PageRuleMemo::Place>& Measured) {
+  if (Kept.size() != Measured.size())
+    return "the memo keeps " + std::to_string(Kept.size()) + " items of " + std::to_string(Measured.size());
+  for (std::size_t Item = 0; Item < Kept.size(); ++Item) {
+    const PageRuleMemo::Place& A = Kept[Item];
+    const PageRuleMemo::Place& B = Measured[Item];
+    if (A.FromEnd != B.FromEnd || A.TopOnPage != B.TopOnPage || A.Page != B.Page)
+      return "item " + std::to_string(Item) + ": kept " + std::to_string(A.FromEnd) + " at " + std::to_string(A.TopOnPage) +
+             " on page " + std::to_string(A.Page) + ", measured " + std::to_string(B.FromEnd) + " at " +
+             std::to_string(B.TopOnPage) + " on page " + std::to_string(B.Page);
+  }
+  return {};
+}
+
+// A series of edits on each mix, each followed by the rules as the editor runs them (the page
+// rules and the rows kept whole, from where the edit reached, with the memo the pass before
+// left): however little of it the pass measures again, the memo it leaves holds where every item
+// of the root frame stands, so the next pass decides from the pages as they are.
+TEST(PageRuleMemoAfterEdits, HoldsWhereEveryItemStandsAfterEachEditOfASeries) {
+  const Edit word_typed = [](QTextCursor& Cursor) { Cursor.insertText(QStringLiteral("more words ")); };
+  const Edit paragraph_added = [](QTextCursor& Cursor) {
+    Cursor.movePosition(QTextCursor::EndOfBlock);
+    Cursor.insertBlock();
+    Cursor.insertText(shapes::prose(3, 40));
+  };
+  const Edit paragraph_removed = [](QTextCursor& Cursor) {
+    Cursor.select(QTextCursor::BlockUnderCursor);
+    Cursor.removeSelectedText();
+  };
+  const std::pair<double, Edit> Series[] = {{0.99, word_typed},      {0.5, paragraph_added}, {0.97, paragraph_added},
+                                            {0.25, paragraph_removed}, {0.75, word_typed},    {0.01, paragraph_added},
+                                            {0.6, paragraph_removed},  {0.99, paragraph_removed}};
+  for (const bool WithPictures : {false, true}) {
+    for (std::uint32_t Seed = 1; Seed <= 8; ++Seed) {
+      std::unique_ptr<QTextDocument> Document = spaced_mix(Seed, WithPictures);
+      PageRuleMemo Memo;
+      lay_out_pages(*Document, {}, 0, &Memo);
+      keep_table_rows_whole(*Document, {}, 0, &Memo);
+      int Step = 0;
+      for (const auto& [Fraction, Make] : Series) {
+        int From = Document->characterCount();
+        QObject Watching;
+        qz::connect(Document.get(), &QTextDocument::contentsChange, &Watching, [&](int Position, int, int Added) {
+          From = std::min(From, Position);
+          Memo.UnchangedTail = std::min(Memo.UnchangedTail, std::max(Document->characterCount() - (Position + Added), 0));
+        });
+        QTextCursor Cursor(prose_at(*Document, Fraction));
+        Make(Cursor);
+        QObject::disconnect(Document.get(), nullptr, &Watching, nullptr);
+        lay_out_pages(*Document, {}, std::max(From, 1), &Memo);
+        keep_table_rows_whole(*Document, {}, std::max(From, 1), &Memo);
+        EXPECT_EQ(describe_places(Memo.Places, places_measured(*Document)), std::string())
+            << "mix " << Seed << (WithPictures ? " with pictures" : "") << ", edit " << Step << " at " << Fraction * 100
+            << " %";
+        ++Step;
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Mixes, PageRulesOnGeneratedMixes,
