@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QString>
 #include <QTextBlock>
+#include <QTextFrame>
+#include <QTextFrameFormat>
 #include <QTextDocument>
 
 #include <memory>
@@ -30,6 +32,19 @@ inline std::unique_ptr<QTextDocument> dejavu_document(const QString& Html) {
   Font.setPointSizeF(12.0);
   Document->setDefaultFont(Font);
   return Document;
+}
+
+// Document on a small sheet (420 x 310 px) with margins on every side, as a printed page has
+// them: many pages from a short text, so page feet meet every shape of block.
+inline void set_small_sheet(QTextDocument& Document) {
+  Document.setDocumentMargin(0);
+  QTextFrameFormat Root = Document.rootFrame()->frameFormat();
+  Root.setTopMargin(20.4);
+  Root.setBottomMargin(17.7);
+  Root.setLeftMargin(20);
+  Root.setRightMargin(20);
+  Document.rootFrame()->setFrameFormat(Root);
+  Document.setPageSize(QSizeF(420, 310));
 }
 
 // A corpus HTML file (UTF-8) loaded with setHtml.

@@ -65,17 +65,10 @@ QString sections(int Count, int MaxLines, const std::function<QString(int)>& Ext
 // The document on small pages with margins on every side, as the printed page has them.
 std::unique_ptr<QTextDocument> laid_out(const QString& Html) {
   std::unique_ptr<QTextDocument> Document = test::dejavu_document(Html);
-  Document->setDocumentMargin(0);
   QImage Image(40, 60, QImage::Format_RGB32);
   Image.fill(Qt::blue);
   Document->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("chart.png")), Image);
-  QTextFrameFormat Root = Document->rootFrame()->frameFormat();
-  Root.setTopMargin(20.4);
-  Root.setBottomMargin(17.7);
-  Root.setLeftMargin(20);
-  Root.setRightMargin(20);
-  Document->rootFrame()->setFrameFormat(Root);
-  Document->setPageSize(QSizeF(420, 310));
+  test::set_small_sheet(*Document);
   return Document;
 }
 

@@ -4,15 +4,11 @@
 #include "services/import/readers/pdf_document.h"
 #include "services/templates/document.h"
 #include "support/fonts.h"
+#include "support/pdf_pages.h"
 
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
-#include <QMarginsF>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -51,17 +47,9 @@ struct Printed {
 };
 
 Printed print_to_pdf(const Proposal& Record, const QString& Path) {
-  const auto Copy = print_layout::build_print_document(Record);
-  QPdfWriter Writer(Path);
-  Writer.setResolution(1200);
-  Writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                   QMarginsF(Record.MarginLeftCm * 10, Record.MarginTopCm * 10,
-                                             Record.MarginRightCm * 10, Record.MarginBottomCm * 10),
-                                   QPageLayout::Millimeter));
-  QPainter Painter(&Writer);
+  std::unique_ptr<QTextDocument> Copy;
   Printed Result;
-  Result.PageCount = print_layout::paginate_onto_printer(*Copy, Writer, Painter, Record);
-  Painter.end();
+  Result.PageCount = test::paginate_as_pdf(Record, Path, Copy);
   Result.Pdf = PdfDocument::open(Path);
   return Result;
 }

@@ -6,6 +6,7 @@
 #include "services/import/writing/pipeline.h"
 #include "support/fonts.h"
 #include "support/long_table_docx.h"
+#include "support/pdf_pages.h"
 #include "support/proposal_ai_fixture.h"
 #include "support/proposal_shapes.h"
 #include "support/table_row_pages.h"
@@ -16,11 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMarginsF>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -47,16 +43,8 @@ QString imported_long_table_html(const QTemporaryDir& Dir) {
 
 // The print copy of Record painted into a PDF as the export paints it, laid out as printed.
 std::unique_ptr<QTextDocument> exported(const Proposal& Record, const QString& Path) {
-  auto Copy = build_print_document(Record);
-  QPdfWriter Writer(Path);
-  Writer.setResolution(300);
-  Writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                   QMarginsF(Record.MarginLeftCm * 10, Record.MarginTopCm * 10,
-                                             Record.MarginRightCm * 10, Record.MarginBottomCm * 10),
-                                   QPageLayout::Millimeter));
-  QPainter Painter(&Writer);
-  paginate_onto_printer(*Copy, Writer, Painter, Record);
-  Painter.end();
+  std::unique_ptr<QTextDocument> Copy;
+  test::paginate_as_pdf(Record, Path, Copy);
   return Copy;
 }
 
@@ -110,14 +98,7 @@ TEST_F(TableRowsKeptWhole, GeneratedMixesSplitNoRowThatFits) {
     const QString Html = shapes::mixed_proposal_html(Seed, 14, Small);
     const auto small_pages = [](const QString& Text) {
       std::unique_ptr<QTextDocument> Document = test::dejavu_document(Text);
-      Document->setDocumentMargin(0);
-      QTextFrameFormat Root = Document->rootFrame()->frameFormat();
-      Root.setTopMargin(20.4);
-      Root.setBottomMargin(17.7);
-      Root.setLeftMargin(20);
-      Root.setRightMargin(20);
-      Document->rootFrame()->setFrameFormat(Root);
-      Document->setPageSize(QSizeF(420, 310));
+      test::set_small_sheet(*Document);
       size_headings_as_printed(*Document);
       space_blocks_as_printed(*Document);
       return Document;
