@@ -607,12 +607,12 @@ TEST(ProposalEditorPages, AfterEachEditEveryBlockShowsWhatAPassOverTheWholeTextG
        [&] {
          QTextCursor Cursor = at_block(0.7);
          Cursor.insertBlock();
-         Cursor.insertText(AI_BANNER_PREFIX() + u8(" written by the model"));
+         Cursor.insertText(editor::AI_BANNER_PREFIX() + u8(" written by the model"));
        }},
       {"the label taken away",
        [&] {
          for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
-           if (!Block.text().startsWith(AI_BANNER_PREFIX())) continue;
+           if (!Block.text().startsWith(editor::AI_BANNER_PREFIX())) continue;
            QTextCursor Cursor(Block);
            Cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
            Cursor.insertText(u8("An ordinary line now"));

@@ -87,10 +87,9 @@ double kept_table_end(const QTextDocument& Document, const QTextTable& Table, do
 // Gives the tables of Document that reach from the position From on the space that keeps each of
 // their rows that fits on a page whole (see COMPUTED_ROW_SPACE_PROPERTY), as the layout places
 // them now, and takes away what no longer holds: a table whose spaces were measured where it
-// stands now, for the rows it holds now, is left alone. The spaces of all the tables are worked
-// out from the layout at hand, each table moved by what the spaces in front of it change, and set
-// in one change; the layout runs again only where that cannot be told. Changes receives how many
-// tables changed; returns the first position of the first of them and the end of the last, if any.
+// stands now, for the rows it holds now, is left alone. Each space set is a change of its own,
+// after which the layout runs. Changes receives how many tables changed; returns the first
+// position of the first of them and the end of the last, if any.
 std::optional<std::pair<int, int>> keep_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run, int From,
                                                    int& Changes);
 

@@ -9,7 +9,6 @@
 #include <QTextTable>
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -97,12 +96,9 @@ std::optional<int> first_split_row(const QTextDocument& Document, const QTextTab
 
 // What the spaces of a table follow: where its box starts on its page, the page's band, its
 // width, its header rows and its rows' heights. The same key, the same spaces.
-// Shift moves the box from where the layout has it now, as the spaces of the tables in front move it.
-QByteArray row_space_key(const QTextDocument& Document, QTextTable& Table, double PageHeight, const PageBand& Band,
-                         double Shift = 0) {
+QByteArray row_space_key(const QTextDocument& Document, QTextTable& Table, double PageHeight, const PageBand& Band) {
   const QRectF Box = Document.documentLayout()->frameBoundingRect(&Table);
-  const double Top = Box.top() + Shift;
-  const double OnPage = Top - page_index_at(Top, PageHeight) * as_laid_out(PageHeight);
+  const double OnPage = Box.top() - page_index_at(Box.top(), PageHeight) * as_laid_out(PageHeight);
   QByteArray Key;
   for (const double Value : {OnPage, Band.Height, Band.Top, Band.Bottom, Box.width(),
                              double(Table.format().headerRowCount())})
@@ -112,19 +108,6 @@ QByteArray row_space_key(const QTextDocument& Document, QTextTable& Table, doubl
 }
 
 bool has_spaced_rows(const QTextTable& Table) { return Table.format().hasProperty(COMPUTED_ROW_SPACE_KEY_PROPERTY); }
-
-// Whether the spaces Table holds were worked out for Key. The layout rounds a table's box to its
-// own units, so what follows a table moves by up to half a pixel less than the table's rows do:
-// a place that far from the one the spaces were worked out for keeps them, as each space reaches
-// a pixel past the page's foot.
-bool is_spaced_for(const QTextTable& Table, const QByteArray& Key) {
-  if (!has_spaced_rows(Table)) return false;
-  const QByteArray Held = Table.format().property(COMPUTED_ROW_SPACE_KEY_PROPERTY).toByteArray();
-  const qsizetype HeldEnd = Held.indexOf(' ');
-  const qsizetype KeyEnd = Key.indexOf(' ');
-  if (HeldEnd < 0 || KeyEnd < 0 || Held.mid(HeldEnd) != Key.mid(KeyEnd)) return false;
-  return std::abs(Held.left(HeldEnd).toLongLong() - Key.left(KeyEnd).toLongLong()) < 32;
-}
 
 // Takes the spaces of Table away with its key, as part of a change.
 void clear_spaces(QTextTable& Table) {
@@ -191,8 +174,8 @@ void space_row(QTextTable& Table, int Row, double Space) {
 }
 
 // A row as the layout has it, and as it would stand on one page: where its first line starts, how
-// deep it goes from there to its lowest line's foot, how far its cells reach with what the layout
-// keeps under them (what must stand above a page's foot for the row to stay on the page), and
+// deep it goes from there to its lowest line's foot, how far its cells reach with their bottom
+// padding and border (what must stand above a page's foot for the row to stay on the page), and
 // the least depth to a cell's first line's foot (a row none of whose first lines fits above a
 // page's foot is moved on whole by the layout).
 struct RowShape {
@@ -257,88 +240,6 @@ RowShape row_shape(const QTextDocument& Document, const QTextTable& Table, int R
   return Shape;
 }
 
-// What the rows of a table are as the layout has them, wherever they stand: each row's shape, the
-// gap from a row to the next where both stand on one page (without the space the row holds), the
-// usual one of those gaps, where the first row of a later page starts on it, and how tall the
-// header rows are.
-struct TableRows {
-  std::vector<RowShape> Shapes;
-  std::vector<std::optional<double>> Gaps;
-  std::optional<double> UsualGap;
-  std::optional<double> Landing;
-  int HeaderRows = 0;
-  double Header = 0;
-};
-
-TableRows table_rows(const QTextDocument& Document, const QTextTable& Table, double PageHeight, double Scale) {
-  const int Rows = Table.rows();
-  TableRows Result;
-  Result.HeaderRows = std::clamp(Table.format().headerRowCount(), 0, Rows);
-  const double Page = as_laid_out(PageHeight);
-  for (int Row = 0; Row < Result.HeaderRows; ++Row) Result.Header += row_height(Table, Row, Scale);
-  Result.Shapes.resize(static_cast<std::size_t>(Rows));
-  for (int Row = 0; Row < Rows; ++Row) Result.Shapes[std::size_t(Row)] = row_shape(Document, Table, Row, PageHeight, Scale);
-  Result.Gaps.resize(static_cast<std::size_t>(Rows));
-  std::vector<double> Known;
-  for (int Row = 0; Row + 1 < Rows; ++Row) {
-    const RowShape& This = Result.Shapes[std::size_t(Row)];
-    const RowShape& Next = Result.Shapes[std::size_t(Row + 1)];
-    if (!This.HasLines || !Next.HasLines) continue;
-    const int NextPage = page_index_at(Next.First, PageHeight);
-    // A row the layout has on two pages stands a little apart from the rows after it.
-    const bool IsWhole = page_index_at(This.First, PageHeight) == page_index_at(This.End, PageHeight);
-    if (IsWhole && page_index_at(This.End, PageHeight) == NextPage && page_index_at(Next.End, PageHeight) == NextPage) {
-      Result.Gaps[std::size_t(Row)] = Next.First - This.End - space_of_row(Table, Row) * Scale;
-      Known.push_back(*Result.Gaps[std::size_t(Row)]);
-    } else if (!Result.Landing && Row + 1 > Result.HeaderRows && page_index_at(This.End, PageHeight) < NextPage &&
-               page_index_at(Next.End, PageHeight) == NextPage) {
-      Result.Landing = Next.First - NextPage * Page;
-    }
-  }
-  if (!Known.empty()) {
-    std::nth_element(Known.begin(), Known.begin() + std::ptrdiff_t(Known.size() / 2), Known.end());
-    Result.UsualGap = Known[Known.size() / 2];
-  }
-  return Result;
-}
-
-// Where a row of Measured goes after the row From, whose first line stands at Y: on the same page
-// (no space), moved on whole by the layout itself (no space), or padded down to the page's foot,
-// each of the latter two to the top of the next page. Y is moved to the row's first line. Nothing
-// when its place cannot be worked out: a gap or landing never seen, a row taller than a page or
-// spanning rows.
-std::optional<double> space_after_row(const QTextTable& Table, const TableRows& Measured, int From, double& Y,
-                                      double PageHeight, const PageBand& Band, double Scale) {
-  const double TextHeight = Band.Height - Band.Top - Band.Bottom;
-  const double Page = as_laid_out(PageHeight);
-  const RowShape& This = Measured.Shapes[std::size_t(From)];
-  const RowShape& Next = Measured.Shapes[std::size_t(From + 1)];
-  const std::optional<double> Gap = Measured.Gaps[std::size_t(From)] ? Measured.Gaps[std::size_t(From)] : Measured.UsualGap;
-  if (!This.HasLines || !Next.HasLines || !Gap) return std::nullopt;
-  const double Foot = (page_index_at(Y, PageHeight) + 1) * Page - Band.Bottom;
-  const double NextY = Y + This.Depth + *Gap;
-  // Where the row goes where the layout has it already, the layout tells whether it stands whole.
-  const bool IsAsLaidOut = std::abs(NextY - Next.First) < 1.0 / 64 && page_index_at(Next.First, PageHeight) == page_index_at(Y, PageHeight);
-  const bool IsWhole = IsAsLaidOut ? page_index_at(Next.End, PageHeight) == page_index_at(Next.First, PageHeight)
-                                   : NextY + Next.Reach <= Foot;
-  if (IsWhole) {
-    Y = NextY;
-    return 0.0;
-  }
-  if (!Measured.Landing) return std::nullopt;
-  const double NextPageY = (page_index_at(Y, PageHeight) + 1) * Page + *Measured.Landing;
-  if (!IsAsLaidOut && NextY + Next.FirstLineDepth > Foot) {
-    // None of its cells starts above the foot: the layout moves the row on itself.
-    Y = NextPageY;
-    return 0.0;
-  }
-  const bool FitsOnAPage = Measured.Header + row_height(Table, From + 1, Scale) <= TextHeight &&
-                           is_row_of_its_own(Table, From + 1) && is_row_of_its_own(Table, From);
-  if (!FitsOnAPage) return std::nullopt;
-  Y = NextPageY;
-  return (Foot - NextY + 1) / Scale;
-}
-
 // The spaces of a table's rows from Split on, worked out from the layout as it stands: Split is
 // the first row the layout has on two pages, every row before it stands where it will stay. The
 // row in front of Split is padded to the page's foot; from there each row's place follows from the
@@ -348,68 +249,93 @@ std::optional<double> space_after_row(const QTextTable& Table, const TableRows& 
 // the layout to place. Returns each row's space from Split - 1 on, up to where the plan stopped.
 std::vector<double> plan_spaces(const QTextDocument& Document, const QTextTable& Table, int Split, double PageHeight,
                                 const PageBand& Band, double Scale) {
-  const TableRows Measured = table_rows(Document, Table, PageHeight, Scale);
+  const int Rows = Table.rows();
+  const int HeaderRows = std::clamp(Table.format().headerRowCount(), 0, Rows);
+  const double TextHeight = Band.Height - Band.Top - Band.Bottom;
   const double Page = as_laid_out(PageHeight);
+  double Header = 0;
+  for (int Row = 0; Row < HeaderRows; ++Row) Header += row_height(Table, Row, Scale);
+  std::vector<RowShape> Shapes(static_cast<std::size_t>(Rows));
+  for (int Row = 0; Row < Rows; ++Row) Shapes[std::size_t(Row)] = row_shape(Document, Table, Row, PageHeight, Scale);
+  // The gap from a row's lowest line to the next row's first line, where both stand on one page,
+  // without the space the row holds; and where the first row of a later page starts on it.
+  std::vector<std::optional<double>> Gaps(static_cast<std::size_t>(Rows));
+  std::vector<double> Known;
+  std::optional<double> Landing;
+  for (int Row = 0; Row + 1 < Rows; ++Row) {
+    const RowShape& This = Shapes[std::size_t(Row)];
+    const RowShape& Next = Shapes[std::size_t(Row + 1)];
+    if (!This.HasLines || !Next.HasLines) continue;
+    const int NextPage = page_index_at(Next.First, PageHeight);
+    // A row the layout has on two pages stands a little apart from the rows after it.
+    const bool IsWhole = page_index_at(This.First, PageHeight) == page_index_at(This.End, PageHeight);
+    if (IsWhole && page_index_at(This.End, PageHeight) == NextPage && page_index_at(Next.End, PageHeight) == NextPage) {
+      Gaps[std::size_t(Row)] = Next.First - This.End - space_of_row(Table, Row) * Scale;
+      Known.push_back(*Gaps[std::size_t(Row)]);
+    } else if (!Landing && Row + 1 > HeaderRows && page_index_at(This.End, PageHeight) < NextPage &&
+               page_index_at(Next.End, PageHeight) == NextPage) {
+      Landing = Next.First - NextPage * Page;
+    }
+  }
+  std::optional<double> UsualGap;
+  if (!Known.empty()) {
+    std::nth_element(Known.begin(), Known.begin() + std::ptrdiff_t(Known.size() / 2), Known.end());
+    UsualGap = Known[Known.size() / 2];
+  }
   const auto foot_of = [&](double Y) { return (page_index_at(Y, PageHeight) + 1) * Page - Band.Bottom; };
+  const auto fits_on_a_page = [&](int Row) {
+    return Header + row_height(Table, Row, Scale) <= TextHeight && is_row_of_its_own(Table, Row) &&
+           is_row_of_its_own(Table, Row - 1);
+  };
+
   // The row the layout has on two pages: padded from where it stands now.
-  double Y = Measured.Shapes[std::size_t(Split)].First;
+  double Y = Shapes[std::size_t(Split)].First;
   std::vector<double> Spaces{space_of_row(Table, Split - 1) + (foot_of(Y) - Y + 1) / Scale};
-  if (!Measured.Landing) return Spaces;
-  Y = (page_index_at(Y, PageHeight) + 1) * Page + *Measured.Landing;
-  for (int Row = Split; Row + 1 < Table.rows(); ++Row) {
-    const std::optional<double> Space = space_after_row(Table, Measured, Row, Y, PageHeight, Band, Scale);
-    if (!Space) break;
-    Spaces.push_back(*Space);
+  if (!Landing) return Spaces;
+  Y = (page_index_at(Y, PageHeight) + 1) * Page + *Landing;
+  for (int Row = Split; Row + 1 < Rows; ++Row) {
+    const RowShape& This = Shapes[std::size_t(Row)];
+    const RowShape& Next = Shapes[std::size_t(Row + 1)];
+    const std::optional<double> Gap = Gaps[std::size_t(Row)] ? Gaps[std::size_t(Row)] : UsualGap;
+    if (!This.HasLines || !Next.HasLines || !Gap) break;
+    const double Foot = foot_of(Y);
+    const double NextY = Y + This.Depth + *Gap;
+    if (NextY + Next.Reach <= Foot) {
+      Spaces.push_back(0);
+      Y = NextY;
+    } else if (NextY + Next.FirstLineDepth > Foot) {
+      // None of its cells starts above the foot: the layout moves the row on itself.
+      Spaces.push_back(0);
+      Y = (page_index_at(Y, PageHeight) + 1) * Page + *Landing;
+    } else if (fits_on_a_page(Row + 1)) {
+      Spaces.push_back((Foot - NextY + 1) / Scale);
+      Y = (page_index_at(Y, PageHeight) + 1) * Page + *Landing;
+    } else {
+      break;
+    }
   }
   return Spaces;
 }
 
-// The spaces of every row of a table the layout has Shift lower than it will stand once the
-// tables in front have their spaces (the spaces it holds now set aside), worked out without the
-// layout from the shapes of its rows: each row's space, and how far what follows the table moves.
-// Nothing when a row's place cannot be worked out, or a row the rule leaves to the layout (a
-// header row, the first row under it, a row taller than a page) would meet a page's foot.
-struct MovedPlan {
-  std::vector<double> Spaces;
-  double After = 0;
-};
-
-std::optional<MovedPlan> plan_moved(const QTextDocument& Document, const QTextTable& Table, double Shift,
-                                    double PageHeight, const PageBand& Band, double Scale) {
-  const int Rows = Table.rows();
-  if (Rows == 0) return std::nullopt;
-  const TableRows Measured = table_rows(Document, Table, PageHeight, Scale);
-  const RowShape& First = Measured.Shapes.front();
-  if (!First.HasLines) return std::nullopt;
-  double Y = First.First + Shift;
-  const double Page = as_laid_out(PageHeight);
-  if (Y + First.Reach > (page_index_at(Y, PageHeight) + 1) * Page - Band.Bottom) return std::nullopt;
-  MovedPlan Plan;
-  Plan.Spaces.assign(std::size_t(Rows), 0.0);
-  for (int Row = 0; Row + 1 < Rows; ++Row) {
-    const int Page0 = page_index_at(Y, PageHeight);
-    const std::optional<double> Space = space_after_row(Table, Measured, Row, Y, PageHeight, Band, Scale);
-    if (!Space) return std::nullopt;
-    // The header rows and the first row under them go where the layout puts them.
-    if (Row + 1 <= Measured.HeaderRows && page_index_at(Y, PageHeight) != Page0) return std::nullopt;
-    Plan.Spaces[std::size_t(Row)] = *Space;
-  }
-  // The table's box ends as far under its last row's first line as now, unless the layout has
-  // that row on two pages now.
-  const RowShape& Last = Measured.Shapes.back();
-  Plan.After = page_index_at(Last.First, PageHeight) == page_index_at(Last.End, PageHeight) ? Y - Last.First
-                                                                                           : Y + Last.Depth - Last.End;
-  return Plan;
-}
-
-// Spaces the rows of Table from the row Split on, a plan at a time: all the spaces a plan can work
-// out go in at once, so the layout runs once for them; the layout then shows whether each row
-// stands whole, and a row a plan could not place starts the next plan. Each plan keeps one more
-// row whole at least. The first plan stores Key with the spaces, unless IsKeyed.
-void space_in_rounds(QTextDocument& Document, QTextTable& Table, const FormatChangeRunner& Run, double PageHeight,
-                     const PageBand& Band, std::optional<int> Split, const QByteArray& Key, bool IsKeyed) {
+// Spaces the rows of Table for where it stands now. Whether it changed the table.
+bool space_rows(QTextDocument& Document, QTextTable& Table, const FormatChangeRunner& Run, double PageHeight,
+                const PageBand& Band) {
   const double TextHeight = Band.Height - Band.Top - Band.Bottom;
   const double Scale = device_scale(Document);
+  const QByteArray Key = row_space_key(Document, Table, PageHeight, Band);
+  const bool WasSpaced = has_spaced_rows(Table);
+  if (WasSpaced && Table.format().property(COMPUTED_ROW_SPACE_KEY_PROPERTY).toByteArray() == Key) return false;
+  std::optional<int> Split = first_split_row(Document, Table, 0, PageHeight, TextHeight, Scale);
+  if (!WasSpaced && !Split) return false;
+  if (WasSpaced) {
+    Run([&](QTextCursor&) { clear_spaces(Table); });
+    Document.pageCount();
+    Split = first_split_row(Document, Table, 0, PageHeight, TextHeight, Scale);
+  }
+  // All the spaces a plan can work out go in at once, so the layout runs once for them; the
+  // layout then shows whether each row stands whole, and a row a plan could not place starts the
+  // next plan. Each plan keeps one more row whole at least.
+  bool IsKeyed = false;
   for (int Round = 0; Split && Round < Table.rows(); ++Round) {
     const int Row = *Split;
     const std::vector<double> Spaces = plan_spaces(Document, Table, Row, PageHeight, Band, Scale);
@@ -426,35 +352,8 @@ void space_in_rounds(QTextDocument& Document, QTextTable& Table, const FormatCha
     Document.pageCount();
     Split = first_split_row(Document, Table, Row + 1, PageHeight, TextHeight, Scale);
   }
-}
-
-// Spaces the rows of Table for where it stands now, from the layout alone: the spaces it holds are
-// taken away first. Whether it changed the table.
-bool space_rows(QTextDocument& Document, QTextTable& Table, const FormatChangeRunner& Run, double PageHeight,
-                const PageBand& Band) {
-  const double TextHeight = Band.Height - Band.Top - Band.Bottom;
-  const double Scale = device_scale(Document);
-  const QByteArray Key = row_space_key(Document, Table, PageHeight, Band);
-  const bool WasSpaced = has_spaced_rows(Table);
-  if (is_spaced_for(Table, Key)) return false;
-  std::optional<int> Split = first_split_row(Document, Table, 0, PageHeight, TextHeight, Scale);
-  if (!WasSpaced && !Split) return false;
-  if (WasSpaced) {
-    Run([&](QTextCursor&) { clear_spaces(Table); });
-    Document.pageCount();
-    Split = first_split_row(Document, Table, 0, PageHeight, TextHeight, Scale);
-  }
-  space_in_rounds(Document, Table, Run, PageHeight, Band, Split, Key, false);
   return true;
 }
-
-// The spaces worked out for a table ahead of the layout, with the key of the place they were
-// worked out for (none when the table needs no space).
-struct AheadPlan {
-  QTextTable* Table = nullptr;
-  std::vector<double> Spaces;
-  QByteArray Key;
-};
 
 }  // namespace
 
@@ -464,131 +363,15 @@ std::optional<std::pair<int, int>> keep_rows_whole(QTextDocument& Document, cons
   const double PageHeight = Document.pageSize().height();
   if (PageHeight <= 0) return std::nullopt;
   const PageBand Band = page_band(Document);
-  const double TextHeight = Band.Height - Band.Top - Band.Bottom;
-  const double Scale = device_scale(Document);
   const FormatChangeRunner Runner = runner_or_plain(Run, Document);
-  std::vector<QTextTable*> Tables;
+  std::optional<std::pair<int, int>> Changed;
   for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) {
     auto* Table = qobject_cast<QTextTable*>(It.currentFrame());
-    if (Table != nullptr && Table->lastPosition() >= From) Tables.push_back(Table);
-  }
-  std::optional<std::pair<int, int>> Changed;
-  std::vector<bool> IsCounted(Tables.size(), false);
-  const auto count_change = [&](std::size_t Index) {
-    if (IsCounted[Index]) return;
-    IsCounted[Index] = true;
+    if (Table == nullptr || Table->lastPosition() < From) continue;
+    if (!space_rows(Document, *Table, Runner, PageHeight, Band)) continue;
     ++Changes;
-    const QTextTable& Table = *Tables[Index];
-    if (!Changed || Table.firstPosition() < Changed->first) Changed = std::pair{Table.firstPosition(), Changed ? Changed->second : 0};
-    Changed->second = std::max(Changed->second, Table.lastPosition() + 1);
-  };
-  const auto page_of = [PageHeight](double Y) { return page_index_at(Y, PageHeight); };
-  // A table's spaces follow from where it stands, and a table's spaces move every table behind it:
-  // each is worked out from the layout at hand, moved by what the spaces of the tables in front
-  // change (Shift), and all go in one change. Where that cannot be told (a page's foot between
-  // two tables moves what follows otherwise, a row the rule leaves to the layout meets a foot),
-  // the spaces worked out so far go in and the layout tells the rest.
-  std::vector<AheadPlan> Pending;
-  std::vector<bool> IsRetried(Tables.size(), false);
-  // The tables whose spaces went in as worked out ahead, the layout not yet checked.
-  std::vector<bool> IsUnchecked(Tables.size(), false);
-  double Shift = 0;
-  // The first table whose place was worked out ahead since the layout last ran.
-  std::size_t CheckFrom = Tables.size();
-  // Sets the spaces worked out ahead in one change, then checks the tables placed ahead, up to the
-  // one at Upto, against the layout: a table that stands where its spaces were worked out for
-  // with a row still on two pages gets its next spaces from the layout, a plan at a time. The
-  // first that stands elsewhere, or stands behind a table spaced so, is where the walk goes on
-  // from (its index, or none).
-  const auto set_pending = [&](std::size_t Upto) -> std::optional<std::size_t> {
-    Shift = 0;
-    const std::size_t First = std::exchange(CheckFrom, Tables.size());
-    if (Pending.empty() && First >= Upto) return std::nullopt;
-    if (!Pending.empty()) {
-      Runner([&](QTextCursor&) {
-        for (const AheadPlan& Plan : Pending) {
-          for (int Row = 0; Row < Plan.Table->rows(); ++Row) space_row(*Plan.Table, Row, Plan.Spaces[std::size_t(Row)]);
-          QTextTableFormat Format = Plan.Table->format();
-          if (Plan.Key.isEmpty()) {
-            Format.clearProperty(COMPUTED_ROW_SPACE_KEY_PROPERTY);
-          } else {
-            Format.setProperty(COMPUTED_ROW_SPACE_KEY_PROPERTY, Plan.Key);
-          }
-          Plan.Table->setFormat(Format);
-        }
-      });
-      Pending.clear();
-      Document.pageCount();
-    }
-    for (std::size_t Index = First; Index < Upto; ++Index) {
-      QTextTable& Table = *Tables[Index];
-      const QByteArray Key = row_space_key(Document, Table, PageHeight, Band);
-      const bool IsKeyed = has_spaced_rows(Table);
-      if (IsKeyed && !is_spaced_for(Table, Key)) return Index;
-      IsUnchecked[Index] = false;
-      const std::optional<int> Split = first_split_row(Document, Table, 0, PageHeight, TextHeight, Scale);
-      if (!Split) continue;
-      space_in_rounds(Document, Table, Runner, PageHeight, Band, Split, Key, IsKeyed);
-      count_change(Index);
-      // The tables behind stand elsewhere now.
-      if (Index + 1 < Upto) return Index + 1;
-    }
-    return std::nullopt;
-  };
-  // Goes on from where set_pending says.
-  const auto go_on_from = [&](std::optional<std::size_t> Again, std::size_t& Index) {
-    if (!Again) return;
-    IsRetried[*Again] = true;
-    Index = *Again;
-  };
-  for (std::size_t Index = 0; Index < Tables.size();) {
-    QTextTable& Table = *Tables[Index];
-    const bool WasSpaced = has_spaced_rows(Table);
-    const QByteArray Key = row_space_key(Document, Table, PageHeight, Band, Shift);
-    double After = Shift;
-    if (Shift != 0) CheckFrom = std::min(CheckFrom, Index);
-    if (is_spaced_for(Table, Key)) {
-      // Its spaces were worked out for where it stands: it moves whole.
-      if (IsUnchecked[Index]) CheckFrom = std::min(CheckFrom, Index);
-    } else if (!WasSpaced && Shift == 0 && !first_split_row(Document, Table, 0, PageHeight, TextHeight, Scale)) {
-      // No row of it on two pages, none moved.
-    } else if (const std::optional<MovedPlan> Plan =
-                   IsRetried[Index] ? std::nullopt : plan_moved(Document, Table, Shift, PageHeight, Band, Scale)) {
-      // The layout bears the plan out or tells the rows it left on two pages.
-      CheckFrom = std::min(CheckFrom, Index);
-      const bool IsSpaced = std::any_of(Plan->Spaces.begin(), Plan->Spaces.end(), [](double Space) { return Space > 0; });
-      if (IsSpaced || WasSpaced) {
-        Pending.push_back({&Table, Plan->Spaces, IsSpaced ? Key : QByteArray()});
-        IsUnchecked[Index] = true;
-        count_change(Index);
-      }
-      After = Plan->After;
-    } else if (Shift != 0 || !Pending.empty()) {
-      // Worked out again on the layout with the spaces in front of it set.
-      go_on_from(set_pending(Index), Index);
-      continue;
-    } else {
-      if (space_rows(Document, Table, Runner, PageHeight, Band)) count_change(Index);
-      After = 0;
-    }
-    ++Index;
-    if (Index >= Tables.size() || After == 0) {
-      Shift = After;
-      continue;
-    }
-    // What stands between this table and the next moves as one only on one page.
-    const double End = Document.documentLayout()->frameBoundingRect(&Table).bottom();
-    const double Next = Document.documentLayout()->frameBoundingRect(Tables[Index]).top();
-    if (page_of(End) == page_of(Next) && page_of(End + After) == page_of(Next + After)) {
-      Shift = After;
-      continue;
-    }
-    go_on_from(set_pending(Index), Index);
-  }
-  if (const std::optional<std::size_t> Again = set_pending(Tables.size())) {
-    // A table the layout did not bear out: the rest from the layout alone.
-    for (std::size_t Index = *Again; Index < Tables.size(); ++Index)
-      if (space_rows(Document, *Tables[Index], Runner, PageHeight, Band)) count_change(Index);
+    if (!Changed) Changed = std::pair{Table->firstPosition(), 0};
+    Changed->second = Table->lastPosition() + 1;
   }
   return Changed;
 }
