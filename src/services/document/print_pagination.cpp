@@ -315,7 +315,6 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
   Document.pageCount();
   PageRulePass Pass(Document, Run, Items, Printed, PageHeight, Memo, IsIncremental, Restart, ValidTail,
                     std::move(Earlier), Predicts);
-
   // Over a document of one stretch, the walk works the breaks out as after an edit: ahead of the
   // layout from where it stands, the pictures the rule sizes with them, so that the stretch is not
   // decided a picture a round. Stretches side by side are decided in rounds.
