@@ -1,5 +1,6 @@
 // The editor's skeleton, page geometry, zoom, pagination and its HTML as at 100 %.
 #include "editor_fixture.h"
+#include "screens/proposal_maker/editor/section_writing.h"
 #include "core/qt_connect.h"
 
 #include "models/proposal.h"
@@ -572,6 +573,68 @@ TEST(ProposalEditorPages, BlocksShowTheSpacingTheyPrintWith) {
     EXPECT_FALSE(Editor->document()->isModified()) << IsSpaced;
     EXPECT_EQ(Editor->document()->availableUndoSteps(), 0) << IsSpaced;
   }
+}
+
+// After each edit the pass looks again only at the blocks the edit touched, yet every block shows
+// what a pass over the whole text gives it: a heading pasted in at its printed size, a paragraph
+// pasted with a spacing of its own spaced as printed, a label typed or taken away, and the cover's
+// blocks spaced once the cover is no cover any more.
+TEST(ProposalEditorPages, AfterEachEditEveryBlockShowsWhatAPassOverTheWholeTextGives) {
+  auto Editor = make_editor();
+  QString Html = u8("<p>Clean Water for Every Village</p><p style='page-break-after:always'>Submitted by the NGO</p>");
+  for (int Section = 0; Section < 12; ++Section)
+    Html += u8("<h1>Section ") + QString::number(Section) + u8("</h1><p>") + words(60, "water") + u8("</p>");
+  Editor->setHtml(Html);
+  Editor->set_spaced_as_printed(true);
+  set_up_pages(*Editor);
+  Editor->recompute_page_breaks();
+  QTextDocument& Document = *Editor->document();
+  ASSERT_GT(print_layout::cover_end_position(Document), 0);
+  const auto at_block = [&Document](double Fraction) {
+    QTextCursor Cursor(Document.findBlockByNumber(int((Document.blockCount() - 1) * Fraction)));
+    Cursor.movePosition(QTextCursor::EndOfBlock);
+    return Cursor;
+  };
+  struct Case {
+    const char* Name;
+    std::function<void()> Make;
+  };
+  const Case Cases[] = {
+      {"a heading pasted in", [&] { at_block(0.9).insertHtml(u8("<h2>Pasted heading</h2>")); }},
+      {"a paragraph pasted with its own spacing",
+       [&] { at_block(0.8).insertHtml(u8("<p style='margin-top:40px;margin-bottom:3px'>Pasted</p><p>More</p>")); }},
+      {"a label typed",
+       [&] {
+         QTextCursor Cursor = at_block(0.7);
+         Cursor.insertBlock();
+         Cursor.insertText(editor::AI_BANNER_PREFIX() + u8(" written by the model"));
+       }},
+      {"the label taken away",
+       [&] {
+         for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
+           if (!Block.text().startsWith(editor::AI_BANNER_PREFIX())) continue;
+           QTextCursor Cursor(Block);
+           Cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+           Cursor.insertText(u8("An ordinary line now"));
+           return;
+         }
+       }},
+      {"everything after the cover taken away",
+       [&] {
+         QTextCursor Cursor(&Document);
+         Cursor.setPosition(print_layout::cover_end_position(Document));
+         Cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+         Cursor.removeSelectedText();
+       }},
+  };
+  for (const Case& C : Cases) {
+    C.Make();
+    Editor->recompute_page_breaks();
+    EXPECT_EQ(print_layout::size_headings_as_printed(Document), 0) << C.Name;
+    EXPECT_EQ(section_writing::lay_labels_without_height(Document), 0) << C.Name;
+    EXPECT_EQ(print_layout::space_blocks_as_printed(Document), 0) << C.Name;
+  }
+  EXPECT_EQ(print_layout::cover_end_position(Document), 0) << "no cover is left";
 }
 
 // In a pane wider than the sheet the sheet stands in the middle, with as much desk on its left as

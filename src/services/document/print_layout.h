@@ -293,6 +293,8 @@ struct PageRuleMemo {
   };
   // Every item of the root frame, in document order.
   std::vector<Place> Places;
+  // The document's length when Places were taken.
+  int Length = 0;
   // The line height at its own size of each picture the pass left smaller, by its paragraph's
   // FromEnd in ascending order: while its pages only move, its size is decided again from it in
   // one change, without the layout at its own size.
@@ -337,6 +339,8 @@ int lay_out_pages_one_break_a_layout(QTextDocument& Document, const FormatChange
 // block's own character format too. Other blocks keep their runs. The stored text keeps its
 // meaning: headings print by their level either way. Returns how many formats changed.
 int size_headings_as_printed(QTextDocument& Document, const FormatChangeRunner& Run = {});
+// The same for the blocks from the one at From to the one at To (positions clamped to the document).
+int size_headings_as_printed(QTextDocument& Document, int From, int To, const FormatChangeRunner& Run = {});
 
 // Shows every block at the spacing it prints at with the export typography (apply_word_typography):
 // a block outside the tables gets the printed line height and the space above and below of a

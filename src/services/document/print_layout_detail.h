@@ -9,6 +9,7 @@
 
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QTextFrame;
@@ -88,8 +89,9 @@ double kept_table_end(const QTextDocument& Document, const QTextTable& Table, do
 // them now, and takes away what no longer holds: a table whose spaces were measured where it
 // stands now, for the rows it holds now, is left alone. Each space set is a change of its own,
 // after which the layout runs. Changes receives how many tables changed; returns the first
-// position of the first of them, if any.
-std::optional<int> keep_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run, int From, int& Changes);
+// position of the first of them and the end of the last, if any.
+std::optional<std::pair<int, int>> keep_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run, int From,
+                                                   int& Changes);
 
 // How much taller the spaces the pass gave the rows of Table make it, in layout units.
 double row_space_of(const QTextTable& Table);

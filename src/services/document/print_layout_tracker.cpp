@@ -9,7 +9,7 @@
 
 namespace qz::print_layout {
 
-PageRuleTracker::Geometry PageRuleTracker::geometry_of(QTextDocument& Document) {
+PageRuleTracker::Geometry PageRuleTracker::geometry_of(const QTextDocument& Document) {
   Geometry Now;
   Now.PageSize = Document.pageSize();
   Now.TextWidth = Document.textWidth();
@@ -27,6 +27,16 @@ PageRuleTracker::Geometry PageRuleTracker::geometry_of(QTextDocument& Document) 
 
 int PageRuleTracker::pending_from(const QTextDocument& Document) const {
   return changes_.is_following(Document) && geometry_ ? changes_.first_change() : 0;
+}
+
+std::pair<int, int> PageRuleTracker::pending_range(const QTextDocument& Document) const {
+  const int Length = Document.characterCount();
+  // Another geometry lays every line out anew.
+  if (!changes_.is_following(Document) || !geometry_ || !(*geometry_ == geometry_of(Document))) return {0, Length};
+  const int From = changes_.first_change();
+  if (From == FirstChangeWatch::NO_CHANGE) return {From, From};
+  if (From <= 0 || !memo_.IsValid) return {0, Length};
+  return {From, std::clamp(Length - memo_.UnchangedTail, From, Length)};
 }
 
 PageRuleTracker::~PageRuleTracker() { QObject::disconnect(tail_connection_); }

@@ -10,6 +10,7 @@
 #include <QTextDocument>
 
 #include <optional>
+#include <utility>
 
 class QPaintDevice;
 class QTextObjectInterface;
@@ -49,6 +50,11 @@ class PageRuleTracker {
   // when nothing changed since the last pass.
   int pending_from(const QTextDocument& Document) const;
 
+  // The stretch of Document the next pass looks at again: from where it changed to the end of the
+  // last change, (0, its length) for the whole document, (INT_MAX, INT_MAX) when nothing changed
+  // since the last pass. What lies outside it is as the last pass left it, formats included.
+  std::pair<int, int> pending_range(const QTextDocument& Document) const;
+
  private:
   struct Geometry {
     QSizeF PageSize;
@@ -61,7 +67,7 @@ class PageRuleTracker {
     const QTextObjectInterface* PictureHandler = nullptr;
     bool operator==(const Geometry&) const = default;
   };
-  static Geometry geometry_of(QTextDocument& Document);
+  static Geometry geometry_of(const QTextDocument& Document);
   // Follows Document's changes from now on; true when it was not followed before.
   bool follow(QTextDocument& Document);
 

@@ -419,9 +419,14 @@ struct PageRulePass {
   // whole pass checks its own, and on the first disagreement the rest are taken away and the
   // earlier marks they replaced put back.
   int lay_out_after_edit();
+  // The item from which on everything stands on its pages as the earlier pass left it, when the
+  // walk after an edit stopped there.
+  std::optional<std::size_t> SettledFrom;
   // What the pass leaves for the next one: where every item stood on its page, the line heights
-  // of the pictures it left smaller, and the tables it laid out alone.
-  void write_memo();
+  // of the pictures it left smaller, and the tables it laid out alone. FirstChanged is the first
+  // position any change touched since the earlier pass wrote the memo: the items in front of it,
+  // and those from SettledFrom on, stand as they stood then and are not measured again.
+  void write_memo(int FirstChanged);
 };
 
 }  // namespace qz::print_layout::detail

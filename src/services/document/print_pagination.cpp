@@ -1,5 +1,7 @@
 #include "services/document/print_layout.h"
 
+#include "core/qt_connect.h"
+
 #include "services/document/picture_fit.h"
 #include "services/document/print_page_rule_pass.h"
 #include "services/document/proposal_text_format.h"
@@ -7,6 +9,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFont>
+#include <QObject>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -196,13 +199,39 @@ std::optional<int> PageRulePass::pages_moved_at(const RootItem& Item, std::optio
   return page_index_at(Top, PageHeight) - Found->Page;
 }
 
-void PageRulePass::write_memo() {
-  Memo->Places.clear();
-  Memo->Places.reserve(Items.size());
-  for (const RootItem& Item : Items) {
-    const double Top = top_of(Item);
-    Memo->Places.push_back({Length - item_start(Item), top_on_page(Top, PageHeight), page_index_at(Top, PageHeight)});
+void PageRulePass::write_memo(int FirstChanged) {
+  std::vector<PageRuleMemo::Place> Places;
+  Places.reserve(Items.size());
+  const std::vector<PageRuleMemo::Place>& Was = Memo->Places;
+  // Only after an edit are the earlier places those of the same items in front of the change.
+  std::size_t Kept = 0;
+  if (IsIncremental && Memo->IsValid) {
+    const int Moved = Length - Memo->Length;
+    while (Kept < Items.size() && Kept < Was.size() && item_end(Items[Kept]) <= FirstChanged) {
+      Places.push_back({Was[Kept].FromEnd + Moved, Was[Kept].TopOnPage, Was[Kept].Page});
+      ++Kept;
+    }
   }
+  // The settled end: the same items, at the same places, under the same keys.
+  std::size_t SettledItem = Items.size();
+  std::size_t SettledPlace = Was.size();
+  if (IsIncremental && Memo->IsValid && SettledFrom && *SettledFrom >= Kept) {
+    const int FromEnd = Length - item_start(Items[*SettledFrom]);
+    const auto Found = std::lower_bound(Was.begin(), Was.end(), FromEnd,
+                                        [](const PageRuleMemo::Place& Place, int Key) { return Place.FromEnd > Key; });
+    if (Found != Was.end() && Found->FromEnd == FromEnd &&
+        std::size_t(Was.end() - Found) == Items.size() - *SettledFrom) {
+      SettledItem = *SettledFrom;
+      SettledPlace = std::size_t(Found - Was.begin());
+    }
+  }
+  for (std::size_t Item = Kept; Item < SettledItem; ++Item) {
+    const double Top = top_of(Items[Item]);
+    Places.push_back({Length - item_start(Items[Item]), top_on_page(Top, PageHeight), page_index_at(Top, PageHeight)});
+  }
+  Places.insert(Places.end(), Was.begin() + std::ptrdiff_t(SettledPlace), Was.end());
+  Memo->Places = std::move(Places);
+  Memo->Length = Length;
   // Heights of pictures this pass did not reach stay, under keys that still hold.
   std::vector<std::pair<int, double>> Heights;
   for (const auto& [Start, Height] : Sized) Heights.emplace_back(Length - Start, Height);
@@ -226,6 +255,12 @@ namespace {
 
 int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, int FromPosition, PageRuleMemo* Memo,
                        bool Predicts) {
+  // The first position the pass changes: the items in front of it keep the places the memo has.
+  int FirstChanged = FromPosition;
+  QObject Watch;
+  if (Memo != nullptr)
+    qz::connect(&Document, &QTextDocument::contentsChange, &Watch,
+                [&FirstChanged](int Position, int, int) { FirstChanged = std::min(FirstChanged, Position); });
   // The fitting handler is what lays a picture out at the smaller size the pass gives it.
   document_visuals::fit_pictures_to_text_width(Document);
   // A table's header row follows its text alone but for a row too tall to fit under it, which
@@ -287,7 +322,7 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
   for (std::size_t Item = 1; Item < Items.size() && IsOneStretch; ++Item) IsOneStretch = !opens_stretch(Items, Item);
   const int Changes =
       IsIncremental || (Predicts && IsOneStretch) ? Pass.lay_out_after_edit() : Pass.lay_out_in_rounds();
-  if (Memo != nullptr) Pass.write_memo();
+  if (Memo != nullptr) Pass.write_memo(FirstChanged);
   return Changes;
 }
 
@@ -312,14 +347,15 @@ int keep_table_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run
   for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) Tables += It.currentFrame() ? 1 : 0;
   for (int Round = 0; Round <= Tables; ++Round) {
     int Spaced = 0;
-    const std::optional<int> Moved = keep_rows_whole(Document, Run, From, Spaced);
+    const std::optional<std::pair<int, int>> Spaces = keep_rows_whole(Document, Run, From, Spaced);
     Changes += Spaced;
-    if (!Moved) break;
-    // The spaces changed the tables from the first one on, as an edit there would.
+    if (!Spaces) break;
+    // The spaces changed the tables from the first one on to the last, as an edit there would.
+    const auto [Moved, ChangedTo] = *Spaces;
     if (Memo != nullptr)
-      Memo->UnchangedTail = std::min(Memo->UnchangedTail, std::max(Document.characterCount() - *Moved, 0));
-    Changes += lay_out_pages_with(Document, Run, *Moved, Memo, true);
-    From = *Moved;
+      Memo->UnchangedTail = std::min(Memo->UnchangedTail, std::max(Document.characterCount() - ChangedTo, 0));
+    Changes += lay_out_pages_with(Document, Run, Moved, Memo, true);
+    From = Moved;
   }
   return Changes;
 }

@@ -405,7 +405,10 @@ int PageRulePass::lay_out_after_edit() {
     }
     if (Index > Restart.Step && !IsRerun) {
       if (const std::optional<int> Moved = pages_moved(printed(Index))) {
-        if (*Moved == 0) break;
+        if (*Moved == 0) {
+          SettledFrom = Printed[Index];
+          break;
+        }
         // The pictures behind get their sizes for their new pages in one change.
         if (Predicts && Ahead.empty() && PicturesAhead.empty()) {
           PicturesFound = pictures_behind_leap(Index, *Moved, true);

@@ -231,7 +231,11 @@ RowShape row_shape(const QTextDocument& Document, const QTextTable& Table, int R
       Offset += IsMoved ? Lines[Index - 1].Height : Lines[Index].Top - Lines[Index - 1].Top;
     }
     Shape.Depth = std::max(Shape.Depth, Offset + Lines.back().Height);
-    Shape.Reach = std::max(Shape.Reach, Offset + Lines.back().Height + (Paddings[Cell] + Table.format().border()) * Scale);
+    // Under a cell's last line the layout keeps its bottom padding, its border, the spacing
+    // between the cells and the table's own border above the page's foot.
+    const QTextTableFormat Format = Table.format();
+    Shape.Reach = std::max(Shape.Reach, Offset + Lines.back().Height +
+                                            (Paddings[Cell] + 2 * Format.border() + Format.cellSpacing()) * Scale);
   }
   return Shape;
 }
@@ -353,21 +357,23 @@ bool space_rows(QTextDocument& Document, QTextTable& Table, const FormatChangeRu
 
 }  // namespace
 
-std::optional<int> keep_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run, int From, int& Changes) {
+std::optional<std::pair<int, int>> keep_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run, int From,
+                                                   int& Changes) {
   Changes = 0;
   const double PageHeight = Document.pageSize().height();
   if (PageHeight <= 0) return std::nullopt;
   const PageBand Band = page_band(Document);
   const FormatChangeRunner Runner = runner_or_plain(Run, Document);
-  std::optional<int> First;
+  std::optional<std::pair<int, int>> Changed;
   for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) {
     auto* Table = qobject_cast<QTextTable*>(It.currentFrame());
     if (Table == nullptr || Table->lastPosition() < From) continue;
     if (!space_rows(Document, *Table, Runner, PageHeight, Band)) continue;
     ++Changes;
-    if (!First) First = Table->firstPosition();
+    if (!Changed) Changed = std::pair{Table->firstPosition(), 0};
+    Changed->second = Table->lastPosition() + 1;
   }
-  return First;
+  return Changed;
 }
 
 double row_space_of(const QTextTable& Table) {

@@ -18,6 +18,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -242,6 +243,10 @@ int print_without_ligatures(QTextDocument& Document) {
 }
 
 int size_headings_as_printed(QTextDocument& Document, const FormatChangeRunner& Run) {
+  return size_headings_as_printed(Document, 0, std::numeric_limits<int>::max(), Run);
+}
+
+int size_headings_as_printed(QTextDocument& Document, int From, int To, const FormatChangeRunner& Run) {
   const auto as_printed = [](QTextCharFormat Format, int Level) {
     Format.clearProperty(QTextFormat::FontSizeAdjustment);
     if (!Format.hasProperty(QTextFormat::FontPointSize) && !Format.hasProperty(QTextFormat::FontPixelSize))
@@ -250,9 +255,14 @@ int size_headings_as_printed(QTextDocument& Document, const FormatChangeRunner& 
   };
   std::vector<FragmentRange> Runs;
   std::vector<std::pair<int, QTextCharFormat>> Blocks;
-  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
+  const int Last = std::max(Document.characterCount() - 1, 0);
+  const QTextBlock End = Document.findBlock(std::clamp(To, 0, Last));
+  for (QTextBlock Block = Document.findBlock(std::clamp(From, 0, Last)); Block.isValid(); Block = Block.next()) {
     const int Level = Block.blockFormat().headingLevel();
-    if (Level == 0) continue;
+    if (Level == 0) {
+      if (Block == End) break;
+      continue;
+    }
     for (FragmentRange& Range : fragments_of(Block)) {
       if (!Range.Format.hasProperty(QTextFormat::FontSizeAdjustment)) continue;
       Range.Format = as_printed(Range.Format, Level);
@@ -260,6 +270,7 @@ int size_headings_as_printed(QTextDocument& Document, const FormatChangeRunner& 
     }
     if (Block.charFormat().hasProperty(QTextFormat::FontSizeAdjustment))
       Blocks.emplace_back(Block.position(), as_printed(Block.charFormat(), Level));
+    if (Block == End) break;
   }
   if (Runs.empty() && Blocks.empty()) return 0;
   runner_or_plain(Run, Document)([&](QTextCursor& Cursor) {

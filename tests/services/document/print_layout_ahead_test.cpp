@@ -1,14 +1,20 @@
 #include "services/document/print_layout.h"
 
 #include "core/qt_connect.h"
+#include "models/page_setup.h"
+#include "models/proposal.h"
 #include "support/page_rule_state.h"
 #include "services/document/edit_block.h"
+#include "services/document/print_layout_tracker.h"
+#include "services/import/readers/proposal_import.h"
 #include "services/visuals/document_visuals.h"
 #include "support/proposal_shapes.h"
+#include "support/test_paths.h"
 #include "support/text_documents.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QObject>
 #include <QTextBlock>
@@ -23,6 +29,8 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace qz::print_layout {
 namespace {
@@ -388,6 +396,194 @@ TEST_P(PageRulesOnGeneratedMixes, APassOverTheWholeMixSetsTheBreaksOfTheWalkInOn
     Moving += Walk.Layouts > 2 ? 1 : 0;
   }
   EXPECT_GT(Moving * 2, int(Run.LastSeed - Run.FirstSeed + 1)) << "the walk sets breaks a layout at a time";
+}
+
+// The edits of the mixes with pictures after which the rules leave a heading right above a
+// picture the rule sizes otherwise than a pass over the whole mix does: the heading held an
+// earlier break, and the walk decides the two again with the picture's earlier size in place
+// (seed, edit, per cent).
+constexpr SecondChange APART_FROM_THE_WHOLE_PASS[] = {{10, "a paragraph added", 1},
+                                                       {10, "a paragraph added", 25},
+                                                       {10, "a paragraph removed", 1},
+                                                       {15, "a paragraph added", 1},
+                                                       {15, "a paragraph removed", 1}};
+
+// The rules as the editor runs them (the page rules, then the rows kept whole, from where the
+// document changed) on Document, then Make at the prose Place picks and the rules again: the
+// state they leave, and the one a pass over the whole edited document leaves on it.
+std::pair<QStringList, QStringList> after_edit_and_whole(QTextDocument& Document,
+                                                         const std::function<QTextBlock(QTextDocument&)>& Place,
+                                                         const Edit& Make) {
+  PageRuleTracker Rules;
+  Rules.lay_out_pages(Document);
+  QTextCursor Cursor(Place(Document));
+  Make(Cursor);
+  Rules.lay_out_pages(Document);
+  const QStringList AfterEdit = pages_of(Document);
+  clear_computed_layout(Document);
+  lay_out_pages(Document);
+  keep_table_rows_whole(Document);
+  return {AfterEdit, pages_of(Document)};
+}
+
+const std::pair<const char*, Edit>* mix_edits() {
+  static const std::pair<const char*, Edit> Edits[] = {
+      {"a word typed", [](QTextCursor& Cursor) { Cursor.insertText(QStringLiteral("more ")); }},
+      {"a paragraph added",
+       [](QTextCursor& Cursor) {
+         Cursor.movePosition(QTextCursor::EndOfBlock);
+         Cursor.insertBlock();
+         Cursor.insertText(shapes::prose(3, 40));
+       }},
+      {"a paragraph removed",
+       [](QTextCursor& Cursor) {
+         Cursor.select(QTextCursor::BlockUnderCursor);
+         Cursor.removeSelectedText();
+       }},
+      {nullptr, {}}};
+  return Edits;
+}
+
+// A word typed, a paragraph added and a paragraph removed at five places of each mix: the rules
+// after the edit leave every break, picture size and page of a pass over the whole edited mix,
+// but for the few edits listed above.
+TEST_P(PageRulesOnGeneratedMixes, AfterAnEditTheRulesLeaveWhatAPassOverTheWholeMixLeaves) {
+  const Mixes Run = GetParam();
+  for (std::uint32_t Seed = Run.FirstSeed; Seed <= Run.LastSeed; ++Seed) {
+    for (const std::pair<const char*, Edit>* E = mix_edits(); E->first != nullptr; ++E) {
+      for (const double Fraction : {0.01, 0.25, 0.5, 0.75, 0.99}) {
+        std::unique_ptr<QTextDocument> Document = spaced_mix(Seed, Run.WithPictures);
+        const auto [AfterEdit, Whole] = after_edit_and_whole(
+            *Document, [Fraction](QTextDocument& Edited) { return prose_at(Edited, Fraction); }, E->second);
+        const bool IsListed = std::any_of(std::begin(APART_FROM_THE_WHOLE_PASS), std::end(APART_FROM_THE_WHOLE_PASS),
+                                          [&](const SecondChange& C) {
+                                            return Run.WithPictures && C.Seed == Seed &&
+                                                   QLatin1String(C.Edit) == QLatin1String(E->first) &&
+                                                   C.At == int(Fraction * 100 + 0.5);
+                                          });
+        const std::string Case =
+            QStringLiteral("mix %1, %2 at %3 %").arg(Seed).arg(QLatin1String(E->first)).arg(Fraction * 100).toStdString();
+        if (IsListed) {
+          EXPECT_NE(AfterEdit, Whole) << Case << " now agrees: take it off the list";
+        } else {
+          EXPECT_EQ(AfterEdit, Whole) << Case;
+        }
+      }
+    }
+  }
+}
+
+// The Word 2003 XML file of the corpus (two tables, a header and footer with page fields) as the
+// import reads it, on its own page set-up and on the small sheet: after a line typed, a paragraph
+// added or removed anywhere, the rules leave what a pass over the whole edited text leaves.
+TEST(PageRulesAfterAnEdit, LeaveTheWordXmlFileOfTheCorpusAsAPassOverItsWholeText) {
+  const ImportedProposal Imported =
+      import_proposal_document(test::corpus_path(QStringLiteral("doc/tika_testWORDML_tableInsideParagraph.doc")));
+  ASSERT_FALSE(Imported.ContentHtml.isEmpty());
+  std::vector<std::pair<const char*, Edit>> Edits{{"lines typed", [](QTextCursor& Cursor) { Cursor.insertText(words(2)); }}};
+  for (const std::pair<const char*, Edit>* E = mix_edits(); E->first != nullptr; ++E) Edits.push_back(*E);
+  for (const bool OnItsOwnPages : {true, false}) {
+    for (const std::pair<const char*, Edit>& Made : Edits) {
+      {
+        for (int Step = 0; Step <= 10; ++Step) {
+          const double Fraction = 0.01 + Step * 0.098;
+          Proposal Record;
+          apply_source_page_setup(Record, Imported);
+          Record.ContentHtml = Imported.ContentHtml;
+          Record.PreserveSourceFormatting = Imported.PreserveSourceFormatting;
+          std::unique_ptr<QTextDocument> Document = build_print_document(Record);
+          if (OnItsOwnPages) {
+            set_on_sheet(*Document, Record);
+          } else {
+            test::set_small_sheet(*Document);
+          }
+          const auto place = [Fraction](QTextDocument& Edited) {
+            QTextBlock Block = Edited.findBlockByNumber(int((Edited.blockCount() - 1) * Fraction));
+            while (Block.isValid() && Block.text().trimmed().isEmpty()) Block = Block.next();
+            return Block.isValid() ? Block : Edited.lastBlock();
+          };
+          const auto [AfterEdit, Whole] = after_edit_and_whole(*Document, place, Made.second);
+          EXPECT_EQ(AfterEdit, Whole) << (OnItsOwnPages ? "its own pages, " : "small sheet, ") << Made.first << " at "
+                                      << Fraction * 100 << " %";
+        }
+      }
+    }
+  }
+}
+
+// Where every root item stands on its page, as the memo keeps it, measured on the layout at hand.
+std::vector<PageRuleMemo::Place> places_measured(QTextDocument& Document) {
+  std::vector<PageRuleMemo::Place> Places;
+  const double PageHeight = Document.pageSize().height();
+  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) {
+    QTextFrame* Frame = It.currentFrame();
+    const double Top = Frame != nullptr ? Document.documentLayout()->frameBoundingRect(Frame).top()
+                                        : Document.documentLayout()->blockBoundingRect(It.currentBlock()).top();
+    const int Start = Frame != nullptr ? Frame->firstPosition() : It.currentBlock().position();
+    const int Page = page_index_at(Top, PageHeight);
+    Places.push_back({Document.characterCount() - Start, Top - Page * as_laid_out(PageHeight), Page});
+  }
+  return Places;
+}
+
+std::string describe_places(const std::vector<PageRuleMemo::Place>& Kept, const std::vector<PageRuleMemo::Place>& Measured) {
+  if (Kept.size() != Measured.size())
+    return "the memo keeps " + std::to_string(Kept.size()) + " items of " + std::to_string(Measured.size());
+  for (std::size_t Item = 0; Item < Kept.size(); ++Item) {
+    const PageRuleMemo::Place& A = Kept[Item];
+    const PageRuleMemo::Place& B = Measured[Item];
+    if (A.FromEnd != B.FromEnd || A.TopOnPage != B.TopOnPage || A.Page != B.Page)
+      return "item " + std::to_string(Item) + ": kept " + std::to_string(A.FromEnd) + " at " + std::to_string(A.TopOnPage) +
+             " on page " + std::to_string(A.Page) + ", measured " + std::to_string(B.FromEnd) + " at " +
+             std::to_string(B.TopOnPage) + " on page " + std::to_string(B.Page);
+  }
+  return {};
+}
+
+// A series of edits on each mix, each followed by the rules as the editor runs them (the page
+// rules and the rows kept whole, from where the edit reached, with the memo the pass before
+// left): however little of it the pass measures again, the memo it leaves holds where every item
+// of the root frame stands, so the next pass decides from the pages as they are.
+TEST(PageRuleMemoAfterEdits, HoldsWhereEveryItemStandsAfterEachEditOfASeries) {
+  const Edit word_typed = [](QTextCursor& Cursor) { Cursor.insertText(QStringLiteral("more words ")); };
+  const Edit paragraph_added = [](QTextCursor& Cursor) {
+    Cursor.movePosition(QTextCursor::EndOfBlock);
+    Cursor.insertBlock();
+    Cursor.insertText(shapes::prose(3, 40));
+  };
+  const Edit paragraph_removed = [](QTextCursor& Cursor) {
+    Cursor.select(QTextCursor::BlockUnderCursor);
+    Cursor.removeSelectedText();
+  };
+  const std::pair<double, Edit> Series[] = {{0.99, word_typed},      {0.5, paragraph_added}, {0.97, paragraph_added},
+                                            {0.25, paragraph_removed}, {0.75, word_typed},    {0.01, paragraph_added},
+                                            {0.6, paragraph_removed},  {0.99, paragraph_removed}};
+  for (const bool WithPictures : {false, true}) {
+    for (std::uint32_t Seed = 1; Seed <= 8; ++Seed) {
+      std::unique_ptr<QTextDocument> Document = spaced_mix(Seed, WithPictures);
+      PageRuleMemo Memo;
+      lay_out_pages(*Document, {}, 0, &Memo);
+      keep_table_rows_whole(*Document, {}, 0, &Memo);
+      int Step = 0;
+      for (const auto& [Fraction, Make] : Series) {
+        int From = Document->characterCount();
+        QObject Watching;
+        qz::connect(Document.get(), &QTextDocument::contentsChange, &Watching, [&](int Position, int, int Added) {
+          From = std::min(From, Position);
+          Memo.UnchangedTail = std::min(Memo.UnchangedTail, std::max(Document->characterCount() - (Position + Added), 0));
+        });
+        QTextCursor Cursor(prose_at(*Document, Fraction));
+        Make(Cursor);
+        QObject::disconnect(Document.get(), nullptr, &Watching, nullptr);
+        lay_out_pages(*Document, {}, std::max(From, 1), &Memo);
+        keep_table_rows_whole(*Document, {}, std::max(From, 1), &Memo);
+        EXPECT_EQ(describe_places(Memo.Places, places_measured(*Document)), std::string())
+            << "mix " << Seed << (WithPictures ? " with pictures" : "") << ", edit " << Step << " at " << Fraction * 100
+            << " %";
+        ++Step;
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Mixes, PageRulesOnGeneratedMixes,

@@ -563,6 +563,8 @@ class ProposalEditor : public QTextEdit {
   bool is_spaced_as_printed_ = false;
   // (revision, page height) the pass last ran at.
   std::pair<int, double> kept_layout_{-1, 0.0};
+  // Where the cover ended when the pass last spaced the blocks.
+  int spaced_cover_end_ = -1;
   // Runs the pass from where the document changed since the last one.
   print_layout::PageRuleTracker page_rules_;
   // The layout spread over turns: what follows its end, the position laid out to, and the share

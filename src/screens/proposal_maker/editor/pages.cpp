@@ -347,10 +347,27 @@ void ProposalEditor::lay_out_pages() {
   try {
     const auto Run = [this](const std::function<void(QTextCursor&)>& Change) { change_outside_history(Change); };
     // Heading sizes first: they move the lines and pages the page rules measure.
-    print_layout::size_headings_as_printed(*document(), Run);
-    section_writing::lay_labels_without_height(*document(), Run);
-    if (is_spaced_as_printed_) print_layout::space_blocks_as_printed(*document(), Run);
-    page_rules_.lay_out_pages(*document(), Run);
+    // Each of these follows from a block's own text and format, the spacing from the cover's end
+    // too: only the blocks changed since the last pass are looked at again, unless the cover ends
+    // elsewhere now or the spacing was just switched on.
+    QTextDocument& Document = *document();
+    std::pair<int, int> Range = page_rules_.pending_range(Document);
+    if (kept_layout_.first < 0) Range = {0, Document.characterCount()};
+    const auto [From, To] = Range;
+    if (From != FirstChangeWatch::NO_CHANGE) {
+      print_layout::size_headings_as_printed(Document, From, To, Run);
+      section_writing::lay_labels_without_height(Document, From, To, Run);
+      if (is_spaced_as_printed_) {
+        const int CoverEnd = print_layout::cover_end_position(Document);
+        if (From > 0 && CoverEnd == spaced_cover_end_) {
+          print_layout::space_blocks_as_printed(Document, From, To, Run);
+        } else {
+          print_layout::space_blocks_as_printed(Document, Run);
+        }
+        spaced_cover_end_ = CoverEnd;
+      }
+    }
+    page_rules_.lay_out_pages(Document, Run);
   } catch (...) {
     log_current_exception(QStringLiteral("ProposalEditor::lay_out_pages"));
   }
