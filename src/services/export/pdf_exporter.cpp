@@ -8,15 +8,56 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryFile>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 
 #include <filesystem>
 #include <system_error>
 
 #include "services/document/print_emoji.h"
+#include "services/document/import_anchors.h"
 #include "services/document/print_layout.h"
+#include "utils/text.h"
 
 namespace qz {
+
+namespace {
+
+// Whether a block of the root frame puts ink on the page: a letter, a picture (its object
+// character) or a rule drawn under it. An empty writing place of an imported section holds only
+// a zero-width space and prints nothing.
+bool prints(const QTextBlock& Block) {
+  if (Block.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth)) return true;
+  return !text::is_blank(QString(Block.text()).remove(QChar(import_document_builder::ZERO_WIDTH)));
+}
+
+// Ends the print copy with the last item that prints: the blank paragraphs after it (an imported
+// section's empty writing places, empty lines, a break to a sheet of its own) would otherwise
+// carry over to a last sheet that holds only the footer. A table is followed by the paragraph
+// the document keeps after every table, which stays. A copy that prints nothing at all is left
+// as it is, and prints its one sheet.
+void end_at_last_printing_item(QTextDocument& Document) {
+  QTextFrame::iterator Last;
+  bool IsFound = false;
+  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) {
+    if (It.currentFrame() != nullptr || prints(It.currentBlock())) {
+      Last = It;
+      IsFound = true;
+    }
+  }
+  if (!IsFound) return;
+  const QTextFrame* Frame = Last.currentFrame();
+  const QTextBlock End = Frame != nullptr ? Document.findBlock(Frame->lastPosition() + 1) : Last.currentBlock();
+  if (!End.isValid()) return;
+  QTextCursor Cursor(&Document);
+  Cursor.setPosition(End.position() + End.length() - 1);
+  Cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+  if (Cursor.hasSelection()) Cursor.removeSelectedText();
+}
+
+}  // namespace
 
 void PdfExporter::export_(const Proposal& Record, const QString& FilePath) const {
   const auto CannotOpen = [&] {
@@ -38,6 +79,7 @@ void PdfExporter::export_(const Proposal& Record, const QString& FilePath) const
                         QPageLayout::Millimeter);
   const std::unique_ptr<QTextDocument> Document = print_layout::build_print_document(Record);
   print_emoji::remove_unprintable_emoji(*Document);
+  end_at_last_printing_item(*Document);
   QPainter Painter;
   if (!Painter.begin(&Writer)) throw CannotOpen();
   try {

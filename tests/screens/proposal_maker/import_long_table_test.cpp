@@ -8,10 +8,13 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/import_start_fixture.h"
+#include "services/export/pdf_exporter.h"
+#include "services/import/readers/pdf_document.h"
 #include "support/long_table_docx.h"
 #include "support/proposal_maker_probe.h"
 #include "support/saves_settle.h"
@@ -60,6 +63,39 @@ TEST_F(ImportedLongTableTest, NoRowThatFitsOnAPageIsSplitAfterTheImportOrAReopen
   Split = rows_split_once_settled();
   EXPECT_TRUE(Split.empty()) << "opened again: " << test::describe(Split);
   EXPECT_EQ(document().pageCount(), Pages) << "the pages opened again";
+}
+
+// Exported straight after the import, while the sections still wait for the model: the PDF's
+// last sheet holds text, whichever of its lines the table's length brings to the foot of a page.
+// Twenty-two lengths walk the end of the text down a whole page at either margin, so the empty
+// writing places of the last section meet the foot at every place they can.
+TEST_F(ImportedLongTableTest, ThePdfEndsOnASheetThatHoldsTextAtEveryLengthOfTheTable) {
+  Screen->show();
+  for (const int Margins : {567, 1440}) {
+    for (int Rows = 150; Rows < 172; ++Rows) {
+      SCOPED_TRACE("rows " + std::to_string(Rows) + ", margins " + std::to_string(Margins) + " twips");
+      const QString Path = Dir.filePath(QStringLiteral("work-plan-%1-%2.docx").arg(Rows).arg(Margins));
+      {
+        QFile File(Path);
+        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+        File.write(test::long_table_docx(Rows, Margins));
+      }
+      ASSERT_TRUE(import(Path));
+      ASSERT_TRUE(Screen->open_proposal().record() && Screen->open_proposal().record()->Id)
+          << "the file was not imported: " << Ask->Boxes.join(QStringLiteral(" / ")).toStdString();
+      ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
+      const std::optional<Proposal> Stored = Proposals.get_by_id(*Screen->open_proposal().record()->Id);
+      ASSERT_TRUE(Stored.has_value());
+      const QString Pdf = Dir.filePath(QStringLiteral("work-plan.pdf"));
+      PdfExporter().export_(*Stored, Pdf);
+      const auto Printed = PdfDocument::open(Pdf);
+      ASSERT_NE(Printed, nullptr);
+      // The last text the import prints is the heading of the section that waits last.
+      const int Last = Printed->page_count() - 1;
+      EXPECT_TRUE(Printed->page_text(Last).contains(QStringLiteral("Sustainability")))
+          << "sheet " << Last + 1 << " of " << Last + 1 << " holds: " << Printed->page_text(Last).simplified().toStdString();
+    }
+  }
 }
 
 }  // namespace
