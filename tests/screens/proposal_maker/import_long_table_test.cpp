@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 #include <QTimer>
 
 #include <memory>
@@ -63,6 +66,45 @@ TEST_F(ImportedLongTableTest, NoRowThatFitsOnAPageIsSplitAfterTheImportOrAReopen
   Split = rows_split_once_settled();
   EXPECT_TRUE(Split.empty()) << "opened again: " << test::describe(Split);
   EXPECT_EQ(document().pageCount(), Pages) << "the pages opened again";
+}
+
+// Straight after the import, while the model has written nothing yet, the work plan's cells read
+// as the source's do: every row keeps its activity's number, its month and who takes part.
+TEST_F(ImportedLongTableTest, TheWorkPlansCellsShowWhatTheSourceHolds) {
+  Screen->show();
+  constexpr int ROWS = 30;
+  const QString Path = Dir.filePath(QStringLiteral("work-plan.docx"));
+  {
+    QFile File(Path);
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+    File.write(test::long_table_docx(ROWS));
+  }
+  ASSERT_TRUE(import(Path));
+  ASSERT_TRUE(Screen->open_proposal().record() && Screen->open_proposal().record()->Id)
+      << "the file was not imported: " << Ask->Boxes.join(QStringLiteral(" / ")).toStdString();
+  const QTextTable* Plan = nullptr;
+  for (QTextBlock Block = document().begin(); Block.isValid() && Plan == nullptr; Block = Block.next())
+    Plan = QTextCursor(Block).currentTable();
+  ASSERT_NE(Plan, nullptr);
+  ASSERT_EQ(Plan->rows(), ROWS + 1);
+  ASSERT_EQ(Plan->columns(), 3);
+  const auto cell = [Plan](int Row, int Column) {
+    const QTextTableCell Cell = Plan->cellAt(Row, Column);
+    QTextCursor Text = Cell.firstCursorPosition();
+    Text.setPosition(Cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    return Text.selectedText().toStdString();
+  };
+  EXPECT_EQ(cell(0, 0), "Activity");
+  for (int Row = 1; Row <= ROWS; ++Row) {
+    SCOPED_TRACE("row " + std::to_string(Row));
+    const std::string Number = std::to_string(Row);
+    EXPECT_EQ(cell(Row, 0), "Activity " + Number);
+    const std::string Who = Row % 3 == 0   ? "Training session number " + Number + " for local farmers, young people and women"
+                            : Row % 3 == 1 ? "Meeting " + Number + " with partners"
+                                           : "Visit " + Number;
+    EXPECT_EQ(cell(Row, 1), Who);
+    EXPECT_EQ(cell(Row, 2), "Month " + std::to_string(Row % 12 + 1));
+  }
 }
 
 // Exported straight after the import, while the sections still wait for the model: the PDF's
