@@ -244,9 +244,10 @@ bool spread_cover(QTextDocument& Document, double ExtraPx, double ShortPx) {
   for (std::size_t Index = 1; Index < Blocks.size(); ++Index) {
     const QTextBlock& Block = Blocks[Index];
     const QTextBlock Previous = Block.previous();
-    // Beside a table the layout keeps none of a paragraph's own margins, only the table's: the
-    // share of the gap below a table goes to the table's bottom margin. Given to the paragraph, it
-    // would show nowhere, and the cover would stay short of the band and grow at the next fit.
+    // A paragraph that follows a table's last cell straight away stands where the table's bottom
+    // margin puts it: the layout keeps none of its own top margin there, so the gap's share goes
+    // to the table. Given to the paragraph it would show nowhere, and the cover would stay short
+    // of the band and grow again at the next fit.
     if (QTextTable* Table = table_ending_before(Document, Block)) {
       QTextTableFormat Format = Table->format();
       Format.setBottomMargin(std::floor(Format.bottomMargin() + Share));
