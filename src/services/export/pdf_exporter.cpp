@@ -37,24 +37,26 @@ bool prints(const QTextBlock& Block) {
 // section's empty writing places, empty lines, a break to a sheet of its own) would otherwise
 // carry over to a last sheet that holds only the footer. A table is followed by the paragraph
 // the document keeps after every table, which stays. A copy that prints nothing at all is left
-// as it is, and prints its one sheet.
+// as it is, and prints its one sheet. Walked from the end, so a long proposal costs no more than
+// a short one to look at.
 void end_at_last_printing_item(QTextDocument& Document) {
-  QTextFrame::iterator Last;
-  bool IsFound = false;
-  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) {
-    if (It.currentFrame() != nullptr || prints(It.currentBlock())) {
-      Last = It;
-      IsFound = true;
-    }
+  QTextBlock End = Document.lastBlock();
+  while (End.isValid() && !prints(End)) {
+    const QTextBlock Previous = End.previous();
+    if (!Previous.isValid()) return;
+    // The last cell of a table (or of a frame of another kind): the paragraph after it stays.
+    if (QTextCursor(Previous).currentFrame() != Document.rootFrame()) break;
+    End = Previous;
   }
-  if (!IsFound) return;
-  const QTextFrame* Frame = Last.currentFrame();
-  const QTextBlock End = Frame != nullptr ? Document.findBlock(Frame->lastPosition() + 1) : Last.currentBlock();
-  if (!End.isValid()) return;
+  const int From = End.position() + End.length() - 1;
+  const int To = Document.characterCount() - 1;
+  // A change lays the whole copy out once more before it is set on its sheet: none is made when
+  // nothing follows the last printing item, as in most proposals.
+  if (From >= To) return;
   QTextCursor Cursor(&Document);
-  Cursor.setPosition(End.position() + End.length() - 1);
-  Cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-  if (Cursor.hasSelection()) Cursor.removeSelectedText();
+  Cursor.setPosition(From);
+  Cursor.setPosition(To, QTextCursor::KeepAnchor);
+  Cursor.removeSelectedText();
 }
 
 }  // namespace
