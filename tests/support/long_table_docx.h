@@ -2,7 +2,8 @@
 
 // A Word file of prose before and after a table of many rows whose cells hold one to three lines
 // (a work plan: activity, who takes part, when), under headings: its rows meet the pages' feet at
-// every place a row can.
+// every place a row can. Margins gives the four page margins in twips (1440 an inch, 567 a
+// centimetre).
 
 #include "services/docx/docx_fixtures.h"
 
@@ -10,7 +11,7 @@
 
 namespace qz::test {
 
-inline QByteArray long_table_docx(int Rows = 180) {
+inline QByteArray long_table_docx(int Rows = 180, int Margins = 1440) {
   const auto p = [](const QByteArray& Text, bool IsBold = false) -> QByteArray {
     return "<w:p><w:r>" + QByteArray(IsBold ? "<w:rPr><w:b/></w:rPr>" : "") + "<w:t xml:space=\"preserve\">" + Text +
            "</w:t></w:r></w:p>";
@@ -40,9 +41,10 @@ inline QByteArray long_table_docx(int Rows = 180) {
       "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>"
       "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/><w:basedOn w:val=\"Normal\"/>"
       "<w:pPr><w:outlineLvl w:val=\"0\"/></w:pPr><w:rPr><w:b/><w:sz w:val=\"32\"/></w:rPr></w:style>";
-  const QByteArray Section =
-      "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" "
-      "w:left=\"1440\" w:header=\"708\" w:footer=\"708\" w:gutter=\"0\"/></w:sectPr>";
+  const QByteArray Margin = QByteArray::number(Margins);
+  const QByteArray Section = "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"" + Margin +
+                             "\" w:right=\"" + Margin + "\" w:bottom=\"" + Margin + "\" w:left=\"" + Margin +
+                             "\" w:header=\"708\" w:footer=\"708\" w:gutter=\"0\"/></w:sectPr>";
   return make_docx(heading("Introduction") + Prose + heading("Work plan") + Prose + Table + heading("Sustainability") +
                        Prose + Section,
                    {}, {}, Styles);

@@ -193,6 +193,15 @@ bool grow_cover_step(QTextDocument& Document, double ImageScale, double TypeScal
   return IsChanged;
 }
 
+// The table of the root frame that ends straight before Block, when one does.
+QTextTable* table_ending_before(const QTextDocument& Document, const QTextBlock& Block) {
+  const QTextBlock Previous = Block.previous();
+  if (!Previous.isValid() || !is_in_table(Previous)) return nullptr;
+  QTextFrame* Frame = QTextCursor(Previous).currentTable();
+  while (Frame != nullptr && Frame->parentFrame() != Document.rootFrame()) Frame = Frame->parentFrame();
+  return qobject_cast<QTextTable*>(Frame);
+}
+
 // A cover made of tables only keeps the free height below its last table, which counts as the
 // cover's. False when it holds no table.
 bool keep_below_last_table(QTextDocument& Document, double ExtraPx) {
@@ -235,6 +244,16 @@ bool spread_cover(QTextDocument& Document, double ExtraPx, double ShortPx) {
   for (std::size_t Index = 1; Index < Blocks.size(); ++Index) {
     const QTextBlock& Block = Blocks[Index];
     const QTextBlock Previous = Block.previous();
+    // A paragraph that follows a table's last cell straight away stands where the table's bottom
+    // margin puts it: the layout keeps none of its own top margin there, so the gap's share goes
+    // to the table. Given to the paragraph it would show nowhere, and the cover would stay short
+    // of the band and grow again at the next fit.
+    if (QTextTable* Table = table_ending_before(Document, Block)) {
+      QTextTableFormat Format = Table->format();
+      Format.setBottomMargin(std::floor(Format.bottomMargin() + Share));
+      Table->setFormat(Format);
+      continue;
+    }
     const double PreviousBottom =
         Previous.isValid() && !is_in_table(Previous) ? Previous.blockFormat().bottomMargin() : 0.0;
     QTextBlockFormat Format = Block.blockFormat();

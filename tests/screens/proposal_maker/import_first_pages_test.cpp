@@ -171,10 +171,8 @@ TEST_F(ImportedFirstPagesTest, DISABLED_FirstSheetAfterTheImportAndAfterAReopenS
   }
 }
 
-// Every Word and PDF file of the corpus the import reads into a proposal, but for the tax form
-// pdfjs_160F-2019_fr-form.pdf: its stored text now reads back with the first pages the import
-// built, yet its first opening still fits the cover again. Left out are the files the import
-// refuses: the damaged Word file (poi_truncated62886.docx), the password-protected
+// Every Word and PDF file of the corpus the import reads into a proposal. Left out are the files
+// the import refuses: the damaged Word file (poi_truncated62886.docx), the password-protected
 // ones (poi_PasswordProtected.doc, pdfplumber_password-example.pdf), the WordPerfect file
 // (tika_testWordPerfect_42.doc), the empty PDF and the scanned page.
 INSTANTIATE_TEST_SUITE_P(
@@ -201,6 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CorpusFile{"pdf/ogrants_reisinger_alexander_2022_nsf.pdf", false},
                       CorpusFile{"pdf/pdf-lib_fancy_fields.pdf", false},
                       CorpusFile{"pdf/pdf-lib_with_xfa_fields.pdf", false},
+                      CorpusFile{"pdf/pdfjs_160F-2019_fr-form.pdf", false},
                       CorpusFile{"pdf/pdfjs_ArabicCIDTrueType.pdf", false},
                       CorpusFile{"pdf/pdfjs_bug1815476_es-xfa-form.pdf", false},
                       CorpusFile{"pdf/pdfplumber_2023-06-20-PV_fr.pdf", false},

@@ -4,14 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/import_start_fixture.h"
+#include "services/export/pdf_exporter.h"
+#include "services/import/readers/pdf_document.h"
 #include "support/long_table_docx.h"
 #include "support/proposal_maker_probe.h"
 #include "support/saves_settle.h"
@@ -60,6 +66,78 @@ TEST_F(ImportedLongTableTest, NoRowThatFitsOnAPageIsSplitAfterTheImportOrAReopen
   Split = rows_split_once_settled();
   EXPECT_TRUE(Split.empty()) << "opened again: " << test::describe(Split);
   EXPECT_EQ(document().pageCount(), Pages) << "the pages opened again";
+}
+
+// Straight after the import, while the model has written nothing yet, the work plan's cells read
+// as the source's do: every row keeps its activity's number, its month and who takes part.
+TEST_F(ImportedLongTableTest, TheWorkPlansCellsShowWhatTheSourceHolds) {
+  Screen->show();
+  constexpr int ROWS = 30;
+  const QString Path = Dir.filePath(QStringLiteral("work-plan.docx"));
+  {
+    QFile File(Path);
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+    File.write(test::long_table_docx(ROWS));
+  }
+  ASSERT_TRUE(import(Path));
+  ASSERT_TRUE(Screen->open_proposal().record() && Screen->open_proposal().record()->Id)
+      << "the file was not imported: " << Ask->Boxes.join(QStringLiteral(" / ")).toStdString();
+  const QTextTable* Plan = nullptr;
+  for (QTextBlock Block = document().begin(); Block.isValid() && Plan == nullptr; Block = Block.next())
+    Plan = QTextCursor(Block).currentTable();
+  ASSERT_NE(Plan, nullptr);
+  ASSERT_EQ(Plan->rows(), ROWS + 1);
+  ASSERT_EQ(Plan->columns(), 3);
+  const auto cell = [Plan](int Row, int Column) {
+    const QTextTableCell Cell = Plan->cellAt(Row, Column);
+    QTextCursor Text = Cell.firstCursorPosition();
+    Text.setPosition(Cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    return Text.selectedText().toStdString();
+  };
+  EXPECT_EQ(cell(0, 0), "Activity");
+  for (int Row = 1; Row <= ROWS; ++Row) {
+    SCOPED_TRACE("row " + std::to_string(Row));
+    const std::string Number = std::to_string(Row);
+    EXPECT_EQ(cell(Row, 0), "Activity " + Number);
+    const std::string Who = Row % 3 == 0   ? "Training session number " + Number + " for local farmers, young people and women"
+                            : Row % 3 == 1 ? "Meeting " + Number + " with partners"
+                                           : "Visit " + Number;
+    EXPECT_EQ(cell(Row, 1), Who);
+    EXPECT_EQ(cell(Row, 2), "Month " + std::to_string(Row % 12 + 1));
+  }
+}
+
+// Exported straight after the import, while the sections still wait for the model: the PDF's
+// last sheet holds text, whichever of its lines the table's length brings to the foot of a page.
+// Twenty-two lengths walk the end of the text down a whole page at either margin, so the empty
+// writing places of the last section meet the foot at every place they can.
+TEST_F(ImportedLongTableTest, ThePdfEndsOnASheetThatHoldsTextAtEveryLengthOfTheTable) {
+  Screen->show();
+  for (const int Margins : {567, 1440}) {
+    for (int Rows = 150; Rows < 172; ++Rows) {
+      SCOPED_TRACE("rows " + std::to_string(Rows) + ", margins " + std::to_string(Margins) + " twips");
+      const QString Path = Dir.filePath(QStringLiteral("work-plan-%1-%2.docx").arg(Rows).arg(Margins));
+      {
+        QFile File(Path);
+        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+        File.write(test::long_table_docx(Rows, Margins));
+      }
+      ASSERT_TRUE(import(Path));
+      ASSERT_TRUE(Screen->open_proposal().record() && Screen->open_proposal().record()->Id)
+          << "the file was not imported: " << Ask->Boxes.join(QStringLiteral(" / ")).toStdString();
+      ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
+      const std::optional<Proposal> Stored = Proposals.get_by_id(*Screen->open_proposal().record()->Id);
+      ASSERT_TRUE(Stored.has_value());
+      const QString Pdf = Dir.filePath(QStringLiteral("work-plan.pdf"));
+      PdfExporter().export_(*Stored, Pdf);
+      const auto Printed = PdfDocument::open(Pdf);
+      ASSERT_NE(Printed, nullptr);
+      // The last text the import prints is the heading of the section that waits last.
+      const int Last = Printed->page_count() - 1;
+      EXPECT_TRUE(Printed->page_text(Last).contains(QStringLiteral("Sustainability")))
+          << "sheet " << Last + 1 << " of " << Last + 1 << " holds: " << Printed->page_text(Last).simplified().toStdString();
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "services/document/contents_fit.h"
 #include "services/document/print_layout.h"
+#include "services/document/stored_html.h"
 #include "support/fonts.h"
 #include "support/text_documents.h"
 
@@ -138,6 +139,16 @@ TEST(CoverFit, TheFirstGrowStepUsesTheRatioOfTheWorkedExample) {
 
 // What a fit leaves, also once stored and read again, the next fit leaves alone: every opening
 // of a proposal fits its cover, and a cover that grew at each one would never stop growing.
+// Each line under a black rule of its own: a one-cell table holding one paragraph two pixels tall.
+QString rules_and_lines(const QStringList& Lines) {
+  QString Html;
+  for (const QString& Line : Lines)
+    Html += QStringLiteral("<table border='0' cellspacing='0' cellpadding='0' width='70%'><tr><td bgcolor='#000000'><p "
+                           "style='margin-top:0px; margin-bottom:0px; line-height:2px; font-size:2px;'></p></td></tr>"
+                           "</table><p>") + Line + QStringLiteral("</p>");
+  return Html;
+}
+
 TEST(CoverFit, AFittedCoverIsLeftAloneByTheNextFitAlsoWhenStoredAndReadAgain) {
   struct Case {
     const char* Name;
@@ -156,6 +167,8 @@ TEST(CoverFit, AFittedCoverIsLeftAloneByTheNextFitAlsoWhenStoredAndReadAgain) {
       {"tables only",
        QStringLiteral("<table border='1' cellpadding='4'><tr><td>Title</td><td>Clean Water</td></tr></table>"
                       "<table border='1'><tr><td>Donor</td><td>Asha Trust</td></tr></table>") + BODY},
+      // A form's lines, each under a rule drawn as a one-cell table two pixels tall, as stored.
+      {"lines under rules", rules_and_lines({"Certificate of salary", "Employee", "Name", "Street"}) + BODY},
       {"too tall", QStringLiteral("<p style='font-size:30pt; margin-bottom:400px'>Clean Water for Every School "
                                   "in the District</p><p style='margin-top:300px'>Asha Trust</p>") + BODY},
   };
@@ -167,13 +180,14 @@ TEST(CoverFit, AFittedCoverIsLeftAloneByTheNextFitAlsoWhenStoredAndReadAgain) {
     const double Height = cover_height_px(*Document, Page.width());
     EXPECT_GE(Height, Page.height() * cover_fit::FILL_MIN_RATIO);
     EXPECT_LE(Height, Page.height() * cover_fit::FIT_SAFETY);
-    const QString Fitted = Document->toHtml();
+    // Stored as a proposal's text is.
+    const QString Fitted = stored_html::write(*Document);
     EXPECT_FALSE(fit_cover_to_one_page(*Document, Page));
-    EXPECT_TRUE(Document->toHtml() == Fitted);
+    EXPECT_TRUE(stored_html::write(*Document) == Fitted);
     const auto Stored = document(Fitted);
-    const QString Read = Stored->toHtml();
+    const QString Read = stored_html::write(*Stored);
     EXPECT_FALSE(fit_cover_to_one_page(*Stored, Page)) << "the stored cover measures " << cover_height_px(*Stored, 600);
-    EXPECT_TRUE(Stored->toHtml() == Read);
+    EXPECT_TRUE(stored_html::write(*Stored) == Read);
   }
   // The one paragraph grew within one budget, 20 pt at most 32 pt, and keeps the free height below it.
   const auto One = document(Cases.front().Html);

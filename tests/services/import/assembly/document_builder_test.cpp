@@ -276,6 +276,40 @@ TEST(ImportBuilderAssembly, ASectionsEntryIsFoundWithoutSearchingTheList) {
   EXPECT_EQ(Map.size(), 4u);
 }
 
+// A section's table shows the source's cells as they are, numbers and all, whether the model
+// writes the section, the section is kept, or it is a donor template's: only the outline's shell
+// goes without the figures.
+TEST(ImportBuilderAssembly, ASectionsTableShowsTheSourcesOwnCells) {
+  proposal_import::Block Table;
+  Table.Kind = QStringLiteral("table");
+  Table.HasHeaderRow = true;
+  Table.Rows = {{QStringLiteral("Activity"), QStringLiteral("When")},
+                {QStringLiteral("Activity 22"), QStringLiteral("Month 11")},
+                {QStringLiteral("Meeting 22 with <b>partners</b>"), QStringLiteral("12/05/2020")},
+                {QStringLiteral("Rs 5 million &amp; more"), QStringLiteral("40")}};
+  const BodyItem Shell = import_outline::detail::describe_block(Table, 0);
+  ASSERT_EQ(Shell.Shell->Rows[1], (QStringList{"Activity", "Month"})) << "the outline's shell keeps no figures";
+  ImportedProposal Imported;
+  Imported.Blocks = {Table};
+  const std::vector<std::string> Cells{"<th align=\"left\">Activity</th><th align=\"left\">When</th>",
+                                       "<td align=\"left\">Activity 22</td><td align=\"left\">Month 11</td>",
+                                       "<td align=\"left\">Meeting 22 with partners</td><td align=\"left\">12/05/2020</td>",
+                                       "<td align=\"left\">Rs 5 million &amp; more</td><td align=\"left\">40</td>"};
+  for (const char* Kind : {"proposal", "template"}) {
+    for (const char* Action : {"FILL_AI", "KEEP"}) {
+      SCOPED_TRACE(std::string(Kind) + " " + Action);
+      SourceOutline Outline;
+      Outline.Sections = {node(QStringLiteral("s1"), QStringLiteral("Work plan"), {Shell})};
+      ImportPlan Plan;
+      Plan.Items = {plan_item(QStringLiteral("s1"), Action)};
+      BuildContext Context;
+      Context.Kind = QString::fromLatin1(Kind);
+      const std::string Html = build_import_html(Imported, Outline, Plan, Context).Html.toStdString();
+      for (const std::string& Row : Cells) EXPECT_NE(Html.find("<tr>" + Row + "</tr>"), std::string::npos) << Row;
+    }
+  }
+}
+
 TEST(ImportBuilderAssembly, ProposalSectionsByPlanAction) {
   std::vector<BodyItem> Body{item("paragraph", QStringLiteral("a")), item("paragraph", QStringLiteral("b")),
                              item("paragraph", QStringLiteral("c")), item("table"), item("bullet", QStringLiteral("d")),
