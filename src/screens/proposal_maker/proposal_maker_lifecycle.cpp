@@ -276,9 +276,12 @@ void ZozozuviVazazScreen::start_text_reading(bool IsOpening) {
   // Until the text is in, the editor takes no typing: the text that comes would replace it.
   text_reading_.WasLocked = editor->hold_write_lock();
   const std::uint64_t Generation = ++text_reading_.Generation;
-  // A text that keeps its source's formatting is laid out here, at once, as before: its pages laid
-  // out on the worker have come out otherwise than the editor's (an imported PDF's pages).
-  const bool IsLaidOutApart = !open_.record()->PreserveSourceFormatting;
+  // A text that keeps its source's formatting and holds pictures is laid out here, at once, as
+  // before: such pages laid out on the worker have come out otherwise than the editor's (imported
+  // PDFs and Word files with pictures), at the same height. Without pictures the worker's pages
+  // are the editor's, and a layout of another height is laid out again whole.
+  const bool IsLaidOutApart =
+      !open_.record()->PreserveSourceFormatting || !Html.contains(QLatin1String("<img"), Qt::CaseInsensitive);
   struct Read {
     std::shared_ptr<QTextDocument> Document;
     std::optional<ProposalEditor::PagesLaidOut> Pass;

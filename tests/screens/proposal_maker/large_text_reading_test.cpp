@@ -28,6 +28,7 @@
 #include <vector>
 
 #include <memory>
+#include <utility>
 
 namespace qz {
 namespace {
@@ -89,17 +90,18 @@ class LargeTextReadingTest : public test::TempDirTest {
 
   // A generated mix of headings, prose, lists and tables as the editor stores it once opened:
   // its first pages are tidy, so opening it again changes nothing.
-  QString tidy_mix_html(std::uint32_t Seed) {
-    const std::int64_t Id = store(QStringLiteral("Untidy"), shapes::mixed_proposal_html(Seed, 90));
+  QString tidy_mix_html(std::uint32_t Seed, bool PreservesSource = false) {
+    const std::int64_t Id = store(QStringLiteral("Untidy"), shapes::mixed_proposal_html(Seed, 90), PreservesSource);
     Screen->show();
     EXPECT_TRUE(Screen->open_saved_proposal(int(Id)));
     EXPECT_TRUE(settle());
     return editor().toHtml();
   }
-  std::int64_t store(const QString& Title, const QString& Html) {
+  std::int64_t store(const QString& Title, const QString& Html, bool PreservesSource = false) {
     Proposal P;
     P.Title = Title;
     P.ContentHtml = Html;
+    P.PreserveSourceFormatting = PreservesSource;
     return Proposals.save(P);
   }
   ProposalEditor& editor() const { return *probe(*Screen).editor(); }
@@ -147,11 +149,14 @@ TEST_F(LargeTextReadingTest, AnOpenAnswersBeforeTheTextIsReadAndShowsItOnceRead)
 }
 
 TEST_F(LargeTextReadingTest, ATextReadIsLaidOutAShareATurnLockedUntilItsPagesStandAsALayoutInOneGoSetsThem) {
-  // Mixes long enough to be read apart, their tables' rows crossing pages.
-  for (const std::uint32_t Seed : {3U, 11U, 17U}) {
-    const QString Html = tidy_mix_html(Seed);
+  // Mixes long enough to be read apart, their tables' rows crossing pages; an imported text that
+  // keeps its source's formatting (with no pictures) as well as one written here.
+  for (const auto& [Seed, PreservesSource] : {std::pair{3U, false}, std::pair{11U, false}, std::pair{17U, false},
+                                              std::pair{11U, true}}) {
+    SCOPED_TRACE(testing::Message() << "seed " << Seed << (PreservesSource ? ", the source's formatting kept" : ""));
+    const QString Html = tidy_mix_html(Seed, PreservesSource);
     ASSERT_GE(Html.size(), 100000) << Seed;
-    const std::int64_t Id = store(QStringLiteral("Mix %1").arg(Seed), Html);
+    const std::int64_t Id = store(QStringLiteral("Mix %1").arg(Seed), Html, PreservesSource);
     Screen->show();
     // A ping of the window on every turn of the event loop.
     int Turns = 0;
