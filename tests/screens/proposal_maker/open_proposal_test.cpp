@@ -850,6 +850,27 @@ TEST_F(OpenProposalTest, ABudgetChangeThatCouldNotBeStoredIsKeptAndStoredByTheNe
   EXPECT_FALSE(Open.has_unsaved_changes());
 }
 
+// A save's worker that makes the row's HTML waits there, once IsGated is set, until GoOn: the
+// test changes the proposal while that save writes an older copy.
+struct GatedHtml {
+  std::promise<void> Entered;
+  std::promise<void> GoOn;
+  std::shared_future<void> Gone = GoOn.get_future().share();
+  std::atomic<bool> IsGated{false};
+
+  void attach(OpenProposal& Open, QTextDocument& Document) {
+    Open.attach_document(Document, [this, &Document] {
+      return std::function<QString()>([this, Html = Document.toHtml()] {
+        if (IsGated.exchange(false)) {
+          Entered.set_value();
+          Gone.wait();
+        }
+        return Html;
+      });
+    });
+  }
+};
+
 // A plan change made while a background save writes the row is written after that save, so the
 // save's older copy of the plan never ends up over it.
 TEST_F(OpenProposalTest, APlanChangeMadeWhileABackgroundSaveWritesIsNeverUndoneByIt) {
@@ -857,28 +878,17 @@ TEST_F(OpenProposalTest, APlanChangeMadeWhileABackgroundSaveWritesIsNeverUndoneB
   QTextDocument Document;
   const std::int64_t Id = open_stored(Open, Document, QStringLiteral("<p>First</p>"));
   // The save's worker makes the row's HTML first; here it waits there until told to go on.
-  std::promise<void> Entered;
-  std::promise<void> GoOn;
-  std::shared_future<void> Gate = GoOn.get_future().share();
-  std::atomic<bool> IsGated{false};
-  Open.attach_document(Document, [&] {
-    return std::function<QString()>([&, Html = Document.toHtml()] {
-      if (IsGated.exchange(false)) {
-        Entered.set_value();
-        Gate.wait();
-      }
-      return Html;
-    });
-  });
+  GatedHtml Gate;
+  Gate.attach(Open, Document);
   Open.set_import_plan(plan_of_one_section());
   const test::StatementLog Writes(QStringLiteral("UPDATE proposals"));
   type(Open, Document, QStringLiteral(" two"));
-  IsGated = true;
+  Gate.IsGated = true;
   Open.save_in_background();
-  Entered.get_future().wait();
+  Gate.Entered.get_future().wait();
   Open.set_plan_item_checked(QStringLiteral("s1"), true);
   EXPECT_TRUE(Open.import_plan()->Items.front().IsChecked);
-  GoOn.set_value();
+  Gate.GoOn.set_value();
   ASSERT_TRUE(test::saves_settle(Open));
   EXPECT_EQ(stored_text(Id), QStringLiteral("First two"));
   EXPECT_TRUE(stored_item_checked(Store, Id)) << "the row holds the newer plan";
@@ -902,19 +912,8 @@ TEST_F(OpenProposalTest, ABudgetChangeMadeWhileABackgroundSaveWritesAnOlderOneIs
   const std::int64_t Id = open_stored(Open, Document, QStringLiteral("<p>First</p>"));
   // The save's worker makes the row's HTML first, before the budget; here it waits there until
   // told to go on.
-  std::promise<void> Entered;
-  std::promise<void> GoOn;
-  std::shared_future<void> Gate = GoOn.get_future().share();
-  std::atomic<bool> IsGated{false};
-  Open.attach_document(Document, [&] {
-    return std::function<QString()>([&, Html = Document.toHtml()] {
-      if (IsGated.exchange(false)) {
-        Entered.set_value();
-        Gate.wait();
-      }
-      return Html;
-    });
-  });
+  GatedHtml Gate;
+  Gate.attach(Open, Document);
   const auto In = [&Open](const char* Currency) {
     ProposalBudget Budget = *Open.budget();
     Budget.CurrencyCode = QString::fromLatin1(Currency);
@@ -930,12 +929,12 @@ TEST_F(OpenProposalTest, ABudgetChangeMadeWhileABackgroundSaveWritesAnOlderOneIs
     ASSERT_TRUE(Open.is_save_failing());
   }
   const test::StatementLog Writes(QStringLiteral("UPDATE proposal_budgets"));
-  IsGated = true;
+  Gate.IsGated = true;
   Open.save_in_background();
-  Entered.get_future().wait();
+  Gate.Entered.get_future().wait();
   Open.replace_budget(In("GBP"));
   EXPECT_EQ(Open.budget()->CurrencyCode, QStringLiteral("GBP"));
-  GoOn.set_value();
+  Gate.GoOn.set_value();
   ASSERT_TRUE(test::saves_settle(Open));
   EXPECT_EQ(BudgetRepository().get_budget_for_proposal(Id)->CurrencyCode, QStringLiteral("GBP"))
       << "the newer budget is stored";
