@@ -194,6 +194,21 @@ TEST(PageRulesAheadOfTheLayout, PlaceTablesAheadOverTheWholeDocument) {
 // An edit, made with the cursor at the start of a paragraph.
 using Edit = std::function<void(QTextCursor&)>;
 
+// A paragraph of Text added after the cursor's.
+Edit paragraph_added_of(const QString& Text) {
+  return [Text](QTextCursor& Cursor) {
+    Cursor.movePosition(QTextCursor::EndOfBlock);
+    Cursor.insertBlock();
+    Cursor.insertText(Text);
+  };
+}
+
+// The cursor's paragraph removed.
+void remove_paragraph(QTextCursor& Cursor) {
+  Cursor.select(QTextCursor::BlockUnderCursor);
+  Cursor.removeSelectedText();
+}
+
 // The pass over the whole Document, then Make at the paragraph Place picks, then the pass after
 // the edit (from the first position it touched, with the memo of the first pass, as the editor
 // runs it), counted.
@@ -231,16 +246,9 @@ TEST(PageRulesAheadOfTheLayout, AfterAnEditSetTheBreaksOfOneBreakALayoutWithFewe
   const auto picture = [](int Section) {
     return Section % 4 == 2 ? QStringLiteral("<p><img src='chart.png' width='120' height='180'></p>") : QString();
   };
-  const Edit paragraph_added = [](QTextCursor& Cursor) {
-    Cursor.movePosition(QTextCursor::EndOfBlock);
-    Cursor.insertBlock();
-    Cursor.insertText(words(3));
-  };
+  const Edit paragraph_added = paragraph_added_of(words(3));
   const Edit lines_typed = [](QTextCursor& Cursor) { Cursor.insertText(words(2)); };
-  const Edit paragraph_removed = [](QTextCursor& Cursor) {
-    Cursor.select(QTextCursor::BlockUnderCursor);
-    Cursor.removeSelectedText();
-  };
+  const Edit paragraph_removed = remove_paragraph;
   struct Case {
     const char* Name;
     QString Html;
@@ -346,15 +354,8 @@ constexpr SecondChange SECOND_CHANGES[] = {{7, "a paragraph removed", 25},
 // above). Most edits move breaks the walk sets one a layout.
 TEST_P(PageRulesOnGeneratedMixes, AnEditAnywhereSetsTheBreaksOfTheWalkInOneChange) {
   const Edit word_typed = [](QTextCursor& Cursor) { Cursor.insertText(QStringLiteral("more ")); };
-  const Edit paragraph_added = [](QTextCursor& Cursor) {
-    Cursor.movePosition(QTextCursor::EndOfBlock);
-    Cursor.insertBlock();
-    Cursor.insertText(shapes::prose(3, 40));
-  };
-  const Edit paragraph_removed = [](QTextCursor& Cursor) {
-    Cursor.select(QTextCursor::BlockUnderCursor);
-    Cursor.removeSelectedText();
-  };
+  const Edit paragraph_added = paragraph_added_of(shapes::prose(3, 40));
+  const Edit paragraph_removed = remove_paragraph;
   const std::pair<const char*, Edit> Edits[] = {
       {"a word typed", word_typed}, {"a paragraph added", paragraph_added}, {"a paragraph removed", paragraph_removed}};
   const Mixes Run = GetParam();
@@ -546,15 +547,8 @@ std::string describe_places(const std::vector<PageRuleMemo::Place>& Kept, const 
 // of the root frame stands, so the next pass decides from the pages as they are.
 TEST(PageRuleMemoAfterEdits, HoldsWhereEveryItemStandsAfterEachEditOfASeries) {
   const Edit word_typed = [](QTextCursor& Cursor) { Cursor.insertText(QStringLiteral("more words ")); };
-  const Edit paragraph_added = [](QTextCursor& Cursor) {
-    Cursor.movePosition(QTextCursor::EndOfBlock);
-    Cursor.insertBlock();
-    Cursor.insertText(shapes::prose(3, 40));
-  };
-  const Edit paragraph_removed = [](QTextCursor& Cursor) {
-    Cursor.select(QTextCursor::BlockUnderCursor);
-    Cursor.removeSelectedText();
-  };
+  const Edit paragraph_added = paragraph_added_of(shapes::prose(3, 40));
+  const Edit paragraph_removed = remove_paragraph;
   const std::pair<double, Edit> Series[] = {{0.99, word_typed},      {0.5, paragraph_added}, {0.97, paragraph_added},
                                             {0.25, paragraph_removed}, {0.75, word_typed},    {0.01, paragraph_added},
                                             {0.6, paragraph_removed},  {0.99, paragraph_removed}};
