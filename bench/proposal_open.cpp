@@ -11,6 +11,8 @@
 //
 //   build/bench/proposal_open            every shape, RUNS opens each: the medians
 //   build/bench/proposal_open SHAPE      one shape (prose, table, headings, contents, pictures)
+//   build/bench/proposal_open --write-html SHAPE FILE
+//                                         only writes that shape's HTML (for tools/window_ping)
 //
 // Aims: no turn over 300 ms; the open within 1.5x of the import's hand-over of the same text.
 #include "bench_editor.h"
@@ -28,6 +30,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QFile>
 #include <QTextDocument>
 #include <QTextFrame>
 
@@ -148,6 +151,16 @@ Timed time_open(std::int64_t SmallId, std::int64_t Id) {
 int main(int argc, char** argv) {
   bench::PrivateHome Home;
   QApplication App(argc, argv);
+  if (argc > 3 && QByteArray(argv[1]) == "--write-html") {
+    for (const Shape& Each : all_shapes()) {
+      if (QByteArray(argv[2]) != Each.Name) continue;
+      QFile File(App.arguments().at(3));
+      if (!File.open(QIODevice::WriteOnly) || File.write(Each.Html().toUtf8()) < 0) return 1;
+      return 0;
+    }
+    std::fprintf(stderr, "no shape named %s\n", argv[2]);
+    return 2;
+  }
   proposal_maker_screen::register_screen();
   NGOProfileRepository Profiles;
   NGOProfile Profile = Profiles.get_or_create();

@@ -19,6 +19,9 @@
 #                   bench import_handover writes one near the size limit with --write-proposal)
 # IMPORT_FILE=FILE in the environment is the document the prepared home imports (default the same
 # corpus Word file); PREPARE_WAIT=S how long the prepared home waits after that import (default 10).
+# SHAPE_HTML=FILE in the environment puts that HTML in place of the imported proposal's text in the
+# prepared home, as a text the writer wrote (no import plan, no source formatting kept): the reopen
+# then opens that shape (bench/proposal_open --write-html SHAPE FILE writes the benches' shapes).
 #
 # The actions:
 #   close         typed into a proposal, the window's close asked for a second later
@@ -424,6 +427,12 @@ prepare_home() {  # SIZE -> $OUT/SIZE/template
   local I
   for I in $(seq 100); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
   stop_app
+  if [ -n "${SHAPE_HTML:-}" ]; then
+    sqlite3 "$Home/Quillora_Data/proposals.db" \
+      "UPDATE proposals SET ContentHtml = CAST(readfile('$SHAPE_HTML') AS TEXT),
+         ContentBytes = length(readfile('$SHAPE_HTML')), PreserveSourceFormatting = 0, ImportKind = '',
+         ImportPlanJson = '' WHERE Title LIKE 'Helping%';" || return 1
+  fi
   rm -rf "$OUT/$1/template"
   cp -a "$Home" "$OUT/$1/template"
   log "prepared the home at $1"
