@@ -103,10 +103,18 @@ void end_at_last_printed_item(QTextDocument& Document) {
   // A change lays the whole copy out once more before it is set on its sheet: none is made when
   // nothing follows the last printing item, as in most proposals.
   if (From >= To) return;
+  const QTextBlockFormat Format = End.blockFormat();
+  const QTextCharFormat Characters = End.charFormat();
   QTextCursor Cursor(&Document);
   Cursor.setPosition(From);
   Cursor.setPosition(To, QTextCursor::KeepAnchor);
+  Cursor.beginEditBlock();
   Cursor.removeSelectedText();
+  // The blank paragraphs merged into the last one that prints leave it their formats: it gets its
+  // own back, the rule drawn under it among them.
+  Cursor.setBlockFormat(Format);
+  Cursor.setBlockCharFormat(Characters);
+  Cursor.endEditBlock();
 }
 
 int cover_page_count(const QTextDocument& Document) {
