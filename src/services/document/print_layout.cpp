@@ -11,6 +11,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
@@ -81,6 +82,39 @@ bool has_text_from(QTextFrame::iterator It) {
     if (!text::strip(QString(It.currentBlock().text()).remove(ZERO_WIDTH)).isEmpty()) return true;
   }
   return false;
+}
+
+bool block_prints(const QTextBlock& Block) {
+  if (Block.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth)) return true;
+  return !text::is_blank(QString(Block.text()).remove(ZERO_WIDTH));
+}
+
+void end_at_last_printed_item(QTextDocument& Document) {
+  QTextBlock End = Document.lastBlock();
+  while (End.isValid() && !block_prints(End)) {
+    const QTextBlock Previous = End.previous();
+    if (!Previous.isValid()) return;
+    // The last cell of a table (or of a frame of another kind): the paragraph after it stays.
+    if (QTextCursor(Previous).currentFrame() != Document.rootFrame()) break;
+    End = Previous;
+  }
+  const int From = End.position() + End.length() - 1;
+  const int To = Document.characterCount() - 1;
+  // A change lays the whole copy out once more before it is set on its sheet: none is made when
+  // nothing follows the last printing item, as in most proposals.
+  if (From >= To) return;
+  const QTextBlockFormat Format = End.blockFormat();
+  const QTextCharFormat Characters = End.charFormat();
+  QTextCursor Cursor(&Document);
+  Cursor.setPosition(From);
+  Cursor.setPosition(To, QTextCursor::KeepAnchor);
+  Cursor.beginEditBlock();
+  Cursor.removeSelectedText();
+  // The blank paragraphs merged into the last one that prints leave it their formats: it gets its
+  // own back, the rule drawn under it among them.
+  Cursor.setBlockFormat(Format);
+  Cursor.setBlockCharFormat(Characters);
+  Cursor.endEditBlock();
 }
 
 int cover_page_count(const QTextDocument& Document) {
@@ -188,6 +222,53 @@ double first_line_top(const QTextDocument& Document, const QTextBlock& Block) {
   return Lines != nullptr && Lines->lineCount() > 0 ? Top + Lines->lineAt(0).y() : Top;
 }
 
+int sheet_count(const QTextDocument& Document, SheetEnd End) {
+  // The layout's own count runs to the foot of everything it laid out, the room below the last
+  // line included; it is also what finishes the layout before any place is read.
+  const int Laid = std::max(Document.pageCount(), 1);
+  const double PageHeight = Document.pageSize().height();
+  if (Laid == 1 || PageHeight <= 0) return Laid;
+  QAbstractTextDocumentLayout* Layout = Document.documentLayout();
+  QTextFrame* Root = Document.rootFrame();
+  // From the end, so that only the blank lines after the last item are looked at.
+  for (QTextFrame::iterator It = Root->end(); It != Root->begin();) {
+    --It;
+    double Top = 0;
+    double Bottom = 0;
+    QTextFormat Format;
+    if (QTextFrame* Frame = It.currentFrame()) {
+      // A table prints down to its bottom border, whatever its cells hold.
+      const QRectF Box = Layout->frameBoundingRect(Frame);
+      Top = Box.top();
+      Bottom = Box.bottom() - Frame->frameFormat().bottomMargin();
+      Format = Frame->frameFormat();
+    } else {
+      const QTextBlock Block = It.currentBlock();
+      // The empty paragraph the document keeps after a table at its end: the layout gives it no
+      // room of its own, and the table ends the sheets.
+      const bool IsAfterFrame = Block.previous().isValid() && QTextCursor(Block.previous()).currentFrame() != Root;
+      if ((End == SheetEnd::LastPrintedItem || IsAfterFrame) && !block_prints(Block)) continue;
+      const QTextLayout* Lines = Block.layout();
+      Top = Layout->blockBoundingRect(Block).top();
+      if (Lines != nullptr && Lines->lineCount() > 0) {
+        // The line's own height: the layout moves a line whose glyphs do not fit to the next
+        // sheet, but lets the room a taller line height adds below it run past the foot.
+        const QTextLine Last = Lines->lineAt(Lines->lineCount() - 1);
+        Top += Last.y();
+        Bottom = Top + Last.height();
+      } else {
+        Bottom = Top;
+      }
+      Format = Block.blockFormat();
+    }
+    // A bottom that meets a sheet's end exactly is still on that sheet.
+    constexpr double LAYOUT_UNIT_PX = 1.0 / 64;
+    const int Sheet = std::max(page_index_at(Top, PageHeight), page_index_at(Bottom - LAYOUT_UNIT_PX, PageHeight));
+    return std::clamp(Sheet + 1 + (page_break_after(Format) ? 1 : 0), 1, Laid);
+  }
+  return 1;
+}
+
 int refresh_export_contents_numbers(QTextDocument& Document, double PageHeight, int CoverPages) {
   PageHeight = std::max(PageHeight, 1.0);
   return template_document::refresh_contents_numbers(Document, [&Document, PageHeight, CoverPages](const QTextBlock& Block) {
@@ -254,7 +335,7 @@ int paginate_onto_printer(QTextDocument& Document, QPagedPaintDevice& Device, QP
   const double Fit = LaidWidth > 0 ? std::min(1.0, ContentWidth / Scale / LaidWidth) : 1.0;
   lay_out_pages(Document);
   keep_table_rows_whole(Document);
-  const int PageCount = std::max(Document.pageCount(), 1);
+  const int PageCount = sheet_count(Document, SheetEnd::LastPrintedItem);
   const int CoverPages = PageCount > 1 ? cover_page_count(Document) : 0;
   refresh_export_contents_numbers(Document, Sheet.height(), CoverPages);
   const Proposal Strips = with_printable_strips(Record, strip_font(Painter, &Record));

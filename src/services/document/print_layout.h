@@ -168,6 +168,29 @@ bool page_break_after(const QTextFormat& Format);
 // trimmed. Works on its own copy of the iterator.
 bool has_text_from(QTextFrame::iterator It);
 
+// Whether a block puts ink on the page: a letter, a picture (its object character) or a rule
+// drawn under it. A block of white space and zero-width spaces only (an imported section's empty
+// writing place, an empty line) prints nothing.
+bool block_prints(const QTextBlock& Block);
+
+// Ends a print copy with its last item that prints: the blank paragraphs after it (an imported
+// section's empty writing places, empty lines, a break to a sheet of its own) are removed. A
+// table is followed by the paragraph the document keeps after every table, which stays. A copy
+// that prints nothing at all is left as it is. Walked from the end, so a long proposal costs no
+// more than a short one to look at.
+void end_at_last_printed_item(QTextDocument& Document);
+
+// Which item of the root frame ends the sheets of a paginated layout: the last block's last line,
+// whatever it holds (the editor: the caret can stand on an empty line and type there), or the
+// last item that prints (every printed copy: a line with ink, a rule, a picture, a table down to
+// its bottom border).
+enum class SheetEnd { LastLine, LastPrintedItem };
+// The sheets of Document's paginated layout (its page size set), up to the one that holds the
+// item End names. The room the line height and the paragraph spacing leave below that item takes
+// no sheet of its own, nor does anything after it that prints nothing; a page break after the item
+// opens one more sheet, as the layout breaks it. At least 1, at most Document.pageCount().
+int sheet_count(const QTextDocument& Document, SheetEnd End);
+
 // ---- The print copy.
 
 // The proposal's theme: the entry of THEMES named exactly by its ThemeName, else the default theme.
@@ -378,7 +401,8 @@ void set_on_sheet(QTextDocument& Document, const Proposal& Record);
 // writer with Painter already active on it); applies the page rules of lay_out_pages; writes the Contents numbers of
 // that pagination and paints sheet by sheet,
 // scaled to the device: the content slice below the header band, then, on every sheet but a
-// cover, the header and footer strips. Returns the sheets painted.
+// cover, the header and footer strips. The sheets end with the last item that prints
+// (sheet_count), and every footer's total is that count. Returns the sheets painted.
 int paginate_onto_printer(QTextDocument& Document, QPagedPaintDevice& Device, QPainter& Painter,
                           const Proposal& Record);
 

@@ -8,58 +8,15 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryFile>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QTextDocument>
-#include <QTextFrame>
 
 #include <filesystem>
 #include <system_error>
 
 #include "services/document/print_emoji.h"
-#include "services/document/import_anchors.h"
 #include "services/document/print_layout.h"
-#include "utils/text.h"
 
 namespace qz {
-
-namespace {
-
-// Whether a block of the root frame puts ink on the page: a letter, a picture (its object
-// character) or a rule drawn under it. An empty writing place of an imported section holds only
-// a zero-width space and prints nothing.
-bool prints(const QTextBlock& Block) {
-  if (Block.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth)) return true;
-  return !text::is_blank(QString(Block.text()).remove(QChar(import_document_builder::ZERO_WIDTH)));
-}
-
-// Ends the print copy with the last item that prints: the blank paragraphs after it (an imported
-// section's empty writing places, empty lines, a break to a sheet of its own) would otherwise
-// carry over to a last sheet that holds only the footer. A table is followed by the paragraph
-// the document keeps after every table, which stays. A copy that prints nothing at all is left
-// as it is, and prints its one sheet. Walked from the end, so a long proposal costs no more than
-// a short one to look at.
-void end_at_last_printing_item(QTextDocument& Document) {
-  QTextBlock End = Document.lastBlock();
-  while (End.isValid() && !prints(End)) {
-    const QTextBlock Previous = End.previous();
-    if (!Previous.isValid()) return;
-    // The last cell of a table (or of a frame of another kind): the paragraph after it stays.
-    if (QTextCursor(Previous).currentFrame() != Document.rootFrame()) break;
-    End = Previous;
-  }
-  const int From = End.position() + End.length() - 1;
-  const int To = Document.characterCount() - 1;
-  // A change lays the whole copy out once more before it is set on its sheet: none is made when
-  // nothing follows the last printing item, as in most proposals.
-  if (From >= To) return;
-  QTextCursor Cursor(&Document);
-  Cursor.setPosition(From);
-  Cursor.setPosition(To, QTextCursor::KeepAnchor);
-  Cursor.removeSelectedText();
-}
-
-}  // namespace
 
 void PdfExporter::export_(const Proposal& Record, const QString& FilePath) const {
   const auto CannotOpen = [&] {
@@ -81,7 +38,7 @@ void PdfExporter::export_(const Proposal& Record, const QString& FilePath) const
                         QPageLayout::Millimeter);
   const std::unique_ptr<QTextDocument> Document = print_layout::build_print_document(Record);
   print_emoji::remove_unprintable_emoji(*Document);
-  end_at_last_printing_item(*Document);
+  print_layout::end_at_last_printed_item(*Document);
   QPainter Painter;
   if (!Painter.begin(&Writer)) throw CannotOpen();
   try {

@@ -64,6 +64,9 @@ PreviewDialog::PreviewDialog(const Proposal& ProposalModel, const QTextDocument&
   print_layout::typeset_for_print(*preview_document_, ProposalModel);
   // The PDF leaves out the emoji it cannot print; the preview shows its pages.
   print_emoji::remove_unprintable_emoji(*preview_document_);
+  // It also ends, as the PDF does, with the last item that prints: the sheets it shows are the
+  // sheets the PDF prints.
+  print_layout::end_at_last_printed_item(*preview_document_);
   preview_document_->setModified(false);
   viewer->setDocument(preview_document_);
   const ThemeDefinition& Theme = proposal::lookup_theme(ProposalModel.ThemeName);

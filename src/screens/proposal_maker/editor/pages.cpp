@@ -325,8 +325,9 @@ void ProposalEditor::recompute_page_breaks() {
   if (is_page_view_active_) {
     lay_out_pages();
     // The layout, given a page size, has already placed forced breaks and blocks too tall to
-    // share a page; nothing is measured here.
-    page_count_ = std::max(document()->pageCount(), 1);
+    // share a page. The sheets end with the one the last line stands on: the room its line height
+    // leaves below it, past the foot, is no sheet of its own.
+    page_count_ = print_layout::sheet_count(*document(), print_layout::SheetEnd::LastLine);
     extend_scroll_range_to_last_page(verticalScrollBar()->minimum(), verticalScrollBar()->maximum());
   }
   viewport()->update();
