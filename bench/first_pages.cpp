@@ -4,6 +4,7 @@
 // and its fit once fitted, each beside the floor: one layout of the whole document by the text
 // layout alone. Run by hand: build/bench/first_pages [--contents] (--contents: stop after the
 // Contents fit; ROWS=N in the environment: a Contents page of N rows)
+#include "bench_contents.h"
 #include "bench_support.h"
 #include "models/proposal.h"
 #include "services/document/anchor_keys.h"
@@ -47,25 +48,11 @@ QString proposal_html() {
   return Html + bench::numbered_sections_html(SECTIONS);
 }
 
-// A cover, a Contents page of Headings rows and the Headings sections it lists, each a heading
-// and a paragraph of forty words: the shape whose fit once took seconds.
-QString long_contents_html(int Headings) {
-  QStringList Names;
-  for (int H = 0; H < Headings; ++H) Names << QStringLiteral("%1. Section").arg(H + 1);
-  QString Html = QStringLiteral(
-      "<h1>Clean Water for Every School</h1><p>Asha Trust</p>"
-      "<p style='page-break-after:always'>Submitted to the Example Foundation</p><h1>Contents</h1>");
-  Html += template_document::contents_table_html(Names);
-  for (int H = 0; H < Headings; ++H)
-    Html += QStringLiteral("<h1>%1. Section</h1>").arg(H + 1) + bench::paragraph_html(bench::paragraph_words(H).mid(0, 40));
-  return Html;
-}
-
 // The fit of the long Contents page: fresh (each run on the unfitted text) and once fitted.
 void time_long_contents(const QSizeF& ContentSize) {
   // ROWS=N times a page of N rows instead.
   const int HEADINGS = qEnvironmentVariableIsSet("ROWS") ? qEnvironmentVariableIntValue("ROWS") : 1360;
-  const QString Html = long_contents_html(HEADINGS);
+  const QString Html = bench::long_contents_html(HEADINGS);
   std::vector<double> Fresh, Fitted, Floor;
   FirstPagesResult Result;
   for (int Run = 0; Run < bench::RUNS; ++Run) {

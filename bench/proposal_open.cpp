@@ -15,6 +15,7 @@
 //                                         only writes that shape's HTML (for tools/window_ping)
 //
 // Aims: no turn over 300 ms; the open within 1.5x of the import's hand-over of the same text.
+#include "bench_contents.h"
 #include "bench_editor.h"
 #include "bench_support.h"
 #include "core/qt_connect.h"
@@ -25,7 +26,6 @@
 #include "screens/proposal_maker/panels/sections_checklist.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/document/print_layout.h"
-#include "services/document/contents_table.h"
 #include "support/proposal_shapes.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -59,18 +59,6 @@ QString headings_html(int Sections) {
   return Html;
 }
 
-QString contents_html(int Headings) {
-  QStringList Names;
-  for (int H = 0; H < Headings; ++H) Names << QStringLiteral("%1. Section").arg(H + 1);
-  QString Html = QStringLiteral(
-      "<h1>Clean Water for Every School</h1><p>Asha Trust</p>"
-      "<p style='page-break-after:always'>Submitted to the Example Foundation</p><h1>Contents</h1>");
-  Html += template_document::contents_table_html(Names);
-  for (int H = 0; H < Headings; ++H)
-    Html += QStringLiteral("<h1>%1. Section</h1><p>%2.</p>").arg(H + 1).arg(shapes::prose(H, 40));
-  return Html;
-}
-
 QString table_html() {
   QString Html = QStringLiteral("<h1>Budget</h1>") + shapes::paragraph_html(1, 80);
   Html += shapes::table_html(3, 180, QStringLiteral("Table 1: Costs of the activities"));
@@ -85,7 +73,7 @@ std::vector<Shape> all_shapes() {
       {"prose", [] { return shapes::closing_lists_html(135, false, shapes::Furniture{{}, 60, 100}); }},
       {"table", [] { return table_html(); }},
       {"headings", [] { return headings_html(650); }},
-      {"contents", [] { return contents_html(1360); }},
+      {"contents", [] { return bench::long_contents_html(1360); }},
       {"pictures", [Picture] { return shapes::mixed_proposal_html(7, 220, shapes::Furniture{Picture, 50, 90}); }},
   };
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QSizeF>
+#include <QString>
 #include <QTextDocument>
 
 #include <functional>
@@ -19,6 +21,29 @@ namespace opening_tidy {
 // on with the next one. Nothing without an open record.
 void tidy_first_pages(ProposalEditor& Editor, OpenProposal& Open,
                       const std::function<int(QTextDocument&)>& Dedupe = {});
+
+// The opening tidy of a text read on a worker, run there on the worker's own document once its
+// pages are laid out: the tidy at the hand-over then finds nothing to change, and the worker's
+// pages stand. What it needs of the open record is taken on the interface thread
+// (first_pages_apart); IsSettled says whether the worker settled the first pages.
+struct FirstPagesApart {
+  QSizeF ContentSize;
+  QString BodyFontFamily;
+  // A Contents page kept by a rule of the caller's own is left to the tidy at the hand-over.
+  bool IsStandardDedupe = true;
+  bool IsSettled = false;
+};
+FirstPagesApart first_pages_apart(const OpenProposal& Open, bool IsStandardDedupe);
+
+// On the worker: one Contents page kept, repeated sections merged and the first pages settled on
+// Read, as tidy_first_pages does them on the editor's document; the settling is left to the
+// tidy when Read's body is not yet in the proposal's type (the tidy sets it first). Touches
+// nothing but Read. True when Read changed (its pages are then to be laid out again).
+bool tidy_first_pages_apart(QTextDocument& Read, FirstPagesApart& FirstPages);
+
+// At the hand-over: false when the worker settled the first pages for a page or a body type the
+// open record no longer has (changed while the text was read), and the text is to be read again.
+bool is_settled_for(const FirstPagesApart& FirstPages, const OpenProposal& Open);
 
 }  // namespace opening_tidy
 

@@ -285,19 +285,28 @@ void ZozozuviVazazScreen::start_text_reading(bool IsOpening) {
   struct Read {
     std::shared_ptr<QTextDocument> Document;
     std::optional<ProposalEditor::PagesLaidOut> Pass;
+    opening_tidy::FirstPagesApart FirstPages;
   };
+  const opening_tidy::FirstPagesApart FirstPages = opening_tidy::first_pages_apart(open_, !sheet_->contents_dedupe());
   QThread* Worker = background::run<std::shared_ptr<Read>>(
       this, QStringLiteral("reading the stored proposal"),
-      [Html, Settings, Page, Receiver, IsCleaned, IsSpaced, IsLaidOutApart] {
+      [Html, Settings, Page, Receiver, IsCleaned, IsSpaced, IsLaidOutApart, FirstPages] {
         auto Result = std::make_shared<Read>();
+        Result->FirstPages = FirstPages;
         // The headings' sizes and the blocks' spacing the editor shows are given here too, and the
         // document is laid out on the editor's sheet with its page rules run: on the editor's
         // document that is one long layout the window would wait for.
-        const auto Clean = [IsCleaned, IsSpaced, IsLaidOutApart, &Page, &Result](QTextDocument& Document) {
+        const auto Clean = [IsCleaned, IsSpaced, IsLaidOutApart, &Page, &Settings, &Result](QTextDocument& Document) {
           if (IsCleaned) print_layout::clear_heading_size_adjustments(Document);
           print_layout::size_headings_as_printed(Document);
           if (IsSpaced) print_layout::space_blocks_as_printed(Document);
           if (IsLaidOutApart) Result->Pass = ProposalEditor::lay_out_pages_apart(Document, Page);
+          // The opening tidy too, on the text as the editor takes it in; a text it changed is laid
+          // out again, so the pass holds for the tidied text.
+          if (IsLaidOutApart && opening_tidy::tidy_first_pages_apart(Document, Result->FirstPages)) {
+            if (Settings.PageSize.isValid()) Document.setPageSize(Settings.PageSize);
+            Result->Pass = ProposalEditor::lay_out_pages_apart(Document, Page);
+          }
         };
         Result->Document = std::shared_ptr<QTextDocument>(anchor_keys::read_keyed(Html, Settings, Receiver, Clean));
         return Result;
@@ -307,6 +316,11 @@ void ZozozuviVazazScreen::start_text_reading(bool IsOpening) {
         // Another record opened, or this one closed, meanwhile: the text read is not its own.
         if (open_.is_ending() || !open_.record() || open_.record()->Id != Id || !open_.is_text_in_record()) {
           drop_text_reading();
+          return;
+        }
+        // The page or the body type changed while the text was read: read again for the new one.
+        if (!opening_tidy::is_settled_for(Done->FirstPages, open_)) {
+          start_text_reading(IsOpening);
           return;
         }
         put_in_read_text(*Done->Document, IsOpening, std::move(Done->Pass));

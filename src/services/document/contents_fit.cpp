@@ -4,11 +4,13 @@
 #include "services/document/contents_page.h"
 #include "services/document/cover_fit.h"
 #include "services/document/edit_block.h"
+#include "services/document/print_layout.h"
 #include "services/document/section_page_break.h"
 #include "utils/text.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -135,6 +137,10 @@ bool scale_contents(QTextDocument& Document, const ContentsPage& Page, double Sc
       }
     }
     QTextBlockFormat Format = Block.blockFormat();
+    // A block outside the tables spaced as it prints keeps that spacing: the editor's pages and
+    // the print give it that spacing again, so a page measured with it shrunk would take more room
+    // than measured, and fitting it again would never end.
+    if (table_of(Block) == nullptr && print_layout::has_printed_spacing(Format)) continue;
     const double Top = shrunk(Format.topMargin(), Scale);
     const double Bottom = shrunk(Format.bottomMargin(), Scale);
     if (Top != Format.topMargin() || Bottom != Format.bottomMargin()) {
@@ -242,17 +248,26 @@ double measured_height_px(const QTextDocument& Document, const ContentsPage& Pag
 // The least height one line of Block takes: the type of its smallest run (what a run leaves unset
 // taken from the document's default font, as the layout takes it), ascent and descent; 0 for a
 // block whose lines may be lower than their type (a line height of its own, a picture).
-double least_line_px(const QTextDocument& Document, const QTextBlock& Block) {
+// The heights of the types met so far in one reading of a page: a page of a thousand rows holds a
+// handful of types, and the metrics of each are looked up once.
+using LineHeights = QHash<QFont, double>;
+
+double least_line_px(const QTextDocument& Document, const QTextBlock& Block, LineHeights& Heights) {
   if (!Block.isVisible() || Block.blockFormat().lineHeightType() != QTextBlockFormat::SingleHeight) return 0.0;
   std::optional<double> Least;
   const QFont Default = Document.defaultFont();
-  const auto take = [&Least, &Default](const QTextCharFormat& Format) {
+  const auto take = [&Least, &Default, &Heights](const QTextCharFormat& Format) {
     if (Format.isImageFormat()) {
       Least = 0.0;
       return;
     }
-    const QFontMetricsF Metrics(Format.font().resolve(Default));
-    const double Height = Metrics.ascent() + Metrics.descent();
+    const QFont Font = Format.font().resolve(Default);
+    auto Known = Heights.constFind(Font);
+    if (Known == Heights.cend()) {
+      const QFontMetricsF Metrics(Font);
+      Known = Heights.insert(Font, Metrics.ascent() + Metrics.descent());
+    }
+    const double Height = *Known;
     Least = Least ? std::min(*Least, Height) : Height;
   };
   for (auto It = Block.begin(); !It.atEnd(); ++It) {
@@ -265,24 +280,24 @@ double least_line_px(const QTextDocument& Document, const QTextBlock& Block) {
 
 // The least height of a table's cell: its paragraphs one line each, one above the other; what a
 // table inside it takes is not counted.
-double least_cell_px(const QTextDocument& Document, const QTextTableCell& Cell) {
+double least_cell_px(const QTextDocument& Document, const QTextTableCell& Cell, LineHeights& Heights) {
   double Height = 0.0;
   for (QTextFrame::iterator It = Cell.begin(); !It.atEnd(); ++It) {
-    if (It.currentFrame() == nullptr) Height += least_line_px(Document, It.currentBlock());
+    if (It.currentFrame() == nullptr) Height += least_line_px(Document, It.currentBlock(), Heights);
   }
   return Height;
 }
 
 // The least height of a table: each row at least as tall as its tallest cell that lies in that row
 // alone.
-double least_table_px(const QTextDocument& Document, const QTextTable& Table) {
+double least_table_px(const QTextDocument& Document, const QTextTable& Table, LineHeights& Heights) {
   double Height = 0.0;
   for (int Row = 0; Row < Table.rows(); ++Row) {
     double Tallest = 0.0;
     for (int Column = 0; Column < Table.columns(); ++Column) {
       const QTextTableCell Cell = Table.cellAt(Row, Column);
       if (!Cell.isValid() || Cell.row() != Row || Cell.column() != Column || Cell.rowSpan() != 1) continue;
-      Tallest = std::max(Tallest, least_cell_px(Document, Cell));
+      Tallest = std::max(Tallest, least_cell_px(Document, Cell, Heights));
     }
     Height += Tallest;
   }
@@ -295,6 +310,7 @@ double least_table_px(const QTextDocument& Document, const QTextTable& Table) {
 double least_height_px(const QTextDocument& Document, const ContentsPage& Page) {
   double Height = 0.0;
   bool IsPrinting = false;
+  LineHeights Heights;
   std::vector<const QTextTable*> Tables;
   for (QTextBlock Block = first_block(Document, Page); Block.isValid() && Block.position() < Page.End;
        Block = Block.next()) {
@@ -302,7 +318,7 @@ double least_height_px(const QTextDocument& Document, const ContentsPage& Page) 
     IsPrinting = true;
     const QTextTable* Table = table_of(Block);
     if (Table == nullptr) {
-      Height += least_line_px(Document, Block);
+      Height += least_line_px(Document, Block, Heights);
       continue;
     }
     // Only tables that lie in the text itself are counted, each once.
@@ -310,7 +326,7 @@ double least_height_px(const QTextDocument& Document, const ContentsPage& Page) 
       Table = qobject_cast<const QTextTable*>(Table->parentFrame());
     if (Table == nullptr || std::find(Tables.begin(), Tables.end(), Table) != Tables.end()) continue;
     Tables.push_back(Table);
-    Height += least_table_px(Document, *Table);
+    Height += least_table_px(Document, *Table, Heights);
   }
   return Height;
 }
@@ -332,8 +348,10 @@ FirstPagesResult fit(QTextDocument& Document, const QSizeF& ContentSize, bool Is
   FirstPagesResult Result;
   const double Available = ContentSize.height() * cover_fit::FIT_SAFETY;
   if (Available <= 0) return Result;
+  // The pages as found for the height last read: the document has not changed since.
+  std::vector<ContentsPage> Pages;
   const auto height_now = [&]() -> double {
-    const std::vector<ContentsPage> Pages = contents_page::find_contents_pages(Document);
+    Pages = contents_page::find_contents_pages(Document);
     return Pages.empty() ? 0.0 : height_for_fit(Document, Pages.front(), ContentSize, Available, IsEveryStepMeasured);
   };
   double Height = height_now();
@@ -342,7 +360,6 @@ FirstPagesResult fit(QTextDocument& Document, const QSizeF& ContentSize, bool Is
     QTextCursor Cursor(&Document);
     const EditBlockGuard Guard(Cursor);
     for (int Step = 0; Step < MAX_FIT_STEPS; ++Step) {
-      const std::vector<ContentsPage> Pages = contents_page::find_contents_pages(Document);
       if (Pages.empty()) break;
       const double Ratio = std::max(Available / Height, MIN_STEP_SCALE);
       if (!scale_contents(Document, Pages.front(), Ratio, std::sqrt(Ratio))) break;
@@ -391,7 +408,8 @@ bool isolate_contents_page(QTextDocument& Document) {
     add_break(First);
     IsAdded = true;
   }
-  const std::vector<ContentsPage> Fresh = contents_page::find_contents_pages(Document);
+  // Found again only once a break went in: without one the document is as it was.
+  const std::vector<ContentsPage> Fresh = IsAdded ? contents_page::find_contents_pages(Document) : Pages;
   if (Fresh.empty()) return IsAdded;
   const int End = Fresh.front().End;
   if (End < Document.characterCount() - 1) {

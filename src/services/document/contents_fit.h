@@ -97,7 +97,9 @@ void set_measurement_hook(std::function<void(const QTextDocument& Clone)> Hook);
 // all steps are one undo step, and a page that fits is not touched. Sets IsContentsFitted and
 // IsContentsTooLong only. A step shrinks by the room over the height, at most by half: while the
 // page's formats alone show it takes more than twice its room, the step is a half without the
-// page being laid out, so a page of a thousand rows is laid out not once.
+// page being laid out, so a page of a thousand rows is laid out not once. A block outside the
+// tables that has the spacing it prints with (print_layout::has_printed_spacing) keeps it: the
+// editor's pages and the print give it that spacing again.
 FirstPagesResult fit_contents_to_one_page(QTextDocument& Document, const QSizeF& ContentSize);
 
 // The same fit with the page laid out and measured before every step: what

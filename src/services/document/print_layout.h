@@ -373,6 +373,9 @@ int size_headings_as_printed(QTextDocument& Document, int From, int To, const Fo
 int space_blocks_as_printed(QTextDocument& Document, const FormatChangeRunner& Run = {});
 // The same for the blocks from the one at From to the one at To (positions clamped to the document).
 int space_blocks_as_printed(QTextDocument& Document, int From, int To, const FormatChangeRunner& Run = {});
+// True when Format has the spacing and line height space_blocks_as_printed gives a block outside
+// the tables, each with the value it gives.
+bool has_printed_spacing(const QTextBlockFormat& Format);
 
 // The 0-based page on which Y lies in a layout paginated at PageHeight. The layout keeps lengths
 // in 1/64 of a pixel, so its pages start at whole multiples of PageHeight rounded to that unit: a

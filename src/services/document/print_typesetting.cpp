@@ -142,8 +142,8 @@ void set_printed_spacing(QTextBlockFormat& Format) {
   Format.setBottomMargin((IsHeading ? HEADING_SPACE_AFTER_PT : PARAGRAPH_SPACE_AFTER_PT) * PT_TO_LAYOUT_PX);
 }
 
-// Whether set_printed_spacing would leave Format as it is: each property it sets is there with
-// the value it sets.
+}  // namespace
+
 bool has_printed_spacing(const QTextBlockFormat& Format) {
   const bool IsHeading = Format.headingLevel() != 0;
   const auto holds = [&Format](int Property, const QVariant& Value) {
@@ -155,8 +155,6 @@ bool has_printed_spacing(const QTextBlockFormat& Format) {
          holds(QTextFormat::BlockBottomMargin,
                (IsHeading ? HEADING_SPACE_AFTER_PT : PARAGRAPH_SPACE_AFTER_PT) * PT_TO_LAYOUT_PX);
 }
-
-}  // namespace
 
 void apply_word_typography(QTextDocument& Document, const ThemeDefinition& Theme) {
   const int CoverEnd = cover_end_position(Document);

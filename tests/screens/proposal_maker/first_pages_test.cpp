@@ -16,22 +16,28 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "core/background_task.h"
 #include "core/crash_logger.h"
 #include "core/db.h"
 #include "core/qt_connect.h"
+#include "screens/proposal_maker/editor/contents_numbers.h"
 #include "screens/proposal_maker/editor/insert_page.h"
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "services/document/contents_page.h"
 #include "screens/proposal_maker/open_proposal.h"
+#include "screens/proposal_maker/opening_tidy.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/editor/page_setup.h"
 #include "screens/proposal_maker/editor/sheet_controls.h"
 #include "screens/proposal_maker/templates/template_actions.h"
 #include "screens/proposal_maker/toast_texts.h"
+#include "services/document/anchor_keys.h"
+#include "services/document/print_layout.h"
 #include "services/templates/document.h"
 #include "support/page_menu_answer.h"
 #include "support/proposal_maker_probe.h"
+#include "support/proposal_shapes.h"
 #include "support/saves_settle.h"
 #include "support/temp_dir.h"
 #include "support/untouched_opening.h"
@@ -393,6 +399,72 @@ TEST_F(TidyOpeningTest, ThePageRulesOwnChangesAreNoEditToSave) {
   EXPECT_FALSE(Screen->open_proposal().has_unsaved_changes());
   EXPECT_TRUE(test::saves_settle(Screen->open_proposal()));
   EXPECT_EQ(Saves, 0);
+}
+
+// A long stored proposal whose first pages were never settled (a Contents page of Rows rows over
+// the sections it lists, some of them Repeated under the same name): long enough to be read on a
+// worker.
+QString unsettled_long_html(int Rows, int Repeated) {
+  QStringList Names;
+  for (int Row = 1; Row <= Rows; ++Row) Names << QStringLiteral("%1. Part %1 of the water plan").arg(Row);
+  QString Html = QStringLiteral(
+      "<h1>Clean Water for Every School</h1><p>Asha Trust</p>"
+      "<p style='page-break-after:always'>Submitted to the Example Foundation</p><h1>Contents</h1>");
+  Html += template_document::contents_table_html(Names);
+  for (int Row = 0; Row < Rows + Repeated; ++Row) {
+    Html += QStringLiteral("<h1>%1</h1>").arg(Names[Row % Rows]);
+    Html += shapes::paragraph_html(Row, std::max(20, 25000 / Rows));
+  }
+  return Html;
+}
+
+// A long proposal opened is tidied on the worker that reads it: the hand-over finds nothing to
+// tidy, so the worker's pages stand and the rest is laid out a share per turn, and the text is
+// the one the tidy makes of it on the interface thread.
+TEST_F(TidyOpeningTest, ALongProposalIsTidiedWhereItIsReadAndComesOutAsTidiedHere) {
+  struct Case {
+    const char* Name;
+    int Rows;
+    int Repeated;
+  };
+  for (const Case& Each : {Case{"a Contents page shrunk to fit", 45, 0}, Case{"a Contents page too long to fit", 400, 0},
+                           Case{"sections repeated", 45, 6}}) {
+    SCOPED_TRACE(Each.Name);
+    const QString Html = unsettled_long_html(Each.Rows, Each.Repeated);
+    ASSERT_GE(Html.size(), 100000);
+    Proposal Record;
+    Record.Title = QString::fromLatin1(Each.Name);
+    Record.ContentHtml = Html;
+    const std::int64_t Id = ProposalRepository().save(Record);
+    ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
+    ProposalEditor& Editor = *probe(*Screen).editor();
+    OpenProposal& Open = Screen->open_proposal();
+    ASSERT_TRUE(test::wait_until([&] { return Editor.document()->characterCount() > 1000; }, test::GENEROUS_WAIT_MS));
+    EXPECT_TRUE(Screen->is_reading_text()) << "the pages were laid out at once: the hand-over had to tidy the text";
+    // Until the text is in, its pages laid out and its Contents numbers written.
+    ASSERT_TRUE(test::wait_until(
+        [&] {
+          return !Open.is_text_in_record() && background::running_count(Screen.get()) == 0 &&
+                 !contents_refresh().isActive();
+        },
+        test::GENEROUS_WAIT_MS));
+    const QString Opened = Editor.toHtml();
+    // The same text read here, tidied, laid out with its page rules and numbered in one go.
+    const anchor_keys::HandedDocument Read = anchor_keys::read_keyed(
+        Html, anchor_keys::reading_settings(*Editor.document()), nullptr, [](QTextDocument& Document) {
+          print_layout::size_headings_as_printed(Document);
+          print_layout::space_blocks_as_printed(Document);
+        });
+    {
+      OpenProposal::Loading Loading(Open);
+      Editor.take_in_read_document(*Read);
+      opening_tidy::tidy_first_pages(Editor, Open);
+      Editor.recompute_page_breaks();
+    }
+    contents_numbers::refresh_template_contents(Editor, Open);
+    EXPECT_EQ(Editor.toHtml(), Opened);
+    EXPECT_NE(Opened, Html);
+  }
 }
 
 // For review under Xvfb (-platform xcb, QZ_SCREENSHOT_DIR set): the window and its status band

@@ -326,6 +326,28 @@ TEST(ContentsFit, APageOfAThousandRowsIsFittedWithoutBeingLaidOut) {
   EXPECT_DOUBLE_EQ(Row.begin().fragment().charFormat().fontPointSize(), 7.0);
 }
 
+// The editor gives every block outside the tables the spacing it prints with, at every pass, and
+// the print gives it that spacing too: a page fitted in a text so spaced keeps it, so the next pass
+// gives nothing back, and a page brought to fit is found fitted by the next settling.
+TEST(ContentsFit, ATextSpacedAsPrintedKeepsItsSpacingSoTheNextPassGivesNothingBack) {
+  int Fitted = 0;
+  for (const int Rows : {30, 45, 70, 400}) {
+    for (const ContentsShape& Each : contents_shapes(Rows)) {
+      SCOPED_TRACE(testing::Message() << Each.Name << ", " << Rows << " rows");
+      const auto Document = shaped_document(Each.Html + sections_after(3));
+      print_layout::space_blocks_as_printed(*Document);
+      const FirstPagesResult Result = fit_contents_to_one_page(*Document, QSizeF(600, 880));
+      const QString Settled = Document->toHtml();
+      EXPECT_EQ(print_layout::space_blocks_as_printed(*Document), 0);
+      if (!Result.IsContentsFitted || Result.IsContentsTooLong) continue;
+      ++Fitted;
+      EXPECT_EQ(fit_contents_to_one_page(*Document, QSizeF(600, 880)), FirstPagesResult{});
+      EXPECT_EQ(Document->toHtml(), Settled);
+    }
+  }
+  EXPECT_GE(Fitted, 3);
+}
+
 TEST(ContentsFit, APageThatFitsIsNotTouched) {
   const auto Document = document(QStringLiteral("<h1>Contents</h1>") + template_document::contents_table_html(headings(3)) +
                                  QStringLiteral("<h1>Aims</h1>"));

@@ -166,6 +166,13 @@ QStringList merge_duplicate_sections_on_load(ProposalEditor& Editor) {
   return merge_duplicate_sections(Editor);
 }
 
+QStringList merge_duplicate_sections_on_load(QTextDocument& Document) {
+  if (Document.characterCount() > MAX_LOAD_MERGE_CHARACTERS) return {};
+  QTextCursor Edit(&Document);
+  const EditBlockGuard Guard(Edit);
+  return merge_duplicate_sections(Document, fresh_block_of(Document));
+}
+
 ApplyResult apply_template(QTextDocument& Document, const section_writing::Rules& With,
                            const ProposalTemplate& Template, const NGOProfile& Profile, const GrantCall* GrantCall_,
                            const ThemeDefinition& Theme, const QString& Title, const VisualStore* Store,

@@ -79,6 +79,9 @@ inline constexpr int MAX_LOAD_MERGE_CHARACTERS = 500'000;
 // The merge that every load runs, as one undo step; nothing on a document longer than
 // MAX_LOAD_MERGE_CHARACTERS.
 QStringList merge_duplicate_sections_on_load(ProposalEditor& Editor);
+// The same merge on a document no editor shows (a worker's, read for an opening): the editor's
+// would leave the same text.
+QStringList merge_duplicate_sections_on_load(QTextDocument& Document);
 
 // The inside of the module, shared with its tests.
 namespace detail {
