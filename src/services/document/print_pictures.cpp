@@ -37,8 +37,7 @@ std::optional<int> lone_picture(const RootItem& Item) {
 }
 
 void set_picture_scale(int Position, double Scale, const FormatChangeRunner& Run) {
-  // Held by value: a runner may gather the change and make it later, with others.
-  Run([Position, Scale](QTextCursor& Cursor) {
+  Run([&](QTextCursor& Cursor) {
     Cursor.setPosition(Position);
     Cursor.setPosition(Position + 1, QTextCursor::KeepAnchor);
     QTextCharFormat Format = Cursor.charFormat();
