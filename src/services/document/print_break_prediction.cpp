@@ -381,6 +381,12 @@ Rehearsal* PagePrediction::rehearsal(std::size_t Item) {
   if (Found != kept_.ByFromEnd.end()) return Found->second.Document ? &Found->second : nullptr;
   Rehearsal& Made = kept_.ByFromEnd[FromEnd];
   Made.IsBrokenOnTable = IsBrokenOnTable;
+  // It holds the format of the block behind the table, and of a table behind that.
+  int HeldTo = Table->lastPosition() + 1;
+  if (Item + 1 < items_.size() && items_[Item + 1].Block.isValid())
+    HeldTo = items_[Item + 1].Block.position() + items_[Item + 1].Block.length();
+  if (Item + 2 < items_.size() && items_[Item + 2].Frame != nullptr) HeldTo = items_[Item + 2].Frame->firstPosition() + 1;
+  Made.EndFromEnd = std::max(Table->document()->characterCount() - HeldTo, 0);
   // The spacer's fixed height is whole layout units only at the layout's own resolution.
   if (Table == nullptr || scale_ != 1.0 || Item + 1 >= items_.size() || !items_[Item + 1].Block.isValid()) return nullptr;
   const QTextDocument& Source = *Table->document();

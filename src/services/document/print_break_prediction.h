@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -89,6 +90,9 @@ struct Rehearsal {
   std::map<LayoutUnits, std::optional<TablePlace>> Places;  // by where its box starts on its page
   // A break before it is set on the table itself, as in front of an empty paragraph.
   bool IsBrokenOnTable = false;
+  // The characters from the end of what it holds of the document (the table, the block behind it
+  // and the start of a table behind that) to the document's end.
+  int EndFromEnd = 0;
 };
 
 }  // namespace detail
@@ -98,6 +102,17 @@ struct Rehearsal {
 // that no change touched since.
 struct RehearsedTables {
   std::map<int, detail::Rehearsal> ByFromEnd;
+  // How much of the document's end no change has touched since the tables were last taken up by
+  // a pass, leaving out the page rules' own breaks and picture sizes: a table laid out alone holds
+  // its own text and formats and those of the block behind it, its breaks cleared, and no picture
+  // the rules size. So a break moved in front of a table keeps it for the next pass.
+  // A change that keeps the document's length keeps every table's count too: it drops only the
+  // tables whose text or formats it touched, the stretches here (the counts from their start and
+  // from their end to the document's end).
+  int UnchangedTail = std::numeric_limits<int>::max();
+  std::vector<std::pair<int, int>> Touched;
+  // While the page rules set or take away their own breaks and picture sizes.
+  bool IsMarking = false;
 };
 
 namespace detail {
