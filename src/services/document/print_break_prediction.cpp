@@ -733,3 +733,17 @@ std::optional<PagePrediction::Shape> PagePrediction::shape_of(const RootItem& It
 }
 
 }  // namespace qz::print_layout::detail
+
+namespace qz::print_layout {
+
+void RehearsedTables::note_change(int Length, int From, int Removed, int Added) {
+  IsFollowed = true;
+  const int Tail = std::max(Length - (From + Added), 0);
+  if (Removed == Added) {
+    Touched.emplace_back(Length - From, Tail);
+  } else {
+    UnchangedTail = std::min(UnchangedTail, Tail);
+  }
+}
+
+}  // namespace qz::print_layout

@@ -102,17 +102,20 @@ struct Rehearsal {
 // that no change touched since.
 struct RehearsedTables {
   std::map<int, detail::Rehearsal> ByFromEnd;
-  // How much of the document's end no change has touched since the tables were last taken up by
-  // a pass, leaving out the page rules' own breaks and picture sizes: a table laid out alone holds
-  // its own text and formats and those of the block behind it, its breaks cleared, and no picture
-  // the rules size. So a break moved in front of a table keeps it for the next pass.
-  // A change that keeps the document's length keeps every table's count too: it drops only the
-  // tables whose text or formats it touched, the stretches here (the counts from their start and
-  // from their end to the document's end).
+  // The changes of the document since the last pass, when one tells them (note_change): how much
+  // of its end no change of its length touched, and the stretches the others touched (by the
+  // counts from their start and from their end to the document's end). A change that keeps the
+  // length keeps every table's count, so it drops only the tables whose text or formats it
+  // touched. The pass's own breaks and picture sizes drop none: a table laid out alone holds its
+  // own text and formats and the formats of what follows it, its breaks cleared, and no picture
+  // the pass sizes. Told nothing, a pass keeps only the tables in the end of the document that no
+  // change touched (PageRuleMemo::UnchangedTail).
   int UnchangedTail = std::numeric_limits<int>::max();
   std::vector<std::pair<int, int>> Touched;
-  // While the page rules set or take away their own breaks and picture sizes.
-  bool IsMarking = false;
+  bool IsFollowed = false;
+  // A change as QTextDocument::contentsChange gives it, Length the document's length after it; told
+  // of every change from the pass that left these tables on.
+  void note_change(int Length, int From, int Removed, int Added);
 };
 
 namespace detail {

@@ -50,14 +50,10 @@ bool PageRuleTracker::follow(QTextDocument& Document) {
   tail_connection_ = qz::connect(&Document, &QTextDocument::contentsChange, &tail_context_,
                                  [this, &Document](int From, int Removed, int Added) {
                                    const int Length = Document.characterCount();
-                                   const int Tail = std::max(Length - (From + Added), 0);
-                                   memo_.UnchangedTail = std::min(memo_.UnchangedTail, Tail);
-                                   if (!memo_.Tables || memo_.Tables->IsMarking) return;
-                                   if (Removed == Added) {
-                                     memo_.Tables->Touched.emplace_back(Length - From, Tail);
-                                   } else {
-                                     memo_.Tables->UnchangedTail = std::min(memo_.Tables->UnchangedTail, Tail);
-                                   }
+                                   memo_.UnchangedTail =
+                                       std::min(memo_.UnchangedTail, std::max(Length - (From + Added), 0));
+                                   // Followed from the pass that made them on.
+                                   if (memo_.Tables) memo_.Tables->note_change(Length, From, Removed, Added);
                                  });
   return true;
 }

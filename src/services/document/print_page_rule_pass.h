@@ -97,10 +97,6 @@ struct EarlierMark {
 
 std::vector<EarlierMark> earlier_marks(const QTextDocument& Document, int BreaksFrom, int PicturesFrom);
 
-// Run, for the pass's own breaks and picture sizes: the tables Memo keeps laid out alone carry
-// neither, so these changes leave them for the next pass (see RehearsedTables::UnchangedTail).
-FormatChangeRunner marking_runner(FormatChangeRunner Run, PageRuleMemo* Memo);
-
 // One run of the layout pass over a document laid out whole, from the point it decides again
 // from: what its steps read (the root frame's items, the layout, the page band and, after an edit,
 // the marks and places the earlier pass left) and what they keep while it runs.
@@ -110,17 +106,18 @@ struct PageRulePass {
                const RestartPoint& Restart, int ValidTail, std::vector<EarlierMark> Earlier, bool Predicts)
       : Document(Document), Items(Items), Printed(Printed), PageHeight(PageHeight), Memo(Memo),
         IsIncremental(IsIncremental), Restart(Restart), ValidTail(ValidTail), Predicts(Predicts),
-        Earlier(std::move(Earlier)), Runner(marking_runner(runner_or_plain(Run, Document), Memo)),
-        Layout(Document.documentLayout()),
+        Earlier(std::move(Earlier)), Runner(runner_or_plain(Run, Document)), Layout(Document.documentLayout()),
         Band(page_band(Document)), TextHeight(Band.Height - Band.Top - Band.Bottom),
         MarksAhead(this->Earlier.size(), MarkAhead::InPlace), Length(Document.characterCount()),
         Tables(IsIncremental && Memo->Tables ? *Memo->Tables : OwnTables), Prediction(Document, Items, Band, Tables) {
-    const int TablesTail = &Tables == &OwnTables ? ValidTail : Tables.UnchangedTail;
-    // A table holds from the block in front of it, whose end the table's start follows.
+    const bool IsFollowed = &Tables != &OwnTables && Tables.IsFollowed;
+    const int TablesTail = IsFollowed ? Tables.UnchangedTail : ValidTail;
+    // A table holds from the end of the block in front of it on.
     const auto is_touched = [&](const auto& Entry) {
-      return Entry.first >= TablesTail || std::any_of(Tables.Touched.begin(), Tables.Touched.end(), [&](const auto& Range) {
-               return Range.first >= Entry.second.EndFromEnd && Range.second <= Entry.first + 1;
-             });
+      return Entry.first >= TablesTail ||
+             (IsFollowed && std::any_of(Tables.Touched.begin(), Tables.Touched.end(), [&](const auto& Range) {
+                return Range.first >= Entry.second.EndFromEnd && Range.second <= Entry.first + 1;
+              }));
     };
     std::erase_if(Tables.ByFromEnd, is_touched);
     Tables.UnchangedTail = std::numeric_limits<int>::max();

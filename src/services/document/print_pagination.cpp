@@ -1,6 +1,5 @@
 #include "services/document/print_layout.h"
 
-#include "core/flag_guard.h"
 #include "core/qt_connect.h"
 
 #include "services/document/picture_fit.h"
@@ -183,20 +182,6 @@ void PageRulePass::take_earlier_marks_up_to(const RootItem& Item) {
   NextEarlier = Last;
 }
 
-FormatChangeRunner marking_runner(FormatChangeRunner Run, PageRuleMemo* Memo) {
-  if (Memo == nullptr) return Run;
-  return [Run = std::move(Run), Memo](const std::function<void(QTextCursor&)>& Change) {
-    // Read at each change: a pass over the whole document gives the memo its tables at its end.
-    const std::shared_ptr<RehearsedTables> Kept = Memo->Tables;
-    if (!Kept) {
-      Run(Change);
-      return;
-    }
-    const FlagGuard Marking(Kept->IsMarking);
-    Run(Change);
-  };
-}
-
 const PageRuleMemo::Place* PageRulePass::earlier_place(const RootItem& Item) {
   const int FromEnd = Length - item_start(Item);
   if (FromEnd >= ValidTail) return nullptr;
@@ -257,11 +242,10 @@ void PageRulePass::write_memo(int FirstChanged) {
                 Heights.end());
   Memo->PictureHeights = std::move(Heights);
   if (!Memo->Tables) Memo->Tables = std::make_shared<RehearsedTables>();
-  if (&Tables != Memo->Tables.get()) {
-    std::swap(Memo->Tables->ByFromEnd, Tables.ByFromEnd);
-    Memo->Tables->UnchangedTail = std::numeric_limits<int>::max();
-    Memo->Tables->Touched.clear();
-  }
+  if (&Tables != Memo->Tables.get()) std::swap(Memo->Tables->ByFromEnd, Tables.ByFromEnd);
+  // The pass changed only its own breaks and picture sizes since it took the tables up.
+  Memo->Tables->UnchangedTail = std::numeric_limits<int>::max();
+  Memo->Tables->Touched.clear();
   Memo->UnchangedTail = std::numeric_limits<int>::max();
   Memo->IsValid = true;
 }
