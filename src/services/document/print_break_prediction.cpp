@@ -739,10 +739,15 @@ namespace qz::print_layout {
 void RehearsedTables::note_change(int Length, int From, int Removed, int Added) {
   IsFollowed = true;
   const int Tail = std::max(Length - (From + Added), 0);
-  if (Removed == Added) {
-    Touched.emplace_back(Length - From, Tail);
-  } else {
+  if (Removed != Added) {
     UnchangedTail = std::min(UnchangedTail, Tail);
+    return;
+  }
+  Touched.emplace_back(Length - From, Tail);
+  // Many changes with no pass between (the pages not shown) are kept as the end they leave alone.
+  if (Touched.size() > MOST_TOUCHED) {
+    for (const auto& Range : Touched) UnchangedTail = std::min(UnchangedTail, Range.second);
+    Touched.clear();
   }
 }
 

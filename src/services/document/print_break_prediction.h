@@ -112,6 +112,7 @@ struct RehearsedTables {
   // change touched (PageRuleMemo::UnchangedTail).
   int UnchangedTail = std::numeric_limits<int>::max();
   std::vector<std::pair<int, int>> Touched;
+  static constexpr std::size_t MOST_TOUCHED = 256;
   bool IsFollowed = false;
   // A change as QTextDocument::contentsChange gives it, Length the document's length after it; told
   // of every change from the pass that left these tables on.
