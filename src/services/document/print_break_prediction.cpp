@@ -381,6 +381,12 @@ Rehearsal* PagePrediction::rehearsal(std::size_t Item) {
   if (Found != kept_.ByFromEnd.end()) return Found->second.Document ? &Found->second : nullptr;
   Rehearsal& Made = kept_.ByFromEnd[FromEnd];
   Made.IsBrokenOnTable = IsBrokenOnTable;
+  // It holds the format of the block behind the table, and of a table behind that.
+  int HeldTo = Table->lastPosition() + 1;
+  if (Item + 1 < items_.size() && items_[Item + 1].Block.isValid())
+    HeldTo = items_[Item + 1].Block.position() + items_[Item + 1].Block.length();
+  if (Item + 2 < items_.size() && items_[Item + 2].Frame != nullptr) HeldTo = items_[Item + 2].Frame->firstPosition() + 1;
+  Made.EndFromEnd = std::max(Table->document()->characterCount() - HeldTo, 0);
   // The spacer's fixed height is whole layout units only at the layout's own resolution.
   if (Table == nullptr || scale_ != 1.0 || Item + 1 >= items_.size() || !items_[Item + 1].Block.isValid()) return nullptr;
   const QTextDocument& Source = *Table->document();
@@ -727,3 +733,22 @@ std::optional<PagePrediction::Shape> PagePrediction::shape_of(const RootItem& It
 }
 
 }  // namespace qz::print_layout::detail
+
+namespace qz::print_layout {
+
+void RehearsedTables::note_change(int Length, int From, int Removed, int Added) {
+  IsFollowed = true;
+  const int Tail = std::max(Length - (From + Added), 0);
+  if (Removed != Added) {
+    UnchangedTail = std::min(UnchangedTail, Tail);
+    return;
+  }
+  Touched.emplace_back(Length - From, Tail);
+  // Many changes with no pass between (the pages not shown) are kept as the end they leave alone.
+  if (Touched.size() > MOST_TOUCHED) {
+    for (const auto& Range : Touched) UnchangedTail = std::min(UnchangedTail, Range.second);
+    Touched.clear();
+  }
+}
+
+}  // namespace qz::print_layout

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -89,6 +90,9 @@ struct Rehearsal {
   std::map<LayoutUnits, std::optional<TablePlace>> Places;  // by where its box starts on its page
   // A break before it is set on the table itself, as in front of an empty paragraph.
   bool IsBrokenOnTable = false;
+  // The characters from the end of what it holds of the document (the table, the block behind it
+  // and the start of a table behind that) to the document's end.
+  int EndFromEnd = 0;
 };
 
 }  // namespace detail
@@ -98,6 +102,21 @@ struct Rehearsal {
 // that no change touched since.
 struct RehearsedTables {
   std::map<int, detail::Rehearsal> ByFromEnd;
+  // The changes of the document since the last pass, when one tells them (note_change): how much
+  // of its end no change of its length touched, and the stretches the others touched (by the
+  // counts from their start and from their end to the document's end). A change that keeps the
+  // length keeps every table's count, so it drops only the tables whose text or formats it
+  // touched. The pass's own breaks and picture sizes drop none: a table laid out alone holds its
+  // own text and formats and the formats of what follows it, its breaks cleared, and no picture
+  // the pass sizes. Told nothing, a pass keeps only the tables in the end of the document that no
+  // change touched (PageRuleMemo::UnchangedTail).
+  int UnchangedTail = std::numeric_limits<int>::max();
+  std::vector<std::pair<int, int>> Touched;
+  static constexpr std::size_t MOST_TOUCHED = 256;
+  bool IsFollowed = false;
+  // A change as QTextDocument::contentsChange gives it, Length the document's length after it; told
+  // of every change from the pass that left these tables on.
+  void note_change(int Length, int From, int Removed, int Added);
 };
 
 namespace detail {

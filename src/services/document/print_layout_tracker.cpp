@@ -1,6 +1,7 @@
 #include "services/document/print_layout_tracker.h"
 
 #include "core/qt_connect.h"
+#include "services/document/print_break_prediction.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPaintDevice>
@@ -47,9 +48,12 @@ bool PageRuleTracker::follow(QTextDocument& Document) {
   QObject::disconnect(tail_connection_);
   // Every change shortens the end of the document that is as the last pass left it.
   tail_connection_ = qz::connect(&Document, &QTextDocument::contentsChange, &tail_context_,
-                                 [this, &Document](int From, int, int Added) {
-                                   memo_.UnchangedTail = std::min(
-                                       memo_.UnchangedTail, std::max(Document.characterCount() - (From + Added), 0));
+                                 [this, &Document](int From, int Removed, int Added) {
+                                   const int Length = Document.characterCount();
+                                   memo_.UnchangedTail =
+                                       std::min(memo_.UnchangedTail, std::max(Length - (From + Added), 0));
+                                   // Followed from the pass that made them on.
+                                   if (memo_.Tables) memo_.Tables->note_change(Length, From, Removed, Added);
                                  });
   return true;
 }

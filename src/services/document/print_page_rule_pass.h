@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <limits>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -109,7 +110,18 @@ struct PageRulePass {
         Band(page_band(Document)), TextHeight(Band.Height - Band.Top - Band.Bottom),
         MarksAhead(this->Earlier.size(), MarkAhead::InPlace), Length(Document.characterCount()),
         Tables(IsIncremental && Memo->Tables ? *Memo->Tables : OwnTables), Prediction(Document, Items, Band, Tables) {
-    std::erase_if(Tables.ByFromEnd, [&](const auto& Entry) { return Entry.first >= ValidTail; });
+    const bool IsFollowed = &Tables != &OwnTables && Tables.IsFollowed;
+    const int TablesTail = IsFollowed ? Tables.UnchangedTail : ValidTail;
+    // A table holds from the end of the block in front of it on.
+    const auto is_touched = [&](const auto& Entry) {
+      return Entry.first >= TablesTail ||
+             (IsFollowed && std::any_of(Tables.Touched.begin(), Tables.Touched.end(), [&](const auto& Range) {
+                return Range.first >= Entry.second.EndFromEnd && Range.second <= Entry.first + 1;
+              }));
+    };
+    std::erase_if(Tables.ByFromEnd, is_touched);
+    Tables.UnchangedTail = std::numeric_limits<int>::max();
+    Tables.Touched.clear();
   }
 
   QTextDocument& Document;

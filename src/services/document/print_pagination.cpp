@@ -243,6 +243,9 @@ void PageRulePass::write_memo(int FirstChanged) {
   Memo->PictureHeights = std::move(Heights);
   if (!Memo->Tables) Memo->Tables = std::make_shared<RehearsedTables>();
   if (&Tables != Memo->Tables.get()) std::swap(Memo->Tables->ByFromEnd, Tables.ByFromEnd);
+  // The pass changed only its own breaks and picture sizes since it took the tables up.
+  Memo->Tables->UnchangedTail = std::numeric_limits<int>::max();
+  Memo->Tables->Touched.clear();
   Memo->UnchangedTail = std::numeric_limits<int>::max();
   Memo->IsValid = true;
 }

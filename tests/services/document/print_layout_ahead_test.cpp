@@ -5,6 +5,7 @@
 #include "models/proposal.h"
 #include "support/page_rule_state.h"
 #include "services/document/edit_block.h"
+#include "services/document/print_break_prediction.h"
 #include "services/document/print_layout_tracker.h"
 #include "services/import/readers/proposal_import.h"
 #include "services/visuals/document_visuals.h"
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -282,6 +284,99 @@ TEST(PageRulesAheadOfTheLayout, AfterAnEditSetTheBreaksOfOneBreakALayoutWithFewe
     EXPECT_EQ(Ahead.Changes, Walk.Changes) << C.Name;
     EXPECT_EQ(Ahead.Pages, Walk.Pages) << C.Name;
     EXPECT_LT(Ahead.Layouts, Walk.Layouts) << C.Name;
+  }
+}
+
+// The tables laid out alone that the rules keep for the next pass, by their count of characters to
+// the document's end: the scratch document of each.
+std::map<int, const QTextDocument*> tables_laid_out_alone(const PageRuleMemo& Memo) {
+  std::map<int, const QTextDocument*> Tables;
+  if (Memo.Tables)
+    for (const auto& [FromEnd, Alone] : Memo.Tables->ByFromEnd)
+      if (Alone.Document) Tables[FromEnd] = Alone.Document.get();
+  return Tables;
+}
+
+// After a change that keeps the document's length, the rules keep the tables laid out alone in
+// front of it, which it leaves as they were: a heading set in larger type, a cell set in larger
+// type. Typing into a table drops the tables in front of it, whose counts to the document's end
+// changed. Each time the pages are those of a pass over the whole document.
+TEST(PageRulesAheadOfTheLayout, AChangeKeepsTheTablesLaidOutAloneThatItDoesNotTouch) {
+  // Larger than any heading's type.
+  const auto larger = [](QTextCursor& Cursor) {
+    QTextCharFormat Type;
+    Type.setFontPointSize(30);
+    Cursor.mergeCharFormat(Type);
+  };
+  struct Case {
+    const char* Name;
+    bool InTable;      // the change is made in a table laid out alone, else in a heading
+    bool KeepsLength;  // the tables in front of it keep their counts
+    std::function<void(QTextCursor&)> Make;  // on the cursor selecting the block's text
+  };
+  const Case Cases[] = {
+      {"a heading set in larger type", false, true, larger},
+      {"a cell set in larger type", true, true, larger},
+      {"words typed into a cell", true, false, [](QTextCursor& Cursor) { Cursor.insertText(QStringLiteral("Wells and pumps")); }},
+  };
+  for (const Case& C : Cases) {
+    std::unique_ptr<QTextDocument> Document = laid_out(sections(40, 9, long_table));
+    PageRuleMemo Memo;
+    lay_out_pages(*Document, {}, 0, &Memo);
+    keep_table_rows_whole(*Document, {}, 0, &Memo);
+    // Followed as the editor follows it: every change from the pass on.
+    int From = Document->characterCount();
+    QObject Watching;
+    qz::connect(Document.get(), &QTextDocument::contentsChange, &Watching, [&](int Position, int Removed, int Added) {
+      const int Length = Document->characterCount();
+      From = std::min(From, Position);
+      Memo.UnchangedTail = std::min(Memo.UnchangedTail, std::max(Length - (Position + Added), 0));
+      if (Memo.Tables) Memo.Tables->note_change(Length, Position, Removed, Added);
+    });
+    // A paragraph added at the top moves the tables: the pass after it lays them out alone.
+    QTextCursor Top(Document->findBlockByNumber(2));
+    paragraph_added_of(words(3))(Top);
+    const int EditedFrom = std::max(std::exchange(From, Document->characterCount()), 1);
+    lay_out_pages(*Document, {}, EditedFrom, &Memo);
+    keep_table_rows_whole(*Document, {}, EditedFrom, &Memo);
+    From = Document->characterCount();
+    const std::map<int, const QTextDocument*> Before = tables_laid_out_alone(Memo);
+    ASSERT_GE(Before.size(), 3u) << C.Name << ": the pass lays tables out alone";
+    // A table halfway down those laid out alone, or a heading between it and the one in front of
+    // it that follows no table.
+    const int Length = Document->characterCount();
+    const auto Middle = std::next(Before.begin(), std::ptrdiff_t(Before.size() / 2));
+    const int Target = Middle->first;
+    QTextBlock Block = Document->findBlock(Length - Target + 1);
+    if (!C.InTable) {
+      Block = Document->findBlock(Length - (Target + std::next(Middle)->first) / 2);
+      while (Block.isValid() && (Block.blockFormat().headingLevel() == 0 || QTextCursor(Block.previous()).currentTable()))
+        Block = Block.next();
+      ASSERT_TRUE(Block.isValid() && Block.position() < Length - Target) << C.Name;
+    }
+    const int Changed = Block.position();
+    QTextCursor Cursor(Block);
+    Cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    C.Make(Cursor);
+    lay_out_pages(*Document, {}, std::max(From, 1), &Memo);
+    keep_table_rows_whole(*Document, {}, std::max(From, 1), &Memo);
+    QObject::disconnect(Document.get(), nullptr, &Watching, nullptr);
+    const std::map<int, const QTextDocument*> After = tables_laid_out_alone(Memo);
+    int Kept = 0;
+    // Those behind it may be moved on to other rows kept whole, which touches them.
+    for (const auto& [FromEnd, Alone] : Before) {
+      if (!C.KeepsLength || Length - FromEnd >= Changed - 1) continue;
+      const auto Found = After.find(FromEnd);
+      EXPECT_TRUE(Found != After.end() && Found->second == Alone)
+          << C.Name << ": the table " << FromEnd << " characters before the end is laid out alone again";
+      ++Kept;
+    }
+    EXPECT_GE(Kept, C.KeepsLength ? 1 : 0) << C.Name;
+    const QStringList AfterChange = pages_of(*Document);
+    clear_computed_layout(*Document);
+    lay_out_pages(*Document);
+    keep_table_rows_whole(*Document);
+    EXPECT_EQ(AfterChange, pages_of(*Document)) << C.Name;
   }
 }
 
