@@ -276,28 +276,22 @@ void ZozozuviVazazScreen::start_text_reading(bool IsOpening) {
   // Until the text is in, the editor takes no typing: the text that comes would replace it.
   text_reading_.WasLocked = editor->hold_write_lock();
   const std::uint64_t Generation = ++text_reading_.Generation;
-  // A text that keeps its source's formatting and holds pictures is laid out here, at once, as
-  // before: such pages laid out on the worker have come out otherwise than the editor's (imported
-  // PDFs and Word files with pictures), at the same height. Without pictures the worker's pages
-  // are the editor's, and a layout of another height is laid out again whole.
-  const bool IsLaidOutApart =
-      !open_.record()->PreserveSourceFormatting || !Html.contains(QLatin1String("<img"), Qt::CaseInsensitive);
   struct Read {
     std::shared_ptr<QTextDocument> Document;
     std::optional<ProposalEditor::PagesLaidOut> Pass;
   };
   QThread* Worker = background::run<std::shared_ptr<Read>>(
       this, QStringLiteral("reading the stored proposal"),
-      [Html, Settings, Page, Receiver, IsCleaned, IsSpaced, IsLaidOutApart] {
+      [Html, Settings, Page, Receiver, IsCleaned, IsSpaced] {
         auto Result = std::make_shared<Read>();
         // The headings' sizes and the blocks' spacing the editor shows are given here too, and the
         // document is laid out on the editor's sheet with its page rules run: on the editor's
         // document that is one long layout the window would wait for.
-        const auto Clean = [IsCleaned, IsSpaced, IsLaidOutApart, &Page, &Result](QTextDocument& Document) {
+        const auto Clean = [IsCleaned, IsSpaced, &Page, &Result](QTextDocument& Document) {
           if (IsCleaned) print_layout::clear_heading_size_adjustments(Document);
           print_layout::size_headings_as_printed(Document);
           if (IsSpaced) print_layout::space_blocks_as_printed(Document);
-          if (IsLaidOutApart) Result->Pass = ProposalEditor::lay_out_pages_apart(Document, Page);
+          Result->Pass = ProposalEditor::lay_out_pages_apart(Document, Page);
         };
         Result->Document = std::shared_ptr<QTextDocument>(anchor_keys::read_keyed(Html, Settings, Receiver, Clean));
         return Result;

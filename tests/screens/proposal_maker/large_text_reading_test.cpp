@@ -9,6 +9,8 @@
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/versions/dialogs.h"
+#include "services/document/anchor_keys.h"
+#include "services/document/print_layout.h"
 #include "support/proposal_maker_probe.h"
 #include "support/proposal_shapes.h"
 #include "support/temp_dir.h"
@@ -18,16 +20,21 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
+#include <QImage>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
+#include <QThread>
 #include <QTimer>
 
 #include <vector>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace qz {
@@ -54,6 +61,19 @@ QString large_html(const QString& Name, int Sections = 60) {
     for (int P = 0; P < 6; ++P) Html += shapes::paragraph_html(S * 6 + P, 60);
   }
   return Html;
+}
+
+// A picture paragraph as an import writes one: a 400 x 300 PNG in a data URI, only its width
+// given, so that its height follows from the picture's own proportions.
+QString picture_html() {
+  QImage Picture(400, 300, QImage::Format_RGB32);
+  Picture.fill(QColor(40, 110, 160));
+  QByteArray Png;
+  QBuffer Buffer(&Png);
+  Buffer.open(QIODevice::WriteOnly);
+  Picture.save(&Buffer, "PNG");
+  return QStringLiteral("<p align=\"center\"><img src=\"data:image/png;base64,%1\" width=\"320\"></p>")
+      .arg(QString::fromLatin1(Png.toBase64()));
 }
 
 QString plain_text_of(const QString& Html) {
@@ -90,8 +110,11 @@ class LargeTextReadingTest : public test::TempDirTest {
 
   // A generated mix of headings, prose, lists and tables as the editor stores it once opened:
   // its first pages are tidy, so opening it again changes nothing.
-  QString tidy_mix_html(std::uint32_t Seed, bool PreservesSource = false) {
-    const std::int64_t Id = store(QStringLiteral("Untidy"), shapes::mixed_proposal_html(Seed, 90), PreservesSource);
+  QString tidy_mix_html(std::uint32_t Seed, bool PreservesSource = false, bool HasPictures = false) {
+    shapes::Furniture With;
+    if (HasPictures) With.Picture = picture_html();
+    const std::int64_t Id =
+        store(QStringLiteral("Untidy"), shapes::mixed_proposal_html(Seed, 90, With), PreservesSource);
     Screen->show();
     EXPECT_TRUE(Screen->open_saved_proposal(int(Id)));
     EXPECT_TRUE(settle());
@@ -105,6 +128,33 @@ class LargeTextReadingTest : public test::TempDirTest {
     return Proposals.save(P);
   }
   ProposalEditor& editor() const { return *probe(*Screen).editor(); }
+  // The height of Html's pages laid out on a worker as an opening lays them out there: read with
+  // the editor's settings, its headings sized (a text written here spaced as printed too), then
+  // laid out on the editor's sheet with the page rules run.
+  double height_laid_out_apart(const QString& Html, bool PreservesSource) const {
+    const anchor_keys::ReadingSettings Settings = anchor_keys::reading_settings(*editor().document());
+    const ProposalEditor::PagesApart Page = editor().pages_apart();
+    QThread* const Here = QThread::currentThread();
+    std::optional<double> Height;
+    anchor_keys::HandedDocument Read;
+    std::unique_ptr<QThread> Worker(QThread::create([&] {
+      Read = anchor_keys::read_keyed(Html, Settings, Here, [&](QTextDocument& Document) {
+        if (PreservesSource) print_layout::clear_heading_size_adjustments(Document);
+        print_layout::size_headings_as_printed(Document);
+        if (!PreservesSource) print_layout::space_blocks_as_printed(Document);
+        Height = ProposalEditor::lay_out_pages_apart(Document, Page).Height;
+      });
+    }));
+    Worker->start();
+    EXPECT_TRUE(Worker->wait(test::GENEROUS_WAIT_MS));
+    return Height.value_or(-1);
+  }
+  // The height of Html laid out whole in the editor with its page rules run.
+  double height_laid_out_whole(const QString& Html) const {
+    editor().setHtml(Html);
+    editor().recompute_page_breaks();
+    return editor().document()->documentLayout()->documentSize().height();
+  }
   // Until the reading under way (if any) has handed its text over and no worker of the screen runs.
   bool settle() const {
     return test::wait_until([this] {
@@ -149,13 +199,22 @@ TEST_F(LargeTextReadingTest, AnOpenAnswersBeforeTheTextIsReadAndShowsItOnceRead)
 }
 
 TEST_F(LargeTextReadingTest, ATextReadIsLaidOutAShareATurnLockedUntilItsPagesStandAsALayoutInOneGoSetsThem) {
-  // Mixes long enough to be read apart, their tables' rows crossing pages; an imported text that
-  // keeps its source's formatting (with no pictures) as well as one written here.
-  for (const auto& [Seed, PreservesSource] : {std::pair{3U, false}, std::pair{11U, false}, std::pair{17U, false},
-                                              std::pair{11U, true}}) {
-    SCOPED_TRACE(testing::Message() << "seed " << Seed << (PreservesSource ? ", the source's formatting kept" : ""));
-    const QString Html = tidy_mix_html(Seed, PreservesSource);
+  // Mixes long enough to be read apart, their tables' rows crossing pages; imported texts that
+  // keep their source's formatting as well as ones written here, with pictures sized by their
+  // width alone and without.
+  struct Case {
+    std::uint32_t Seed;
+    bool PreservesSource;
+    bool HasPictures;
+  };
+  for (const auto& [Seed, PreservesSource, HasPictures] :
+       {Case{3, false, false}, Case{11, false, false}, Case{17, false, false}, Case{11, true, false},
+        Case{1, true, true}, Case{11, true, true}, Case{20, true, true}, Case{6, false, true}}) {
+    SCOPED_TRACE(testing::Message() << "seed " << Seed << (PreservesSource ? ", the source's formatting kept" : "")
+                                    << (HasPictures ? ", with pictures" : ""));
+    const QString Html = tidy_mix_html(Seed, PreservesSource, HasPictures);
     ASSERT_GE(Html.size(), 100000) << Seed;
+    ASSERT_EQ(Html.contains(QLatin1String("<img")), HasPictures) << Seed;
     const std::int64_t Id = store(QStringLiteral("Mix %1").arg(Seed), Html, PreservesSource);
     Screen->show();
     // A ping of the window on every turn of the event loop.
@@ -188,6 +247,26 @@ TEST_F(LargeTextReadingTest, ATextReadIsLaidOutAShareATurnLockedUntilItsPagesSta
     editor().setHtml(Html);
     editor().recompute_page_breaks();
     EXPECT_EQ(pages_of_blocks(editor()), Spread) << Seed;
+  }
+}
+
+TEST_F(LargeTextReadingTest, PagesLaidOutOnTheWorkerStandAsTheEditorLaysThemOutWithPicturesAsWithout) {
+  // Pictures sized by their width alone take their height from their own proportions on the
+  // worker as in the editor; the mixes without pictures show the pass holds anyway.
+  struct Case {
+    std::uint32_t Seed;
+    bool PreservesSource;
+    bool HasPictures;
+  };
+  Screen->show();
+  for (const auto& [Seed, PreservesSource, HasPictures] :
+       {Case{1, true, true}, Case{20, true, true}, Case{6, false, true}, Case{11, true, false}}) {
+    SCOPED_TRACE(testing::Message() << "seed " << Seed << (PreservesSource ? ", the source's formatting kept" : "")
+                                    << (HasPictures ? ", with pictures" : ""));
+    const QString Html = tidy_mix_html(Seed, PreservesSource, HasPictures);
+    const double Apart = height_laid_out_apart(Html, PreservesSource);
+    EXPECT_GT(Apart, 0);
+    EXPECT_EQ(Apart, height_laid_out_whole(Html));
   }
 }
 
