@@ -6,6 +6,7 @@
 #include "repositories/ngo_profile_repository.h"
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/import_start_fixture.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/versions/dialogs.h"
@@ -14,28 +15,32 @@
 #include "support/proposal_maker_probe.h"
 #include "support/proposal_shapes.h"
 #include "support/temp_dir.h"
+#include "support/test_paths.h"
 #include "widgets/event_wait.h"
 #include "widgets/prompter.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QImage>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
 #include <QThread>
 #include <QTimer>
 
-#include <vector>
-
+#include <cctype>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace qz {
 namespace {
@@ -91,6 +96,43 @@ std::vector<int> pages_of_blocks(ProposalEditor& Editor) {
   return Pages;
 }
 
+// The height of Html's pages laid out on a worker as an opening lays them out there: read with
+// the settings of Editor's document, its headings sized (a text written here spaced as printed
+// too), then laid out on Editor's sheet with the page rules run.
+double height_laid_out_apart(const ProposalEditor& Editor, const QString& Html, bool PreservesSource) {
+  const anchor_keys::ReadingSettings Settings = anchor_keys::reading_settings(*Editor.document());
+  const ProposalEditor::PagesApart Page = Editor.pages_apart();
+  std::optional<double> Height;
+  std::unique_ptr<QThread> Worker(QThread::create([&] {
+    // Kept on the worker, and gone with it.
+    const anchor_keys::HandedDocument Read =
+        anchor_keys::read_keyed(Html, Settings, QThread::currentThread(), [&](QTextDocument& Document) {
+          if (PreservesSource) print_layout::clear_heading_size_adjustments(Document);
+          print_layout::size_headings_as_printed(Document);
+          if (!PreservesSource) print_layout::space_blocks_as_printed(Document);
+          Height = ProposalEditor::lay_out_pages_apart(Document, Page).Height;
+        });
+  }));
+  Worker->start();
+  EXPECT_TRUE(Worker->wait(test::GENEROUS_WAIT_MS));
+  return Height.value_or(-1);
+}
+
+// Html put in Editor and laid out whole in one go, then the page rules run over it. (A change
+// that reaches a layout still under way from its start leaves the blocks after it laid out
+// nowhere: the text is laid out to its end first.)
+void lay_out_whole(ProposalEditor& Editor, const QString& Html) {
+  Editor.setHtml(Html);
+  Editor.document()->documentLayout()->documentSize();
+  Editor.recompute_page_breaks();
+}
+
+// The height of Html laid out whole in Editor.
+double height_laid_out_whole(ProposalEditor& Editor, const QString& Html) {
+  lay_out_whole(Editor, Html);
+  return Editor.document()->documentLayout()->documentSize().height();
+}
+
 class LargeTextReadingTest : public test::TempDirTest {
  protected:
   void SetUp() override {
@@ -128,33 +170,6 @@ class LargeTextReadingTest : public test::TempDirTest {
     return Proposals.save(P);
   }
   ProposalEditor& editor() const { return *probe(*Screen).editor(); }
-  // The height of Html's pages laid out on a worker as an opening lays them out there: read with
-  // the editor's settings, its headings sized (a text written here spaced as printed too), then
-  // laid out on the editor's sheet with the page rules run.
-  double height_laid_out_apart(const QString& Html, bool PreservesSource) const {
-    const anchor_keys::ReadingSettings Settings = anchor_keys::reading_settings(*editor().document());
-    const ProposalEditor::PagesApart Page = editor().pages_apart();
-    QThread* const Here = QThread::currentThread();
-    std::optional<double> Height;
-    anchor_keys::HandedDocument Read;
-    std::unique_ptr<QThread> Worker(QThread::create([&] {
-      Read = anchor_keys::read_keyed(Html, Settings, Here, [&](QTextDocument& Document) {
-        if (PreservesSource) print_layout::clear_heading_size_adjustments(Document);
-        print_layout::size_headings_as_printed(Document);
-        if (!PreservesSource) print_layout::space_blocks_as_printed(Document);
-        Height = ProposalEditor::lay_out_pages_apart(Document, Page).Height;
-      });
-    }));
-    Worker->start();
-    EXPECT_TRUE(Worker->wait(test::GENEROUS_WAIT_MS));
-    return Height.value_or(-1);
-  }
-  // The height of Html laid out whole in the editor with its page rules run.
-  double height_laid_out_whole(const QString& Html) const {
-    editor().setHtml(Html);
-    editor().recompute_page_breaks();
-    return editor().document()->documentLayout()->documentSize().height();
-  }
   // Until the reading under way (if any) has handed its text over and no worker of the screen runs.
   bool settle() const {
     return test::wait_until([this] {
@@ -244,8 +259,7 @@ TEST_F(LargeTextReadingTest, ATextReadIsLaidOutAShareATurnLockedUntilItsPagesSta
     const std::vector<int> Spread = pages_of_blocks(editor());
     EXPECT_GT(Spread.back(), 20) << Seed;
     // The same text put in and laid out with its page rules in one go shows the same pages.
-    editor().setHtml(Html);
-    editor().recompute_page_breaks();
+    lay_out_whole(editor(), Html);
     EXPECT_EQ(pages_of_blocks(editor()), Spread) << Seed;
   }
 }
@@ -264,9 +278,9 @@ TEST_F(LargeTextReadingTest, PagesLaidOutOnTheWorkerStandAsTheEditorLaysThemOutW
     SCOPED_TRACE(testing::Message() << "seed " << Seed << (PreservesSource ? ", the source's formatting kept" : "")
                                     << (HasPictures ? ", with pictures" : ""));
     const QString Html = tidy_mix_html(Seed, PreservesSource, HasPictures);
-    const double Apart = height_laid_out_apart(Html, PreservesSource);
+    const double Apart = height_laid_out_apart(editor(), Html, PreservesSource);
     EXPECT_GT(Apart, 0);
-    EXPECT_EQ(Apart, height_laid_out_whole(Html));
+    EXPECT_EQ(Apart, height_laid_out_whole(editor(), Html));
   }
 }
 
@@ -410,6 +424,47 @@ TEST_F(LargeTextReadingTest, ARestoreWhileATextIsLaidOutShowsTheVersionAndLosesN
     IsLaterKept = IsLaterKept || plain_text_of(Each.ContentHtml) == plain_text_of(Later);
   EXPECT_TRUE(IsLaterKept);
 }
+
+// Imports with pictures, long enough to be read apart when opened again: the worker lays their
+// pages out as the editor lays the stored text out whole, and a reopen shows those pages.
+class ImportedPicturesReadingTest : public test::ImportStartTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  ProposalEditor& editor() const { return *probe(*Screen).editor(); }
+};
+
+TEST_P(ImportedPicturesReadingTest, ReopenedThroughTheWorkerShowsTheWholeLayoutsPages) {
+  const QString Path = QString::fromLatin1(GetParam());
+  if (Path.endsWith(QLatin1String(".doc")) && QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+    GTEST_SKIP() << "soffice is not installed";
+  Screen->show();
+  ASSERT_TRUE(import(test::corpus_path(Path)));
+  ASSERT_TRUE(Screen->open_proposal().record() && Screen->open_proposal().record()->Id)
+      << "the file was not imported: " << Ask->Boxes.join(QStringLiteral(" / ")).toStdString();
+  const std::int64_t Id = *Screen->open_proposal().record()->Id;
+  ASSERT_TRUE(test::wait_until([&] { return !Screen->is_reading_text(); }, test::GENEROUS_WAIT_MS));
+  ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
+  const QString Html = Proposals.get_by_id(Id)->ContentHtml;
+  ASSERT_GE(Html.size(), 100000);
+  ASSERT_TRUE(Html.contains(QLatin1String("<img")));
+
+  ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
+  EXPECT_TRUE(Screen->is_reading_text());
+  ASSERT_TRUE(test::wait_until([&] { return !Screen->is_reading_text(); }, test::GENEROUS_WAIT_MS));
+  const std::vector<int> Reopened = pages_of_blocks(editor());
+  EXPECT_EQ(height_laid_out_apart(editor(), Html, true), height_laid_out_whole(editor(), Html));
+  EXPECT_EQ(pages_of_blocks(editor()), Reopened);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, ImportedPicturesReadingTest,
+                         ::testing::Values("doc/poi_Fuzzed.doc", "pdf/ogrants_reisinger_alexander_2022_nsf.pdf",
+                                           "pdf/pdfjs_bug1815476_es-xfa-form.pdf",
+                                           "pdf/pdfplumber_federal-register-2020-17221.pdf"),
+                         [](const ::testing::TestParamInfo<const char*>& Info) {
+                           std::string Name = QFileInfo(QString::fromLatin1(Info.param)).completeBaseName().toStdString();
+                           for (char& C : Name)
+                             if (!std::isalnum(static_cast<unsigned char>(C))) C = '_';
+                           return Name;
+                         });
 
 }  // namespace
 }  // namespace qz
