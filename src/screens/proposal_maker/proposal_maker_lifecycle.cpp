@@ -334,7 +334,6 @@ void ZozozuviVazazScreen::drop_text_reading() {
 
 void ZozozuviVazazScreen::put_in_read_text(const QTextDocument& Read, bool IsOpening,
                                            std::optional<ProposalEditor::PagesLaidOut> Pass) {
-  bool IsLaidOutApart = false;
   {
     OpenProposal::Loading Loading(open_);
     editor->take_in_read_document(Read);
@@ -347,19 +346,18 @@ void ZozozuviVazazScreen::put_in_read_text(const QTextDocument& Read, bool IsOpe
     }
     if (IsOpening) open_.adopt_document_sections();
     // The worker's pass holds for the text it was given: a tidy that changed it (a proposal
-    // stored before its first pages were tidied) has the pages laid out here at once.
-    IsLaidOutApart = Pass && !IsTidied && editor->adopt_pages_laid_out_apart(Read, std::move(*Pass));
+    // stored before its first pages were tidied) has the rules run over the whole once the text
+    // is laid out.
+    if (Pass && !IsTidied) editor->adopt_pages_laid_out_apart(Read, std::move(*Pass));
     // The placeholders are painted as part of the opening, before the layout: painted later, by
     // the refresh after a pause, they would change a proposal nobody touched.
     editor->refresh_placeholder_highlights();
     editor->document()->clearUndoRedoStacks();
   }
-  if (!IsLaidOutApart) {
-    finish_text_reading();
-    return;
-  }
   // The record keeps the text and the editor its lock until the last share is laid out; another
-  // open, a restore or a close meanwhile stops the layout (drop_text_reading).
+  // open, a restore or a close meanwhile stops the layout (drop_text_reading). The pages are read,
+  // and the rules run where the worker's pass was not taken over, in a later turn than the copy
+  // and the tidy: in theirs the window would wait for all three.
   const std::uint64_t Generation = text_reading_.Generation;
   editor->lay_out_in_turns([this, Generation] {
     if (Generation != text_reading_.Generation || !text_reading_.IsActive) return;

@@ -264,6 +264,29 @@ TEST_F(LargeTextReadingTest, ATextReadIsLaidOutAShareATurnLockedUntilItsPagesSta
   }
 }
 
+TEST_F(LargeTextReadingTest, ATextTheOpeningTidiesHasItsPagesReadInATurnAfterTheOneThatPutItIn) {
+  // Sections of one name: the opening merges them, and the worker's pass no longer holds.
+  QString Html;
+  for (int S = 0; S < 300; ++S)
+    Html += QStringLiteral("<h1>%1. Part of the plan</h1>").arg(S + 1) + shapes::paragraph_html(S, 60);
+  ASSERT_GE(Html.size(), 100000);
+  const std::int64_t Id = store(QStringLiteral("Plan"), Html);
+  Screen->show();
+  ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
+  ASSERT_TRUE(test::wait_until([&] { return editor().document()->characterCount() > 1000; }, test::GENEROUS_WAIT_MS));
+  // The turn that copied the text in and tidied it did not also lay out the rest and run the
+  // rules over the whole: the reading still holds the editor.
+  EXPECT_TRUE(Screen->is_reading_text());
+  EXPECT_TRUE(editor().is_write_locked());
+  ASSERT_TRUE(settle());
+  EXPECT_FALSE(editor().is_write_locked());
+  ASSERT_NE(editor().toPlainText(), plain_text_of(Html)) << "the opening merged nothing";
+  // The pages the tidied text shows are those of a layout in one go.
+  const std::vector<int> Spread = pages_of_blocks(editor());
+  lay_out_whole(editor(), editor().toHtml());
+  EXPECT_EQ(pages_of_blocks(editor()), Spread);
+}
+
 TEST_F(LargeTextReadingTest, PagesLaidOutOnTheWorkerStandAsTheEditorLaysThemOutWithPicturesAsWithout) {
   // Pictures sized by their width alone take their height from their own proportions on the
   // worker as in the editor; the mixes without pictures show the pass holds anyway.
