@@ -1,16 +1,18 @@
 // Times opening a stored proposal on the proposal maker screen (1400 x 900, shown), for each shape
 // a proposal near the import's size limit takes: ordinary prose under headings with a table every
 // fifth section (about 110,000 words), a long table (180 rows), many headings (650 sections of
-// two headings each), a Contents page of 1,360 rows before its 1,360 headings, and prose with
-// pictures. Each open is timed from the choice of the proposal until its text is in the editor,
-// the Sections list lists every section and the editor has not read its pages for a while; beside
-// it the longest time the window went without answering meanwhile (each turn of the event loop,
-// the open's own first turn included), and the floor: one layout of the document the open put in,
-// by the text layout alone, its page size set once. Then a resize of the window to 1920 x 1080
-// with the proposal open, and its longest turn.
+// two headings each), a Contents page of 1,360 rows before its 1,360 headings, prose with
+// pictures, and the same mix imported (its pictures given their width alone, as an import writes
+// them, the source's formatting kept). Each open is timed from the choice of the proposal until
+// its text is in the editor, the Sections list lists every section and the editor has not read
+// its pages for a while; beside it the longest time the window went without answering meanwhile
+// (each turn of the event loop, the open's own first turn included), and the floor: one layout of
+// the document the open put in, by the text layout alone, its page size set once. Then a resize
+// of the window to 1920 x 1080 with the proposal open, and its longest turn.
 //
 //   build/bench/proposal_open            every shape, RUNS opens each: the medians
-//   build/bench/proposal_open SHAPE      one shape (prose, table, headings, contents, pictures)
+//   build/bench/proposal_open SHAPE      one shape (prose, table, headings, contents, pictures,
+//                                        imported)
 //   build/bench/proposal_open --write-html SHAPE FILE
 //                                         only writes that shape's HTML (for tools/window_ping)
 //
@@ -48,6 +50,7 @@ namespace {
 struct Shape {
   const char* Name;
   std::function<QString()> Html;
+  bool KeepsSourceFormatting = false;
 };
 
 QString headings_html(int Sections) {
@@ -69,12 +72,16 @@ QString table_html() {
 std::vector<Shape> all_shapes() {
   const QString Picture =
       QStringLiteral("<p><img src=\"") + bench::picture_data_uri(480, 240) + QStringLiteral("\" width=\"480\" height=\"240\"></p>");
+  const QString Imported = QStringLiteral("<p align=\"center\"><img src=\"") + bench::picture_data_uri(480, 240) +
+                           QStringLiteral("\" width=\"400\"></p>");
   return {
       {"prose", [] { return shapes::closing_lists_html(135, false, shapes::Furniture{{}, 60, 100}); }},
       {"table", [] { return table_html(); }},
       {"headings", [] { return headings_html(650); }},
       {"contents", [] { return bench::long_contents_html(1360); }},
       {"pictures", [Picture] { return shapes::mixed_proposal_html(7, 220, shapes::Furniture{Picture, 50, 90}); }},
+      {"imported", [Imported] { return shapes::mixed_proposal_html(7, 220, shapes::Furniture{Imported, 50, 90}); },
+       true},
   };
 }
 
@@ -168,6 +175,7 @@ int main(int argc, char** argv) {
     Proposal Record;
     Record.Title = QString::fromLatin1(Each.Name);
     Record.ContentHtml = Each.Html();
+    Record.PreserveSourceFormatting = Each.KeepsSourceFormatting;
     const std::int64_t Id = Proposals.save(Record);
     std::vector<double> Ms, Longest, Floor, Resize;
     Timed Last;

@@ -276,12 +276,6 @@ void ZozozuviVazazScreen::start_text_reading(bool IsOpening) {
   // Until the text is in, the editor takes no typing: the text that comes would replace it.
   text_reading_.WasLocked = editor->hold_write_lock();
   const std::uint64_t Generation = ++text_reading_.Generation;
-  // A text that keeps its source's formatting and holds pictures is laid out here, at once, as
-  // before: such pages laid out on the worker have come out otherwise than the editor's (imported
-  // PDFs and Word files with pictures), at the same height. Without pictures the worker's pages
-  // are the editor's, and a layout of another height is laid out again whole.
-  const bool IsLaidOutApart =
-      !open_.record()->PreserveSourceFormatting || !Html.contains(QLatin1String("<img"), Qt::CaseInsensitive);
   struct Read {
     std::shared_ptr<QTextDocument> Document;
     std::optional<ProposalEditor::PagesLaidOut> Pass;
@@ -290,20 +284,20 @@ void ZozozuviVazazScreen::start_text_reading(bool IsOpening) {
   const opening_tidy::FirstPagesApart FirstPages = opening_tidy::first_pages_apart(open_, !sheet_->contents_dedupe());
   QThread* Worker = background::run<std::shared_ptr<Read>>(
       this, QStringLiteral("reading the stored proposal"),
-      [Html, Settings, Page, Receiver, IsCleaned, IsSpaced, IsLaidOutApart, FirstPages] {
+      [Html, Settings, Page, Receiver, IsCleaned, IsSpaced, FirstPages] {
         auto Result = std::make_shared<Read>();
         Result->FirstPages = FirstPages;
         // The headings' sizes and the blocks' spacing the editor shows are given here too, and the
         // document is laid out on the editor's sheet with its page rules run: on the editor's
         // document that is one long layout the window would wait for.
-        const auto Clean = [IsCleaned, IsSpaced, IsLaidOutApart, &Page, &Settings, &Result](QTextDocument& Document) {
+        const auto Clean = [IsCleaned, IsSpaced, &Page, &Settings, &Result](QTextDocument& Document) {
           if (IsCleaned) print_layout::clear_heading_size_adjustments(Document);
           print_layout::size_headings_as_printed(Document);
           if (IsSpaced) print_layout::space_blocks_as_printed(Document);
-          if (IsLaidOutApart) Result->Pass = ProposalEditor::lay_out_pages_apart(Document, Page);
+          Result->Pass = ProposalEditor::lay_out_pages_apart(Document, Page);
           // The opening tidy too, on the text as the editor takes it in; a text it changed is laid
           // out again, so the pass holds for the tidied text.
-          if (IsLaidOutApart && opening_tidy::tidy_first_pages_apart(Document, Result->FirstPages)) {
+          if (opening_tidy::tidy_first_pages_apart(Document, Result->FirstPages)) {
             if (Settings.PageSize.isValid()) Document.setPageSize(Settings.PageSize);
             Result->Pass = ProposalEditor::lay_out_pages_apart(Document, Page);
           }
@@ -354,7 +348,6 @@ void ZozozuviVazazScreen::drop_text_reading() {
 
 void ZozozuviVazazScreen::put_in_read_text(const QTextDocument& Read, bool IsOpening,
                                            std::optional<ProposalEditor::PagesLaidOut> Pass) {
-  bool IsLaidOutApart = false;
   {
     OpenProposal::Loading Loading(open_);
     editor->take_in_read_document(Read);
@@ -367,19 +360,18 @@ void ZozozuviVazazScreen::put_in_read_text(const QTextDocument& Read, bool IsOpe
     }
     if (IsOpening) open_.adopt_document_sections();
     // The worker's pass holds for the text it was given: a tidy that changed it (a proposal
-    // stored before its first pages were tidied) has the pages laid out here at once.
-    IsLaidOutApart = Pass && !IsTidied && editor->adopt_pages_laid_out_apart(Read, std::move(*Pass));
+    // stored before its first pages were tidied) has the rules run over the whole once the text
+    // is laid out.
+    if (Pass && !IsTidied) editor->adopt_pages_laid_out_apart(Read, std::move(*Pass));
     // The placeholders are painted as part of the opening, before the layout: painted later, by
     // the refresh after a pause, they would change a proposal nobody touched.
     editor->refresh_placeholder_highlights();
     editor->document()->clearUndoRedoStacks();
   }
-  if (!IsLaidOutApart) {
-    finish_text_reading();
-    return;
-  }
   // The record keeps the text and the editor its lock until the last share is laid out; another
-  // open, a restore or a close meanwhile stops the layout (drop_text_reading).
+  // open, a restore or a close meanwhile stops the layout (drop_text_reading). The pages are read,
+  // and the rules run where the worker's pass was not taken over, in a later turn than the copy
+  // and the tidy: in theirs the window would wait for all three.
   const std::uint64_t Generation = text_reading_.Generation;
   editor->lay_out_in_turns([this, Generation] {
     if (Generation != text_reading_.Generation || !text_reading_.IsActive) return;

@@ -13,6 +13,7 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <cmath>
 
 namespace qz::document_visuals {
 
@@ -27,9 +28,10 @@ class FittedImageHandler final : public QObject, public QTextObjectInterface {
   FittedImageHandler(QTextObjectInterface* Inner, QObject* Parent) : QObject(Parent), inner_(Inner) {}
 
   QSizeF intrinsicSize(QTextDocument* Document, int Position, const QTextFormat& Format) override {
-    const QSizeF Size = inner_->intrinsicSize(Document, Position, Format);
+    const QTextImageFormat Image = with_both_sides(Document, Position, Format.toImageFormat());
+    const QSizeF Size = inner_->intrinsicSize(Document, Position, Image);
     if (Document == nullptr || Size.width() <= 0) return Size;
-    const double Available = available_width(*Document, Position, device_scale(*Document, Format, Size));
+    const double Available = available_width(*Document, Position, device_scale(*Document, Image, Size));
     const QSizeF Fitted = Available <= 0 || Size.width() <= Available ? Size : Size * (Available / Size.width());
     const double PageScale = Format.doubleProperty(PICTURE_LAYOUT_SCALE_PROPERTY);
     return PageScale > 0 && PageScale < 1 ? Fitted * PageScale : Fitted;
@@ -41,6 +43,27 @@ class FittedImageHandler final : public QObject, public QTextObjectInterface {
   }
 
  private:
+  // A picture given one side only gets the other from its own proportions. Left to the layout's
+  // handler, that holds on the interface thread alone: on any other thread the handler takes the
+  // missing side from the picture as it is, and a text laid out on a worker would wrap and break
+  // otherwise than the same text in the editor.
+  QTextImageFormat with_both_sides(QTextDocument* Document, int Position, QTextImageFormat Image) const {
+    const bool HasWidth = Image.hasProperty(QTextFormat::ImageWidth);
+    const bool HasHeight = Image.hasProperty(QTextFormat::ImageHeight);
+    if (Document == nullptr || HasWidth == HasHeight) return Image;
+    QTextImageFormat Own = Image;
+    Own.clearProperty(QTextFormat::ImageWidth);
+    Own.clearProperty(QTextFormat::ImageHeight);
+    const QSizeF Natural = inner_->intrinsicSize(Document, Position, Own);
+    if (Natural.width() <= 0 || Natural.height() <= 0) return Image;
+    // The given side is taken in whole pixels, as the layout takes it.
+    if (HasWidth)
+      Image.setHeight(std::round(Image.width()) * Natural.height() / Natural.width());
+    else
+      Image.setWidth(std::round(Image.height()) * Natural.width() / Natural.height());
+    return Image;
+  }
+
   // Layout units per document pixel: the layout scales every length (margins, picture sizes) by
   // its paint device, which the zoom of the editor changes.
   static double device_scale(const QTextDocument& Document, const QTextFormat& Format, const QSizeF& Size) {

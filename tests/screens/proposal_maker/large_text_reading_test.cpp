@@ -6,29 +6,41 @@
 #include "repositories/ngo_profile_repository.h"
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/import_start_fixture.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/versions/dialogs.h"
+#include "services/document/anchor_keys.h"
+#include "services/document/print_layout.h"
 #include "support/proposal_maker_probe.h"
 #include "support/proposal_shapes.h"
 #include "support/temp_dir.h"
+#include "support/test_paths.h"
 #include "widgets/event_wait.h"
 #include "widgets/prompter.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
+#include <QFileInfo>
+#include <QImage>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThread>
 #include <QTimer>
 
-#include <vector>
-
+#include <cctype>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace qz {
 namespace {
@@ -56,6 +68,19 @@ QString large_html(const QString& Name, int Sections = 60) {
   return Html;
 }
 
+// A picture paragraph as an import writes one: a 400 x 300 PNG in a data URI, only its width
+// given, so that its height follows from the picture's own proportions.
+QString picture_html() {
+  QImage Picture(400, 300, QImage::Format_RGB32);
+  Picture.fill(QColor(40, 110, 160));
+  QByteArray Png;
+  QBuffer Buffer(&Png);
+  Buffer.open(QIODevice::WriteOnly);
+  Picture.save(&Buffer, "PNG");
+  return QStringLiteral("<p align=\"center\"><img src=\"data:image/png;base64,%1\" width=\"320\"></p>")
+      .arg(QString::fromLatin1(Png.toBase64()));
+}
+
 QString plain_text_of(const QString& Html) {
   QTextDocument Document;
   Document.setHtml(Html);
@@ -69,6 +94,43 @@ std::vector<int> pages_of_blocks(ProposalEditor& Editor) {
     if (QTextCursor(Block).currentFrame() == Editor.document()->rootFrame()) Pages.push_back(Editor.page_of_block(Block));
   Pages.push_back(Editor.page_count());
   return Pages;
+}
+
+// The height of Html's pages laid out on a worker as an opening lays them out there: read with
+// the settings of Editor's document, its headings sized (a text written here spaced as printed
+// too), then laid out on Editor's sheet with the page rules run.
+double height_laid_out_apart(const ProposalEditor& Editor, const QString& Html, bool PreservesSource) {
+  const anchor_keys::ReadingSettings Settings = anchor_keys::reading_settings(*Editor.document());
+  const ProposalEditor::PagesApart Page = Editor.pages_apart();
+  std::optional<double> Height;
+  std::unique_ptr<QThread> Worker(QThread::create([&] {
+    // Kept on the worker, and gone with it.
+    const anchor_keys::HandedDocument Read =
+        anchor_keys::read_keyed(Html, Settings, QThread::currentThread(), [&](QTextDocument& Document) {
+          if (PreservesSource) print_layout::clear_heading_size_adjustments(Document);
+          print_layout::size_headings_as_printed(Document);
+          if (!PreservesSource) print_layout::space_blocks_as_printed(Document);
+          Height = ProposalEditor::lay_out_pages_apart(Document, Page).Height;
+        });
+  }));
+  Worker->start();
+  EXPECT_TRUE(Worker->wait(test::GENEROUS_WAIT_MS));
+  return Height.value_or(-1);
+}
+
+// Html put in Editor and laid out whole in one go, then the page rules run over it. (A change
+// that reaches a layout still under way from its start leaves the blocks after it laid out
+// nowhere: the text is laid out to its end first.)
+void lay_out_whole(ProposalEditor& Editor, const QString& Html) {
+  Editor.setHtml(Html);
+  Editor.document()->documentLayout()->documentSize();
+  Editor.recompute_page_breaks();
+}
+
+// The height of Html laid out whole in Editor.
+double height_laid_out_whole(ProposalEditor& Editor, const QString& Html) {
+  lay_out_whole(Editor, Html);
+  return Editor.document()->documentLayout()->documentSize().height();
 }
 
 class LargeTextReadingTest : public test::TempDirTest {
@@ -90,8 +152,11 @@ class LargeTextReadingTest : public test::TempDirTest {
 
   // A generated mix of headings, prose, lists and tables as the editor stores it once opened:
   // its first pages are tidy, so opening it again changes nothing.
-  QString tidy_mix_html(std::uint32_t Seed, bool PreservesSource = false) {
-    const std::int64_t Id = store(QStringLiteral("Untidy"), shapes::mixed_proposal_html(Seed, 90), PreservesSource);
+  QString tidy_mix_html(std::uint32_t Seed, bool PreservesSource = false, bool HasPictures = false) {
+    shapes::Furniture With;
+    if (HasPictures) With.Picture = picture_html();
+    const std::int64_t Id =
+        store(QStringLiteral("Untidy"), shapes::mixed_proposal_html(Seed, 90, With), PreservesSource);
     Screen->show();
     EXPECT_TRUE(Screen->open_saved_proposal(int(Id)));
     EXPECT_TRUE(settle());
@@ -149,13 +214,22 @@ TEST_F(LargeTextReadingTest, AnOpenAnswersBeforeTheTextIsReadAndShowsItOnceRead)
 }
 
 TEST_F(LargeTextReadingTest, ATextReadIsLaidOutAShareATurnLockedUntilItsPagesStandAsALayoutInOneGoSetsThem) {
-  // Mixes long enough to be read apart, their tables' rows crossing pages; an imported text that
-  // keeps its source's formatting (with no pictures) as well as one written here.
-  for (const auto& [Seed, PreservesSource] : {std::pair{3U, false}, std::pair{11U, false}, std::pair{17U, false},
-                                              std::pair{11U, true}}) {
-    SCOPED_TRACE(testing::Message() << "seed " << Seed << (PreservesSource ? ", the source's formatting kept" : ""));
-    const QString Html = tidy_mix_html(Seed, PreservesSource);
+  // Mixes long enough to be read apart, their tables' rows crossing pages; imported texts that
+  // keep their source's formatting as well as ones written here, with pictures sized by their
+  // width alone and without.
+  struct Case {
+    std::uint32_t Seed;
+    bool PreservesSource;
+    bool HasPictures;
+  };
+  for (const auto& [Seed, PreservesSource, HasPictures] :
+       {Case{3, false, false}, Case{11, false, false}, Case{17, false, false}, Case{11, true, false},
+        Case{1, true, true}, Case{11, true, true}, Case{20, true, true}, Case{6, false, true}}) {
+    SCOPED_TRACE(testing::Message() << "seed " << Seed << (PreservesSource ? ", the source's formatting kept" : "")
+                                    << (HasPictures ? ", with pictures" : ""));
+    const QString Html = tidy_mix_html(Seed, PreservesSource, HasPictures);
     ASSERT_GE(Html.size(), 100000) << Seed;
+    ASSERT_EQ(Html.contains(QLatin1String("<img")), HasPictures) << Seed;
     const std::int64_t Id = store(QStringLiteral("Mix %1").arg(Seed), Html, PreservesSource);
     Screen->show();
     // A ping of the window on every turn of the event loop.
@@ -185,9 +259,51 @@ TEST_F(LargeTextReadingTest, ATextReadIsLaidOutAShareATurnLockedUntilItsPagesSta
     const std::vector<int> Spread = pages_of_blocks(editor());
     EXPECT_GT(Spread.back(), 20) << Seed;
     // The same text put in and laid out with its page rules in one go shows the same pages.
-    editor().setHtml(Html);
-    editor().recompute_page_breaks();
+    lay_out_whole(editor(), Html);
     EXPECT_EQ(pages_of_blocks(editor()), Spread) << Seed;
+  }
+}
+
+TEST_F(LargeTextReadingTest, ATextTheOpeningTidiesHasItsPagesReadInATurnAfterTheOneThatPutItIn) {
+  // Sections of one name: the opening merges them, and the worker's pass no longer holds.
+  QString Html;
+  for (int S = 0; S < 300; ++S)
+    Html += QStringLiteral("<h1>%1. Part of the plan</h1>").arg(S + 1) + shapes::paragraph_html(S, 60);
+  ASSERT_GE(Html.size(), 100000);
+  const std::int64_t Id = store(QStringLiteral("Plan"), Html);
+  Screen->show();
+  ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
+  ASSERT_TRUE(test::wait_until([&] { return editor().document()->characterCount() > 1000; }, test::GENEROUS_WAIT_MS));
+  // The turn that copied the text in and tidied it did not also lay out the rest and run the
+  // rules over the whole: the reading still holds the editor.
+  EXPECT_TRUE(Screen->is_reading_text());
+  EXPECT_TRUE(editor().is_write_locked());
+  ASSERT_TRUE(settle());
+  EXPECT_FALSE(editor().is_write_locked());
+  ASSERT_NE(editor().toPlainText(), plain_text_of(Html)) << "the opening merged nothing";
+  // The pages the tidied text shows are those of a layout in one go.
+  const std::vector<int> Spread = pages_of_blocks(editor());
+  lay_out_whole(editor(), editor().toHtml());
+  EXPECT_EQ(pages_of_blocks(editor()), Spread);
+}
+
+TEST_F(LargeTextReadingTest, PagesLaidOutOnTheWorkerStandAsTheEditorLaysThemOutWithPicturesAsWithout) {
+  // Pictures sized by their width alone take their height from their own proportions on the
+  // worker as in the editor; the mixes without pictures show the pass holds anyway.
+  struct Case {
+    std::uint32_t Seed;
+    bool PreservesSource;
+    bool HasPictures;
+  };
+  Screen->show();
+  for (const auto& [Seed, PreservesSource, HasPictures] :
+       {Case{1, true, true}, Case{20, true, true}, Case{6, false, true}, Case{11, true, false}}) {
+    SCOPED_TRACE(testing::Message() << "seed " << Seed << (PreservesSource ? ", the source's formatting kept" : "")
+                                    << (HasPictures ? ", with pictures" : ""));
+    const QString Html = tidy_mix_html(Seed, PreservesSource, HasPictures);
+    const double Apart = height_laid_out_apart(editor(), Html, PreservesSource);
+    EXPECT_GT(Apart, 0);
+    EXPECT_EQ(Apart, height_laid_out_whole(editor(), Html));
   }
 }
 
@@ -331,6 +447,47 @@ TEST_F(LargeTextReadingTest, ARestoreWhileATextIsLaidOutShowsTheVersionAndLosesN
     IsLaterKept = IsLaterKept || plain_text_of(Each.ContentHtml) == plain_text_of(Later);
   EXPECT_TRUE(IsLaterKept);
 }
+
+// Imports with pictures, long enough to be read apart when opened again: the worker lays their
+// pages out as the editor lays the stored text out whole, and a reopen shows those pages.
+class ImportedPicturesReadingTest : public test::ImportStartTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  ProposalEditor& editor() const { return *probe(*Screen).editor(); }
+};
+
+TEST_P(ImportedPicturesReadingTest, ReopenedThroughTheWorkerShowsTheWholeLayoutsPages) {
+  const QString Path = QString::fromLatin1(GetParam());
+  if (Path.endsWith(QLatin1String(".doc")) && QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+    GTEST_SKIP() << "soffice is not installed";
+  Screen->show();
+  ASSERT_TRUE(import(test::corpus_path(Path)));
+  ASSERT_TRUE(Screen->open_proposal().record() && Screen->open_proposal().record()->Id)
+      << "the file was not imported: " << Ask->Boxes.join(QStringLiteral(" / ")).toStdString();
+  const std::int64_t Id = *Screen->open_proposal().record()->Id;
+  ASSERT_TRUE(test::wait_until([&] { return !Screen->is_reading_text(); }, test::GENEROUS_WAIT_MS));
+  ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
+  const QString Html = Proposals.get_by_id(Id)->ContentHtml;
+  ASSERT_GE(Html.size(), 100000);
+  ASSERT_TRUE(Html.contains(QLatin1String("<img")));
+
+  ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
+  EXPECT_TRUE(Screen->is_reading_text());
+  ASSERT_TRUE(test::wait_until([&] { return !Screen->is_reading_text(); }, test::GENEROUS_WAIT_MS));
+  const std::vector<int> Reopened = pages_of_blocks(editor());
+  EXPECT_EQ(height_laid_out_apart(editor(), Html, true), height_laid_out_whole(editor(), Html));
+  EXPECT_EQ(pages_of_blocks(editor()), Reopened);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, ImportedPicturesReadingTest,
+                         ::testing::Values("doc/poi_Fuzzed.doc", "pdf/ogrants_reisinger_alexander_2022_nsf.pdf",
+                                           "pdf/pdfjs_bug1815476_es-xfa-form.pdf",
+                                           "pdf/pdfplumber_federal-register-2020-17221.pdf"),
+                         [](const ::testing::TestParamInfo<const char*>& Info) {
+                           std::string Name = QFileInfo(QString::fromLatin1(Info.param)).completeBaseName().toStdString();
+                           for (char& C : Name)
+                             if (!std::isalnum(static_cast<unsigned char>(C))) C = '_';
+                           return Name;
+                         });
 
 }  // namespace
 }  // namespace qz

@@ -11,6 +11,11 @@
 #include <QTextImageFormat>
 #include <QTextObjectInterface>
 #include <QTextTable>
+#include <QThread>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace qz {
 namespace {
@@ -85,6 +90,56 @@ TEST(FitPicturesToTextWidth, BoundsThePictureByItsColumnKeepingItsShape) {
     Cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
     EXPECT_EQ(Cursor.charFormat().toImageFormat().width(), 580) << C.Name;
   }
+}
+
+// The pictures of Html laid out with their sizes fitted, on a 600 pixel wide page: the size of
+// each ("width x height"), in the order they stand.
+std::vector<std::string> fitted_sizes(const QString& Html, const QImage& Image) {
+  QTextDocument Document;
+  Document.setDocumentMargin(0);
+  Document.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("photo.png")), Image);
+  Document.setHtml(Html);
+  Document.setPageSize(QSizeF(600, 1000));
+  fit_pictures_to_text_width(Document);
+  std::vector<std::string> Sizes;
+  for (QTextBlock Block = Document.firstBlock(); Block.isValid(); Block = Block.next())
+    for (auto It = Block.begin(); !It.atEnd(); ++It) {
+      if (!It.fragment().charFormat().isImageFormat()) continue;
+      const QSizeF Size = laid_out_size(Document, It.fragment().position());
+      Sizes.push_back(QStringLiteral("%1x%2").arg(Size.width()).arg(Size.height()).toStdString());
+    }
+  return Sizes;
+}
+
+TEST(FitPicturesToTextWidth, APictureSizedByOneSideKeepsItsShapeOnAWorkerAsOnTheInterfaceThread) {
+  // A 400 by 300 picture: one side given, the other follows from the picture's proportions,
+  // wherever the document is laid out (a worker lays a long text out before the editor takes it).
+  QImage Image(400, 300, QImage::Format_RGB32);
+  Image.fill(Qt::darkGreen);
+  struct Case {
+    const char* Attributes;
+    const char* Size;
+  };
+  const Case Cases[] = {
+      {"width='200'", "200x150"},
+      {"height='60'", "80x60"},
+      {"width='1000'", "600x450"},  // wider than the column: fitted
+      {"width='200' height='50'", "200x50"},
+      {"", "400x300"},
+  };
+  QString Html;
+  std::vector<std::string> Expected;
+  for (const Case& C : Cases) {
+    Html += QStringLiteral("<p><img src='photo.png' %1></p>").arg(QString::fromLatin1(C.Attributes));
+    Expected.push_back(C.Size);
+  }
+  const std::vector<std::string> Here = fitted_sizes(Html, Image);
+  std::vector<std::string> There;
+  std::unique_ptr<QThread> Worker(QThread::create([&] { There = fitted_sizes(Html, Image); }));
+  Worker->start();
+  ASSERT_TRUE(Worker->wait(60000));
+  EXPECT_EQ(Here, Expected);
+  EXPECT_EQ(There, Expected);
 }
 
 }  // namespace
