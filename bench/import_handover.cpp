@@ -320,7 +320,8 @@ HandOver time_hand_over(QApplication& App, CasePrompter& Ask, const QString& Pat
     const auto Turn = std::chrono::steady_clock::now();
     App.processEvents();
     Result.LongestMs = std::max(Result.LongestMs, bench::ms_since(Turn));
-    if (!Standing && Screen.import_workflow().import_worker() == nullptr && (Panel == nullptr || !Panel->is_filling()))
+    if (!Standing && Screen.import_workflow().import_worker() == nullptr && !Screen.import_workflow().is_handing_over() &&
+        (Panel == nullptr || !Panel->is_filling()))
       Standing = std::chrono::steady_clock::now();
   }
   Result.Ms = std::chrono::duration<double, std::milli>(std::max(PagesRead, *Standing) - Start).count();
