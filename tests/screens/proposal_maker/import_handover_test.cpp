@@ -3,7 +3,9 @@
 // save, another proposal opened or another import asked for in the middle loses nothing.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QFile>
+#include <QMenu>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -20,6 +22,7 @@
 #include "screens/proposal_maker/open_proposal.h"
 #include "services/docx/docx_fixtures.h"
 #include "services/import/plan/plan.h"
+#include "services/import/plan/template.h"
 #include "support/proposal_maker_probe.h"
 #include "support/proposal_shapes.h"
 #include "support/wait.h"
@@ -68,6 +71,24 @@ class ImportHandOverTest : public ImportStartTest {
     return Path;
   }
   ProposalEditor& editor() const { return *probe(*Screen).editor(); }
+  // The editor menu's entry that reads the open import's kept copy again as a donor's template;
+  // null when the menu offers none.
+  QAction* read_as_template_entry() {
+    QString Label;
+    for (const auto& [Kind, Each] : import_template::SCENARIO_LABELS())
+      if (Kind == QLatin1String(import_template::KIND_TEMPLATE)) Label = Each;
+    menu_ = editor().build_context_menu(QPoint(1, 1));
+    for (QAction* Action : menu_->actions())
+      if (Action->menu() != nullptr)
+        for (QAction* Entry : Action->menu()->actions())
+          if (Entry->text() == Label && Entry->isEnabled()) return Entry;
+    return nullptr;
+  }
+  void TearDown() override {
+    menu_.reset();
+    ImportStartTest::TearDown();
+  }
+  std::unique_ptr<QMenu> menu_;
   // Runs Action on the turn after the one that put the built document into the editor, while
   // Context lives.
   void on_turn_after_put_in(QObject& Context, std::function<void()> Action) {
@@ -126,6 +147,42 @@ TEST_F(ImportHandOverTest, TheHandOverTakesSeveralTurnsAndLeavesThePagesOfAWhole
     editor().recompute_page_breaks();
     EXPECT_EQ(pages_of_blocks(editor()), Handed);
   }
+}
+
+// Generated mixes, Word files and PDFs with pictures, read again as a donor's template (their text
+// and pictures kept, laid out on the worker with the page rules): the pages the hand-over leaves
+// are those of a whole layout too.
+TEST_F(ImportHandOverTest, ReadAsATemplateTheirPagesAreThoseOfAWholeLayout) {
+  const QStringList Files{write_case(21, 600, 5), write_case(34, 900, 7),
+                          test::corpus_path(QStringLiteral("docx/poi_60329_research-protocol-summary.docx")),
+                          test::corpus_path(QStringLiteral("pdf/ogrants_barker_michelle_2021_sloan.pdf")),
+                          test::corpus_path(QStringLiteral("pdf/ogrants_reisinger_alexander_2022_nsf.pdf"))};
+  int WithPictures = 0;
+  for (const QString& File : Files) {
+    SCOPED_TRACE(File.toStdString());
+    ASSERT_TRUE(import(File));
+    ASSERT_TRUE(Screen->open_proposal().record().has_value()) << Ask->Boxes.join('\n').toStdString();
+    // A file read as a template at once is not read again.
+    if (Screen->open_proposal().record()->ImportKind != QLatin1String(import_template::KIND_TEMPLATE)) {
+      QAction* AsTemplate = read_as_template_entry();
+      if (AsTemplate == nullptr) GTEST_SKIP() << "the kept copy is not looked up on this build";
+      AsTemplate->trigger();
+      menu_.reset();
+      ASSERT_TRUE(test::wait_until([this] { return buttons_enabled() && !Screen->is_importing(); }, 120000));
+      ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
+    }
+    ASSERT_EQ(Screen->open_proposal().record()->ImportKind, QString::fromLatin1(import_template::KIND_TEMPLATE));
+    bool HasPictures = false;
+    for (QTextBlock Block = editor().document()->begin(); Block.isValid(); Block = Block.next())
+      for (auto It = Block.begin(); !It.atEnd(); ++It)
+        if (It.fragment().isValid() && It.fragment().charFormat().isImageFormat()) HasPictures = true;
+    WithPictures += HasPictures ? 1 : 0;
+    const std::vector<int> Handed = pages_of_blocks(editor());
+    editor().setHtml(editor().toHtml());
+    editor().recompute_page_breaks();
+    EXPECT_EQ(pages_of_blocks(editor()), Handed);
+  }
+  EXPECT_GE(WithPictures, 1) << "no file kept its pictures";
 }
 
 // Something the writer does on a turn in the middle of the hand-over: what the editor shows of

@@ -264,11 +264,9 @@ void ImportWorkflow::start_document_reading(BuiltImport Built, const QString& Bu
   const anchor_keys::ReadingSettings Settings = anchor_keys::reading_settings(*widgets_.editor->document());
   const ProposalEditor::PagesApart Page = widgets_.editor->pages_apart();
   const bool IsCleaned = open_.record()->PreserveSourceFormatting;
-  // A text that keeps its source's formatting and holds pictures is laid out in the editor, as a
-  // stored one is when opened: such pages laid out on a worker have come out otherwise than the
-  // editor's. Every other built document is laid out on the worker with the page rules, so the
-  // editor takes its pages over and lays its own lines out in turns.
-  const bool IsLaidOutApart = !IsCleaned || !BuiltHtml.contains(QLatin1String("<img"), Qt::CaseInsensitive);
+  // The built document is laid out on the worker with the page rules, pictures and all: the
+  // editor takes its pages over and lays its own lines out in turns, so the interface thread
+  // never lays it out whole. A tidy that then changes it, or another page, has it laid out here.
   QThread* const Receiver = thread();
   set_import_busy(true, Built.FileName);
   widgets_.editor->hold_write_lock();
@@ -282,15 +280,15 @@ void ImportWorkflow::start_document_reading(BuiltImport Built, const QString& Bu
   };
   QThread* Worker = background::run<std::shared_ptr<Read>>(
       this, QStringLiteral("import document"),
-      [BuiltHtml, Settings, Page, Receiver, IsCleaned, IsLaidOutApart] {
+      [BuiltHtml, Settings, Page, Receiver, IsCleaned] {
         auto Result = std::make_shared<Read>();
-        const auto Clean = [IsCleaned, IsLaidOutApart, &Page, &Result](QTextDocument& Document) {
+        const auto Clean = [IsCleaned, &Page, &Result](QTextDocument& Document) {
           if (IsCleaned) print_layout::clear_heading_size_adjustments(Document);
           Result->BodySizePt = unify_body_size_of(Document);
           // The headings' sizes and the blocks' spacing the editor shows, for the same reason.
           print_layout::size_headings_as_printed(Document);
           if (!IsCleaned) print_layout::space_blocks_as_printed(Document);
-          if (IsLaidOutApart) Result->Pass = ProposalEditor::lay_out_pages_apart(Document, Page);
+          Result->Pass = ProposalEditor::lay_out_pages_apart(Document, Page);
         };
         Result->Document = std::shared_ptr<QTextDocument>(anchor_keys::read_keyed(BuiltHtml, Settings, Receiver, Clean));
         return Result;
@@ -491,6 +489,8 @@ void ImportWorkflow::store_built_plan(BuiltImport& Built) {
   start_import_generation(Prepared.Build.Slots, Requirements, Outline, Analysis.Outline.ForeignNames,
                           import_source_hashes_);
   open_.save_in_background();
+  // That save holds every change of the hand-over: the one after a pause would store it again.
+  open_.cancel_pending_save();
   // Last: the markers are painted after their pause from here, on a turn of their own.
   ensure_review_markers();
 }

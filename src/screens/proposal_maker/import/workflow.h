@@ -288,7 +288,7 @@ class ImportWorkflow : public QObject {
   // document.
   void open_imported_proposal(ReadyImport& Ready);
   // Reads BuiltHtml into a document on a new worker, laid out there with the editor's page
-  // rules when it can be; on_document_read follows with it.
+  // rules; on_document_read follows with it.
   void start_document_reading(BuiltImport Built, const QString& BuiltHtml);
   // The read document (nullptr when its reading failed) installed while its proposal is open,
   // with the pages the worker laid out when it did.
