@@ -40,7 +40,7 @@ QByteArray mixed_body(int Seed, int Paragraphs, int HeadingEvery) {
   QByteArray Body;
   for (int I = 0; I < Paragraphs; ++I) {
     if (I % HeadingEvery == 0) {
-      Body += "<w:p><w:r><w:rPr><w:b/></w:rPr><w:t>Part " + QByteArray::number(I / HeadingEvery + 1) +
+      Body += "<w:p><w:r><w:rPr><w:b/></w:rPr><w:t>Section " + QByteArray::number(I / HeadingEvery + 1) +
               "</w:t></w:r></w:p>";
       continue;
     }

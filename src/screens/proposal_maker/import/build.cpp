@@ -390,9 +390,11 @@ void ImportWorkflow::install_built_document(BuiltImport Built, const QTextDocume
   const std::uint64_t Generation = hand_over_.Generation;
   hand_over_.IsLayingOut = true;
   Editor.lay_out_in_turns([Self = QPointer<ImportWorkflow>(this), Generation] {
-    if (!Self) return;
-    if (Generation == Self->hand_over_.Generation) Self->hand_over_.IsLayingOut = false;
-    Self->continue_hand_over(Generation, HandOverStep::Pages);
+    guarded(QStringLiteral("import hand-over"), [&] {
+      if (!Self) return;
+      if (Generation == Self->hand_over_.Generation) Self->hand_over_.IsLayingOut = false;
+      Self->continue_hand_over(Generation, HandOverStep::Pages);
+    });
   });
 }
 
