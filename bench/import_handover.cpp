@@ -8,7 +8,8 @@
 // with the longest time the window went without answering meanwhile and that time as a multiple
 // of the editor's own.
 // Beside each case: the imported HTML's size and its text's measure, which the size check reads,
-// and the floor: one layout of the document the import built by the text layout alone.
+// and the floor: one layout of the document the import built by the text layout alone. A case
+// whose pages after the hand-over are not those the same text laid out whole gets says so.
 // The default cases end with documents just under the size limit made of one-word paragraphs
 // under a heading every 2nd and every 10th paragraph (P given as 0 picks that count).
 // Then an ordinary proposal just under the limit (some 105,000 words under styled headings, a
@@ -54,6 +55,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QThread>
@@ -274,7 +277,18 @@ struct HandOver {
   double FloorMs = 0;
   bool IsRefused = false;
   QString Kind;
+  // Whether each block stood on the page a whole layout of the text puts it on.
+  bool IsWholeLayout = true;
 };
+
+// The page each block of the root frame starts on, and the page count.
+std::vector<int> pages_of_blocks(ProposalEditor& Editor) {
+  std::vector<int> Pages;
+  for (QTextBlock Block = Editor.document()->begin(); Block.isValid(); Block = Block.next())
+    if (QTextCursor(Block).currentFrame() == Editor.document()->rootFrame()) Pages.push_back(Editor.page_of_block(Block));
+  Pages.push_back(Editor.page_count());
+  return Pages;
+}
 
 
 // Turns of the event loop until Editor has not read its pages for QuietMs.
@@ -320,7 +334,8 @@ HandOver time_hand_over(QApplication& App, CasePrompter& Ask, const QString& Pat
     const auto Turn = std::chrono::steady_clock::now();
     App.processEvents();
     Result.LongestMs = std::max(Result.LongestMs, bench::ms_since(Turn));
-    if (!Standing && Screen.import_workflow().import_worker() == nullptr && (Panel == nullptr || !Panel->is_filling()))
+    if (!Standing && Screen.import_workflow().import_worker() == nullptr && !Screen.import_workflow().is_handing_over() &&
+        (Panel == nullptr || !Panel->is_filling()))
       Standing = std::chrono::steady_clock::now();
   }
   Result.Ms = std::chrono::duration<double, std::milli>(std::max(PagesRead, *Standing) - Start).count();
@@ -330,6 +345,11 @@ HandOver time_hand_over(QApplication& App, CasePrompter& Ask, const QString& Pat
     Result.Pages = Editor->page_count();
     Result.Words = Editor->word_count();
     Result.FloorMs = bench::floor_layout_ms(*Editor->document());
+    // The pages the hand-over left, against the same text laid out whole with its page rules.
+    const std::vector<int> Handed = pages_of_blocks(*Editor);
+    Editor->setHtml(Editor->toHtml());
+    Editor->recompute_page_breaks();
+    Result.IsWholeLayout = pages_of_blocks(*Editor) == Handed;
   }
   return Result;
 }
@@ -373,8 +393,9 @@ int time_proposal(QApplication& App, CasePrompter& Ask, const QString& Path, qin
     Ms.push_back(Last.Ms);
     Longest.push_back(Last.LongestMs);
     Floor.push_back(Last.FloorMs);
-    std::printf("  run %d: hand-over %.0f ms, longest turn %.0f ms, floor %.0f ms, largest layout %d pages\n", Run + 1,
-                Last.Ms, Last.LongestMs, Last.FloorMs, Last.LargestPages);
+    std::printf("  run %d: hand-over %.0f ms, longest turn %.0f ms, floor %.0f ms, largest layout %d pages%s\n", Run + 1,
+                Last.Ms, Last.LongestMs, Last.FloorMs, Last.LargestPages,
+                Last.IsWholeLayout ? "" : ", its pages NOT those of a whole layout");
     std::fflush(stdout);
   }
   std::printf("read as %s, built document of %lld words on %d pages: hand-over median %.0f ms, longest turn median %.0f ms; "
@@ -477,10 +498,11 @@ int main(int argc, char** argv) {
     }
 
     const HandOver Timed = time_hand_over(App, *Ask, Path);
-    std::printf("%6d %5d %4d %8.0f %8.0f %7lld %8.0fms %7.1fms %7.0fms %8.0fms %8.0fms %6.1fx %6.0fms %6d%s\n", Paragraphs,
+    std::printf("%6d %5d %4d %8.0f %8.0f %7lld %8.0fms %7.1fms %7.0fms %8.0fms %8.0fms %6.1fx %6.0fms %6d%s%s\n", Paragraphs,
                 Words, HeadingEvery, double(Html.size()) * 2.0 / 1024.0, double(Measure.Characters) / 1024.0,
                 qlonglong(Measure.Blocks), DocumentMs, PassMs, EditorMs, Timed.Ms, Timed.LongestMs,
-                EditorMs > 0.0 ? Timed.LongestMs / EditorMs : 0.0, Timed.FloorMs, Pages, Timed.IsRefused ? "  (refused)" : "");
+                EditorMs > 0.0 ? Timed.LongestMs / EditorMs : 0.0, Timed.FloorMs, Pages, Timed.IsRefused ? "  (refused)" : "",
+                Timed.IsWholeLayout ? "" : "  (pages NOT those of a whole layout)");
     std::fflush(stdout);
   }
   // Only when the cases were the default ones: cases of one's own are timed alone.

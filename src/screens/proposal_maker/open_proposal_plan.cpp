@@ -6,6 +6,8 @@
 #include "screens/proposal_maker/background_save.h"
 #include "services/import/plan/plan.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <map>
 #include <utility>
@@ -50,8 +52,14 @@ void OpenProposal::set_plan_item_checked(const QString& SourceId, bool IsChecked
 
 void OpenProposal::mark_plan_items(const QStringList& SourceIds, const QString& Marker, const QString& Reason) {
   change_import_plan([&](ImportPlan& Plan) {
+    // One pass over the plan: a large import marks thousands of its items at once. Each id takes
+    // its first item, as a look-up by id finds it.
+    QHash<QString, PlanItem*> ById;
+    ById.reserve(qsizetype(Plan.Items.size()));
+    for (PlanItem& Item : Plan.Items)
+      if (!ById.contains(Item.SourceId)) ById.insert(Item.SourceId, &Item);
     for (const QString& SourceId : SourceIds)
-      if (PlanItem* Item = Plan.item(SourceId)) Item->set_marker(Marker, Reason);
+      if (PlanItem* Item = ById.value(SourceId, nullptr)) Item->set_marker(Marker, Reason);
   });
 }
 

@@ -209,7 +209,9 @@ TEST_F(ImportScreenTest, TheNoCallWarningIsNotReplacedByTheProgressLine) {
   const auto import_file = [&]() -> ImportGenerationController* {
     Ask->Paths.push_back(test::corpus_path(QStringLiteral("docx/hhs-nofo_lists.docx")));
     EXPECT_TRUE(S.import_existing_proposal());
-    EXPECT_TRUE(test::wait_until([&] { return S.import_workflow().import_worker() == nullptr; }, 120000));
+    EXPECT_TRUE(test::wait_until(
+        [&] { return S.import_workflow().import_worker() == nullptr && !S.import_workflow().is_handing_over(); },
+        120000));
     return held_queue();
   };
   ImportGenerationController* Queue = import_file();

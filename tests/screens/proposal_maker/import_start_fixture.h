@@ -78,7 +78,12 @@ class ImportStartTest : public TempDirTest {
   bool import(const QString& Path) {
     Ask->Paths.push_back(Path);
     if (!Screen->import_existing_proposal()) return false;
-    return wait_until([this] { return Screen->import_workflow().import_worker() == nullptr; }, 120000) &&
+    return wait_until(
+               [this] {
+                 return Screen->import_workflow().import_worker() == nullptr &&
+                        !Screen->import_workflow().is_handing_over();
+               },
+               120000) &&
            saves_settle(Screen->open_proposal());
   }
   QString status() const { return probe(*Screen).ai_action_label()->text(); }

@@ -5,12 +5,18 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QThread>
+#include <QTimer>
+#include <QPointer>
 #include <QFileInfo>
 #include <QUrl>
+
+#include <utility>
 
 #include "core/background_task.h"
 #include "core/crash_logger.h"
 #include "core/flag_guard.h"
+#include "core/guarded.h"
+#include "core/qt_connect.h"
 #include "core/locale_service.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/open_proposal.h"
@@ -73,13 +79,16 @@ void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, c
                                      std::optional<std::int64_t> RereadProposalId) {
   if (open_.is_ending()) return;
   import_worker_ = nullptr;
-  set_import_busy(false);
-  if (!import_context_) return;
+  if (!import_context_ || !Analysis) {
+    set_import_busy(false);
+    import_context_.reset();
+    return;
+  }
   const std::shared_ptr<ImportContext> Frozen = std::move(import_context_);
   import_context_.reset();
-  if (!Analysis) return;
   // A re-read rebuilds the proposal it was asked for; another one opened meanwhile keeps its text.
   if (IsReread && RereadProposalId && (!open_.record() || open_.record()->Id.value_or(0) != *RereadProposalId)) {
+    set_import_busy(false);
     log_exception(QStringLiteral("import re-read"),
                   QStringLiteral("the proposal read again is no longer open; the result was dropped"));
     return;
@@ -115,7 +124,6 @@ void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, c
     on_import_failed(E.message());
     return;
   }
-  Q_EMIT ImportStarted();
 
   ImportPlan& Plan = Prepared.Plan;
   const json_text::Json OutlineJson = Analysis->Outline.to_json();
@@ -148,6 +156,50 @@ void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, c
   const QString UntouchedHtml = imported_file::resolve_imported_fonts(Imported);
   const QString BuiltHtml = imported_file::resolve_fonts_in(Prepared.Build.Html, Imported);
 
+  // The proposal is opened on the next turn: on a large import, deciding the plan and storing the
+  // proposal each take a noticeable share of a second. No other import starts meanwhile.
+  auto Ready = std::make_shared<ReadyImport>();
+  Ready->Analysis = std::move(Analysis);
+  Ready->Prepared = std::make_shared<PreparedImport>(std::move(Prepared));
+  Ready->Frozen = Frozen;
+  Ready->Kind = Kind;
+  Ready->ShortLabel = ShortLabel;
+  Ready->FileName = FileName;
+  Ready->Title = Title;
+  Ready->DonorName = DonorName;
+  Ready->UntouchedHtml = UntouchedHtml;
+  Ready->BuiltHtml = BuiltHtml;
+  Ready->IsReread = IsReread;
+  Ready->RereadProposalId = RereadProposalId;
+  is_opening_import_ = true;
+  QTimer::singleShot(0, this, [this, Ready] {
+    guarded(QStringLiteral("import open"), [&] {
+      is_opening_import_ = false;
+      open_imported_proposal(*Ready);
+    });
+  });
+}
+
+void ImportWorkflow::open_imported_proposal(ReadyImport& Ready) {
+  if (open_.is_ending()) return;
+  set_import_busy(false);
+  // A re-read rebuilds the proposal it was asked for; another one opened meanwhile keeps its text.
+  if (Ready.IsReread && Ready.RereadProposalId &&
+      (!open_.record() || open_.record()->Id.value_or(0) != *Ready.RereadProposalId)) {
+    log_exception(QStringLiteral("import re-read"),
+                  QStringLiteral("the proposal read again is no longer open; the result was dropped"));
+    return;
+  }
+  Q_EMIT ImportStarted();
+  const std::shared_ptr<ImportAnalysis> Analysis = Ready.Analysis;
+  const std::optional<GrantCall>& Call = Ready.Frozen->Context.GrantCall;
+  const ImportedProposal& Imported = Analysis->Imported;
+  const QString& Kind = Ready.Kind;
+  const QString& ShortLabel = Ready.ShortLabel;
+  const QString& FileName = Ready.FileName;
+  const bool IsReread = Ready.IsReread;
+  ImportPlan& Plan = Ready.Prepared->Plan;
+
   if (IsReread) {
     // Without the version first, the proposal is not read again: the banner says why.
     if (!open_.save_version(QStringLiteral("Before reading as ") + ShortLabel,
@@ -159,10 +211,10 @@ void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, c
     open_.set_import_kind(Kind);
   } else {
     Proposal Record;
-    Record.GrantCallId = Frozen->GrantCallId;
-    Record.Title = Title;
-    Record.DonorName = DonorName;
-    Record.ContentHtml = UntouchedHtml;
+    Record.GrantCallId = Ready.Frozen->GrantCallId;
+    Record.Title = Ready.Title;
+    Record.DonorName = Ready.DonorName;
+    Record.ContentHtml = Ready.UntouchedHtml;
     Record.ThemeName = QString::fromLatin1(proposal::DEFAULT_THEME_NAME);
     Record.ImportedFrom = FileName;
     Record.PreserveSourceFormatting = Imported.PreserveSourceFormatting;
@@ -188,10 +240,10 @@ void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, c
   }
 
   // What follows works on the stored proposal: a failure is told, and what was stored stays.
-  BuiltImport Built{std::move(Analysis), std::make_shared<PreparedImport>(std::move(Prepared)), FileName, ShortLabel,
-                    Call.has_value(), open_.record()->Id, widgets_.editor->is_write_locked(), !IsReread};
+  BuiltImport Built{Analysis, Ready.Prepared, FileName, ShortLabel, Call.has_value(), open_.record()->Id,
+                    widgets_.editor->is_write_locked(), !IsReread};
   try {
-    start_document_reading(std::move(Built), BuiltHtml);
+    start_document_reading(std::move(Built), Ready.BuiltHtml);
   } catch (const std::exception& E) {
     log_exception(QStringLiteral("import build"), E);
     stop_before_install();
@@ -205,132 +257,258 @@ void ImportWorkflow::stop_before_install() {
   on_import_failed(IMPORT_STOPPED);
 }
 
+void free_read_document_apart(QObject* Owner, std::shared_ptr<QTextDocument> Document) {
+  if (!Document) return;
+  Document->moveToThread(nullptr);
+  background::run<bool>(
+      Owner, QStringLiteral("free read document"),
+      [Document]() mutable {
+        Document->moveToThread(QThread::currentThread());
+        Document.reset();
+        return true;
+      },
+      {}, {});
+}
+
 void ImportWorkflow::start_document_reading(BuiltImport Built, const QString& BuiltHtml) {
   // The document is read from its HTML on a worker: reading it takes the square of its anchors,
   // and copying the read document into the editor then takes time in step with its text. Until
   // it is in, the editor takes no typing, which the built document would replace.
   const anchor_keys::ReadingSettings Settings = anchor_keys::reading_settings(*widgets_.editor->document());
+  const ProposalEditor::PagesApart Page = widgets_.editor->pages_apart();
   const bool IsCleaned = open_.record()->PreserveSourceFormatting;
+  // The built document is laid out on the worker with the page rules, pictures and all: the
+  // editor takes its pages over and lays its own lines out in turns, so the interface thread
+  // never lays it out whole. A tidy that then changes it, or another page, has it laid out here.
   QThread* const Receiver = thread();
   set_import_busy(true, Built.FileName);
   widgets_.editor->hold_write_lock();
   const auto Kept = std::make_shared<BuiltImport>(std::move(Built));
-  // The body text is brought to one size on the read document too: on the editor's, whose pages
-  // are laid out, that change alone would lay out the whole body once more.
-  const auto BodySize = std::make_shared<double>(0.0);
-  QThread* Worker = background::run<std::shared_ptr<QTextDocument>>(
+  struct Read {
+    std::shared_ptr<QTextDocument> Document;
+    std::optional<ProposalEditor::PagesLaidOut> Pass;
+    // The body text is brought to one size on the read document too: on the editor's, whose
+    // pages are laid out, that change alone would lay out the whole body once more.
+    double BodySizePt = 0.0;
+  };
+  QThread* Worker = background::run<std::shared_ptr<Read>>(
       this, QStringLiteral("import document"),
-      [BuiltHtml, Settings, Receiver, IsCleaned, BodySize] {
-        const auto Clean = [IsCleaned, BodySize](QTextDocument& Read) {
-          if (IsCleaned) print_layout::clear_heading_size_adjustments(Read);
-          *BodySize = unify_body_size_of(Read);
+      [BuiltHtml, Settings, Page, Receiver, IsCleaned] {
+        auto Result = std::make_shared<Read>();
+        const auto Clean = [IsCleaned, &Page, &Result](QTextDocument& Document) {
+          if (IsCleaned) print_layout::clear_heading_size_adjustments(Document);
+          Result->BodySizePt = unify_body_size_of(Document);
           // The headings' sizes and the blocks' spacing the editor shows, for the same reason.
-          print_layout::size_headings_as_printed(Read);
-          if (!IsCleaned) print_layout::space_blocks_as_printed(Read);
+          print_layout::size_headings_as_printed(Document);
+          if (!IsCleaned) print_layout::space_blocks_as_printed(Document);
+          Result->Pass = ProposalEditor::lay_out_pages_apart(Document, Page);
         };
-        return std::shared_ptr<QTextDocument>(anchor_keys::read_keyed(BuiltHtml, Settings, Receiver, Clean));
+        Result->Document = std::shared_ptr<QTextDocument>(anchor_keys::read_keyed(BuiltHtml, Settings, Receiver, Clean));
+        return Result;
       },
-      [this, Kept, BodySize](std::shared_ptr<QTextDocument> Document) {
-        Kept->BodySizePt = *BodySize;
-        on_document_read(*Kept, Document.get());
+      [this, Kept](std::shared_ptr<Read> Done) {
+        Kept->BodySizePt = Done->BodySizePt;
+        on_document_read(*Kept, Done->Document.get(), std::move(Done->Pass));
+        free_read_document_apart(this, std::move(Done->Document));
       },
       [this, Kept](std::exception_ptr Error) {
         log_exception(QStringLiteral("import document"), Error);
-        on_document_read(*Kept, nullptr);
+        on_document_read(*Kept, nullptr, std::nullopt);
       });
   open_.keep_worker(Worker);
   import_worker_ = Worker;
 }
 
-void ImportWorkflow::on_document_read(BuiltImport& Kept, const QTextDocument* Document) {
-  // The import's result, a legacy file's converted copy among it, ends with this turn, not when
-  // the worker that read the document is deleted later.
+void ImportWorkflow::on_document_read(BuiltImport& Kept, const QTextDocument* Document,
+                                      std::optional<ProposalEditor::PagesLaidOut> Pass) {
+  // The import's result, a legacy file's converted copy among it, ends with the hand-over, not
+  // when the worker that read the document is deleted later.
   BuiltImport Built = std::move(Kept);
   if (open_.is_ending()) return;
   import_worker_ = nullptr;
-  set_import_busy(false);
-  widgets_.editor->release_write_lock(Built.WasReadOnly);
+  const auto Stop = [this, &Built] {
+    set_import_busy(false);
+    widgets_.editor->release_write_lock(Built.WasReadOnly);
+  };
   if (Document == nullptr) {
+    Stop();
     stop_before_install();
     return;
   }
   // Another proposal opened meanwhile keeps its text; the import stays as it was stored.
   if (!open_.record() || open_.record()->Id != Built.ProposalId) {
+    Stop();
     log_exception(QStringLiteral("import build"),
                   QStringLiteral("the imported proposal is no longer open; its rebuilt document was dropped"));
     return;
   }
+  // From here the hand-over releases the editor and the buttons when it ends, done or not.
+  hand_over_.IsActive = true;
+  ++hand_over_.Generation;
+  hand_over_.WasReadOnly = Built.WasReadOnly;
   try {
-    build_imported_document(Built, *Document);
+    install_built_document(std::move(Built), *Document, std::move(Pass));
   } catch (const std::exception& E) {
     log_exception(QStringLiteral("import build"), E);
+    end_hand_over();
     stop_before_install();
   } catch (...) {
     log_exception(QStringLiteral("import build"), QStringLiteral("unknown error"));
+    end_hand_over();
     stop_before_install();
   }
 }
 
-void ImportWorkflow::build_imported_document(BuiltImport& Built, const QTextDocument& Document) {
-  ImportAnalysis& Analysis = *Built.Analysis;
-  PreparedImport& Prepared = *Built.Prepared;
-  const QString& FileName = Built.FileName;
-  const QString& ShortLabel = Built.ShortLabel;
-  const bool HasGrantCall = Built.HasGrantCall;
-  double BodySize = 0.0;
+void ImportWorkflow::install_built_document(BuiltImport Built, const QTextDocument& Document,
+                                            std::optional<ProposalEditor::PagesLaidOut> Pass) {
+  ProposalEditor& Editor = *widgets_.editor;
+  hand_over_.Built = std::make_shared<BuiltImport>(std::move(Built));
+  bool IsLaidOutApart = false;
   {
     OpenProposal::Loading Loading(open_);
     // As the editor takes HTML in: emptied, the content put in with no undo step, not modified,
     // the caret at the start; the sheets keep the page set up when the proposal opened. Every
     // heading of the built document carries an anchor, keyed apart, so the format changes that
     // follow and every copy take time in step with its headings.
-    ProposalEditor& Editor = *widgets_.editor;
     Editor.take_in_read_document(Document);
-    // From here the editor holds the proposal's text, whatever fails next.
+    // From here the editor holds the proposal's text, whatever fails next: a save or a close
+    // before the hand-over ends stores it.
     open_.take_text_from_document();
-    BodySize = Built.BodySizePt;
-    opening_tidy::tidy_first_pages(*widgets_.editor, open_);
-    open_.adopt_document_sections();
-    // The pages of the document as it now stands, at once: the status band, the Contents numbers
-    // and the markers read them straight after the import, not after the pause that follows an
-    // edit.
-    Editor.recompute_page_breaks();
+    // The tidy measures the first pages on the editor's page.
+    bool IsTidied = false;
+    {
+      QObject Watch;
+      qz::connect(Editor.document(), &QTextDocument::contentsChange, &Watch, [&IsTidied] { IsTidied = true; });
+      opening_tidy::tidy_first_pages(Editor, open_);
+    }
+    // The worker's pages hold for the text it was given: a tidy that changed it has them laid out
+    // here.
+    IsLaidOutApart = Pass && !IsTidied && Editor.adopt_pages_laid_out_apart(Document, std::move(*Pass));
     // The import is not undone step by step: History holds the untouched import.
-    widgets_.editor->document()->clearUndoRedoStacks();
+    Editor.document()->clearUndoRedoStacks();
   }
-  // The plan, body size included, is stored once, as the section writing leaves it; the save of
-  // the built content follows it on the save's worker.
-  {
-    OpenProposal::PlanBatch Batch(open_);
-    if (Built.IsPlanOpen)
-      close_import_report();
-    else
-      set_import_plan(std::move(Prepared.Plan));
-    open_.set_plan_extra(QStringLiteral("body_size_pt"), BodySize);
-    refresh_import_contents();
-    ensure_review_markers();
-
-    const QString Toast = import_pipeline::plan_summary_toast(*open_.import_plan(), FileName, ShortLabel);
-    QStringList Warnings = Analysis.Warnings + Analysis.Imported.Warnings;
-    if (!HasGrantCall) Warnings << NO_GRANT_CALL_WARNING;
-    if (!Warnings.isEmpty()) show_import_warnings(Warnings.join(u' '));
-    feedback::show_toast(
-        window_, Toast, QStringLiteral("success"), QStringLiteral("View report"),
-        [Self = QPointer<ImportWorkflow>(this)] {
-          if (Self) Self->open_import_report();
-        },
-        9000);
-
-    forget_import_retries();
-    import_meaning_.reset();
-    pending_import_visuals_.clear();
-    import_source_hashes_ = std::make_shared<const QSet<quint64>>(Analysis.Outline.SourceShingleHashes);
-    const json_text::Json* Requirements = open_.import_plan()->extra(QStringLiteral("requirements"));
-    const json_text::Json* Outline = open_.import_plan()->extra(QStringLiteral("outline"));
-    start_import_generation(Prepared.Build.Slots, Requirements, Outline, Analysis.Outline.ForeignNames,
-                            import_source_hashes_);
+  hand_over_.Adopted = open_.adopted_count();
+  // The record's row holds another text until the hand-over's save: a save asked for meanwhile,
+  // or the one made before another proposal opens, stores this one.
+  open_.note_edited();
+  // Another text put into the editor meanwhile ends the hand-over where it stands: what it put
+  // in is that text's to keep or replace.
+  hand_over_.Replacing = qz::connect(&Editor, &ProposalEditor::ContentReplacing, this, [this] {
+    guarded(QStringLiteral("import hand-over dropped"), [this] { end_hand_over(); });
+  });
+  if (!IsLaidOutApart) {
+    schedule_hand_over(HandOverStep::Pages);
+    return;
   }
+  // The editor lays its own lines out a share per turn; the pages follow once it is through.
+  const std::uint64_t Generation = hand_over_.Generation;
+  hand_over_.IsLayingOut = true;
+  Editor.lay_out_in_turns([Self = QPointer<ImportWorkflow>(this), Generation] {
+    guarded(QStringLiteral("import hand-over"), [&] {
+      if (!Self) return;
+      if (Generation == Self->hand_over_.Generation) Self->hand_over_.IsLayingOut = false;
+      Self->continue_hand_over(Generation, HandOverStep::Pages);
+    });
+  });
+}
+
+void ImportWorkflow::schedule_hand_over(HandOverStep Step) {
+  QTimer::singleShot(0, this, [this, Generation = hand_over_.Generation, Step] {
+    guarded(QStringLiteral("import hand-over"), [&] { continue_hand_over(Generation, Step); });
+  });
+}
+
+void ImportWorkflow::continue_hand_over(std::uint64_t Generation, HandOverStep Step) {
+  if (!hand_over_.IsActive || Generation != hand_over_.Generation) return;
+  // The proposal was closed, or another one opened, since the document went in: what it holds
+  // is its own, and it was saved as such.
+  if (open_.is_ending() || !open_.record() || open_.adopted_count() != hand_over_.Adopted ||
+      open_.record()->Id != hand_over_.Built->ProposalId) {
+    end_hand_over();
+    return;
+  }
+  try {
+    if (Step == HandOverStep::Pages) {
+      lay_out_built_pages();
+      schedule_hand_over(HandOverStep::Plan);
+      return;
+    }
+    const std::shared_ptr<BuiltImport> Built = hand_over_.Built;
+    // The sections' writing changes the document: the editor takes its changes from here.
+    end_hand_over();
+    store_built_plan(*Built);
+  } catch (const std::exception& E) {
+    log_exception(QStringLiteral("import build"), E);
+    end_hand_over();
+    stop_before_install();
+  }
+}
+
+void ImportWorkflow::end_hand_over() {
+  if (!hand_over_.IsActive) return;
+  hand_over_.IsActive = false;
+  ++hand_over_.Generation;
+  QObject::disconnect(hand_over_.Replacing);
+  hand_over_.Built.reset();
+  set_import_busy(false);
+  if (ProposalEditor* Editor = widgets_.editor) {
+    // Only the layout this hand-over started: another text's is that text's.
+    if (std::exchange(hand_over_.IsLayingOut, false)) Editor->stop_laying_out_in_turns();
+    Editor->release_write_lock(hand_over_.WasReadOnly);
+  }
+}
+
+void ImportWorkflow::lay_out_built_pages() {
+  OpenProposal::Loading Loading(open_);
+  ProposalEditor& Editor = *widgets_.editor;
+  open_.adopt_document_sections();
+  // The pages of the document as it now stands: the status band, the Contents numbers and the
+  // markers read them straight after the import, not after the pause that follows an edit.
+  // Taken over from the worker's pass, only what the tidy changed is looked at again.
+  Editor.recompute_page_breaks();
+  Editor.document()->clearUndoRedoStacks();
+}
+
+void ImportWorkflow::store_built_plan(BuiltImport& Built) {
+  ImportAnalysis& Analysis = *Built.Analysis;
+  PreparedImport& Prepared = *Built.Prepared;
+  const QString& FileName = Built.FileName;
+  const QString& ShortLabel = Built.ShortLabel;
+  const bool HasGrantCall = Built.HasGrantCall;
+  // The plan, body size included, is stored once, as the section writing leaves it: by the save
+  // of the built content, whose worker writes the row with it, started before the batch ends.
+  OpenProposal::PlanBatch Batch(open_);
+  if (Built.IsPlanOpen)
+    close_import_report();
+  else
+    set_import_plan(std::move(Prepared.Plan));
+  open_.set_plan_extra(QStringLiteral("body_size_pt"), Built.BodySizePt);
+  refresh_import_contents();
+
+  const QString Toast = import_pipeline::plan_summary_toast(*open_.import_plan(), FileName, ShortLabel);
+  QStringList Warnings = Analysis.Warnings + Analysis.Imported.Warnings;
+  if (!HasGrantCall) Warnings << NO_GRANT_CALL_WARNING;
+  if (!Warnings.isEmpty()) show_import_warnings(Warnings.join(u' '));
+  feedback::show_toast(
+      window_, Toast, QStringLiteral("success"), QStringLiteral("View report"),
+      [Self = QPointer<ImportWorkflow>(this)] {
+        if (Self) Self->open_import_report();
+      },
+      9000);
+
+  forget_import_retries();
+  import_meaning_.reset();
+  pending_import_visuals_.clear();
+  import_source_hashes_ = std::make_shared<const QSet<quint64>>(Analysis.Outline.SourceShingleHashes);
+  const json_text::Json* Requirements = open_.import_plan()->extra(QStringLiteral("requirements"));
+  const json_text::Json* Outline = open_.import_plan()->extra(QStringLiteral("outline"));
+  start_import_generation(Prepared.Build.Slots, Requirements, Outline, Analysis.Outline.ForeignNames,
+                          import_source_hashes_);
   open_.save_in_background();
+  // That save holds every change of the hand-over: the one after a pause would store it again.
+  open_.cancel_pending_save();
+  // Last: the markers are painted after their pause from here, on a turn of their own.
+  ensure_review_markers();
 }
 
 }  // namespace qz

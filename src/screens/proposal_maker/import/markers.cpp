@@ -216,11 +216,13 @@ void ReviewMarkerPainter::repaint() {
   }
   QTextDocument* Document = editor_->document();
   const auto Ranges = import_flow::section_ranges(*Document);
+  // Looked up by id at once: a large import has thousands of sections.
+  const auto RangesById = import_flow::index_entries(Ranges);
   QList<QTextEdit::ExtraSelection> Selections;
   std::vector<std::pair<int, QString>> Chips;
   for (const PlanItem& Item : Plan->Items) {
     if (Item.IsChecked || Item.Marker == QLatin1String(import_plan::MARKER_FILLED)) continue;
-    const import_flow::SectionRange* Range = import_flow::find_entry(Ranges, Item.SourceId);
+    const import_flow::SectionRange* Range = RangesById.value(Item.SourceId, nullptr);
     if (Range == nullptr) continue;
     const QColor Tint = flow_color(review_markers::marker_tints(Item.Marker).first);
     const QTextBlock Heading = Document->findBlockByNumber(Range->Start);

@@ -86,7 +86,7 @@ bool ImportWorkflow::is_import_worker_running() const {
 }
 
 bool ImportWorkflow::import_existing_proposal() {
-  if (is_import_worker_running()) return false;
+  if (is_importing()) return false;
   open_.reload_profile();
   if (!require_ngo_profile(window_, open_)) return false;
   const QString Path =
@@ -150,7 +150,7 @@ void ImportWorkflow::on_import_failed(const QString& Message) {
 
 bool ImportWorkflow::reread_import_as(const QString& Kind) {
   if (!open_.record() || import_template::scenario_short_label(Kind).isEmpty()) return false;
-  if (is_import_worker_running()) return false;
+  if (is_importing()) return false;
   const std::optional<QString> Copy = import_source_copy();
   if (!Copy) {
     line_.show(

@@ -12,6 +12,7 @@
 
 #include "models/grant_call.h"
 #include "models/proposal.h"
+#include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/generation/provider_source.h"
 #include "screens/proposal_maker/import/markers.h"
 #include "screens/proposal_maker/import/overlay.h"
@@ -42,6 +43,13 @@ class AiModelManager;
 class OpenProposal;
 struct ImportWidgets;
 
+// Lets go of a document read on a worker once its content is taken in: freeing it takes time in
+// step with its text, so a worker of Owner's frees it and the turn that took it in does not. It
+// must belong to the calling thread (the interface thread), and nothing may keep a pointer into it
+// (a cursor, a block, a resource); from here no thread has it until that worker takes it. Owner's
+// end, or the quit, waits for the worker.
+void free_read_document_apart(QObject* Owner, std::shared_ptr<QTextDocument> Document);
+
 // The import flow of the proposal maker screen: reading a file into a new proposal, writing its
 // sections on the import queue, tidying the document while they are written, checking the result
 // and rewriting what fails, the report, the context menu, and resuming the sections that wait for
@@ -60,8 +68,13 @@ class ImportWorkflow : public QObject {
   // Asks for a DOCX, DOC or PDF and reads it on a worker into a new proposal; true when the
   // reading started.
   bool import_existing_proposal();
-  // True while a file is being read for an import (not while its sections are written).
-  bool is_importing() const { return is_import_worker_running(); }
+  // True while a file is being read for an import, or its built document handed to the editor
+  // (not while its sections are written).
+  bool is_importing() const { return is_import_worker_running() || is_handing_over(); }
+  // True from the turn the reading's result is taken in until the turn the built document's plan
+  // is stored and its sections' writing started (the worker that reads the built document aside):
+  // the hand-over is spread over turns of the event loop.
+  bool is_handing_over() const { return is_opening_import_ || hand_over_.IsActive; }
   // The model manager's state changed: the chip follows, and a ready model resumes the waiting
   // sections.
   void on_ai_state_changed_for_import(const QString& State);
@@ -263,13 +276,46 @@ class ImportWorkflow : public QObject {
     // The body text's size the reading gave the document (0 when it could not).
     double BodySizePt = 0.0;
   };
-  // Reads BuiltHtml into a document on a new worker; on_document_read follows with it.
+  // What a handled reading carries to the turn that opens its proposal.
+  struct ReadyImport {
+    std::shared_ptr<ImportAnalysis> Analysis;
+    std::shared_ptr<PreparedImport> Prepared;
+    std::shared_ptr<ImportContext> Frozen;
+    QString Kind;
+    QString ShortLabel;
+    QString FileName;
+    QString Title;
+    QString DonorName;
+    QString UntouchedHtml;
+    QString BuiltHtml;
+    bool IsReread = false;
+    std::optional<std::int64_t> RereadProposalId;
+  };
+  // Opens the new proposal (or keeps the re-read one's version), then starts reading the built
+  // document.
+  void open_imported_proposal(ReadyImport& Ready);
+  // Reads BuiltHtml into a document on a new worker, laid out there with the editor's page
+  // rules; on_document_read follows with it.
   void start_document_reading(BuiltImport Built, const QString& BuiltHtml);
-  // The read document (nullptr when its reading failed) installed while its proposal is open.
-  void on_document_read(BuiltImport& Kept, const QTextDocument* Document);
-  // Installs the built document in the opened proposal, stores the plan, tells the writer and
-  // starts the sections' writing.
-  void build_imported_document(BuiltImport& Built, const QTextDocument& Document);
+  // The read document (nullptr when its reading failed) installed while its proposal is open,
+  // with the pages the worker laid out when it did.
+  void on_document_read(BuiltImport& Kept, const QTextDocument* Document,
+                        std::optional<ProposalEditor::PagesLaidOut> Pass);
+  // The hand-over's first turn: the built document put into the editor and tidied, the worker's
+  // pages taken over when they still hold; the turns that follow lay the pages out, then store
+  // the plan, tell the writer and start the sections' writing (continue_hand_over).
+  void install_built_document(BuiltImport Built, const QTextDocument& Document,
+                              std::optional<ProposalEditor::PagesLaidOut> Pass);
+  // The hand-over's next step on a later turn, unless the hand-over of Generation was dropped.
+  enum class HandOverStep { Pages, Plan };
+  void continue_hand_over(std::uint64_t Generation, HandOverStep Step);
+  void schedule_hand_over(HandOverStep Step);
+  // The pages of the built document as it now stands; the plan stored and the writing started.
+  void lay_out_built_pages();
+  void store_built_plan(BuiltImport& Built);
+  // The hand-over ends, done or dropped: the editor takes typing again and the import buttons
+  // are enabled.
+  void end_hand_over();
   // The source id of the imported section whose range holds the block under ViewportPoint, or "".
   QString import_section_at(const QPoint& ViewportPoint) const;
   // The names of the present checklist rows that have a heading, each row followed by its
@@ -315,6 +361,23 @@ class ImportWorkflow : public QObject {
   QPointer<ImportReportDialog> import_report_dialog_;
   QPointer<QThread> import_worker_;
   std::shared_ptr<ImportContext> import_context_;
+  // The hand-over under way. Another text put into the editor (another proposal opened, a version
+  // restored) or the proposal closed drops it: the steps left find their generation gone.
+  struct HandOver {
+    bool IsActive = false;
+    std::uint64_t Generation = 0;
+    // Whether the editor took no typing before the import, and the open proposal's adoptions
+    // when its document went in.
+    bool WasReadOnly = false;
+    std::uint64_t Adopted = 0;
+    // The editor lays the built document out in turns for it.
+    bool IsLayingOut = false;
+    std::shared_ptr<BuiltImport> Built;
+    QMetaObject::Connection Replacing;
+  };
+  HandOver hand_over_;
+  // A handled reading waits for the next turn to open its proposal.
+  bool is_opening_import_ = false;
 
   // Timers, all parented to this object; they fire nothing until an import is built.
   QTimer* import_finish_timer_ = nullptr;

@@ -1,0 +1,286 @@
+// The built document of an import handed to the editor over several turns of the event loop: the
+// window answers between them, the pages that stand afterwards are those of a whole layout, and a
+// save, another proposal opened or another import asked for in the middle loses nothing.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/guarded.h"
+#include "core/qt_connect.h"
+#include "import_start_fixture.h"
+#include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/open_proposal.h"
+#include "services/docx/docx_fixtures.h"
+#include "services/document/anchor_keys.h"
+#include "services/import/plan/plan.h"
+#include "services/import/plan/template.h"
+#include "support/proposal_maker_probe.h"
+#include "support/proposal_shapes.h"
+#include "support/wait.h"
+#include "screens/proposal_maker/import/workflow.h"
+
+namespace qz {
+namespace {
+
+using test::ImportStartTest;
+using test::probe;
+
+// A Word file's body: Paragraphs paragraphs of prose whose lengths follow Seed, a bold short
+// heading every HeadingEvery-th, a 14-point paragraph now and then. The import builds a section
+// to be written under each heading.
+QByteArray mixed_body(int Seed, int Paragraphs, int HeadingEvery) {
+  QByteArray Body;
+  for (int I = 0; I < Paragraphs; ++I) {
+    if (I % HeadingEvery == 0) {
+      Body += "<w:p><w:r><w:rPr><w:b/></w:rPr><w:t>Section " + QByteArray::number(I / HeadingEvery + 1) +
+              "</w:t></w:r></w:p>";
+      continue;
+    }
+    const int Words = 4 + (Seed * 31 + I * 17) % 90;
+    const QByteArray Size = (Seed + I) % 11 == 0 ? "28" : "22";
+    Body += "<w:p><w:r><w:rPr><w:sz w:val=\"" + Size + "\"/></w:rPr><w:t>" +
+            shapes::prose(Seed + I, Words).toUtf8() + ".</w:t></w:r></w:p>";
+  }
+  return Body;
+}
+
+// The page each block of the root frame starts on, and the page count, as the editor shows them.
+std::vector<int> pages_of_blocks(ProposalEditor& Editor) {
+  std::vector<int> Pages;
+  for (QTextBlock Block = Editor.document()->begin(); Block.isValid(); Block = Block.next())
+    if (QTextCursor(Block).currentFrame() == Editor.document()->rootFrame()) Pages.push_back(Editor.page_of_block(Block));
+  Pages.push_back(Editor.page_count());
+  return Pages;
+}
+
+class ImportHandOverTest : public ImportStartTest {
+ protected:
+  QString write_case(int Seed, int Paragraphs, int HeadingEvery) {
+    const QString Path = Dir.filePath(QStringLiteral("mix_%1.docx").arg(Seed));
+    QFile File(Path);
+    EXPECT_TRUE(File.open(QIODevice::WriteOnly));
+    File.write(test::make_docx(mixed_body(Seed, Paragraphs, HeadingEvery)));
+    return Path;
+  }
+  ProposalEditor& editor() const { return *probe(*Screen).editor(); }
+  // The editor menu's entry that reads the open import's kept copy again as a donor's template;
+  // null when the menu offers none.
+  QAction* read_as_template_entry() {
+    QString Label;
+    for (const auto& [Kind, Each] : import_template::SCENARIO_LABELS())
+      if (Kind == QLatin1String(import_template::KIND_TEMPLATE)) Label = Each;
+    menu_ = editor().build_context_menu(QPoint(1, 1));
+    for (QAction* Action : menu_->actions())
+      if (Action->menu() != nullptr)
+        for (QAction* Entry : Action->menu()->actions())
+          if (Entry->text() == Label && Entry->isEnabled()) return Entry;
+    return nullptr;
+  }
+  void TearDown() override {
+    menu_.reset();
+    ImportStartTest::TearDown();
+  }
+  std::unique_ptr<QMenu> menu_;
+  // Runs Action on the turn after the one that put the built document into the editor, while
+  // Context lives.
+  void on_turn_after_put_in(QObject& Context, std::function<void()> Action) {
+    qz::connect(editor().document(), &QTextDocument::contentsChange, &Context,
+                [&Context, Action = std::move(Action), IsDone = false](int, int, int Added) mutable {
+                  if (IsDone || Added < 2000) return;
+                  IsDone = true;
+                  QTimer::singleShot(0, &Context, [Action] { guarded(QStringLiteral("hand-over action"), Action); });
+                });
+  }
+};
+
+// The document read on a worker is let go of once the editor took its content in: a worker frees
+// it, so the interface thread's turn does not pay for a long text's freeing, and it belongs to
+// that worker when it goes.
+TEST_F(ImportHandOverTest, TheReadDocumentIsFreedOnAWorkerItBelongsTo) {
+  QString Html;
+  for (int Section = 0; Section < 40; ++Section)
+    Html += QStringLiteral("<h2><a name=\"s%1\"></a>Section %1</h2><p>Aims and activities of the project.</p>").arg(Section);
+  std::shared_ptr<QTextDocument> Read(
+      anchor_keys::read_keyed(Html, anchor_keys::reading_settings(*editor().document()), nullptr));
+  ASSERT_EQ(Read->thread(), QThread::currentThread());
+  editor().take_in_read_document(*Read);
+  QThread* const Interface = QThread::currentThread();
+  std::atomic<bool> IsFreed{false};
+  std::atomic<bool> IsFreedOnItsThread{false};
+  std::atomic<bool> IsFreedOnInterface{false};
+  QObject Watch;
+  qz::connect(
+      Read.get(), &QObject::destroyed, &Watch,
+      [&, Document = Read.get()] {
+        IsFreedOnItsThread = Document->thread() == QThread::currentThread();
+        IsFreedOnInterface = QThread::currentThread() == Interface;
+        IsFreed = true;
+      },
+      Qt::DirectConnection);
+  QObject Owner;
+  free_read_document_apart(&Owner, std::move(Read));
+  ASSERT_TRUE(test::wait_until([&] { return IsFreed.load(); }));
+  EXPECT_FALSE(IsFreedOnInterface.load());
+  EXPECT_TRUE(IsFreedOnItsThread.load());
+  // The editor's own copy stays whole.
+  EXPECT_TRUE(editor().document()->toPlainText().contains(QStringLiteral("Section 39")));
+}
+
+// A ping on every turn: the built document goes in on one turn, its plan is stored turns later,
+// and the pages that then stand are the ones the text laid out whole gets.
+TEST_F(ImportHandOverTest, TheHandOverTakesSeveralTurnsAndLeavesThePagesOfAWholeLayout) {
+  struct Case {
+    int Seed;
+    int Paragraphs;
+    int HeadingEvery;
+  };
+  // The built document holds the headings, each section left for the writing: many of them.
+  for (const Case& C : {Case{3, 1200, 2}, Case{8, 1500, 3}, Case{13, 1800, 2}}) {
+    SCOPED_TRACE(testing::Message() << "seed " << C.Seed);
+    const QString Path = write_case(C.Seed, C.Paragraphs, C.HeadingEvery);
+    int Turns = 0;
+    QTimer Ping;
+    Ping.setInterval(0);
+    qz::connect(&Ping, &QTimer::timeout, Screen.get(), [&Turns] { ++Turns; });
+    Ping.start();
+    std::optional<int> TurnPutIn;
+    std::optional<int> TurnPlanStored;
+    QObject Context;
+    qz::connect(editor().document(), &QTextDocument::contentsChange, &Context, [&](int, int, int Added) {
+      if (!TurnPutIn && Added > 2000) TurnPutIn = Turns;
+    });
+    qz::connect(&Screen->open_proposal(), &OpenProposal::PlanChanged, &Context, [&] {
+      const std::shared_ptr<const ImportPlan> Plan = Screen->open_proposal().import_plan();
+      if (TurnPutIn && !TurnPlanStored && Plan && Plan->extra(QStringLiteral("body_size_pt")) != nullptr)
+        TurnPlanStored = Turns;
+    });
+    ASSERT_TRUE(import(Path));
+    Ping.stop();
+    ASSERT_TRUE(TurnPutIn.has_value());
+    ASSERT_TRUE(TurnPlanStored.has_value());
+    // The window answered between the document going in and its plan being stored.
+    EXPECT_GE(*TurnPlanStored - *TurnPutIn, 2);
+    EXPECT_FALSE(editor().is_write_locked());
+    EXPECT_FALSE(Screen->is_importing());
+    EXPECT_TRUE(buttons_enabled());
+    // What the editor shows is what was stored.
+    const QString Html = editor().toHtml();
+    EXPECT_TRUE(Proposals.get_by_id(*Screen->open_proposal().id())->ContentHtml == Html);
+    const std::vector<int> Handed = pages_of_blocks(editor());
+    EXPECT_GT(Handed.back(), 5);
+    editor().setHtml(Html);
+    editor().recompute_page_breaks();
+    EXPECT_EQ(pages_of_blocks(editor()), Handed);
+  }
+}
+
+// Generated mixes, Word files and PDFs with pictures, read again as a donor's template (their text
+// and pictures kept, laid out on the worker with the page rules): the pages the hand-over leaves
+// are those of a whole layout too.
+TEST_F(ImportHandOverTest, ReadAsATemplateTheirPagesAreThoseOfAWholeLayout) {
+  const QStringList Files{write_case(21, 600, 5), write_case(34, 900, 7),
+                          test::corpus_path(QStringLiteral("docx/poi_60329_research-protocol-summary.docx")),
+                          test::corpus_path(QStringLiteral("pdf/ogrants_barker_michelle_2021_sloan.pdf")),
+                          test::corpus_path(QStringLiteral("pdf/ogrants_reisinger_alexander_2022_nsf.pdf"))};
+  int WithPictures = 0;
+  for (const QString& File : Files) {
+    SCOPED_TRACE(File.toStdString());
+    ASSERT_TRUE(import(File));
+    ASSERT_TRUE(Screen->open_proposal().record().has_value()) << Ask->Boxes.join('\n').toStdString();
+    // A file read as a template at once is not read again.
+    if (Screen->open_proposal().record()->ImportKind != QLatin1String(import_template::KIND_TEMPLATE)) {
+      QAction* AsTemplate = read_as_template_entry();
+      if (AsTemplate == nullptr) GTEST_SKIP() << "the kept copy is not looked up on this build";
+      AsTemplate->trigger();
+      menu_.reset();
+      ASSERT_TRUE(test::wait_until([this] { return buttons_enabled() && !Screen->is_importing(); }, 120000));
+      ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
+    }
+    ASSERT_EQ(Screen->open_proposal().record()->ImportKind, QString::fromLatin1(import_template::KIND_TEMPLATE));
+    bool HasPictures = false;
+    for (QTextBlock Block = editor().document()->begin(); Block.isValid(); Block = Block.next())
+      for (auto It = Block.begin(); !It.atEnd(); ++It)
+        if (It.fragment().isValid() && It.fragment().charFormat().isImageFormat()) HasPictures = true;
+    WithPictures += HasPictures ? 1 : 0;
+    const std::vector<int> Handed = pages_of_blocks(editor());
+    editor().setHtml(editor().toHtml());
+    editor().recompute_page_breaks();
+    EXPECT_EQ(pages_of_blocks(editor()), Handed);
+  }
+  EXPECT_GE(WithPictures, 1) << "no file kept its pictures";
+}
+
+// Something the writer does on a turn in the middle of the hand-over: what the editor shows of
+// the built document then is never lost.
+TEST_F(ImportHandOverTest, ASaveAnotherOpenOrAnotherImportInTheMiddleLosesNothing) {
+  Proposal Other;
+  Other.Title = QStringLiteral("Another proposal");
+  Other.ContentHtml = QStringLiteral("<p>Our own words.</p>");
+  const std::int64_t OtherId = Proposals.save(Other);
+  enum class Step { Save, OpenAnother, ImportAgain };
+  for (const Step Each : {Step::Save, Step::OpenAnother, Step::ImportAgain}) {
+    SCOPED_TRACE(testing::Message() << "step " << int(Each));
+    const QString Path = write_case(5 + int(Each), 1200, 2);
+    std::optional<std::int64_t> ImportId;
+    QString Shown;
+    bool IsHandingOver = false;
+    std::optional<bool> IsAnotherImportStarted;
+    QObject Context;
+    on_turn_after_put_in(Context, [&] {
+      IsHandingOver = Screen->import_workflow().is_handing_over();
+      ImportId = Screen->open_proposal().id();
+      Shown = editor().toPlainText();
+      switch (Each) {
+        case Step::Save:
+          EXPECT_TRUE(Screen->open_proposal().save());
+          break;
+        case Step::OpenAnother:
+          EXPECT_TRUE(Screen->open_saved_proposal(int(OtherId)));
+          break;
+        case Step::ImportAgain:
+          Ask->Paths.push_back(Path);
+          IsAnotherImportStarted = Screen->import_existing_proposal();
+          Ask->Paths.clear();
+          break;
+      }
+    });
+    ASSERT_TRUE(import(Path));
+    ASSERT_TRUE(ImportId.has_value());
+    EXPECT_TRUE(IsHandingOver) << "the action came after the hand-over";
+    ASSERT_FALSE(Shown.isEmpty());
+    EXPECT_FALSE(editor().is_write_locked());
+    EXPECT_FALSE(Screen->is_importing());
+    EXPECT_TRUE(buttons_enabled());
+    // Another import waits for this one: none starts while its document is handed over.
+    if (Each == Step::ImportAgain) EXPECT_EQ(IsAnotherImportStarted, std::optional<bool>(false));
+    if (Each == Step::OpenAnother) {
+      EXPECT_EQ(Screen->open_proposal().id(), OtherId);
+      EXPECT_EQ(editor().toPlainText().toStdString(), "Our own words.");
+    } else {
+      EXPECT_EQ(editor().toPlainText(), Shown);
+      const std::shared_ptr<const ImportPlan> Plan = Screen->open_proposal().import_plan();
+      ASSERT_TRUE(Plan);
+      EXPECT_NE(Plan->extra(QStringLiteral("body_size_pt")), nullptr) << "the hand-over did not end";
+    }
+    // The import's row holds the built document it showed: opened again, it shows the same text.
+    ASSERT_TRUE(Screen->open_saved_proposal(int(*ImportId)));
+    ASSERT_TRUE(test::wait_until([this] { return !Screen->is_reading_text(); }));
+    EXPECT_EQ(editor().toPlainText(), Shown);
+    ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
+  }
+}
+
+}  // namespace
+}  // namespace qz
