@@ -264,7 +264,9 @@ TEST_F(ImportHandOverTest, ASaveAnotherOpenOrAnotherImportInTheMiddleLosesNothin
     EXPECT_FALSE(Screen->is_importing());
     EXPECT_TRUE(buttons_enabled());
     // Another import waits for this one: none starts while its document is handed over.
-    if (Each == Step::ImportAgain) EXPECT_EQ(IsAnotherImportStarted, std::optional<bool>(false));
+    if (Each == Step::ImportAgain) {
+      EXPECT_EQ(IsAnotherImportStarted, std::optional<bool>(false));
+    }
     if (Each == Step::OpenAnother) {
       EXPECT_EQ(Screen->open_proposal().id(), OtherId);
       EXPECT_EQ(editor().toPlainText().toStdString(), "Our own words.");
