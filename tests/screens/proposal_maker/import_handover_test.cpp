@@ -11,9 +11,7 @@
 #include <QTextDocument>
 #include <QTimer>
 
-#include <atomic>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -23,13 +21,11 @@
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "services/docx/docx_fixtures.h"
-#include "services/document/anchor_keys.h"
 #include "services/import/plan/plan.h"
 #include "services/import/plan/template.h"
 #include "support/proposal_maker_probe.h"
 #include "support/proposal_shapes.h"
 #include "support/wait.h"
-#include "screens/proposal_maker/import/workflow.h"
 
 namespace qz {
 namespace {
@@ -104,39 +100,6 @@ class ImportHandOverTest : public ImportStartTest {
                 });
   }
 };
-
-// The document read on a worker is let go of once the editor took its content in: a worker frees
-// it, so the interface thread's turn does not pay for a long text's freeing, and it belongs to
-// that worker when it goes.
-TEST_F(ImportHandOverTest, TheReadDocumentIsFreedOnAWorkerItBelongsTo) {
-  QString Html;
-  for (int Section = 0; Section < 40; ++Section)
-    Html += QStringLiteral("<h2><a name=\"s%1\"></a>Section %1</h2><p>Aims and activities of the project.</p>").arg(Section);
-  std::shared_ptr<QTextDocument> Read(
-      anchor_keys::read_keyed(Html, anchor_keys::reading_settings(*editor().document()), nullptr));
-  ASSERT_EQ(Read->thread(), QThread::currentThread());
-  editor().take_in_read_document(*Read);
-  QThread* const Interface = QThread::currentThread();
-  std::atomic<bool> IsFreed{false};
-  std::atomic<bool> IsFreedOnItsThread{false};
-  std::atomic<bool> IsFreedOnInterface{false};
-  QObject Watch;
-  qz::connect(
-      Read.get(), &QObject::destroyed, &Watch,
-      [&, Document = Read.get()] {
-        IsFreedOnItsThread = Document->thread() == QThread::currentThread();
-        IsFreedOnInterface = QThread::currentThread() == Interface;
-        IsFreed = true;
-      },
-      Qt::DirectConnection);
-  QObject Owner;
-  free_read_document_apart(&Owner, std::move(Read));
-  ASSERT_TRUE(test::wait_until([&] { return IsFreed.load(); }));
-  EXPECT_FALSE(IsFreedOnInterface.load());
-  EXPECT_TRUE(IsFreedOnItsThread.load());
-  // The editor's own copy stays whole.
-  EXPECT_TRUE(editor().document()->toPlainText().contains(QStringLiteral("Section 39")));
-}
 
 // A ping on every turn: the built document goes in on one turn, its plan is stored turns later,
 // and the pages that then stand are the ones the text laid out whole gets.

@@ -257,19 +257,6 @@ void ImportWorkflow::stop_before_install() {
   on_import_failed(IMPORT_STOPPED);
 }
 
-void free_read_document_apart(QObject* Owner, std::shared_ptr<QTextDocument> Document) {
-  if (!Document) return;
-  Document->moveToThread(nullptr);
-  background::run<bool>(
-      Owner, QStringLiteral("free read document"),
-      [Document]() mutable {
-        Document->moveToThread(QThread::currentThread());
-        Document.reset();
-        return true;
-      },
-      {}, {});
-}
-
 void ImportWorkflow::start_document_reading(BuiltImport Built, const QString& BuiltHtml) {
   // The document is read from its HTML on a worker: reading it takes the square of its anchors,
   // and copying the read document into the editor then takes time in step with its text. Until
@@ -309,7 +296,6 @@ void ImportWorkflow::start_document_reading(BuiltImport Built, const QString& Bu
       [this, Kept](std::shared_ptr<Read> Done) {
         Kept->BodySizePt = Done->BodySizePt;
         on_document_read(*Kept, Done->Document.get(), std::move(Done->Pass));
-        free_read_document_apart(this, std::move(Done->Document));
       },
       [this, Kept](std::exception_ptr Error) {
         log_exception(QStringLiteral("import document"), Error);

@@ -43,13 +43,6 @@ class AiModelManager;
 class OpenProposal;
 struct ImportWidgets;
 
-// Lets go of a document read on a worker once its content is taken in: freeing it takes time in
-// step with its text, so a worker of Owner's frees it and the turn that took it in does not. It
-// must belong to the calling thread (the interface thread), and nothing may keep a pointer into it
-// (a cursor, a block, a resource); from here no thread has it until that worker takes it. Owner's
-// end, or the quit, waits for the worker.
-void free_read_document_apart(QObject* Owner, std::shared_ptr<QTextDocument> Document);
-
 // The import flow of the proposal maker screen: reading a file into a new proposal, writing its
 // sections on the import queue, tidying the document while they are written, checking the result
 // and rewriting what fails, the report, the context menu, and resuming the sections that wait for
