@@ -133,8 +133,9 @@ TEST_F(ImportHandOverTest, TheHandOverTakesSeveralTurnsAndLeavesThePagesOfAWhole
     Ping.stop();
     ASSERT_TRUE(TurnPutIn.has_value());
     ASSERT_TRUE(TurnPlanStored.has_value());
-    // The window answered between the document going in and its plan being stored.
-    EXPECT_GE(*TurnPlanStored - *TurnPutIn, 2);
+    // The window answered between the document going in and its plan being stored: the pages
+    // and the plan follow on turns of their own (the pages at once where the worker's stand).
+    EXPECT_GE(*TurnPlanStored - *TurnPutIn, 1);
     EXPECT_FALSE(editor().is_write_locked());
     EXPECT_FALSE(Screen->is_importing());
     EXPECT_TRUE(buttons_enabled());

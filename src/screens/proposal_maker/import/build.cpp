@@ -278,17 +278,25 @@ void ImportWorkflow::start_document_reading(BuiltImport Built, const QString& Bu
     // pages are laid out, that change alone would lay out the whole body once more.
     double BodySizePt = 0.0;
   };
+  opening_tidy::FirstPagesApart FirstPages = opening_tidy::first_pages_apart(open_, true);
   QThread* Worker = background::run<std::shared_ptr<Read>>(
       this, QStringLiteral("import document"),
-      [BuiltHtml, Settings, Page, Receiver, IsCleaned] {
+      [BuiltHtml, Settings, Page, Receiver, IsCleaned, FirstPages]() mutable {
         auto Result = std::make_shared<Read>();
-        const auto Clean = [IsCleaned, &Page, &Result](QTextDocument& Document) {
+        const auto Clean = [IsCleaned, &Page, &Settings, &FirstPages, &Result](QTextDocument& Document) {
           if (IsCleaned) print_layout::clear_heading_size_adjustments(Document);
           Result->BodySizePt = unify_body_size_of(Document);
           // The headings' sizes and the blocks' spacing the editor shows, for the same reason.
           print_layout::size_headings_as_printed(Document);
           if (!IsCleaned) print_layout::space_blocks_as_printed(Document);
           Result->Pass = ProposalEditor::lay_out_pages_apart(Document, Page);
+          // The hand-over's tidy too, so that it finds nothing to change there and the worker's
+          // pages stand; a text it changed is laid out again. A page or body type changed
+          // meanwhile is the hand-over tidy's to settle.
+          if (opening_tidy::tidy_first_pages_apart(Document, FirstPages)) {
+            if (Settings.PageSize.isValid()) Document.setPageSize(Settings.PageSize);
+            Result->Pass = ProposalEditor::lay_out_pages_apart(Document, Page);
+          }
         };
         Result->Document = std::shared_ptr<QTextDocument>(anchor_keys::read_keyed(BuiltHtml, Settings, Receiver, Clean));
         return Result;
