@@ -45,6 +45,7 @@
 #include "services/document/print_layout.h"
 #include "services/import/readers/import_size.h"
 #include "services/import/readers/proposal_import.h"
+#include "support/editor_block_pages.h"
 #include "utils/html.h"
 #include "utils/text.h"
 #include "widgets/prompter.h"
@@ -282,13 +283,7 @@ struct HandOver {
 };
 
 // The page each block of the root frame starts on, and the page count.
-std::vector<int> pages_of_blocks(ProposalEditor& Editor) {
-  std::vector<int> Pages;
-  for (QTextBlock Block = Editor.document()->begin(); Block.isValid(); Block = Block.next())
-    if (QTextCursor(Block).currentFrame() == Editor.document()->rootFrame()) Pages.push_back(Editor.page_of_block(Block));
-  Pages.push_back(Editor.page_count());
-  return Pages;
-}
+using test::pages_of_blocks;
 
 
 // Turns of the event loop until Editor has not read its pages for QuietMs.

@@ -23,6 +23,7 @@
 #include "services/docx/docx_fixtures.h"
 #include "services/import/plan/plan.h"
 #include "services/import/plan/template.h"
+#include "support/editor_block_pages.h"
 #include "support/proposal_maker_probe.h"
 #include "support/proposal_shapes.h"
 #include "support/wait.h"
@@ -52,14 +53,7 @@ QByteArray mixed_body(int Seed, int Paragraphs, int HeadingEvery) {
   return Body;
 }
 
-// The page each block of the root frame starts on, and the page count, as the editor shows them.
-std::vector<int> pages_of_blocks(ProposalEditor& Editor) {
-  std::vector<int> Pages;
-  for (QTextBlock Block = Editor.document()->begin(); Block.isValid(); Block = Block.next())
-    if (QTextCursor(Block).currentFrame() == Editor.document()->rootFrame()) Pages.push_back(Editor.page_of_block(Block));
-  Pages.push_back(Editor.page_count());
-  return Pages;
-}
+using test::pages_of_blocks;
 
 class ImportHandOverTest : public ImportStartTest {
  protected:

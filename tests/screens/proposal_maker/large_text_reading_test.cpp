@@ -12,6 +12,7 @@
 #include "screens/proposal_maker/versions/dialogs.h"
 #include "services/document/anchor_keys.h"
 #include "services/document/print_layout.h"
+#include "support/editor_block_pages.h"
 #include "support/proposal_maker_probe.h"
 #include "support/proposal_shapes.h"
 #include "support/temp_dir.h"
@@ -87,14 +88,7 @@ QString plain_text_of(const QString& Html) {
   return Document.toPlainText();
 }
 
-// The page each block of the root frame starts on, and the page count, as the editor shows them.
-std::vector<int> pages_of_blocks(ProposalEditor& Editor) {
-  std::vector<int> Pages;
-  for (QTextBlock Block = Editor.document()->begin(); Block.isValid(); Block = Block.next())
-    if (QTextCursor(Block).currentFrame() == Editor.document()->rootFrame()) Pages.push_back(Editor.page_of_block(Block));
-  Pages.push_back(Editor.page_count());
-  return Pages;
-}
+using test::pages_of_blocks;
 
 // The height of Html's pages laid out on a worker as an opening lays them out there: read with
 // the settings of Editor's document, its headings sized (a text written here spaced as printed
