@@ -29,6 +29,8 @@
 //   build/bench/import_handover --template [WORDS]    the same as a donor's template, read as one
 //   build/bench/import_handover --write-proposal FILE [WORDS]
 //                                                     only writes that proposal's Word file
+//   build/bench/import_handover --write-template FILE [WORDS]
+//                                                     only writes the donor's template's
 //
 // The import's size limit is chosen from these figures.
 #include "bench_editor.h"
@@ -411,10 +413,11 @@ int main(int argc, char** argv) {
   bench::PrivateHome Home;
   QApplication App(argc, argv);
   if (argc > 1 && QByteArray(argv[1]) == "--measure") return print_measures(App.arguments().mid(2));
-  if (argc > 2 && QByteArray(argv[1]) == "--write-proposal") {
+  if (argc > 2 && (QByteArray(argv[1]) == "--write-proposal" || QByteArray(argv[1]) == "--write-template")) {
     const QString Path = App.arguments().at(2);
-    std::printf("%lld words\n",
-                qlonglong(write_proposal_docx(Path, argc > 3 ? std::atoll(argv[3]) : proposal_words_under_limit(Path, false))));
+    const bool IsTemplateFile = QByteArray(argv[1]) == "--write-template";
+    const qint64 Words = argc > 3 ? std::atoll(argv[3]) : proposal_words_under_limit(Path, IsTemplateFile);
+    std::printf("%lld words\n", qlonglong(write_proposal_docx(Path, Words, IsTemplateFile)));
     return 0;
   }
   const bool IsTemplate = argc > 1 && QByteArray(argv[1]) == "--template";
