@@ -90,6 +90,14 @@ bool tidy_first_pages_apart(QTextDocument& Read, FirstPagesApart& FirstPages) {
   return IsChanged;
 }
 
+ProposalEditor::PagesLaidOut lay_out_tidied_apart(QTextDocument& Read, const ProposalEditor::PagesApart& Page,
+                                                  const QSizeF& PageSize, FirstPagesApart& FirstPages) {
+  ProposalEditor::PagesLaidOut Pass = ProposalEditor::lay_out_pages_apart(Read, Page);
+  if (!tidy_first_pages_apart(Read, FirstPages)) return Pass;
+  if (PageSize.isValid()) Read.setPageSize(PageSize);
+  return ProposalEditor::lay_out_pages_apart(Read, Page);
+}
+
 bool is_settled_for(const FirstPagesApart& FirstPages, const OpenProposal& Open) {
   if (!FirstPages.IsSettled) return true;
   if (!Open.record()) return false;

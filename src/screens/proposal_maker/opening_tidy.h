@@ -6,10 +6,11 @@
 
 #include <functional>
 
+#include "screens/proposal_maker/editor/editor.h"
+
 namespace qz {
 
 class OpenProposal;
-class ProposalEditor;
 
 // What every opening of a document runs on it, whether the document was loaded, restored from a
 // version or built by an import. It brings the editor's work and the templates' together, so it
@@ -40,6 +41,12 @@ FirstPagesApart first_pages_apart(const OpenProposal& Open, bool IsStandardDedup
 // tidy when Read's body is not yet in the proposal's type (the tidy sets it first). Touches
 // nothing but Read. True when Read changed (its pages are then to be laid out again).
 bool tidy_first_pages_apart(QTextDocument& Read, FirstPagesApart& FirstPages);
+
+// On the worker, once the headings' sizes and the blocks' spacing are set on Read: its pages
+// laid out on the editor's sheet with both page rules, then tidied as above, and laid out again
+// on PageSize when the tidy changed it, so that the pages handed over hold for the tidied text.
+ProposalEditor::PagesLaidOut lay_out_tidied_apart(QTextDocument& Read, const ProposalEditor::PagesApart& Page,
+                                                  const QSizeF& PageSize, FirstPagesApart& FirstPages);
 
 // At the hand-over: false when the worker settled the first pages for a page or a body type the
 // open record no longer has (changed while the text was read), and the text is to be read again.

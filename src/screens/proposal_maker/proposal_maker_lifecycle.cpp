@@ -269,7 +269,6 @@ void ZozozuviVazazScreen::start_text_reading(bool IsOpening) {
   const anchor_keys::ReadingSettings Settings = anchor_keys::reading_settings(*editor->document());
   const ProposalEditor::PagesApart Page = editor->pages_apart();
   const bool IsCleaned = IsOpening && open_.record()->PreserveSourceFormatting;
-  const bool IsSpaced = !open_.record()->PreserveSourceFormatting;
   const QString Html = open_.record()->ContentHtml;
   const std::optional<std::int64_t> Id = open_.record()->Id;
   QThread* const Receiver = thread();
@@ -284,23 +283,17 @@ void ZozozuviVazazScreen::start_text_reading(bool IsOpening) {
   const opening_tidy::FirstPagesApart FirstPages = opening_tidy::first_pages_apart(open_, !sheet_->contents_dedupe());
   QThread* Worker = background::run<std::shared_ptr<Read>>(
       this, QStringLiteral("reading the stored proposal"),
-      [Html, Settings, Page, Receiver, IsCleaned, IsSpaced, FirstPages] {
+      [Html, Settings, Page, Receiver, IsCleaned, FirstPages] {
         auto Result = std::make_shared<Read>();
         Result->FirstPages = FirstPages;
         // The headings' sizes and the blocks' spacing the editor shows are given here too, and the
         // document is laid out on the editor's sheet with its page rules run: on the editor's
         // document that is one long layout the window would wait for.
-        const auto Clean = [IsCleaned, IsSpaced, &Page, &Settings, &Result](QTextDocument& Document) {
+        const auto Clean = [IsCleaned, &Page, &Settings, &Result](QTextDocument& Document) {
           if (IsCleaned) print_layout::clear_heading_size_adjustments(Document);
-          print_layout::size_headings_as_printed(Document);
-          if (IsSpaced) print_layout::space_blocks_as_printed(Document);
-          Result->Pass = ProposalEditor::lay_out_pages_apart(Document, Page);
-          // The opening tidy too, on the text as the editor takes it in; a text it changed is laid
-          // out again, so the pass holds for the tidied text.
-          if (opening_tidy::tidy_first_pages_apart(Document, Result->FirstPages)) {
-            if (Settings.PageSize.isValid()) Document.setPageSize(Settings.PageSize);
-            Result->Pass = ProposalEditor::lay_out_pages_apart(Document, Page);
-          }
+          // The headings' sizes and the spacing are set by the layout on the editor's sheet, and
+          // the opening tidy follows it, on the text as the editor takes it in.
+          Result->Pass = opening_tidy::lay_out_tidied_apart(Document, Page, Settings.PageSize, Result->FirstPages);
         };
         Result->Document = std::shared_ptr<QTextDocument>(anchor_keys::read_keyed(Html, Settings, Receiver, Clean));
         return Result;

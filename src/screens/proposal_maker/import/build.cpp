@@ -74,6 +74,15 @@ double unify_body_size_of(QTextDocument& Document) {
 
 }  // namespace
 
+bool ImportWorkflow::is_reread_dropped(bool IsReread, std::optional<std::int64_t> RereadProposalId) const {
+  // A re-read rebuilds the proposal it was asked for; another one opened meanwhile keeps its text.
+  if (!IsReread || !RereadProposalId || (open_.record() && open_.record()->Id.value_or(0) == *RereadProposalId))
+    return false;
+  log_exception(QStringLiteral("import re-read"),
+                QStringLiteral("the proposal read again is no longer open; the result was dropped"));
+  return true;
+}
+
 void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, const QString& SourcePath,
                                      const QString& ForcedKind, bool IsReread,
                                      std::optional<std::int64_t> RereadProposalId) {
@@ -86,11 +95,8 @@ void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, c
   }
   const std::shared_ptr<ImportContext> Frozen = std::move(import_context_);
   import_context_.reset();
-  // A re-read rebuilds the proposal it was asked for; another one opened meanwhile keeps its text.
-  if (IsReread && RereadProposalId && (!open_.record() || open_.record()->Id.value_or(0) != *RereadProposalId)) {
+  if (is_reread_dropped(IsReread, RereadProposalId)) {
     set_import_busy(false);
-    log_exception(QStringLiteral("import re-read"),
-                  QStringLiteral("the proposal read again is no longer open; the result was dropped"));
     return;
   }
 
@@ -183,13 +189,8 @@ void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, c
 void ImportWorkflow::open_imported_proposal(ReadyImport& Ready) {
   if (open_.is_ending()) return;
   set_import_busy(false);
-  // A re-read rebuilds the proposal it was asked for; another one opened meanwhile keeps its text.
-  if (Ready.IsReread && Ready.RereadProposalId &&
-      (!open_.record() || open_.record()->Id.value_or(0) != *Ready.RereadProposalId)) {
-    log_exception(QStringLiteral("import re-read"),
-                  QStringLiteral("the proposal read again is no longer open; the result was dropped"));
-    return;
-  }
+  // Checked again: another proposal may have opened in the turn between.
+  if (is_reread_dropped(Ready.IsReread, Ready.RereadProposalId)) return;
   Q_EMIT ImportStarted();
   const std::shared_ptr<ImportAnalysis> Analysis = Ready.Analysis;
   const std::optional<GrantCall>& Call = Ready.Frozen->Context.GrantCall;
@@ -286,17 +287,11 @@ void ImportWorkflow::start_document_reading(BuiltImport Built, const QString& Bu
         const auto Clean = [IsCleaned, &Page, &Settings, &FirstPages, &Result](QTextDocument& Document) {
           if (IsCleaned) print_layout::clear_heading_size_adjustments(Document);
           Result->BodySizePt = unify_body_size_of(Document);
-          // The headings' sizes and the blocks' spacing the editor shows, for the same reason.
-          print_layout::size_headings_as_printed(Document);
-          if (!IsCleaned) print_layout::space_blocks_as_printed(Document);
-          Result->Pass = ProposalEditor::lay_out_pages_apart(Document, Page);
-          // The hand-over's tidy too, so that it finds nothing to change there and the worker's
-          // pages stand; a text it changed is laid out again. A page or body type changed
-          // meanwhile is the hand-over tidy's to settle.
-          if (opening_tidy::tidy_first_pages_apart(Document, FirstPages)) {
-            if (Settings.PageSize.isValid()) Document.setPageSize(Settings.PageSize);
-            Result->Pass = ProposalEditor::lay_out_pages_apart(Document, Page);
-          }
+          // The headings' sizes and the blocks' spacing the editor shows are set by the layout on
+          // the editor's sheet, for the same reason; the hand-over's tidy follows it, so that it
+          // finds nothing to change there and the worker's pages stand. A page or body type
+          // changed meanwhile is the hand-over tidy's to settle.
+          Result->Pass = opening_tidy::lay_out_tidied_apart(Document, Page, Settings.PageSize, FirstPages);
         };
         Result->Document = std::shared_ptr<QTextDocument>(anchor_keys::read_keyed(BuiltHtml, Settings, Receiver, Clean));
         return Result;

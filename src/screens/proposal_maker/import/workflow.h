@@ -287,6 +287,8 @@ class ImportWorkflow : public QObject {
   // Opens the new proposal (or keeps the re-read one's version), then starts reading the built
   // document.
   void open_imported_proposal(ReadyImport& Ready);
+  // True, and logged, when a re-read's proposal is no longer the open one: its result is dropped.
+  bool is_reread_dropped(bool IsReread, std::optional<std::int64_t> RereadProposalId) const;
   // Reads BuiltHtml into a document on a new worker, laid out there with the editor's page
   // rules; on_document_read follows with it.
   void start_document_reading(BuiltImport Built, const QString& BuiltHtml);
