@@ -42,6 +42,8 @@
 #                 from its Return until the hold ends (nothing holds the database)
 #   reopen        the prepared home's imported proposal chosen in "Open:" while another is open
 #                 (nothing holds the database; with IMPORT_FILE a big document, a big reopen)
+#   preview       the prepared home's imported proposal opened, then Preview clicked (nothing
+#                 holds the database; with SHAPE_HTML that shape's printed pages)
 #   restore-imported  the imported proposal's first version restored from the History dialog
 #                 (nothing holds the database)
 #   reopen-restored   that restore made, then the imported proposal chosen in "Open:" while
@@ -340,11 +342,11 @@ set_points() {  # SIZE
   case "$1" in
     1400x900)
       RIBBON_OPEN_COMBO="390 146"; RIBBON_IMPORT="832 146"; RIBBON_SAVE_VERSION="704 268"
-      RIBBON_HISTORY="835 268"; EDITOR_PAGE="549 456"; RIGHT_TAB_BUDGET="1105 347"
+      RIBBON_HISTORY="835 268"; RIBBON_PREVIEW="564 268"; EDITOR_PAGE="549 456"; RIGHT_TAB_BUDGET="1105 347"
       BUDGET_FIRST_TEMPLATE="966 411"; IMPORTED_HEADING="345 460" ;;
     1920x1080)
       RIBBON_OPEN_COMBO="1180 116"; RIBBON_IMPORT="1620 116"; RIBBON_SAVE_VERSION="320 208"
-      RIBBON_HISTORY="452 208"; EDITOR_PAGE="676 528"; RIGHT_TAB_BUDGET="1512 287"
+      RIBBON_HISTORY="452 208"; RIBBON_PREVIEW="1253 178"; EDITOR_PAGE="676 528"; RIGHT_TAB_BUDGET="1512 287"
       BUDGET_FIRST_TEMPLATE="1336 352"; IMPORTED_HEADING="445 468" ;;
     *)
       echo "measure.sh: no control positions are known at $1 (known: 1400x900, 1920x1080)" >&2
@@ -575,6 +577,14 @@ run_action() {  # ACTION SIZE TRY
       click_in "$MAIN" $RIBBON_OPEN_COMBO; sleep 0.8
       type_text "Helping"; key Return
       Note="the imported $(basename "$IMPORT_FILE") chosen in Open: while Alpha is open" ;;
+    preview)
+      open_proposal Helping
+      sleep 5
+      snap 02-opened
+      start_ping preview --duration "$HOLD"
+      click_in "$MAIN" $RIBBON_PREVIEW
+      sleep 0.4; snap 03-preview-asked
+      Note="Preview clicked on the imported $(basename "$IMPORT_FILE")" ;;
     restore-imported)
       restore_first_version_asked || { stop_app; return; }
       start_ping restore-imported --duration "$HOLD"

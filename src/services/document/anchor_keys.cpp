@@ -57,9 +57,21 @@ ReadingSettings reading_settings(const QTextDocument& Document) {
   return Settings;
 }
 
+void apply_reading_settings(QTextDocument& Document, const ReadingSettings& Settings) {
+  Document.setDefaultFont(Settings.DefaultFont);
+  Document.setDefaultStyleSheet(Settings.DefaultStyleSheet);
+  Document.setDefaultTextOption(Settings.DefaultTextOption);
+  Document.setBaseUrl(Settings.BaseUrl);
+  Document.setDocumentMargin(Settings.DocumentMargin);
+  Document.setIndentWidth(Settings.IndentWidth);
+  Document.setUseDesignMetrics(Settings.UseDesignMetrics);
+  if (Settings.PageSize.isValid()) Document.setPageSize(Settings.PageSize);
+}
+
 void LaterDelete::operator()(QTextDocument* Document) const {
   if (Document == nullptr) return;
-  if (Document->thread() == QThread::currentThread())
+  // A later delete needs a thread whose events run; one with none would never be freed.
+  if (Document->thread() == QThread::currentThread() || Document->thread() == nullptr)
     delete Document;
   else
     Document->deleteLater();
@@ -70,14 +82,7 @@ HandedDocument read_keyed(const QString& Html, const ReadingSettings& Settings, 
   HandedDocument Document(new QTextDocument);
   // Its changes are never undone: the history would only cost memory.
   Document->setUndoRedoEnabled(false);
-  Document->setDefaultFont(Settings.DefaultFont);
-  Document->setDefaultStyleSheet(Settings.DefaultStyleSheet);
-  Document->setDefaultTextOption(Settings.DefaultTextOption);
-  Document->setBaseUrl(Settings.BaseUrl);
-  Document->setDocumentMargin(Settings.DocumentMargin);
-  Document->setIndentWidth(Settings.IndentWidth);
-  Document->setUseDesignMetrics(Settings.UseDesignMetrics);
-  if (Settings.PageSize.isValid()) Document->setPageSize(Settings.PageSize);
+  apply_reading_settings(*Document, Settings);
   Document->setHtml(Html);
   key_named_anchors(*Document);
   if (Clean) Clean(*Document);

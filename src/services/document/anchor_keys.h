@@ -43,7 +43,11 @@ struct ReadingSettings {
 // The settings of Document; on the thread it belongs to.
 ReadingSettings reading_settings(const QTextDocument& Document);
 
-// Frees a document on the thread it belongs to, whichever thread lets go of it.
+// Gives Document the settings, as a document read with them has them; on the thread it belongs to.
+void apply_reading_settings(QTextDocument& Document, const ReadingSettings& Settings);
+
+// Frees a document on the thread it belongs to, whichever thread lets go of it; one that belongs
+// to no thread (on its way to a worker) at once.
 struct LaterDelete {
   void operator()(QTextDocument* Document) const;
 };

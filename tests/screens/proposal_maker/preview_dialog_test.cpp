@@ -1,7 +1,10 @@
+#include "core/background_task.h"
+#include "core/qt_connect.h"
 #include "core/registries.h"
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/dialogs/page_furniture.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/dialogs/preview.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/export/exporter.h"
@@ -13,6 +16,7 @@
 #include "support/page_menu_answer.h"
 #include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 #include "utils/text.h"
 #include "widgets/prompter.h"
 
@@ -21,6 +25,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTextBlock>
@@ -170,10 +175,23 @@ class PreviewPrompter : public test::MenuKeyPrompter {
  public:
   QStringList PreviewPages;  // the first words of each sheet
   QString PreviewText;
+  bool WasLayingOut = false;  // said so, with no page shown yet, as the dialog showed
   int exec_dialog(QDialog& Dialog) override {
     auto* Preview = dynamic_cast<PreviewDialog*>(&Dialog);
     if (Preview == nullptr) return QDialog::Accepted;
     Preview->show();
+    const auto* Note = Preview->findChild<QLabel*>(QStringLiteral("PreviewLayingOutLabel"));
+    WasLayingOut = Preview->is_laying_out() && Note != nullptr && Note->isVisible() &&
+                   Note->text() == QString::fromUtf8("Laying out the printed pages…") &&
+                   Preview->viewer->document()->isEmpty();
+    if (Preview->is_laying_out()) {
+      bool IsShown = false;
+      QObject Watch;
+      qz::connect(Preview, &PreviewDialog::PagesShown, &Watch, [&IsShown] { IsShown = true; });
+      EXPECT_TRUE(test::wait_until([&] { return IsShown; }, test::GENEROUS_WAIT_MS))
+          << "the pages laid out apart never came";
+      EXPECT_FALSE(Note->isVisible());
+    }
     QApplication::processEvents();
     Preview->resize(Preview->width() + preview::sheet_width_px() - Preview->viewer->viewport()->width(),
                     Preview->height());
@@ -191,9 +209,12 @@ class PreviewPrompter : public test::MenuKeyPrompter {
   }
 };
 
-class PreviewAgainstExportTest : public test::TempDirTest {};
+// The notice once (laid out at once) and eight times over, past the length from which the
+// preview lays its copy out on a worker.
+class PreviewAgainstExportTest : public test::TempDirTest, public testing::WithParamInterface<int> {};
 
-TEST_F(PreviewAgainstExportTest, PreviewPageCountEqualsThePdfExports) {
+TEST_P(PreviewAgainstExportTest, PreviewPageCountEqualsThePdfExports) {
+  const int Copies = GetParam();
   ASSERT_FALSE(test::register_dejavu_fonts().isEmpty());
   proposal_maker_screen::register_screen();
   exporters::register_exporters();
@@ -206,14 +227,17 @@ TEST_F(PreviewAgainstExportTest, PreviewPageCountEqualsThePdfExports) {
   Record.Title = u8("Step one");
   Record.HeaderText = u8("{title}");
   // An editor-only line: never printed, so never previewed either.
-  Record.ContentHtml = u8("<h1>Need</h1><p>") + proposal_text_format::AI_BANNER_PREFIX() + u8(" draft</p>") +
-                       QString::fromUtf8(Notice.readAll());
+  const QString NoticeHtml = QString::fromUtf8(Notice.readAll());
+  Record.ContentHtml = u8("<h1>Need</h1><p>") + proposal_text_format::AI_BANNER_PREFIX() + u8(" draft</p>");
+  for (int Copy = 0; Copy < Copies; ++Copy) Record.ContentHtml += NoticeHtml;
   const std::int64_t Id = ProposalRepository().save(Record);
   {
     ZozozuviVazazScreen Screen;
     Screen.resize(1400, 900);
     Screen.show();
     ASSERT_TRUE(Screen.open_saved_proposal(int(Id)));
+    ASSERT_TRUE(test::wait_until([&] { return !Screen.open_proposal().is_text_in_record(); }, test::GENEROUS_WAIT_MS));
+    ASSERT_EQ(probe(Screen).editor()->document()->characterCount() >= preview::LAID_OUT_APART_FROM_CHARS, Copies > 1);
     test::insert_page_from_ribbon(Screen, *Ask, u8("ngo_cover"));
     QTextCursor AtNeed(probe(Screen).editor()->document()->find(u8("Need")));
     AtNeed.setPosition(AtNeed.selectionStart());
@@ -226,6 +250,7 @@ TEST_F(PreviewAgainstExportTest, PreviewPageCountEqualsThePdfExports) {
   const std::optional<Proposal> Saved = ProposalRepository().get_by_id(Id);
   ASSERT_TRUE(Saved.has_value());
   ExportFactory::create(u8("pdf"))->export_(*Saved, path(u8("notice.pdf")));
+  EXPECT_EQ(Ask->WasLayingOut, Copies > 1);
   EXPECT_FALSE(Ask->PreviewText.contains(proposal_text_format::AI_BANNER_PREFIX()));
   const auto Pdf = PdfDocument::open(path(u8("notice.pdf")));
   ASSERT_NE(Pdf, nullptr);
@@ -236,6 +261,35 @@ TEST_F(PreviewAgainstExportTest, PreviewPageCountEqualsThePdfExports) {
     const QString Printed = text::split(Pdf->page_text(Page)).join(QLatin1Char(' '));
     EXPECT_TRUE(Printed.contains(Ask->PreviewPages[Page])) << Page << ": " << Ask->PreviewPages[Page].toStdString();
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(OnceAndLong, PreviewAgainstExportTest, testing::Values(1, 8),
+                         [](const testing::TestParamInfo<int>& Info) {
+                           return Info.param == 1 ? std::string("LaidOutAtOnce") : std::string("LaidOutApart");
+                         });
+
+// A long text's preview closed while its pages are laid out: the worker is stopped and joined
+// with the dialog, and the writer's document is left as it was.
+TEST(PreviewDialogTest, ClosedWhileALongTextIsLaidOutItsWorkerEndsWithIt) {
+  QTextDocument Source;
+  QString Html;
+  for (int Section = 0; Section < 120; ++Section)
+    Html += u8("<h1>Section %1</h1><p>%2</p>").arg(Section).arg(QString(u8("word ")).repeated(200));
+  Source.setHtml(Html);
+  ASSERT_GE(Source.characterCount(), preview::LAID_OUT_APART_FROM_CHARS);
+  const QString Before = Source.toHtml();
+  Proposal Record;
+  const int Running = background::running_count();
+  {
+    PreviewDialog Dialog(Record, Source);
+    Dialog.show();
+    EXPECT_TRUE(Dialog.is_laying_out());
+    EXPECT_EQ(background::running_count(&Dialog), 1);
+  }
+  EXPECT_EQ(background::running_count(), Running);
+  // The dropped result delivers nothing later.
+  QApplication::processEvents();
+  EXPECT_EQ(Source.toHtml(), Before);
 }
 
 }  // namespace

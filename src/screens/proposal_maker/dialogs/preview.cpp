@@ -1,22 +1,29 @@
 #include "screens/proposal_maker/dialogs/preview.h"
 
+#include "core/background_task.h"
+#include "core/crash_logger.h"
 #include "core/guarded.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "services/document/anchor_keys.h"
 #include "services/document/clone.h"
 #include "services/document/print_emoji.h"
 #include "services/document/print_layout.h"
 #include "services/templates/document.h"
 
 #include <QGuiApplication>
+#include <QLabel>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace qz {
 
@@ -44,6 +51,21 @@ int matched_width(int DialogWidth, int ViewportWidth, int ScreenAvailableWidth) 
 
 }  // namespace preview
 
+namespace {
+
+// What the export does to its copy before it paginates: editor-only lines out, its fonts, sizes,
+// line height and spacing in (or the pages break elsewhere), the emoji a PDF cannot print out,
+// and the end at the last item that prints, so the sheets shown are the sheets the PDF prints.
+// On the thread Copy belongs to.
+void prepare_as_printed(QTextDocument& Copy, const Proposal& Record) {
+  print_layout::typeset_for_print(Copy, Record);
+  print_emoji::remove_unprintable_emoji(Copy);
+  print_layout::end_at_last_printed_item(Copy);
+  Copy.setModified(false);
+}
+
+}  // namespace
+
 QTextDocument* build_preview_document(const QTextDocument& Source, QObject* Parent) {
   QTextDocument* Copy = document_clone::clone_document(Source, Parent);
   Copy->setModified(false);
@@ -58,16 +80,16 @@ PreviewDialog::PreviewDialog(const Proposal& ProposalModel, const QTextDocument&
   viewer->set_ghost_text_enabled(false);
   viewer->setReadOnly(true);
   viewer->setAccessibleName(QStringLiteral("Proposal preview"));
-  preview_document_ = build_preview_document(SourceDocument, this);
-  // The export re-types the stored text before it paginates (editor-only lines out, its fonts,
-  // sizes, line height and spacing in); the copy gets the same, or its pages break elsewhere.
-  print_layout::typeset_for_print(*preview_document_, ProposalModel);
-  // The PDF leaves out the emoji it cannot print; the preview shows its pages.
-  print_emoji::remove_unprintable_emoji(*preview_document_);
-  // It also ends, as the PDF does, with the last item that prints: the sheets it shows are the
-  // sheets the PDF prints.
-  print_layout::end_at_last_printed_item(*preview_document_);
-  preview_document_->setModified(false);
+  is_laying_out_ = SourceDocument.characterCount() >= preview::LAID_OUT_APART_FROM_CHARS;
+  if (is_laying_out_) {
+    // The sheet is set up on an empty document with the copy's settings; the worker's copy comes
+    // into it.
+    preview_document_ = new QTextDocument(this);
+    anchor_keys::apply_reading_settings(*preview_document_, anchor_keys::reading_settings(SourceDocument));
+  } else {
+    preview_document_ = build_preview_document(SourceDocument, this);
+    prepare_as_printed(*preview_document_, ProposalModel);
+  }
   viewer->setDocument(preview_document_);
   const ThemeDefinition& Theme = proposal::lookup_theme(ProposalModel.ThemeName);
   // The strips as the PDF prints them, in the theme's body face it prints them in.
@@ -82,11 +104,78 @@ PreviewDialog::PreviewDialog(const Proposal& ProposalModel, const QTextDocument&
   viewer->set_page_metrics(print_layout::PAGE_WIDTH_CM, print_layout::PAGE_HEIGHT_CM, ProposalModel.MarginTopCm,
                            ProposalModel.MarginBottomCm, print_layout::header_footer_height_cm(ProposalModel),
                            print_layout::header_height_cm(ProposalModel));
+  laying_out_label_ = new QLabel(QStringLiteral("Laying out the printed pages…"), this);
+  laying_out_label_->setObjectName(QStringLiteral("PreviewLayingOutLabel"));
+  laying_out_label_->setContentsMargins(12, 8, 12, 8);
+  laying_out_label_->setVisible(is_laying_out_);
   auto* Layout = new QVBoxLayout(this);
   Layout->setContentsMargins(0, 0, 0, 0);
+  Layout->setSpacing(0);
+  Layout->addWidget(laying_out_label_);
   Layout->addWidget(viewer);
   resize_to_parent(Parent);
   viewer->verticalScrollBar()->setValue(0);
+  if (is_laying_out_) lay_out_apart(SourceDocument);
+}
+
+PreviewDialog::~PreviewDialog() {
+  // The worker holds nothing of the dialog, but its result would be dropped anyway: it stops now
+  // rather than when the dialog's children go.
+  background::cancel_and_join(this);
+}
+
+void PreviewDialog::lay_out_apart(const QTextDocument& Source) {
+  // The copy is made here, where Source belongs, and handed to the worker through no thread: the
+  // worker takes it over, typesets it and lays it out on the viewer's sheet with the page rules,
+  // then hands it back to this thread, where the viewer takes it in with the pages standing.
+  auto Copy = std::make_shared<anchor_keys::HandedDocument>(document_clone::clone_document(Source, nullptr));
+  (*Copy)->moveToThread(nullptr);
+  struct Laid {
+    anchor_keys::HandedDocument Document;
+    ProposalEditor::PagesLaidOut Pages;
+  };
+  const ProposalEditor::PagesApart Page = viewer->pages_apart();
+  const anchor_keys::ReadingSettings Settings = anchor_keys::reading_settings(*viewer->document());
+  const QPointer<QTextDocument> Kept(const_cast<QTextDocument*>(&Source));
+  background::run<std::shared_ptr<Laid>>(
+      this, QStringLiteral("laying out the preview"),
+      [Copy, Record = proposal_, Page, Settings, Receiver = thread()] {
+        auto Result = std::make_shared<Laid>();
+        Result->Document = std::move(*Copy);
+        QTextDocument& Document = *Result->Document;
+        Document.moveToThread(QThread::currentThread());
+        prepare_as_printed(Document, Record);
+        // What the viewer's own document sets (its body type among them), as taking the copy into
+        // it would give it.
+        anchor_keys::apply_reading_settings(Document, Settings);
+        Result->Pages = ProposalEditor::lay_out_pages_apart(Document, Page);
+        Document.moveToThread(Receiver);
+        return Result;
+      },
+      [this](std::shared_ptr<Laid> Done) {
+        viewer->take_in_read_document(*Done->Document);
+        viewer->adopt_pages_laid_out_apart(*Done->Document, std::move(Done->Pages));
+        viewer->lay_out_in_turns([this] { show_pages(); });
+      },
+      [this, Kept](std::exception_ptr Error) {
+        log_exception(QStringLiteral("laying out the preview"), Error);
+        // Laid out here instead: the window waits this once, and the pages show.
+        if (Kept) {
+          const std::unique_ptr<QTextDocument> Copy(build_preview_document(*Kept));
+          prepare_as_printed(*Copy, proposal_);
+          viewer->take_in_read_document(*Copy);
+        }
+        show_pages();
+      });
+}
+
+void PreviewDialog::show_pages() {
+  is_laying_out_ = false;
+  viewer->recompute_page_breaks();
+  refresh_contents_numbers();
+  laying_out_label_->hide();
+  viewer->verticalScrollBar()->setValue(0);
+  Q_EMIT PagesShown();
 }
 
 void PreviewDialog::resize_to_parent(QWidget* Parent) {

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QSize>
 
+class QLabel;
 class QShowEvent;
 class QTextDocument;
 
@@ -17,6 +18,9 @@ namespace preview {
 inline constexpr double PREVIEW_PARENT_FRACTION = 0.8;
 inline constexpr int PREVIEW_MIN_WIDTH_PX = 480;
 inline constexpr int PREVIEW_MIN_HEIGHT_PX = 400;
+// From this many characters the copy is typeset and laid out on a worker, the dialog answering
+// meanwhile; a shorter one is laid out at once, in a fraction of a tenth of a second.
+inline constexpr int LAID_OUT_APART_FROM_CHARS = 100000;
 
 // One A4 page width in the editor's layout pixels, to the nearest pixel: 794.
 int sheet_width_px();
@@ -36,18 +40,26 @@ QTextDocument* build_preview_document(const QTextDocument& Source, QObject* Pare
 
 // The open proposal as its printed A4 pages, read-only, on a copy of the writer's document typeset
 // as the export prints it: the writer's document, its modified flag and its undo history are
-// never touched.
+// never touched. A long text's copy is typeset and laid out on a worker: the dialog says so and
+// shows the pages once they are in (PagesShown); closing it meanwhile stops the worker.
 class PreviewDialog : public QDialog {
   Q_OBJECT
  public:
   PreviewDialog(const Proposal& ProposalModel, const QTextDocument& SourceDocument, QWidget* Parent = nullptr);
+  ~PreviewDialog() override;
 
-  // The pages the preview shows, the cover included.
+  // The pages the preview shows, the cover included; of a long text once PagesShown came.
   int page_count();
+  // A long text's pages are still being laid out.
+  bool is_laying_out() const { return is_laying_out_; }
   // Writes the copy's Contents page numbers from the preview's own layout; cells changed.
   int refresh_contents_numbers();
 
   ProposalEditor* viewer = nullptr;
+
+ Q_SIGNALS:
+  // A long text's pages are in and shown.
+  void PagesShown();
 
  protected:
   void showEvent(QShowEvent* Event) override;
@@ -55,8 +67,12 @@ class PreviewDialog : public QDialog {
  private:
   void match_sheet_to_a4();
   void resize_to_parent(QWidget* Parent);
+  void lay_out_apart(const QTextDocument& Source);
+  void show_pages();
 
   QTextDocument* preview_document_ = nullptr;
+  QLabel* laying_out_label_ = nullptr;
+  bool is_laying_out_ = false;
   Proposal proposal_;
 };
 
