@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -32,6 +33,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
+
+#include <vector>
 
 namespace qz {
 namespace {
@@ -268,14 +271,68 @@ INSTANTIATE_TEST_SUITE_P(OnceAndLong, PreviewAgainstExportTest, testing::Values(
                            return Info.param == 1 ? std::string("LaidOutAtOnce") : std::string("LaidOutApart");
                          });
 
+// A text past the length the preview lays out on a worker: sections of prose under headings, a
+// table of costs every fourth and a picture every fifth, given its width only.
+QString long_mixed_html() {
+  QImage Picture(400, 300, QImage::Format_RGB32);
+  Picture.fill(Qt::darkCyan);
+  QByteArray Png;
+  QBuffer Buffer(&Png);
+  Buffer.open(QIODevice::WriteOnly);
+  Picture.save(&Buffer, "PNG");
+  const QString Uri = u8("data:image/png;base64,") + QString::fromLatin1(Png.toBase64());
+  QString Html;
+  for (int Section = 0; Section < 160; ++Section) {
+    Html += u8("<h1>Section %1</h1><p>%2</p>").arg(Section).arg(QString(u8("word ")).repeated(40 + Section % 7 * 30));
+    if (Section % 4 == 0) {
+      Html += u8("<table border=\"1\">");
+      for (int Row = 0; Row < 3 + Section % 9; ++Row) Html += u8("<tr><td>Item %1</td><td>%2</td></tr>").arg(Row).arg(Row * 10);
+      Html += u8("</table>");
+    }
+    if (Section % 5 == 0) Html += u8("<p><img src=\"%1\" width=\"%2\"></p>").arg(Uri).arg(200 + Section % 3 * 150);
+  }
+  return Html;
+}
+
+// The pages a block of the viewer's document is on, block by block.
+std::vector<int> pages_of_blocks(PreviewDialog& Dialog) {
+  std::vector<int> Pages;
+  const QTextDocument& Copy = *Dialog.viewer->document();
+  for (QTextBlock Block = Copy.begin(); Block.isValid(); Block = Block.next())
+    Pages.push_back(Dialog.viewer->page_of_block(Block));
+  return Pages;
+}
+
+// A long text's pages laid out on the worker are those it gets laid out at once, where its page
+// count is asked before they came.
+TEST(PreviewDialogTest, ALongTextLaidOutApartShowsThePagesItHasLaidOutAtOnce) {
+  ASSERT_FALSE(test::register_dejavu_fonts().isEmpty());
+  QTextDocument Source;
+  Source.setHtml(long_mixed_html());
+  ASSERT_GE(Source.characterCount(), preview::LAID_OUT_APART_FROM_CHARS);
+  Proposal Record;
+  Record.HeaderText = u8("{title}");
+  Record.ShowPageNumbers = true;
+  PreviewDialog AtOnce(Record, Source);
+  ASSERT_TRUE(AtOnce.is_laying_out());
+  const int Pages = AtOnce.page_count();
+  EXPECT_FALSE(AtOnce.is_laying_out());
+  EXPECT_GT(Pages, 20);
+  PreviewDialog Apart(Record, Source);
+  bool IsShown = false;
+  QObject Watch;
+  qz::connect(&Apart, &PreviewDialog::PagesShown, &Watch, [&IsShown] { IsShown = true; });
+  ASSERT_TRUE(test::wait_until([&] { return IsShown; }, test::GENEROUS_WAIT_MS));
+  EXPECT_EQ(Apart.viewer->document()->toPlainText(), AtOnce.viewer->document()->toPlainText());
+  EXPECT_EQ(Apart.page_count(), Pages);
+  EXPECT_EQ(pages_of_blocks(Apart), pages_of_blocks(AtOnce));
+}
+
 // A long text's preview closed while its pages are laid out: the worker is stopped and joined
 // with the dialog, and the writer's document is left as it was.
 TEST(PreviewDialogTest, ClosedWhileALongTextIsLaidOutItsWorkerEndsWithIt) {
   QTextDocument Source;
-  QString Html;
-  for (int Section = 0; Section < 120; ++Section)
-    Html += u8("<h1>Section %1</h1><p>%2</p>").arg(Section).arg(QString(u8("word ")).repeated(200));
-  Source.setHtml(Html);
+  Source.setHtml(long_mixed_html());
   ASSERT_GE(Source.characterCount(), preview::LAID_OUT_APART_FROM_CHARS);
   const QString Before = Source.toHtml();
   Proposal Record;

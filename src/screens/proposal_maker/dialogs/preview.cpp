@@ -136,7 +136,7 @@ void PreviewDialog::lay_out_apart(const QTextDocument& Source) {
   };
   const ProposalEditor::PagesApart Page = viewer->pages_apart();
   const anchor_keys::ReadingSettings Settings = anchor_keys::reading_settings(*viewer->document());
-  const QPointer<QTextDocument> Kept(const_cast<QTextDocument*>(&Source));
+  source_ = const_cast<QTextDocument*>(&Source);
   background::run<std::shared_ptr<Laid>>(
       this, QStringLiteral("laying out the preview"),
       [Copy, Record = proposal_, Page, Settings, Receiver = thread()] {
@@ -157,16 +157,26 @@ void PreviewDialog::lay_out_apart(const QTextDocument& Source) {
         viewer->adopt_pages_laid_out_apart(*Done->Document, std::move(Done->Pages));
         viewer->lay_out_in_turns([this] { show_pages(); });
       },
-      [this, Kept](std::exception_ptr Error) {
+      [this](std::exception_ptr Error) {
         log_exception(QStringLiteral("laying out the preview"), Error);
         // Laid out here instead: the window waits this once, and the pages show.
-        if (Kept) {
-          const std::unique_ptr<QTextDocument> Copy(build_preview_document(*Kept));
-          prepare_as_printed(*Copy, proposal_);
-          viewer->take_in_read_document(*Copy);
-        }
-        show_pages();
+        lay_out_here();
       });
+}
+
+void PreviewDialog::lay_out_here() {
+  if (viewer->is_laying_out_in_turns()) {
+    // The worker's copy is in: the rest of its layout is done at once.
+    viewer->stop_laying_out_in_turns();
+  } else {
+    background::cancel_and_join(this);
+    if (source_) {
+      const std::unique_ptr<QTextDocument> Copy(build_preview_document(*source_));
+      prepare_as_printed(*Copy, proposal_);
+      viewer->take_in_read_document(*Copy);
+    }
+  }
+  show_pages();
 }
 
 void PreviewDialog::show_pages() {
@@ -216,6 +226,8 @@ int PreviewDialog::refresh_contents_numbers() {
 }
 
 int PreviewDialog::page_count() {
+  // Asked before a long text's pages came: they are laid out here and now, so the count is theirs.
+  if (is_laying_out_) lay_out_here();
   viewer->recompute_page_breaks();
   return viewer->page_count();
 }

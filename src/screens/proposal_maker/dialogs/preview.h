@@ -3,6 +3,7 @@
 #include "models/proposal.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QSize>
 
 class QLabel;
@@ -48,7 +49,8 @@ class PreviewDialog : public QDialog {
   PreviewDialog(const Proposal& ProposalModel, const QTextDocument& SourceDocument, QWidget* Parent = nullptr);
   ~PreviewDialog() override;
 
-  // The pages the preview shows, the cover included; of a long text once PagesShown came.
+  // The pages the preview shows, the cover included. Asked while a long text is laid out on its
+  // worker, the worker is stopped and the text laid out at once.
   int page_count();
   // A long text's pages are still being laid out.
   bool is_laying_out() const { return is_laying_out_; }
@@ -68,9 +70,12 @@ class PreviewDialog : public QDialog {
   void match_sheet_to_a4();
   void resize_to_parent(QWidget* Parent);
   void lay_out_apart(const QTextDocument& Source);
+  void lay_out_here();
   void show_pages();
 
   QTextDocument* preview_document_ = nullptr;
+  // The writer's document a long text's copy was made of, kept for laying it out here.
+  QPointer<QTextDocument> source_;
   QLabel* laying_out_label_ = nullptr;
   bool is_laying_out_ = false;
   Proposal proposal_;
