@@ -519,9 +519,11 @@ constexpr SecondChange SECOND_CHANGES[] = {{7, "a paragraph removed", 25},
 // rows with and without a title, after prose, a heading, a list or another table, pictures on a
 // line of their own, empty paragraphs), a word typed, a paragraph added and a paragraph removed
 // at five places of each mix: the pass after the edit leaves the breaks and picture sizes of the
-// walk of one break a layout and writes them in one change (in two for the few edits listed
-// above). Most edits move breaks the walk sets one a layout.
-TEST_P(PageRulesOnGeneratedMixes, AnEditAnywhereSetsTheBreaksOfTheWalkInOneChange) {
+// walk of one break a layout, and the layout lays out again no more than it must: one change, or
+// more only where each saves laying out a long stretch again (one more for the few edits listed
+// above), and no change lays out again a stretch longer than the text behind it. Most edits move
+// breaks the walk sets one a layout.
+TEST_P(PageRulesOnGeneratedMixes, AnEditAnywhereSetsTheBreaksOfTheWalkLayingOutAsLittleAsItMust) {
   const Edit word_typed = [](QTextCursor& Cursor) { Cursor.insertText(QStringLiteral("more ")); };
   const Edit paragraph_added = paragraph_added_of(shapes::prose(3, 40));
   const Edit paragraph_removed = remove_paragraph;
@@ -554,9 +556,11 @@ TEST_P(PageRulesOnGeneratedMixes, AnEditAnywhereSetsTheBreaksOfTheWalkInOneChang
 }
 
 // Over the whole of each mix (no break of the writer's: one stretch) the pass leaves the breaks
-// and picture sizes of the walk of one break a layout, and writes them in one change after the one
-// that gives the tables their header rows. Most mixes take the walk several.
-TEST_P(PageRulesOnGeneratedMixes, APassOverTheWholeMixSetsTheBreaksOfTheWalkInOneChange) {
+// and picture sizes of the walk of one break a layout, and writes them, after the change that gives
+// the tables their header rows, in one change, or in more only where each saves laying out a long
+// stretch again, none laying out again a stretch longer than the text behind it. Most mixes take
+// the walk several.
+TEST_P(PageRulesOnGeneratedMixes, APassOverTheWholeMixSetsTheBreaksOfTheWalkLayingOutAsLittleAsItMust) {
   const Mixes Run = GetParam();
   int Moving = 0;
   for (std::uint32_t Seed = Run.FirstSeed; Seed <= Run.LastSeed; ++Seed) {
