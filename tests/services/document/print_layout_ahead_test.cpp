@@ -29,7 +29,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -87,94 +86,26 @@ struct Counted {
   int Changes = 0;
   int Layouts = 0;
   QStringList Pages;
-  // Of each change in turn, the positions of the blocks whose break or picture size it changed
-  // (a table's break counts at the block in front of it, which holds it), and the document's length.
-  std::vector<std::vector<int>> Touched;
-  int Length = 0;
+  // What each change wrote, for what the layout lays out again.
+  test::ChangesWatched Watched;
 };
 
-// The breaks and picture sizes of every block and table, by the position of the block that holds
-// each: what a change of the page rules writes.
-std::vector<std::pair<int, QString>> marks_of(QTextDocument& Document) {
-  std::vector<std::pair<int, QString>> Marks;
-  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
-    const QTextBlockFormat Format = Block.blockFormat();
-    QString Line = QStringLiteral("%1 %2").arg(int(Format.pageBreakPolicy())).arg(Format.intProperty(COMPUTED_PAGE_BREAK_PROPERTY));
-    for (auto It = Block.begin(); !It.atEnd(); ++It)
-      if (It.fragment().charFormat().hasProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY))
-        Line += QStringLiteral(" %1").arg(It.fragment().charFormat().doubleProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY));
-    Marks.emplace_back(Block.position(), Line);
-  }
-  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It)
-    if (const QTextFrame* Table = It.currentFrame())
-      Marks.emplace_back(Document.findBlock(Table->firstPosition() - 1).position(),
-                         QStringLiteral("table %1 %2")
-                             .arg(int(Table->frameFormat().pageBreakPolicy()))
-                             .arg(Table->frameFormat().intProperty(COMPUTED_PAGE_BREAK_PROPERTY)));
-  return Marks;
-}
+using test::Relayout;
+
+Relayout relayout_of(const Counted& Pass) { return test::relayout_of(Pass.Watched); }
 
 // One pass of the page rules over Document (from From, with Memo, as the editor runs it after an
 // edit; over the whole document without them), each change in an edit block of its own, counted.
 Counted counted_pass(QTextDocument& Document, bool AheadOfTheLayout, int From = 0, PageRuleMemo* Memo = nullptr) {
   Counted Result;
+  const FormatChangeRunner Watch = test::watching_runner(Document, Result.Watched);
   const FormatChangeRunner Run = [&](const std::function<void(QTextCursor&)>& Change) {
     ++Result.Layouts;
-    const std::vector<std::pair<int, QString>> Before = marks_of(Document);
-    {
-      QTextCursor Cursor(&Document);
-      const EditBlockGuard Guard(Cursor);
-      Change(Cursor);
-    }
-    const std::vector<std::pair<int, QString>> After = marks_of(Document);
-    std::vector<int> Touched;
-    for (std::size_t Mark = 0; Mark < std::min(Before.size(), After.size()); ++Mark)
-      if (Before[Mark] != After[Mark]) Touched.push_back(After[Mark].first);
-    std::sort(Touched.begin(), Touched.end());
-    Touched.erase(std::unique(Touched.begin(), Touched.end()), Touched.end());
-    Result.Touched.push_back(std::move(Touched));
+    Watch(Change);
   };
-  Result.Length = Document.characterCount();
   Result.Changes = AheadOfTheLayout ? lay_out_pages(Document, Run, From, Memo)
                                     : lay_out_pages_one_break_a_layout(Document, Run, From, Memo);
   Result.Pages = pages_of(Document);
-  return Result;
-}
-
-// What the layout lays out again after the changes of a pass. After each change it lays out anew,
-// line by line, every block from the first the change touched to its last, and then walks the
-// document behind that, moving its blocks. A second change saves laying out again the text between
-// the two, and costs one more walk of what lies behind it: it pays where that text is the longer.
-struct Relayout {
-  // Changes made past the first that do not pay: one that touches no break or picture, or one
-  // nearer to the change before it than it is to the document's end.
-  int Unpaid = 0;
-  // Changes that lay out again between two blocks they touch more text than lies behind the later
-  // one: in two changes the layout would lay out less.
-  int Overlong = 0;
-  std::string Detail;
-};
-
-Relayout relayout_of(const Counted& Pass) {
-  Relayout Result;
-  std::optional<int> LastTouched;
-  for (std::size_t Change = 0; Change < Pass.Touched.size(); ++Change) {
-    const std::vector<int>& Touched = Pass.Touched[Change];
-    const std::string Name = "change " + std::to_string(Change + 1) + " of " + std::to_string(Pass.Touched.size());
-    if (Change > 0 && (Touched.empty() || !LastTouched || Touched.front() - *LastTouched <= Pass.Length - Touched.front())) {
-      ++Result.Unpaid;
-      Result.Detail += Name + (Touched.empty() ? " touches nothing; "
-                                               : " starts at " + std::to_string(Touched.front()) + ", near the last touched, at " +
-                                                     (LastTouched ? std::to_string(*LastTouched) : std::string("none")) + "; ");
-    }
-    for (std::size_t At = 1; At < Touched.size(); ++At) {
-      if (Touched[At] - Touched[At - 1] <= Pass.Length - Touched[At]) continue;
-      ++Result.Overlong;
-      Result.Detail += Name + " lays out again " + std::to_string(Touched[At - 1]) + " to " + std::to_string(Touched[At]) +
-                       " of " + std::to_string(Pass.Length) + "; ";
-    }
-    if (!Touched.empty()) LastTouched = Touched.back();
-  }
   return Result;
 }
 
