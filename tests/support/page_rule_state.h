@@ -2,8 +2,9 @@
 
 // What the page rules leave on a document, as lines two runs can be compared by: the page count,
 // each table's break policy and mark, and each block's break policy and mark with the scale of
-// every picture in it.
+// every picture in it. And what the layout lays out again after the changes a pass makes.
 
+#include "services/document/edit_block.h"
 #include "services/document/print_layout.h"
 #include "services/visuals/document_visuals.h"
 
@@ -12,7 +13,15 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextCursor>
 #include <QTextFrame>
+
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace qz::test {
 
@@ -40,6 +49,97 @@ inline QStringList page_rule_state(QTextDocument& Document) {
     State << Line;
   }
   return State;
+}
+
+// The breaks and picture sizes of every block and table, by the position of the block that holds
+// each (a table's break counts at the block in front of it): what a change of the page rules writes.
+inline std::vector<std::pair<int, QString>> page_rule_marks(QTextDocument& Document) {
+  std::vector<std::pair<int, QString>> Marks;
+  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
+    const QTextBlockFormat Format = Block.blockFormat();
+    QString Line = QStringLiteral("%1 %2")
+                       .arg(int(Format.pageBreakPolicy()))
+                       .arg(Format.intProperty(print_layout::COMPUTED_PAGE_BREAK_PROPERTY));
+    for (auto It = Block.begin(); !It.atEnd(); ++It)
+      if (It.fragment().charFormat().hasProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY))
+        Line += QStringLiteral(" %1").arg(
+            It.fragment().charFormat().doubleProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY));
+    Marks.emplace_back(Block.position(), Line);
+  }
+  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It)
+    if (const QTextFrame* Table = It.currentFrame())
+      Marks.emplace_back(Document.findBlock(Table->firstPosition() - 1).position(),
+                         QStringLiteral("table %1 %2")
+                             .arg(int(Table->frameFormat().pageBreakPolicy()))
+                             .arg(Table->frameFormat().intProperty(print_layout::COMPUTED_PAGE_BREAK_PROPERTY)));
+  return Marks;
+}
+
+// The changes a pass made through a runner of watching_runner: of each in turn, the positions of
+// the blocks whose break or picture size it changed; and the document's length.
+struct ChangesWatched {
+  std::vector<std::vector<int>> Touched;
+  int Length = 0;
+};
+
+// A runner that makes each change in an edit block of its own, as the pass's own runner does, and
+// notes in Watched what it changed.
+inline print_layout::FormatChangeRunner watching_runner(QTextDocument& Document, ChangesWatched& Watched) {
+  Watched.Length = Document.characterCount();
+  return [&Document, &Watched](const std::function<void(QTextCursor&)>& Change) {
+    const std::vector<std::pair<int, QString>> Before = page_rule_marks(Document);
+    {
+      QTextCursor Cursor(&Document);
+      const EditBlockGuard Guard(Cursor);
+      Change(Cursor);
+    }
+    const std::vector<std::pair<int, QString>> After = page_rule_marks(Document);
+    std::vector<int> Touched;
+    for (std::size_t Mark = 0; Mark < std::min(Before.size(), After.size()); ++Mark)
+      if (Before[Mark] != After[Mark]) Touched.push_back(After[Mark].first);
+    std::sort(Touched.begin(), Touched.end());
+    Touched.erase(std::unique(Touched.begin(), Touched.end()), Touched.end());
+    Watched.Touched.push_back(std::move(Touched));
+    Watched.Length = Document.characterCount();
+  };
+}
+
+// What the layout lays out again after the changes of a pass. After each change it lays out anew,
+// line by line, every block from the first the change touched to its last, and then walks the
+// document behind that, moving its blocks. A second change saves laying out again the text between
+// the two, and costs one more walk of what lies behind it: it pays where that text is the longer.
+struct Relayout {
+  // Changes made past the first that do not pay: one that touches no break or picture, or one
+  // nearer to the change before it than it is to the document's end.
+  int Unpaid = 0;
+  // Changes that lay out again between two blocks they touch more text than lies behind the later
+  // one: in two changes the layout would lay out less.
+  int Overlong = 0;
+  std::string Detail;
+};
+
+inline Relayout relayout_of(const ChangesWatched& Pass) {
+  Relayout Result;
+  std::optional<int> LastTouched;
+  for (std::size_t Change = 0; Change < Pass.Touched.size(); ++Change) {
+    const std::vector<int>& Touched = Pass.Touched[Change];
+    const std::string Name = "change " + std::to_string(Change + 1) + " of " + std::to_string(Pass.Touched.size());
+    if (Change > 0 && (Touched.empty() || !LastTouched || Touched.front() - *LastTouched <= Pass.Length - Touched.front())) {
+      ++Result.Unpaid;
+      Result.Detail += Name + (Touched.empty() ? " touches nothing; "
+                                               : " starts at " + std::to_string(Touched.front()) +
+                                                     ", near the last touched, at " +
+                                                     (LastTouched ? std::to_string(*LastTouched) : std::string("none")) + "; ");
+    }
+    for (std::size_t At = 1; At < Touched.size(); ++At) {
+      if (Touched[At] - Touched[At - 1] <= Pass.Length - Touched[At]) continue;
+      ++Result.Overlong;
+      Result.Detail += Name + " lays out again " + std::to_string(Touched[At - 1]) + " to " + std::to_string(Touched[At]) +
+                       " of " + std::to_string(Pass.Length) + "; ";
+    }
+    if (!Touched.empty()) LastTouched = Touched.back();
+  }
+  return Result;
 }
 
 }  // namespace qz::test

@@ -74,7 +74,8 @@ bool breaks_before_table(const QTextFrame& Table, bool IsWritersOnly) {
 }
 
 void set_computed_break(const RootItem& Item, bool IsBreak, const FormatChangeRunner& Run) {
-  Run([&](QTextCursor& Cursor) {
+  // Held by value: a runner may gather the change and make it later, with others.
+  Run([Item, IsBreak](QTextCursor& Cursor) {
     auto* Table = qobject_cast<QTextTable*>(Item.Frame);
     if (Item.Frame != nullptr && Table == nullptr) return;
     QTextBlock Block = Item.Block;

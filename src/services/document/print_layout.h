@@ -350,7 +350,9 @@ int keep_table_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run
 // After an edit (FromPosition and Memo as for lay_out_pages) the pass works the breaks behind it
 // out the same way: a break that stays is checked against the layout without being set again, and
 // the breaks that move are set in one change with the first of them, the earlier breaks in their
-// way taken away in the same change.
+// way taken away in the same change; where the text between two of those is longer than the
+// document behind the later one, the change is made in parts there, as the layout lays out again
+// all of a change's text from its first block to its last but only walks what follows.
 // The same pass deciding one heading break a layout, reading the new layout before the next: it
 // leaves exactly what lay_out_pages leaves, with more layouts.
 int lay_out_pages_one_break_a_layout(QTextDocument& Document, const FormatChangeRunner& Run = {}, int FromPosition = 0,

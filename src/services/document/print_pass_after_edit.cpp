@@ -16,6 +16,16 @@ namespace qz::print_layout::detail {
 
 int PageRulePass::lay_out_after_edit() {
   int Changes = 0;
+  // A runner that takes each format change with the position it touches, to make it with others
+  // (see in_one_change), and the one that makes none.
+  using PlacedRunner = std::function<void(int, const std::function<void(QTextCursor&)>&)>;
+  const PlacedRunner Unmade = [](int, const std::function<void(QTextCursor&)>&) {};
+  const auto at = [](const PlacedRunner& Here, int Position) -> FormatChangeRunner {
+    return [&Here, Position](const std::function<void(QTextCursor&)>& Change) { Here(Position, Change); };
+  };
+  const auto break_at = [&at](const RootItem& Item, bool IsBreak, const PlacedRunner& Here) {
+    set_computed_break(Item, IsBreak, at(Here, break_holder_position(Item)));
+  };
   struct SetAhead {
     std::size_t Start = 0;  // the break is before this printed item
     std::size_t Step = 0;   // the step that sets it
@@ -77,9 +87,9 @@ int PageRulePass::lay_out_after_edit() {
     return Found;
   };
   // Takes away the breaks set ahead and puts back the earlier marks they replaced.
-  const auto take_away_ahead = [&](const FormatChangeRunner& Here) {
+  const auto take_away_ahead = [&](const PlacedRunner& Here) {
     for (const auto& [Item, Picture] : PicturesAhead) {
-      if (Picture.Scale != Picture.Was) set_picture_scale(Picture.Position, Picture.Was, Here);
+      if (Picture.Scale != Picture.Was) set_picture_scale(Picture.Position, Picture.Was, at(Here, Picture.Position));
       if (Picture.Mark) MarksAhead[*Picture.Mark] = MarkAhead::InPlace;
     }
     PicturesAhead.clear();
@@ -87,35 +97,35 @@ int PageRulePass::lay_out_after_edit() {
       if (A.Mark) {
         MarksAhead[*A.Mark] = MarkAhead::InPlace;
       } else {
-        set_computed_break(printed(A.Start), false, Here);
+        break_at(printed(A.Start), false, Here);
       }
     }
     Ahead.clear();
     for (std::size_t Mark = NextEarlier; Mark < Earlier.size(); ++Mark) {
       if (MarksAhead[Mark] != MarkAhead::Gone) continue;
-      set_computed_break(printed(*broken_item(Earlier[Mark])), true, Here);
+      break_at(printed(*broken_item(Earlier[Mark])), true, Here);
       MarksAhead[Mark] = MarkAhead::InPlace;
     }
   };
   // Sets the breaks worked out ahead and takes away the earlier breaks in front of what they
   // read, in the change Here belongs to.
-  const auto set_ahead = [&](const std::vector<SetAhead>& Set, const FormatChangeRunner& Here) {
+  const auto set_ahead = [&](const std::vector<SetAhead>& Set, const PlacedRunner& Here) {
     const int Limit =
         std::max(Set.empty() ? 0 : item_start(printed(Set.back().Step + 1)), std::exchange(ClearsUpTo, 0));
     for (const SetAhead& A : Set) {
       if (A.Mark) {
         MarksAhead[*A.Mark] = MarkAhead::Kept;
       } else {
-        set_computed_break(printed(A.Start), true, Here);
+        break_at(printed(A.Start), true, Here);
       }
     }
     for (std::size_t Mark = NextEarlier; Mark < Earlier.size() && Earlier[Mark].Affects <= Limit; ++Mark) {
       if (MarksAhead[Mark] != MarkAhead::InPlace || !is_break_before(Earlier[Mark])) continue;
-      set_computed_break(printed(*broken_item(Earlier[Mark])), false, Here);
+      break_at(printed(*broken_item(Earlier[Mark])), false, Here);
       MarksAhead[Mark] = MarkAhead::Gone;
     }
     for (auto& [Item, Picture] : PicturesFound) {
-      if (Picture.Scale != Picture.Was) set_picture_scale(Picture.Position, Picture.Scale, Here);
+      if (Picture.Scale != Picture.Was) set_picture_scale(Picture.Position, Picture.Scale, at(Here, Picture.Position));
       if (Picture.Mark) MarksAhead[*Picture.Mark] = MarkAhead::Kept;
       PicturesAhead.insert_or_assign(Item, Picture);
     }
@@ -140,10 +150,26 @@ int PageRulePass::lay_out_after_edit() {
       It = PicturesAhead.erase(It);
     }
   };
-  const auto in_one_change = [&](const std::function<void(const FormatChangeRunner&)>& Make) {
-    Runner([&](QTextCursor& Cursor) {
-      Make([&Cursor](const std::function<void(QTextCursor&)>& Change) { Change(Cursor); });
-    });
+  // The format changes Make gives, each with the position it touches, made in as few changes as
+  // the layout allows without laying long stretches out again. The layout lays out again every
+  // block from a change's first position to its last and walks the rest of the document after it
+  // (moving the blocks, laying out again those that cross a page's foot): where the text between
+  // two positions is longer than the document after the later one, laying it out again costs more
+  // than a walk from there, and the changes part there. Changes at different positions touch
+  // different formats, so the order in which the parts are made leaves the same formats.
+  const auto in_one_change = [&](const std::function<void(const PlacedRunner&)>& Make) {
+    std::vector<std::pair<int, std::function<void(QTextCursor&)>>> Changes;
+    Make([&Changes](int Position, const std::function<void(QTextCursor&)>& Change) { Changes.emplace_back(Position, Change); });
+    std::stable_sort(Changes.begin(), Changes.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+    std::size_t First = 0;
+    do {
+      std::size_t End = First + 1;
+      while (End < Changes.size() && Changes[End].first - Changes[End - 1].first <= Length - Changes[End].first) ++End;
+      Runner([&](QTextCursor& Cursor) {
+        for (std::size_t Index = First; Index < std::min(End, Changes.size()); ++Index) Changes[Index].second(Cursor);
+      });
+      First = End;
+    } while (First < Changes.size());
   };
   // Gives the picture at Position, of the item Item, the first of Scales with which it stays on
   // its paragraph's page, or its own size when none does; the one the prediction tells first, in
@@ -392,8 +418,8 @@ int PageRulePass::lay_out_after_edit() {
           if (is_together(Check.Start, Check.Step)) {
             ++Changes;
           } else {
-            in_one_change([&](const FormatChangeRunner& Here) {
-              set_computed_break(printed(Check.Start), false, Here);
+            in_one_change([&](const PlacedRunner& Here) {
+              break_at(printed(Check.Start), false, Here);
               take_away_ahead(Here);
             });
           }
@@ -414,9 +440,9 @@ int PageRulePass::lay_out_after_edit() {
           PicturesFound = pictures_behind_leap(Index, *Moved, true);
           if (std::any_of(PicturesFound.begin(), PicturesFound.end(),
                           [](const auto& P) { return P.second.Scale != P.second.Was; })) {
-            in_one_change([&](const FormatChangeRunner& Here) { set_ahead({}, Here); });
+            in_one_change([&](const PlacedRunner& Here) { set_ahead({}, Here); });
           } else {
-            set_ahead({}, [](const std::function<void(QTextCursor&)>&) {});
+            set_ahead({}, Unmade);
           }
         }
         // Moved by whole pages, the breaks behind stay right; the size the picture rule gives a
@@ -466,9 +492,9 @@ int PageRulePass::lay_out_after_edit() {
             std::any_of(PicturesFound.begin(), PicturesFound.end(),
                         [](const auto& P) { return P.second.Scale != P.second.Was; });
         if (IsChange) {
-          in_one_change([&](const FormatChangeRunner& Here) { set_ahead(Found, Here); });
+          in_one_change([&](const PlacedRunner& Here) { set_ahead(Found, Here); });
         } else {
-          set_ahead(Found, [](const std::function<void(QTextCursor&)>&) {});
+          set_ahead(Found, Unmade);
         }
         Ahead = std::move(Found);
         IsRerun = true;
@@ -521,7 +547,7 @@ int PageRulePass::lay_out_after_edit() {
       // is checked as the walk reaches it.
       std::vector<SetAhead> Found = predict_without_earlier(Index);
       if (!Found.empty() || ClearsUpTo > 0 || !PicturesFound.empty()) {
-        in_one_change([&](const FormatChangeRunner& Here) { set_ahead(Found, Here); });
+        in_one_change([&](const PlacedRunner& Here) { set_ahead(Found, Here); });
         Ahead = std::move(Found);
         // The same step again, with the layout that results.
         IsRerun = true;
@@ -550,8 +576,8 @@ int PageRulePass::lay_out_after_edit() {
     if (Ahead.empty() && ClearsUpTo == 0 && PicturesFound.empty()) {
       set_computed_break(printed(*Start), true, Runner);
     } else {
-      in_one_change([&](const FormatChangeRunner& Here) {
-        set_computed_break(printed(*Start), true, Here);
+      in_one_change([&](const PlacedRunner& Here) {
+        break_at(printed(*Start), true, Here);
         set_ahead(Ahead, Here);
       });
     }
@@ -560,8 +586,8 @@ int PageRulePass::lay_out_after_edit() {
     } else if (Ahead.empty()) {
       set_computed_break(printed(*Start), false, Runner);
     } else {
-      in_one_change([&](const FormatChangeRunner& Here) {
-        set_computed_break(printed(*Start), false, Here);
+      in_one_change([&](const PlacedRunner& Here) {
+        break_at(printed(*Start), false, Here);
         take_away_ahead(Here);
       });
     }

@@ -37,7 +37,8 @@ std::optional<int> lone_picture(const RootItem& Item) {
 }
 
 void set_picture_scale(int Position, double Scale, const FormatChangeRunner& Run) {
-  Run([&](QTextCursor& Cursor) {
+  // Held by value: a runner may gather the change and make it later, with others.
+  Run([Position, Scale](QTextCursor& Cursor) {
     Cursor.setPosition(Position);
     Cursor.setPosition(Position + 1, QTextCursor::KeepAnchor);
     QTextCharFormat Format = Cursor.charFormat();

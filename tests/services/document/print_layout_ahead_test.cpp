@@ -86,17 +86,22 @@ struct Counted {
   int Changes = 0;
   int Layouts = 0;
   QStringList Pages;
+  // What each change wrote, for what the layout lays out again.
+  test::ChangesWatched Watched;
 };
+
+using test::Relayout;
+
+Relayout relayout_of(const Counted& Pass) { return test::relayout_of(Pass.Watched); }
 
 // One pass of the page rules over Document (from From, with Memo, as the editor runs it after an
 // edit; over the whole document without them), each change in an edit block of its own, counted.
 Counted counted_pass(QTextDocument& Document, bool AheadOfTheLayout, int From = 0, PageRuleMemo* Memo = nullptr) {
   Counted Result;
+  const FormatChangeRunner Watch = test::watching_runner(Document, Result.Watched);
   const FormatChangeRunner Run = [&](const std::function<void(QTextCursor&)>& Change) {
     ++Result.Layouts;
-    QTextCursor Cursor(&Document);
-    const EditBlockGuard Guard(Cursor);
-    Change(Cursor);
+    Watch(Change);
   };
   Result.Changes = AheadOfTheLayout ? lay_out_pages(Document, Run, From, Memo)
                                     : lay_out_pages_one_break_a_layout(Document, Run, From, Memo);
@@ -445,9 +450,11 @@ constexpr SecondChange SECOND_CHANGES[] = {{7, "a paragraph removed", 25},
 // rows with and without a title, after prose, a heading, a list or another table, pictures on a
 // line of their own, empty paragraphs), a word typed, a paragraph added and a paragraph removed
 // at five places of each mix: the pass after the edit leaves the breaks and picture sizes of the
-// walk of one break a layout and writes them in one change (in two for the few edits listed
-// above). Most edits move breaks the walk sets one a layout.
-TEST_P(PageRulesOnGeneratedMixes, AnEditAnywhereSetsTheBreaksOfTheWalkInOneChange) {
+// walk of one break a layout, and the layout lays out again no more than it must: one change, or
+// more only where each saves laying out a long stretch again (one more for the few edits listed
+// above), and no change lays out again a stretch longer than the text behind it. Most edits move
+// breaks the walk sets one a layout.
+TEST_P(PageRulesOnGeneratedMixes, AnEditAnywhereSetsTheBreaksOfTheWalkLayingOutAsLittleAsItMust) {
   const Edit word_typed = [](QTextCursor& Cursor) { Cursor.insertText(QStringLiteral("more ")); };
   const Edit paragraph_added = paragraph_added_of(shapes::prose(3, 40));
   const Edit paragraph_removed = remove_paragraph;
@@ -468,7 +475,9 @@ TEST_P(PageRulesOnGeneratedMixes, AnEditAnywhereSetsTheBreaksOfTheWalkInOneChang
                  C.At == int(Fraction * 100 + 0.5);
         });
         EXPECT_EQ(Ahead.Pages, Walk.Pages) << Case;
-        EXPECT_LE(Ahead.Layouts, IsListed ? 2 : 1) << Case << " (the walk: " << Walk.Layouts << ")";
+        const Relayout Again = relayout_of(Ahead);
+        EXPECT_LE(Again.Unpaid, IsListed ? 1 : 0) << Case << ": " << Again.Detail << "(the walk: " << Walk.Layouts << ")";
+        EXPECT_EQ(Again.Overlong, 0) << Case << ": " << Again.Detail;
         ++Edited;
         Moving += Walk.Layouts > 1 ? 1 : 0;
       }
@@ -478,9 +487,11 @@ TEST_P(PageRulesOnGeneratedMixes, AnEditAnywhereSetsTheBreaksOfTheWalkInOneChang
 }
 
 // Over the whole of each mix (no break of the writer's: one stretch) the pass leaves the breaks
-// and picture sizes of the walk of one break a layout, and writes them in one change after the one
-// that gives the tables their header rows. Most mixes take the walk several.
-TEST_P(PageRulesOnGeneratedMixes, APassOverTheWholeMixSetsTheBreaksOfTheWalkInOneChange) {
+// and picture sizes of the walk of one break a layout, and writes them, after the change that gives
+// the tables their header rows, in one change, or in more only where each saves laying out a long
+// stretch again, none laying out again a stretch longer than the text behind it. Most mixes take
+// the walk several.
+TEST_P(PageRulesOnGeneratedMixes, APassOverTheWholeMixSetsTheBreaksOfTheWalkLayingOutAsLittleAsItMust) {
   const Mixes Run = GetParam();
   int Moving = 0;
   for (std::uint32_t Seed = Run.FirstSeed; Seed <= Run.LastSeed; ++Seed) {
@@ -488,7 +499,9 @@ TEST_P(PageRulesOnGeneratedMixes, APassOverTheWholeMixSetsTheBreaksOfTheWalkInOn
     const Counted Ahead = counted_pass(*spaced_mix(Seed, Run.WithPictures), true);
     EXPECT_EQ(Ahead.Changes, Walk.Changes) << "mix " << Seed;
     EXPECT_EQ(Ahead.Pages, Walk.Pages) << "mix " << Seed;
-    EXPECT_LE(Ahead.Layouts, 2) << "mix " << Seed << " (the walk: " << Walk.Layouts << ")";
+    const Relayout Again = relayout_of(Ahead);
+    EXPECT_LE(Again.Unpaid, 1) << "mix " << Seed << ": " << Again.Detail << "(the walk: " << Walk.Layouts << ")";
+    EXPECT_EQ(Again.Overlong, 0) << "mix " << Seed << ": " << Again.Detail;
     Moving += Walk.Layouts > 2 ? 1 : 0;
   }
   EXPECT_GT(Moving * 2, int(Run.LastSeed - Run.FirstSeed + 1)) << "the walk sets breaks a layout at a time";

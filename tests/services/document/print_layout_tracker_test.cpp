@@ -602,8 +602,9 @@ TEST(PageRuleTracker, AnEditOfATablesFirstRowGivesOrTakesItsHeaderRowAsAWholePas
 // tables in the way: a table moved whole on to the next page where its first rows do not fit
 // under the paragraph in front (before the edit, or once the edit moves it), and the earlier
 // breaks that no longer hold, taken away in the change that sets the new ones. So it writes one
-// change, and leaves what a whole pass leaves.
-TEST(PageRuleTracker, AnEditOfAPlainProposalWritesTheBreaksBehindItInOneChange) {
+// change, or more only where each saves the layout laying a long stretch out again, and leaves
+// what a whole pass leaves.
+TEST(PageRuleTracker, AnEditOfAPlainProposalWritesTheBreaksBehindItLayingOutAsLittleAsItMust) {
   const auto removal = [](QTextCursor& Cursor) {
     Cursor.select(QTextCursor::BlockUnderCursor);
     Cursor.removeSelectedText();
@@ -633,10 +634,13 @@ TEST(PageRuleTracker, AnEditOfAPlainProposalWritesTheBreaksBehindItInOneChange) 
     C.Edit(Cursor);
     const std::unique_ptr<QTextDocument> Whole = laid_out_whole(Document);
     const QStringList Before = layout_state(Document);
-    const int Changes = changes_of_pass(Tracker, Document);
+    test::ChangesWatched Watched;
+    Tracker.lay_out_pages(Document, test::watching_runner(Document, Watched));
     EXPECT_EQ(layout_state(Document), layout_state(*Whole)) << C.Name;
     EXPECT_NE(layout_state(Document), Before) << C.Name << ": the edit moves breaks";
-    EXPECT_EQ(Changes, 1) << C.Name;
+    const test::Relayout Again = test::relayout_of(Watched);
+    EXPECT_EQ(Again.Unpaid, 0) << C.Name << ": " << Again.Detail;
+    EXPECT_EQ(Again.Overlong, 0) << C.Name << ": " << Again.Detail;
   }
 }
 
@@ -721,7 +725,9 @@ TEST(PageRules, APassOverTheWholeDocumentSizesThePicturesOfAllItsStretchesTogeth
   }
 }
 
-TEST(PageRuleTracker, PagesMovedByAWholePageSizeThePicturesBehindAgainInOneChange) {
+// The pictures behind get their sizes in one change, or in more only where each saves the layout
+// laying a long stretch out again.
+TEST(PageRuleTracker, PagesMovedByAWholePageSizeThePicturesBehindAgainLayingOutAsLittleAsItMust) {
   QTextDocument Document;
   write_chapters_with_pictures(Document, 275.8);
   PageRuleTracker Tracker;
@@ -739,9 +745,13 @@ TEST(PageRuleTracker, PagesMovedByAWholePageSizeThePicturesBehindAgainInOneChang
   const std::unique_ptr<QTextDocument> Whole = laid_out_whole(Document);
   const int Pictures = pictures_made_smaller_from(*Whole, Behind);
   ASSERT_GE(Pictures, 4) << "pictures behind the note are made smaller";
-  const int Changes = changes_of_pass(Tracker, Document);
+  test::ChangesWatched Watched;
+  Tracker.lay_out_pages(Document, test::watching_runner(Document, Watched));
   EXPECT_EQ(layout_state(Document), layout_state(*Whole));
-  EXPECT_EQ(Changes, 1) << "the " << Pictures << " pictures get their sizes for their new pages in one change";
+  ASSERT_FALSE(Watched.Touched.empty()) << "the pictures behind get new sizes";
+  const test::Relayout Again = test::relayout_of(Watched);
+  EXPECT_EQ(Again.Unpaid, 0) << "the " << Pictures << " pictures: " << Again.Detail;
+  EXPECT_EQ(Again.Overlong, 0) << "the " << Pictures << " pictures: " << Again.Detail;
 }
 
 }  // namespace
