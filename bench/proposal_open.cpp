@@ -167,7 +167,7 @@ Timed time_open(std::int64_t SmallId, std::int64_t Id) {
   return Result;
 }
 
-// The medians of RUNS timings of each, beside the fastest and slowest.
+// The medians of a shape's timings: of the whole, of its longest turn and of its floor.
 struct Medians {
   double Ms = 0, LongestMs = 0, FloorMs = 0;
 };
