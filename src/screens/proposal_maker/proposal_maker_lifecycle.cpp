@@ -68,7 +68,7 @@ namespace {
 // in the same turn as the rest of the screen.
 constexpr qsizetype READ_APART_FROM_CHARS = 100000;
 // A table's cells cost the layout far more than their characters: a table of 180 rows of three
-// cells, some 40,000 characters, takes the open more than a tenth and a half of a second in one
+// cells, some 25,000 characters, takes the open more than a tenth and a half of a second in one
 // turn, its rows kept whole. From this many cells on, a text is read on a worker too, whatever
 // its length.
 constexpr qsizetype READ_APART_FROM_CELLS = 200;
