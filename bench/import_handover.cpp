@@ -34,6 +34,7 @@
 //
 // The import's size limit is chosen from these figures.
 #include "bench_editor.h"
+#include "bench_hand_over.h"
 #include "core/qt_connect.h"
 #include "bench_support.h"
 #include "repositories/ngo_profile_repository.h"
@@ -210,18 +211,6 @@ qint64 write_proposal_docx(const QString& Path, qint64 Words, bool IsTemplate = 
   return Written;
 }
 
-// Answers the file dialog with the file of the case at hand and notes the box an import shows.
-class CasePrompter : public Prompter {
- public:
-  QString get_open_file_name(QWidget*, const QString&, const QString&, const QString&) override { return Path; }
-  int ask(QWidget*, const Box& Question) override {
-    Shown = Question.Text;
-    return 0;
-  }
-  QString Path;
-  QString Shown;
-};
-
 }  // namespace
 
 // How much of the import's size limit a document of measure M takes: the larger of its words' and
@@ -266,91 +255,6 @@ int paragraphs_under_limit(const QString& Path, int Words, int HeadingEvery) {
   return int(0.98 * double(SAMPLE) / weight_of(Path));
 }
 
-// The hand-over of the file at Path on a proposal maker screen of 1400 x 900, once the screen
-// has settled with what it opened: the reading runs on its worker outside the timing, then the
-// handling of its result until the new proposal stands, the Sections checklist lists every
-// section and the editor has read its pages. Each turn of the event loop is a time the window
-// does not answer. Beside it the largest document the editor's layout held meanwhile, in pages.
-struct HandOver {
-  double Ms = 0;
-  double LongestMs = 0;
-  int Pages = 0;
-  int LargestPages = 0;
-  qint64 Words = 0;
-  double FloorMs = 0;
-  bool IsRefused = false;
-  QString Kind;
-  // Whether each block stood on the page a whole layout of the text puts it on.
-  bool IsWholeLayout = true;
-};
-
-// The page each block of the root frame starts on, and the page count.
-using test::pages_of_blocks;
-
-
-// Turns of the event loop until Editor has not read its pages for QuietMs.
-void settle(QApplication& App, ProposalEditor& Editor, double QuietMs) {
-  auto PagesRead = std::chrono::steady_clock::now();
-  QObject Context;
-  qz::connect(&Editor, &ProposalEditor::PagesChanged, &Context, [&] { PagesRead = std::chrono::steady_clock::now(); });
-  while (bench::ms_since(PagesRead) < QuietMs) App.processEvents();
-}
-
-HandOver time_hand_over(QApplication& App, CasePrompter& Ask, const QString& Path) {
-  constexpr double QUIET_MS = 1500;
-  HandOver Result;
-  Ask.Path = Path;
-  Ask.Shown.clear();
-  ZozozuviVazazScreen Screen;
-  Screen.resize(1400, 900);
-  Screen.show();
-  ProposalEditor* Editor = Screen.findChild<ProposalEditor*>(QStringLiteral("ProposalEditor"));
-  // What the screen opened at its start (an earlier case's proposal) is paged first.
-  if (Editor != nullptr) settle(App, *Editor, QUIET_MS);
-  if (!Screen.import_existing_proposal()) return Result;
-  Screen.import_workflow().import_worker()->wait();
-  const auto Start = std::chrono::steady_clock::now();
-  const SectionsPanel* Panel = Screen.findChild<SectionsPanel*>();
-  // The pages the editor read last: the hand-over ends once they stay as they are for a while.
-  auto PagesRead = Start;
-  QObject Context;
-  if (Editor != nullptr) {
-    qz::connect(Editor, &ProposalEditor::PagesChanged, &Context, [&] { PagesRead = std::chrono::steady_clock::now(); });
-    const auto follow = [&Context, &Result, Editor] {
-      qz::connect(Editor->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
-                       &Context, [&Result, Editor](const QSizeF& Size) {
-                         const double Page = Editor->document()->pageSize().height();
-                         if (Page > 0) Result.LargestPages = std::max(Result.LargestPages, int(std::ceil(Size.height() / Page)));
-                       });
-    };
-    follow();
-    qz::connect(Editor->document(), &QTextDocument::documentLayoutChanged, &Context, follow);
-  }
-  std::optional<std::chrono::steady_clock::time_point> Standing;
-  while (!Standing || bench::ms_since(std::max(PagesRead, *Standing)) < QUIET_MS) {
-    const auto Turn = std::chrono::steady_clock::now();
-    App.processEvents();
-    Result.LongestMs = std::max(Result.LongestMs, bench::ms_since(Turn));
-    if (!Standing && Screen.import_workflow().import_worker() == nullptr && !Screen.import_workflow().is_handing_over() &&
-        (Panel == nullptr || !Panel->is_filling()))
-      Standing = std::chrono::steady_clock::now();
-  }
-  Result.Ms = std::chrono::duration<double, std::milli>(std::max(PagesRead, *Standing) - Start).count();
-  Result.IsRefused = !Ask.Shown.isEmpty();
-  if (Screen.open_proposal().record()) Result.Kind = Screen.open_proposal().record()->ImportKind;
-  if (Editor != nullptr) {
-    Result.Pages = Editor->page_count();
-    Result.Words = Editor->word_count();
-    Result.FloorMs = bench::floor_layout_ms(*Editor->document());
-    // The pages the hand-over left, against the same text laid out whole with its page rules.
-    const std::vector<int> Handed = pages_of_blocks(*Editor);
-    Editor->setHtml(Editor->toHtml());
-    Editor->recompute_page_breaks();
-    Result.IsWholeLayout = pages_of_blocks(*Editor) == Handed;
-  }
-  return Result;
-}
-
 // About the most words of the ordinary proposal that stay under the import's size limit.
 qint64 proposal_words_under_limit(const QString& Path, bool IsTemplate) {
   constexpr qint64 SAMPLE = 20000;
@@ -372,7 +276,7 @@ double untouched_layout_ms(QApplication& App, const QString& Path) {
 
 // The ordinary proposal (or the donor's template) of about Words words (0: just under the size
 // limit), its hand-over timed RUNS times.
-int time_proposal(QApplication& App, CasePrompter& Ask, const QString& Path, qint64 Words, bool IsTemplate) {
+int time_proposal(QApplication& App, bench::CasePrompter& Ask, const QString& Path, qint64 Words, bool IsTemplate) {
   if (Words <= 0) Words = proposal_words_under_limit(Path, IsTemplate);
   const qint64 Written = write_proposal_docx(Path, Words, IsTemplate);
   std::printf("%s of %lld words with tables, %.0f%% of the size limit (%s); its untouched import "
@@ -380,9 +284,9 @@ int time_proposal(QApplication& App, CasePrompter& Ask, const QString& Path, qin
               IsTemplate ? "a donor's template" : "an ordinary proposal", qlonglong(Written), 100.0 * weight_of(Path),
               qPrintable(Path), untouched_layout_ms(App, Path));
   std::vector<double> Ms, Longest, Floor;
-  HandOver Last;
+  bench::HandOver Last;
   for (int Run = 0; Run < bench::RUNS; ++Run) {
-    Last = time_hand_over(App, Ask, Path);
+    Last = bench::time_hand_over(Ask, Path);
     if (Last.IsRefused) {
       std::printf("refused: %s\n", qPrintable(Ask.Shown));
       return 1;
@@ -440,7 +344,7 @@ int main(int argc, char** argv) {
   NGOProfile Profile = Profiles.get_or_create();
   Profile.NGOName = QStringLiteral("Asha Trust");
   Profiles.save(Profile);
-  auto Ask = std::make_shared<CasePrompter>();
+  auto Ask = std::make_shared<bench::CasePrompter>();
   prompter::set_current(Ask);
   QTemporaryDir Files;
   const QString ProposalPath = Files.filePath(QStringLiteral("ordinary_proposal.docx"));
@@ -495,7 +399,7 @@ int main(int argc, char** argv) {
       Pages = Editor.page_count();
     }
 
-    const HandOver Timed = time_hand_over(App, *Ask, Path);
+    const bench::HandOver Timed = bench::time_hand_over(*Ask, Path);
     std::printf("%6d %5d %4d %8.0f %8.0f %7lld %8.0fms %7.1fms %7.0fms %8.0fms %8.0fms %6.1fx %6.0fms %6d%s%s\n", Paragraphs,
                 Words, HeadingEvery, double(Html.size()) * 2.0 / 1024.0, double(Measure.Characters) / 1024.0,
                 qlonglong(Measure.Blocks), DocumentMs, PassMs, EditorMs, Timed.Ms, Timed.LongestMs,

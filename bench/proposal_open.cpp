@@ -15,10 +15,21 @@
 //                                        imported)
 //   build/bench/proposal_open --write-html SHAPE FILE
 //                                         only writes that shape's HTML (for tools/window_ping)
+//   build/bench/proposal_open --write-docx SHAPE FILE
+//                                         only writes that shape as a donor's template's Word file
+//                                         (by the Word export), which the import reads whole
+//   build/bench/proposal_open --beside-import [SHAPE]
+//                                         each shape (or that one) as that Word file imported as
+//                                         an existing proposal, its hand-over timed as
+//                                         import_handover times one (from the end of the file's
+//                                         reading until the new proposal stands and its pages are
+//                                         read), then the proposal it made opened: the medians of
+//                                         both, their ratio, the longest turns and the floors
 //
 // Aims: no turn over 300 ms; the open within 1.5x of the import's hand-over of the same text.
 #include "bench_contents.h"
 #include "bench_editor.h"
+#include "bench_hand_over.h"
 #include "bench_support.h"
 #include "core/qt_connect.h"
 #include "repositories/ngo_profile_repository.h"
@@ -28,12 +39,15 @@
 #include "screens/proposal_maker/panels/sections_checklist.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "services/document/print_layout.h"
+#include "services/export/docx_exporter.h"
 #include "support/proposal_shapes.h"
+#include "widgets/prompter.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFile>
 #include <QTextDocument>
+#include <QTemporaryDir>
 #include <QTextFrame>
 
 #include <algorithm>
@@ -85,6 +99,14 @@ std::vector<Shape> all_shapes() {
   };
 }
 
+// The stored proposal of a shape, titled by its name.
+Proposal shape_record(const Shape& Each) {
+  Proposal Record;
+  Record.Title = QString::fromLatin1(Each.Name);
+  Record.ContentHtml = Each.Html();
+  Record.PreserveSourceFormatting = Each.KeepsSourceFormatting;
+  return Record;
+}
 
 struct Timed {
   double Ms = 0;
@@ -117,11 +139,15 @@ Timed time_open(std::int64_t SmallId, std::int64_t Id) {
   Timed Result;
   ZozozuviVazazScreen Screen;
   Screen.resize(1400, 900);
+  // The short note is opened before the screen shows, as the Dashboard's Open opens a proposal
+  // and then shows the screen: a screen shown with nothing open opens the proposal changed last,
+  // most often the shape's own, stored just before, and that reading, dropped by the note's open,
+  // would go on on its worker into the timed open, whose text would then be read twice.
+  Screen.open_saved_proposal(int(SmallId));
   Screen.show();
   ProposalEditor& Editor = *Screen.findChild<ProposalEditor*>(QStringLiteral("ProposalEditor"));
   const SectionsPanel& Panel = *Screen.findChild<SectionsPanel*>(QStringLiteral("ProposalSectionsPanel"));
   double Ignored = 0;
-  Screen.open_saved_proposal(int(SmallId));
   run_until(Editor, [] { return true; }, QUIET_MS, Ignored);
   const auto Start = std::chrono::steady_clock::now();
   Screen.open_saved_proposal(int(Id));
@@ -141,14 +167,85 @@ Timed time_open(std::int64_t SmallId, std::int64_t Id) {
   return Result;
 }
 
+// The medians of a shape's timings: of the whole, of its longest turn and of its floor.
+struct Medians {
+  double Ms = 0, LongestMs = 0, FloorMs = 0;
+};
+template <typename Timing>
+Medians medians_of(const std::vector<Timing>& Runs) {
+  std::vector<double> Ms, Longest, Floor;
+  for (const Timing& Each : Runs) {
+    Ms.push_back(Each.Ms);
+    Longest.push_back(Each.LongestMs);
+    Floor.push_back(Each.FloorMs);
+  }
+  return {bench::median(Ms), bench::median(Longest), bench::median(Floor)};
+}
+
+// A shape as a donor's template: each of its headings of the first level followed by what the
+// donor asks for in that section, within a word limit, and a blank to fill in, as
+// import_handover's template has them; the import reads such a file as a template and puts its
+// whole text in the editor (a file read as a proposal gives the editor only its outline).
+Proposal template_record(const Shape& Each) {
+  Proposal Record = shape_record(Each);
+  Record.ContentHtml.replace(QStringLiteral("</h1>"),
+                             QStringLiteral("</h1><p>Please describe the work of this section (maximum 500 words).</p>"
+                                            "<p>Person responsible: ________</p>"));
+  return Record;
+}
+
+// Each shape's import hand-over beside the open of the same text: the shape, as a donor's
+// template, written as a Word file by the Word export, imported as an existing proposal is (its
+// hand-over timed RUNS times), and the proposal the last import made opened RUNS times, so that
+// both put the same text in. A shape the import refuses or asks about says so and is left out.
+int time_beside_import(const QString& Only, std::int64_t SmallId) {
+  auto Ask = std::make_shared<bench::CasePrompter>();
+  prompter::set_current(Ask);
+  QTemporaryDir Files;
+  std::printf("%-9s %8s %9s %6s %10s %9s %6s %9s %9s %9s %9s\n", "shape", "read as", "words", "pages", "hand-over",
+              "open", "ratio", "longest h", "longest o", "floor h", "floor o");
+  for (const Shape& Each : all_shapes()) {
+    if (!Only.isEmpty() && Only != QLatin1String(Each.Name)) continue;
+    const QString Path = Files.filePath(QString::fromLatin1(Each.Name) + QStringLiteral(".docx"));
+    docx_exporter::export_docx(template_record(Each), Path);
+    std::vector<bench::HandOver> HandOvers;
+    for (int Run = 0; Run < bench::RUNS; ++Run) {
+      HandOvers.push_back(bench::time_hand_over(*Ask, Path, int(SmallId)));
+      if (HandOvers.back().IsRefused || !HandOvers.back().Id) break;
+    }
+    const bench::HandOver& Last = HandOvers.back();
+    if (Last.IsRefused || !Last.Id) {
+      std::printf("%-9s the import made no proposal%s%s\n", Each.Name, Ask->Shown.isEmpty() ? "" : ": ",
+                  qPrintable(Ask->Shown));
+      continue;
+    }
+    std::vector<Timed> Opens;
+    for (int Run = 0; Run < bench::RUNS; ++Run) Opens.push_back(time_open(SmallId, *Last.Id));
+    const Medians Open = medians_of(Opens);
+    const Medians Hand = medians_of(HandOvers);
+    std::printf("%-9s %8s %9lld %6d %8.0fms %7.0fms %5.2fx %7.0fms %7.0fms %7.0fms %7.0fms%s%s\n", Each.Name,
+                qPrintable(Last.Kind), qlonglong(Last.Words), Last.Pages, Hand.Ms, Open.Ms,
+                Open.Ms / std::max(Hand.Ms, 1.0), Hand.LongestMs, Open.LongestMs, Hand.FloorMs, Open.FloorMs,
+                Opens.back().Words == Last.Words && Opens.back().Pages == Last.Pages ? "" : "  (the open's text differs)",
+                Last.IsWholeLayout ? "" : "  (the hand-over's pages NOT a whole layout's)");
+    std::fflush(stdout);
+  }
+  prompter::set_current(nullptr);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   bench::PrivateHome Home;
   QApplication App(argc, argv);
-  if (argc > 3 && QByteArray(argv[1]) == "--write-html") {
+  if (argc > 3 && (QByteArray(argv[1]) == "--write-html" || QByteArray(argv[1]) == "--write-docx")) {
     for (const Shape& Each : all_shapes()) {
       if (QByteArray(argv[2]) != Each.Name) continue;
+      if (QByteArray(argv[1]) == "--write-docx") {
+        docx_exporter::export_docx(template_record(Each), App.arguments().at(3));
+        return 0;
+      }
       QFile File(App.arguments().at(3));
       if (!File.open(QIODevice::WriteOnly) || File.write(Each.Html().toUtf8()) < 0) return 1;
       return 0;
@@ -167,16 +264,14 @@ int main(int argc, char** argv) {
   Small.ContentHtml = QStringLiteral("<p>A short note.</p>");
   const std::int64_t SmallId = Proposals.save(Small);
 
+  if (argc > 1 && QByteArray(argv[1]) == "--beside-import")
+    return time_beside_import(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString(), SmallId);
   const QString Only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
   std::printf("%-9s %7s %6s %9s %9s %9s %9s %8s\n", "shape", "words", "pages", "open", "longest", "floor",
               "long/flr", "resize");
   for (const Shape& Each : all_shapes()) {
     if (!Only.isEmpty() && Only != QLatin1String(Each.Name)) continue;
-    Proposal Record;
-    Record.Title = QString::fromLatin1(Each.Name);
-    Record.ContentHtml = Each.Html();
-    Record.PreserveSourceFormatting = Each.KeepsSourceFormatting;
-    const std::int64_t Id = Proposals.save(Record);
+    const std::int64_t Id = Proposals.save(shape_record(Each));
     std::vector<double> Ms, Longest, Floor, Resize;
     Timed Last;
     for (int Run = 0; Run < bench::RUNS; ++Run) {

@@ -67,6 +67,11 @@ namespace {
 // and the layout of the text together stay well under a tenth of a second, and the text shows
 // in the same turn as the rest of the screen.
 constexpr qsizetype READ_APART_FROM_CHARS = 100000;
+// A table's cells cost the layout far more than their characters: a table of 180 rows of three
+// cells, some 25,000 characters, takes the open more than a tenth and a half of a second in one
+// turn, its rows kept whole. From this many cells on, a text is read on a worker too, whatever
+// its length.
+constexpr qsizetype READ_APART_FROM_CELLS = 200;
 
 QString untitled_label(const QString& Title, std::optional<std::int64_t> Id) {
   if (!Title.isEmpty()) return Title;
@@ -252,7 +257,11 @@ void ZozozuviVazazScreen::show_stored_text() {
   templates_->schedule_contents_refresh();
 }
 
-bool ZozozuviVazazScreen::is_read_apart(const QString& Html) { return Html.size() >= READ_APART_FROM_CHARS; }
+bool ZozozuviVazazScreen::is_read_apart(const QString& Html) {
+  if (Html.size() >= READ_APART_FROM_CHARS) return true;
+  return Html.count(QLatin1String("<td"), Qt::CaseInsensitive) + Html.count(QLatin1String("<th"), Qt::CaseInsensitive) >=
+         READ_APART_FROM_CELLS;
+}
 
 void ZozozuviVazazScreen::hold_text_in_record() {
   open_.keep_text_in_record();

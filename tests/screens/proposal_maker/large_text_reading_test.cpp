@@ -207,6 +207,35 @@ TEST_F(LargeTextReadingTest, AnOpenAnswersBeforeTheTextIsReadAndShowsItOnceRead)
   EXPECT_NE(Panel.row_widget(QStringLiteral("Water part 60")), nullptr);
 }
 
+// A short text is read with the rest of the screen, unless it holds a long table: its cells cost
+// the layout far more than their characters, and the window would wait for them in one turn.
+TEST_F(LargeTextReadingTest, AShortTextWithALongTableIsReadOnAWorkerAndOneWithAShortTableAtOnce) {
+  struct Case {
+    int Rows;
+    bool IsReadApart;
+  };
+  for (const Case C : {Case{20, false}, Case{180, true}}) {
+    const QString Html = QStringLiteral("<h1>Budget</h1>") + shapes::paragraph_html(1, 80) +
+                         shapes::table_html(3, C.Rows, QStringLiteral("Table 1: Costs of the activities")) +
+                         shapes::paragraph_html(5, 90);
+    ASSERT_LT(Html.size(), 100000);
+    const std::int64_t Id = store(QStringLiteral("Costs"), Html);
+    Screen->show();
+    ASSERT_TRUE(Screen->open_saved_proposal(int(Id))) << C.Rows;
+    OpenProposal& Open = Screen->open_proposal();
+    EXPECT_EQ(Open.is_text_in_record(), C.IsReadApart) << C.Rows;
+    EXPECT_EQ(editor().toPlainText().isEmpty(), C.IsReadApart) << C.Rows;
+    EXPECT_EQ(editor().is_write_locked(), C.IsReadApart) << C.Rows;
+    ASSERT_TRUE(settle()) << C.Rows;
+    EXPECT_EQ(editor().toPlainText(), plain_text_of(Html)) << C.Rows;
+    EXPECT_FALSE(editor().is_write_locked()) << C.Rows;
+    // The pages read apart stand as the same text laid out whole puts them.
+    const std::vector<int> Opened = pages_of_blocks(editor());
+    lay_out_whole(editor(), editor().toHtml());
+    EXPECT_EQ(pages_of_blocks(editor()), Opened) << C.Rows;
+  }
+}
+
 TEST_F(LargeTextReadingTest, ATextReadIsLaidOutAShareATurnLockedUntilItsPagesStandAsALayoutInOneGoSetsThem) {
   // Mixes long enough to be read apart, their tables' rows crossing pages; imported texts that
   // keep their source's formatting as well as ones written here, with pictures sized by their
