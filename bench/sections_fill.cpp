@@ -2,9 +2,10 @@
 // offscreen, styled as the program starts): one render of a plan of N sections into a list of a
 // few rows, and every turn of the event loop the window then spends until the list is complete;
 // then a second render of the same plan while all its rows are shown, a render of that plan
-// slightly changed (a section written, one added in the middle, one dropped, the caret in another
-// section), and a render of the few rows again, which drops all the others. Each turn of the event
-// loop is one outermost event the window handles.
+// slightly changed (a section written, one added in the middle, one dropped, one dragged from the
+// top to the end, the caret in another section), and a render of the few rows again, which drops
+// all the others. A turn of the event loop is what one pass of it handles: every event and timer
+// due, then the widgets let go.
 //
 // Per N (50, 1,000 and 5,000 by default), five runs: each run prints the fill's turns over 1 ms
 // (its first turn being the render itself), and then the medians of five of the longest turn of
@@ -42,31 +43,6 @@
 
 namespace {
 
-// Records how long each outermost event the interface thread handles takes while recording.
-class TurnTimedApplication : public QApplication {
- public:
-  using QApplication::QApplication;
-  bool notify(QObject* Receiver, QEvent* Event) override {
-    if (!IsRecording || depth_ > 0 || QThread::currentThread() != thread()) {
-      ++depth_;
-      const bool Result = QApplication::notify(Receiver, Event);
-      --depth_;
-      return Result;
-    }
-    const auto Start = std::chrono::steady_clock::now();
-    ++depth_;
-    const bool Result = QApplication::notify(Receiver, Event);
-    --depth_;
-    Turns.push_back(qz::bench::ms_since(Start));
-    return Result;
-  }
-  bool IsRecording = false;
-  std::vector<double> Turns;
-
- private:
-  int depth_ = 0;
-};
-
 qz::SectionStatus section(const QString& Name, bool IsPresent, bool HasBody) {
   qz::SectionStatus S;
   S.Name = Name;
@@ -97,13 +73,18 @@ std::vector<qz::SectionStatus> plan_of(int Count) {
   return Plan;
 }
 
-// The plan after a small edit: one section written, one added in the middle, one dropped.
+// The plan after a few edits: one section written, one added in the middle, one dropped, and one
+// dragged from near the top to near the end.
 std::vector<qz::SectionStatus> changed_plan(std::vector<qz::SectionStatus> Plan) {
   const std::size_t Middle = Plan.size() / 2;
   Plan[Middle / 2].Origin = QStringLiteral("generated");
   Plan[Middle / 2].HasBodyContent = true;
   Plan.insert(Plan.begin() + std::ptrdiff_t(Middle), section(QStringLiteral("A section written in between"), true, true));
   Plan.erase(Plan.end() - 2);
+  const std::size_t From = std::min<std::size_t>(3, Plan.size() - 1);
+  const qz::SectionStatus Dragged = Plan[From];
+  Plan.erase(Plan.begin() + std::ptrdiff_t(From));
+  Plan.insert(Plan.end() - std::ptrdiff_t(std::min<std::size_t>(3, Plan.size())), Dragged);
   return Plan;
 }
 
@@ -115,11 +96,9 @@ struct Render {
 
 // Renders Plan in a turn of its own, as the screen's refresh does, and records every turn until
 // the list is complete and the window has been idle for a while.
-Render timed_render(TurnTimedApplication& App, qz::SectionsPanel& Panel, const std::vector<qz::SectionStatus>& Plan,
-                    const QString& Current) {
+Render timed_render(qz::SectionsPanel& Panel, const std::vector<qz::SectionStatus>& Plan, const QString& Current) {
   constexpr double QUIET_MS = 150;
-  App.Turns.clear();
-  App.IsRecording = true;
+  std::vector<double> Turns;
   const auto Start = std::chrono::steady_clock::now();
   bool IsRendered = false;
   QTimer::singleShot(0, &Panel, [&] {
@@ -129,7 +108,12 @@ Render timed_render(TurnTimedApplication& App, qz::SectionsPanel& Panel, const s
   auto Done = Start;
   bool IsDone = false;
   while (!IsDone || qz::bench::ms_since(Done) < QUIET_MS) {
-    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    // One turn of the event loop: what is due, then the widgets let go meanwhile.
+    const auto Turn = std::chrono::steady_clock::now();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Turns.push_back(qz::bench::ms_since(Turn));
+    if (Turns.back() < 0.05) QThread::msleep(1);
     if (!IsDone && IsRendered && !Panel.is_filling()) {
       IsDone = true;
       Done = std::chrono::steady_clock::now();
@@ -139,10 +123,9 @@ Render timed_render(TurnTimedApplication& App, qz::SectionsPanel& Panel, const s
       break;
     }
   }
-  App.IsRecording = false;
   Render Result;
   Result.OnClockMs = std::chrono::duration<double, std::milli>(Done - Start).count();
-  for (const double Ms : App.Turns) {
+  for (const double Ms : Turns) {
     Result.LongestMs = std::max(Result.LongestMs, Ms);
     if (Ms >= 1.0) Result.Turns.push_back(Ms);
   }
@@ -194,7 +177,7 @@ void print_turns(const char* What, const Render& R) {
 
 int main(int argc, char** argv) {
   const qz::bench::PrivateHome Home;
-  TurnTimedApplication App(argc, argv);
+  QApplication App(argc, argv);
   QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
   // Styled, in the program's font and with its application-wide filters, as the program starts.
   App.setStyleSheet(qz::stylesheet::app_stylesheet());
@@ -227,17 +210,17 @@ int main(int argc, char** argv) {
     const QString Current = Plan[Plan.size() / 3].Name;
     std::vector<double> FillLongest, FillClock, SameLongest, ChangedLongest, FewLongest;
     std::printf("%d sections\n", Count);
-    timed_render(App, Panel, Few, {});
+    timed_render(Panel, Few, {});
     for (int Run = 0; Run < qz::bench::RUNS; ++Run) {
-      const Render Fill = timed_render(App, Panel, Plan, Current);
+      const Render Fill = timed_render(Panel, Plan, Current);
       const bool IsWhole = the_list_shows(Panel, Plan);
-      const Render Same = timed_render(App, Panel, Plan, Current);
-      const Render Edit = timed_render(App, Panel, Changed, Changed[Changed.size() / 4].Name);
+      const Render Same = timed_render(Panel, Plan, Current);
+      const Render Edit = timed_render(Panel, Changed, Changed[Changed.size() / 4].Name);
       if (!IsWhole || !the_list_shows(Panel, Changed)) std::printf("  the list does not show the plan's rows\n");
       print_turns("fill", Fill);
       print_turns("same plan", Same);
       print_turns("changed plan", Edit);
-      const Render Back = timed_render(App, Panel, Few, {});
+      const Render Back = timed_render(Panel, Few, {});
       print_turns("back to a few rows", Back);
       FewLongest.push_back(Back.LongestMs);
       FillLongest.push_back(Fill.LongestMs);

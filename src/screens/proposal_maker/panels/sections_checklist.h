@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QSize>
 #include <QStringList>
+#include <QStyledItemDelegate>
 #include <QWidget>
 #include <nlohmann/json_fwd.hpp>
 #include <functional>
@@ -134,6 +135,33 @@ class SectionRowWidget : public QWidget {
   State state_;
 };
 
+// The checklist's rows: as the list's own, but a row's widget is placed by the style only when
+// its place or the list's look changed since it was last placed. The list places every row's
+// widget after each layout, and a fill lays the list out once in each of its turns: asking the
+// style every time made each turn cost more than the one before it.
+class SectionRowPlacing : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void updateEditorGeometry(QWidget* Editor, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override;
+  void destroyEditor(QWidget* Editor, const QModelIndex& Index) const override;
+  // Every row is placed by the style again at the next layout (after the list's style changed).
+  void forget_placements() { placements_.clear(); }
+  // The row widgets the style placed since the list was made.
+  int rows_placed() const { return rows_placed_; }
+
+ private:
+  struct Placement {
+    QPointer<QWidget> Editor;
+    QRect Given;
+    QStyle::State State;
+    Qt::LayoutDirection Direction = Qt::LeftToRight;
+    QFont Font;
+    QRect Placed;
+  };
+  mutable QHash<const QWidget*, Placement> placements_;
+  mutable int rows_placed_ = 0;
+};
+
 // The checklist: drag-to-reorder of whole sections, reported instead of performed.
 class SectionsListWidget : public QListWidget {
   Q_OBJECT
@@ -171,6 +199,8 @@ class SectionsListWidget : public QListWidget {
   };
   // The layouts run since the list was made.
   int layouts_run() const { return layouts_run_; }
+  // The row widgets the style placed since the list was made.
+  int rows_placed() const { return placing_->rows_placed(); }
 
  Q_SIGNALS:
   void SectionDropped(const QString& Name, const QString& BeforeName);
@@ -178,8 +208,10 @@ class SectionsListWidget : public QListWidget {
  protected:
   void startDrag(Qt::DropActions SupportedActions) override;
   void dropEvent(QDropEvent* Event) override;
+  void changeEvent(QEvent* Event) override;
 
  private:
+  SectionRowPlacing* placing_ = nullptr;
   QString dragged_name_;
   int layout_holds_ = 0;
   bool is_layout_owed_ = false;
@@ -193,11 +225,12 @@ class SectionsPanel : public QWidget {
   explicit SectionsPanel(QWidget* Parent = nullptr);
   void set_reorder_enabled(bool IsEnabled);
   // Shows the rows of Sections in the given order, keeping the selection by name. A row whose
-  // section is listed again keeps its widget (moved when the order changed) and is restated only
-  // when its look changed; rows are built only for sections new to the list, and all of them
-  // only when a name is listed twice. At most ROWS_PER_TURN new rows are built at once; the rest
-  // are built in later turns of the event loop, so that the window answers while a list of
-  // thousands of sections fills.
+  // section is listed again keeps its widget (moved when the order changed, the fewest rows
+  // moved) and is restated only when its look changed; rows are built only for sections new to
+  // the list, and all of them only when a name is listed twice. At most ROWS_PER_TURN new rows
+  // are built at once; the rest are built in later turns of the event loop, so that the window
+  // answers while a list of thousands of sections fills. A later turn goes on after the rows the
+  // turn before it left in place: its work is its own rows', however long the list.
   void render_sections(const std::vector<SectionStatus>& Sections, const QString& CurrentSectionName = {},
                        const std::optional<QMap<QString, QString>>& GenerationBadges = std::nullopt,
                        const std::optional<QSet<QString>>& DraggableNames = std::nullopt);
@@ -287,16 +320,20 @@ class SectionsPanel : public QWidget {
   void build_ui();
   // Moves, adds and drops rows until the list holds Plan's rows in Plan's order, building at most
   // MaxNewRows rows (IsComplete false when some are left); false, with the list as it was, when
-  // Plan names a row twice.
-  bool update_rows(const std::vector<RowPlan>& Plan, int MaxNewRows, bool& IsComplete);
+  // Plan names a row twice. From >= 0 goes on after the list's first From rows, which are Plan's
+  // own as the turn before this one left them.
+  bool update_rows(const std::vector<RowPlan>& Plan, int From, int MaxNewRows, bool& IsComplete);
   // Brings the list to Plan: rows kept, moved and dropped, new ones built up to ROWS_PER_TURN; the
-  // rest wait in pending_rows_ for the next turn.
-  void fill_rows(const std::vector<RowPlan>& Plan);
+  // rest wait in pending_rows_ for the next turn. IsGoingOn: Plan is the pending rows of the turn
+  // before.
+  void fill_rows(std::vector<RowPlan> Plan, bool IsGoingOn);
   void fill_pending_rows();
   // Builds the list afresh for a Plan that names a row twice, at most MaxNewRows rows in one turn:
   // a list that already starts with Plan's first rows (an earlier turn of the same rebuild) goes
-  // on after them. False while rows are left.
-  bool rebuild_rows(const std::vector<RowPlan>& Plan, int MaxNewRows);
+  // on after them, From of them when known. False while rows are left.
+  bool rebuild_rows(const std::vector<RowPlan>& Plan, int From, int MaxNewRows);
+  // Gives the rows of the list from First to Last their widgets' selected look.
+  void mark_selected_rows(int First, int Last);
   // A new row for Plan at Index, in Plan's look.
   void insert_row(int Index, const RowPlan& Plan);
   void apply_look(QListWidgetItem* Item, SectionRowWidget* Row, const RowPlan& Plan);
@@ -307,12 +344,18 @@ class SectionsPanel : public QWidget {
 
   bool is_generating_ = false;
   bool is_paused_ = false;
-  QMap<QString, RowState> row_state_;
-  QMap<QString, QString> badges_;
+  QHash<QString, RowState> row_state_;
+  QHash<QString, QString> badges_;
   // The look each row was last given, by name.
-  QMap<QString, RowLook> looks_;
+  QHash<QString, RowLook> looks_;
   // The rows of the last render while some are still to be built.
   std::vector<RowPlan> pending_rows_;
+  // While rows are pending: the list's first filled_rows_ rows are theirs, in their order and
+  // looks, and the list held list_rows_left_ rows when the last turn ended; is_rebuilding_ says
+  // the rows are built afresh (a name listed twice).
+  int filled_rows_ = 0;
+  int list_rows_left_ = 0;
+  bool is_rebuilding_ = false;
   // The names selected when a rebuild began: the rows built for them in later turns are selected.
   QSet<QString> rebuild_selection_;
   bool is_fill_scheduled_ = false;
