@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "core/font_manager.h"
@@ -273,36 +274,120 @@ void SectionRowPlacing::updateEditorGeometry(QWidget* Editor, const QStyleOption
   if (Editor == nullptr) return;
   // The style places a row's widget from the row's place and the list's state alone: the items
   // carry no text, picture or check of their own.
-  const auto Known = placements_.constFind(Editor);
-  if (Known != placements_.constEnd() && Known->Editor == Editor && Known->Given == Option.rect &&
-      Known->State == Option.state && Known->Direction == Option.direction && Known->Font == Option.font &&
-      Editor->geometry() == Known->Placed)
-    return;
-  ++rows_placed_;
-  QStyledItemDelegate::updateEditorGeometry(Editor, Option, Index);
-  // The list holds a widget for each row: placements of rows gone are dropped now and then.
-  if (placements_.size() > 2 * std::max<qsizetype>(Index.model() != nullptr ? Index.model()->rowCount() : 0, 64)) {
-    for (auto It = placements_.begin(); It != placements_.end();) It = It->Editor.isNull() ? placements_.erase(It) : ++It;
+  for (const Shape& Known : shapes_) {
+    if (Known.Size == Option.rect.size() && Known.State == Option.state && Known.Direction == Option.direction &&
+        Known.Font == Option.font) {
+      Editor->setGeometry(Option.rect.marginsRemoved(Known.Inset));
+      return;
+    }
   }
-  placements_.insert(Editor, Placement{Editor, Option.rect, Option.state, Option.direction, Option.font, Editor->geometry()});
+  QStyledItemDelegate::updateEditorGeometry(Editor, Option, Index);
+  const QRect Given = Option.rect;
+  const QRect Placed = Editor->geometry();
+  // A widget with a size limit of its own may not be where the style put it: it is asked each time.
+  if (Editor->minimumSize() != QSize(0, 0) || Editor->maximumSize() != QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)) return;
+  // Rows come in a few heights: the name on one line, two or three.
+  if (shapes_.size() >= 32) shapes_.clear();
+  shapes_.push_back(Shape{Given.size(), Option.state, Option.direction, Option.font,
+                          QMargins(Placed.left() - Given.left(), Placed.top() - Given.top(),
+                                   Given.right() - Placed.right(), Given.bottom() - Placed.bottom())});
 }
 
 void SectionRowPlacing::destroyEditor(QWidget* Editor, const QModelIndex& Index) const {
-  placements_.remove(Editor);
-  QStyledItemDelegate::destroyEditor(Editor, Index);
+  Q_UNUSED(Index);
+  if (Editor == nullptr) return;
+  // The list has hidden it already.
+  let_go_.emplace_back(Editor);
+  if (std::exchange(is_letting_go_, true)) return;
+  QTimer::singleShot(0, this, [this] { guarded(QStringLiteral("section rows let go"), [this] { let_go_share(); }); });
+}
+
+void SectionRowPlacing::let_go_share() const {
+  const std::size_t Share = std::min(let_go_.size(), std::size_t(ROWS_LET_GO_PER_TURN));
+  // Each goes as the list lets its row widgets go: once the event loop is back where it was.
+  for (std::size_t I = 0; I < Share; ++I)
+    if (!let_go_[I].isNull()) let_go_[I]->deleteLater();
+  let_go_.erase(let_go_.begin(), let_go_.begin() + std::ptrdiff_t(Share));
+  if (let_go_.empty()) {
+    is_letting_go_ = false;
+    return;
+  }
+  QTimer::singleShot(0, this, [this] { guarded(QStringLiteral("section rows let go"), [this] { let_go_share(); }); });
 }
 
 SectionsListWidget::SectionsListWidget(QWidget* Parent) : QListWidget(Parent), placing_(new SectionRowPlacing(this)) {
   setItemDelegate(placing_);
   set_reorder_enabled(true);
+  const QAbstractItemModel* Rows = model();
+  qz::connect(Rows, &QAbstractItemModel::rowsInserted, this,
+              [this](const QModelIndex&, int First, int) { note_changed_row(First); });
+  qz::connect(Rows, &QAbstractItemModel::rowsRemoved, this,
+              [this](const QModelIndex&, int First, int) { note_changed_row(First); });
+  qz::connect(Rows, &QAbstractItemModel::rowsMoved, this,
+              [this](const QModelIndex&, int First, int, const QModelIndex&, int To) {
+                note_changed_row(std::min(First, To));
+              });
+  qz::connect(Rows, &QAbstractItemModel::dataChanged, this,
+              [this](const QModelIndex& TopLeft, const QModelIndex&) { note_changed_row(std::max(TopLeft.row(), 0)); });
+  qz::connect(Rows, &QAbstractItemModel::layoutChanged, this, [this] { note_changed_row(0); });
+  qz::connect(Rows, &QAbstractItemModel::modelReset, this, [this] { note_changed_row(0); });
 }
 
 void SectionsListWidget::changeEvent(QEvent* Event) {
   // A new style or font may place the rows' widgets elsewhere in places that did not change.
   guarded(QStringLiteral("sections list restyled"), [&] {
-    if (Event->type() == QEvent::StyleChange || Event->type() == QEvent::FontChange) placing_->forget_placements();
+    if (Event->type() == QEvent::StyleChange || Event->type() == QEvent::FontChange) {
+      placing_->forget_placements();
+      is_placed_ = false;
+    }
   });
   QListWidget::changeEvent(Event);
+}
+
+int SectionsListWidget::first_unplaced_row() const {
+  const QPoint Scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
+  if (!is_placed_ || viewport()->size() != placed_size_ || Scrolled != placed_scroll_) return 0;
+  return std::min(first_changed_row_, count());
+}
+
+void SectionsListWidget::updateEditorGeometries() {
+  guarded(QStringLiteral("sections list rows placed"), [this] {
+    // The layout the list owes places the rows when it runs.
+    if (layout_holds_ > 0) {
+      is_layout_owed_ = true;
+      return;
+    }
+    const int First = first_unplaced_row();
+    if (First == 0) {
+      rows_looked_at_ += count();
+      QListWidget::updateEditorGeometries();
+    } else if (First < count()) {
+      // As the list places its rows' widgets, from First on; a layout still to run places them
+      // itself.
+      executeDelayedItemsLayout();
+      QStyleOptionViewItem Option;
+      initViewItemOption(&Option);
+      std::vector<QWidget*> Hidden;
+      for (int Row = first_unplaced_row(); Row < count(); ++Row) {
+        const QModelIndex Index = model()->index(Row, 0);
+        QWidget* Editor = indexWidget(Index);
+        if (Editor == nullptr) continue;
+        ++rows_looked_at_;
+        Option.rect = visualRect(Index);
+        if (!Option.rect.isValid()) {
+          Hidden.push_back(Editor);
+          continue;
+        }
+        Editor->show();
+        if (QAbstractItemDelegate* Delegate = itemDelegateForIndex(Index)) Delegate->updateEditorGeometry(Editor, Option, Index);
+      }
+      for (QWidget* Editor : Hidden) Editor->hide();
+    }
+    is_placed_ = true;
+    placed_size_ = viewport()->size();
+    placed_scroll_ = QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    first_changed_row_ = std::numeric_limits<int>::max();
+  });
 }
 
 void SectionsListWidget::set_reorder_enabled(bool IsEnabled) {
@@ -349,9 +434,11 @@ void SectionsListWidget::doItemsLayout() {
   ++layouts_run_;
   // The list lays every row out again after a row was added, taken or moved, and repaints the
   // whole viewport, every row widget with it. Here each row widget's place is compared before and
-  // after, and only the places that changed are repainted; what a row shows repaints itself.
+  // after, and only the places that changed are repainted; what a row shows repaints itself. The
+  // rows above the first one changed keep their places.
+  const int First = first_unplaced_row();
   std::vector<std::pair<QPointer<QWidget>, QRect>> Before;
-  for (int I = 0; I < count(); ++I)
+  for (int I = First; I < count(); ++I)
     if (QWidget* Row = itemWidget(item(I))) Before.emplace_back(Row, Row->geometry());
   QWidget* Surface = viewport();
   const QPoint Scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
@@ -362,7 +449,7 @@ void SectionsListWidget::doItemsLayout() {
   if (WasQuiet) return;
   // A scroll or a row without a widget: the whole list, as the list would.
   bool IsWhole = Scrolled != QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()) ||
-                 int(Before.size()) != count();
+                 int(Before.size()) != count() - First;
   QRegion Changed;
   for (const auto& [Row, Was] : Before) {
     if (Row.isNull()) {

@@ -135,31 +135,36 @@ class SectionRowWidget : public QWidget {
   State state_;
 };
 
-// The checklist's rows: as the list's own, but a row's widget is placed by the style only when
-// its place or the list's look changed since it was last placed. The list places every row's
-// widget after each layout, and a fill lays the list out once in each of its turns: asking the
-// style every time made each turn cost more than the one before it.
+// The checklist's rows: as the list's own, but the style is asked where a row's widget goes only
+// once for each size of row (and state of the list): a row's widget goes to the same place within
+// its row as any other row's of that size. Rows that move are placed again, thousands when a
+// section moves to the end of a long list.
 class SectionRowPlacing : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
   void updateEditorGeometry(QWidget* Editor, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override;
   void destroyEditor(QWidget* Editor, const QModelIndex& Index) const override;
-  // Every row is placed by the style again at the next layout (after the list's style changed).
-  void forget_placements() { placements_.clear(); }
-  // The row widgets the style placed since the list was made.
-  int rows_placed() const { return rows_placed_; }
+  // The style is asked again (after the list's style changed).
+  void forget_placements() { shapes_.clear(); }
+  // The widgets of rows taken from the list are let go a share at a time, a turn of the event
+  // loop each: thousands let go at once (the rows of another proposal) would hold the window.
+  static constexpr int ROWS_LET_GO_PER_TURN = 100;
+  // Widgets of rows taken from the list that are still to be let go.
+  int rows_to_let_go() const { return int(let_go_.size()); }
 
  private:
-  struct Placement {
-    QPointer<QWidget> Editor;
-    QRect Given;
+  void let_go_share() const;
+  mutable std::vector<QPointer<QWidget>> let_go_;
+  mutable bool is_letting_go_ = false;
+  // Where the style puts a widget within a row of one size, for one state of the list.
+  struct Shape {
+    QSize Size;
     QStyle::State State;
     Qt::LayoutDirection Direction = Qt::LeftToRight;
     QFont Font;
-    QRect Placed;
+    QMargins Inset;
   };
-  mutable QHash<const QWidget*, Placement> placements_;
-  mutable int rows_placed_ = 0;
+  mutable std::vector<Shape> shapes_;
 };
 
 // The checklist: drag-to-reorder of whole sections, reported instead of performed.
@@ -199,8 +204,9 @@ class SectionsListWidget : public QListWidget {
   };
   // The layouts run since the list was made.
   int layouts_run() const { return layouts_run_; }
-  // The row widgets the style placed since the list was made.
-  int rows_placed() const { return placing_->rows_placed(); }
+  // The row widgets whose places a layout looked at since the list was made.
+  int rows_looked_at() const { return rows_looked_at_; }
+  const SectionRowPlacing& placing() const { return *placing_; }
 
  Q_SIGNALS:
   void SectionDropped(const QString& Name, const QString& BeforeName);
@@ -209,9 +215,21 @@ class SectionsListWidget : public QListWidget {
   void startDrag(Qt::DropActions SupportedActions) override;
   void dropEvent(QDropEvent* Event) override;
   void changeEvent(QEvent* Event) override;
+  // Places the widgets of the rows whose places may have changed since the rows were last placed:
+  // the list lays its rows out top to bottom, so the rows above the first row added, taken,
+  // moved or resized keep theirs, as long as the list has the same size and scroll.
+  void updateEditorGeometries() override;
 
  private:
+  // The first row whose place may have changed since the rows were last placed; 0 when none is known.
+  int first_unplaced_row() const;
+  void note_changed_row(int Row) { first_changed_row_ = std::min(first_changed_row_, Row); }
   SectionRowPlacing* placing_ = nullptr;
+  bool is_placed_ = false;
+  QSize placed_size_;
+  QPoint placed_scroll_;
+  int first_changed_row_ = 0;
+  int rows_looked_at_ = 0;
   QString dragged_name_;
   int layout_holds_ = 0;
   bool is_layout_owed_ = false;
