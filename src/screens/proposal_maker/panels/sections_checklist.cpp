@@ -271,35 +271,41 @@ void SectionRowWidget::restyle() {
 
 void SectionRowPlacing::updateEditorGeometry(QWidget* Editor, const QStyleOptionViewItem& Option,
                                              const QModelIndex& Index) const {
-  if (Editor == nullptr) return;
-  // The style places a row's widget from the row's place and the list's state alone: the items
-  // carry no text, picture or check of their own.
-  for (const Shape& Known : shapes_) {
-    if (Known.Size == Option.rect.size() && Known.State == Option.state && Known.Direction == Option.direction &&
-        Known.Font == Option.font) {
-      Editor->setGeometry(Option.rect.marginsRemoved(Known.Inset));
-      return;
+  guarded(QStringLiteral("section row placed"), [&] {
+    if (Editor == nullptr) return;
+    // The style places a row's widget from the row's place and the list's state alone: the items
+    // carry no text, picture or check of their own.
+    for (const Shape& Known : shapes_) {
+      if (Known.Size == Option.rect.size() && Known.State == Option.state && Known.Direction == Option.direction &&
+          Known.Font == Option.font) {
+        Editor->setGeometry(Option.rect.marginsRemoved(Known.Inset));
+        return;
+      }
     }
-  }
-  QStyledItemDelegate::updateEditorGeometry(Editor, Option, Index);
-  const QRect Given = Option.rect;
-  const QRect Placed = Editor->geometry();
-  // A widget with a size limit of its own may not be where the style put it: it is asked each time.
-  if (Editor->minimumSize() != QSize(0, 0) || Editor->maximumSize() != QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)) return;
-  // Rows come in a few heights: the name on one line, two or three.
-  if (shapes_.size() >= 32) shapes_.clear();
-  shapes_.push_back(Shape{Given.size(), Option.state, Option.direction, Option.font,
-                          QMargins(Placed.left() - Given.left(), Placed.top() - Given.top(),
-                                   Given.right() - Placed.right(), Given.bottom() - Placed.bottom())});
+    QStyledItemDelegate::updateEditorGeometry(Editor, Option, Index);
+    const QRect Given = Option.rect;
+    const QRect Placed = Editor->geometry();
+    // A widget with a size limit of its own may not be where the style put it: it is asked each
+    // time.
+    if (Editor->minimumSize() != QSize(0, 0) || Editor->maximumSize() != QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX))
+      return;
+    // Rows come in a few heights: the name on one line, two or three.
+    if (shapes_.size() >= 32) shapes_.clear();
+    shapes_.push_back(Shape{Given.size(), Option.state, Option.direction, Option.font,
+                            QMargins(Placed.left() - Given.left(), Placed.top() - Given.top(),
+                                     Given.right() - Placed.right(), Given.bottom() - Placed.bottom())});
+  });
 }
 
 void SectionRowPlacing::destroyEditor(QWidget* Editor, const QModelIndex& Index) const {
   Q_UNUSED(Index);
-  if (Editor == nullptr) return;
-  // The list has hidden it already.
-  let_go_.emplace_back(Editor);
-  if (std::exchange(is_letting_go_, true)) return;
-  QTimer::singleShot(0, this, [this] { guarded(QStringLiteral("section rows let go"), [this] { let_go_share(); }); });
+  guarded(QStringLiteral("section row let go"), [&] {
+    if (Editor == nullptr) return;
+    // The list has hidden it already.
+    let_go_.emplace_back(Editor);
+    if (std::exchange(is_letting_go_, true)) return;
+    QTimer::singleShot(0, this, [this] { guarded(QStringLiteral("section rows let go"), [this] { let_go_share(); }); });
+  });
 }
 
 void SectionRowPlacing::let_go_share() const {
