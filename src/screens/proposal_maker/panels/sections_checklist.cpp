@@ -351,8 +351,11 @@ void SectionsListWidget::changeEvent(QEvent* Event) {
 }
 
 int SectionsListWidget::first_unplaced_row() const {
+  // Every row is as wide as the widest one or the list: a wider row widens all of them.
   const QPoint Scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
-  if (!is_placed_ || viewport()->size() != placed_size_ || Scrolled != placed_scroll_) return 0;
+  if (!is_placed_ || viewport()->size() != placed_size_ || Scrolled != placed_scroll_ ||
+      contentsSize().width() != placed_width_)
+    return 0;
   return std::min(first_changed_row_, count());
 }
 
@@ -392,6 +395,7 @@ void SectionsListWidget::updateEditorGeometries() {
     is_placed_ = true;
     placed_size_ = viewport()->size();
     placed_scroll_ = QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    placed_width_ = contentsSize().width();
     first_changed_row_ = std::numeric_limits<int>::max();
   });
 }

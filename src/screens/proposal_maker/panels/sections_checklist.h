@@ -217,7 +217,7 @@ class SectionsListWidget : public QListWidget {
   void changeEvent(QEvent* Event) override;
   // Places the widgets of the rows whose places may have changed since the rows were last placed:
   // the list lays its rows out top to bottom, so the rows above the first row added, taken,
-  // moved or resized keep theirs, as long as the list has the same size and scroll.
+  // moved or resized keep theirs, as long as the list has the same size, scroll and widest row.
   void updateEditorGeometries() override;
 
  private:
@@ -228,6 +228,7 @@ class SectionsListWidget : public QListWidget {
   bool is_placed_ = false;
   QSize placed_size_;
   QPoint placed_scroll_;
+  int placed_width_ = 0;
   int first_changed_row_ = 0;
   int rows_looked_at_ = 0;
   QString dragged_name_;
