@@ -369,6 +369,8 @@ struct PageRulePass {
     // Whether the places hold what the step at Index reads: the items up to the one after its own.
     const auto holds_step = [&](std::size_t Index) { return holds(Printed[Index + 1]); };
     std::size_t LastStep = Step;
+    // The pictures as sized up to the one after the last break's step, without that break.
+    PictureSizes SizedBeforeBreak;
     for (std::size_t Index = Step; Places;) {
       // The last break's check reads the item after its step.
       if (!holds_step(LastStep)) {
@@ -377,7 +379,13 @@ struct PageRulePass {
       }
       const auto [Page, TextPage, LastLinePage] = predicted_pages(*Places, First);
       if (Page(Breaks.empty() ? Start : Breaks.back().first) != TextPage(LastStep + 1)) {
-        if (!Breaks.empty()) Breaks.pop_back();
+        // The walk sets it and takes it away again: the steps in front of it, and its own picture,
+        // are worked out all the same.
+        if (!Breaks.empty()) {
+          Breaks.pop_back();
+          if (Reached != nullptr) *Reached = LastStep + 1;
+          if (Pictures != nullptr) *Pictures = SizedBeforeBreak;
+        }
         break;
       }
       std::optional<std::size_t> Next;
@@ -397,7 +405,10 @@ struct PageRulePass {
       LastStep = Index;
       BreakItems.push_back(Printed[*Next]);
       // The pictures behind the one after its step are sized with the break in place.
-      if (Pictures != nullptr) Pictures->forget_after(Printed[Index + 1]);
+      if (Pictures != nullptr) {
+        Pictures->forget_after(Printed[Index + 1]);
+        SizedBeforeBreak = *Pictures;
+      }
       place_with_break(Printed[*Next]);
     }
     if (!Places) {
