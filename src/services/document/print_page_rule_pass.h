@@ -308,7 +308,8 @@ struct PageRulePass {
   // break. Keeps tells the steps that see to a heading; Stops(Index, Places, PlacesFirst), with
   // Places worked out from the item PlacesFirst on, ends the walk at a step before it reads anything.
   // Reached, when given, tells the first step the walk did not work out: every step in front of
-  // it sets no break but those returned (0 when that cannot be told).
+  // it sets no break but those returned, a break the walk sets and takes away again counting as
+  // none (0 when that cannot be told).
   // Pictures, when given, has the pictures decided as the walk decides them, the sizes of those up
   // to the one after Step given: it receives the size and place of each it sizes. From, when
   // given, is the item in front of the printed item Start from which the layout at hand no longer
