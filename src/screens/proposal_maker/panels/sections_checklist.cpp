@@ -339,6 +339,12 @@ SectionsListWidget::SectionsListWidget(QWidget* Parent) : QListWidget(Parent), p
   qz::connect(Rows, &QAbstractItemModel::modelReset, this, [this] { note_changed_row(0); });
 }
 
+SectionsListWidget::~SectionsListWidget() {
+  // The rows' model goes with the list's base, after this part of it: the reset it reports then
+  // must not reach the handlers above, which read this part.
+  if (QAbstractItemModel* Rows = model()) QObject::disconnect(Rows, nullptr, this, nullptr);
+}
+
 void SectionsListWidget::changeEvent(QEvent* Event) {
   // A new style or font may place the rows' widgets elsewhere in places that did not change.
   guarded(QStringLiteral("sections list restyled"), [&] {

@@ -172,6 +172,7 @@ class SectionsListWidget : public QListWidget {
   Q_OBJECT
  public:
   explicit SectionsListWidget(QWidget* Parent = nullptr);
+  ~SectionsListWidget() override;
   using QAbstractItemView::AboveItem;
   using QAbstractItemView::BelowItem;
   using QAbstractItemView::DropIndicatorPosition;
