@@ -44,6 +44,9 @@
 #                 (nothing holds the database; with IMPORT_FILE a big document, a big reopen)
 #   preview       the prepared home's imported proposal opened, then Preview clicked (nothing
 #                 holds the database; with SHAPE_HTML that shape's printed pages)
+#   export        the prepared home's imported proposal opened, then exported as PDF from the
+#                 Export menu into the home (nothing holds the database; with SHAPE_HTML that shape),
+#                 pinged from the save dialog's Return
 #   restore-imported  the imported proposal's first version restored from the History dialog
 #                 (nothing holds the database)
 #   reopen-restored   that restore made, then the imported proposal chosen in "Open:" while
@@ -343,10 +346,12 @@ set_points() {  # SIZE
     1400x900)
       RIBBON_OPEN_COMBO="390 146"; RIBBON_IMPORT="832 146"; RIBBON_SAVE_VERSION="704 268"
       RIBBON_HISTORY="835 268"; RIBBON_PREVIEW="564 268"; EDITOR_PAGE="549 456"; RIGHT_TAB_BUDGET="1105 347"
+      RIBBON_EXPORT="1152 179"
       BUDGET_FIRST_TEMPLATE="966 411"; IMPORTED_HEADING="345 460" ;;
     1920x1080)
       RIBBON_OPEN_COMBO="1180 116"; RIBBON_IMPORT="1620 116"; RIBBON_SAVE_VERSION="320 208"
       RIBBON_HISTORY="452 208"; RIBBON_PREVIEW="1253 178"; EDITOR_PAGE="676 528"; RIGHT_TAB_BUDGET="1512 287"
+      RIBBON_EXPORT="1612 148"
       BUDGET_FIRST_TEMPLATE="1336 352"; IMPORTED_HEADING="445 468" ;;
     *)
       echo "measure.sh: no control positions are known at $1 (known: 1400x900, 1920x1080)" >&2
@@ -585,6 +590,38 @@ run_action() {  # ACTION SIZE TRY
       click_in "$MAIN" $RIBBON_PREVIEW
       sleep 0.4; snap 03-preview-asked
       Note="Preview clicked on the imported $(basename "$IMPORT_FILE")" ;;
+    export)
+      open_proposal Helping
+      sleep 5
+      snap 02-opened
+      click_in "$MAIN" $RIBBON_EXPORT; sleep 0.8
+      snap 03-menu
+      # The menu's entries in their order; the PDF one is found by its label's first letters.
+      key Down; sleep 0.2
+      local Step
+      for Step in $(seq 8); do
+        snap "03-menu-$Step"
+        key Return
+        if wait_window '^Export as PDF' 3 >/dev/null; then break; fi
+        # Another format's dialog: closed, the menu opened again, one entry further down.
+        key Escape; sleep 0.5
+        click_in "$MAIN" $RIBBON_EXPORT; sleep 0.8
+        local Down
+        for Down in $(seq $((Step + 1))); do key Down; sleep 0.1; done
+      done
+      wait_window '^Export as PDF' 2 >/dev/null || { record "$Action" "$Size" "the PDF save dialog did not open"; stop_app; return; }
+      sleep 0.5
+      key ctrl+a; type_text "$SHOT_DIR/home/exported.pdf"
+      snap 04-save-asked
+      start_ping export --duration "$HOLD"
+      key Return
+      # A question before the write (placeholders, sample charts) answered Yes, as a user exports anyway.
+      local Ask
+      for Ask in 1 2 3; do
+        wait_window '^(Unfilled Placeholders|Sample Figures in Charts|Pending Donor Requirements)$' 2 >/dev/null || break
+        sleep 0.3; key Return
+      done
+      Note="the imported $(basename "$IMPORT_FILE") exported as PDF, Return in the save dialog" ;;
     restore-imported)
       restore_first_version_asked || { stop_app; return; }
       start_ping restore-imported --duration "$HOLD"
