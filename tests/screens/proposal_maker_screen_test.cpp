@@ -935,24 +935,36 @@ TEST_F(ProposalMakerExportTest, TheWindowAnswersWhileALongProposalIsWrittenAndTh
   EXPECT_FALSE(Ask->MenuEntries.isEmpty());
 }
 
-// The screen closed while its file is written: the worker writes the file whole and is joined
-// before the screen is gone, and nothing is said over a screen that is no more.
-TEST_F(ProposalMakerExportTest, AScreenClosedWhileItsFileIsWrittenLeavesTheFileWholeAndSaysNothing) {
-  ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("out"))));
-  const QString Target = path(QStringLiteral("out/long.pdf"));
-  auto Screen = open_long_proposal(Target);
-  probe(*Screen).export_button()->click();
-  ASSERT_TRUE(probe(*Screen).is_exporting());
-  const std::size_t Said = Ask->Log.size();
-  Screen.reset();
-  EXPECT_EQ(background::running_count(), 0) << "the worker is joined with its screen";
-  QCoreApplication::sendPostedEvents();
-  QCoreApplication::processEvents();
-  EXPECT_EQ(Ask->Log.size(), Said) << "no box after the screen is gone";
-  // Whole, or nothing at all: no part of a file is left beside it.
-  const QStringList Left = QDir(path(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden);
-  EXPECT_TRUE(Left.isEmpty() || (Left == QStringList{QStringLiteral("long.pdf")} && is_whole_long_pdf(Target)))
-      << Left.join(QStringLiteral(", ")).toStdString();
+// The file an export writes is finished whatever follows the command: the screen closed
+// meanwhile joins the worker before it is gone and nothing is said over a screen that is no more;
+// the proposal closed (another one opened) leaves the screen to say the file was written.
+TEST_F(ProposalMakerExportTest, AFileBeingWrittenIsFinishedWhenItsScreenOrItsProposalCloses) {
+  for (const bool IsScreenClosed : {true, false}) {
+    SCOPED_TRACE(IsScreenClosed ? "screen closed" : "proposal closed");
+    const QString Folder = path(IsScreenClosed ? QStringLiteral("screen") : QStringLiteral("proposal"));
+    ASSERT_TRUE(QDir().mkpath(Folder));
+    const QString Target = QDir(Folder).filePath(QStringLiteral("long.pdf"));
+    auto Screen = open_long_proposal(Target);
+    probe(*Screen).export_button()->click();
+    ASSERT_TRUE(probe(*Screen).is_exporting());
+    const std::size_t Said = Ask->Log.size();
+    if (IsScreenClosed) {
+      Screen.reset();
+      EXPECT_EQ(background::running_count(), 0) << "the worker is joined with its screen";
+      QCoreApplication::sendPostedEvents();
+      QCoreApplication::processEvents();
+    } else {
+      ASSERT_TRUE(Screen->open_blank_proposal());
+      ASSERT_TRUE(test::export_ends(*Screen));
+      EXPECT_EQ(test::toast_texts_over(*Screen, 10), QStringList{QStringLiteral("Exported \"long.pdf\"")});
+    }
+    EXPECT_EQ(Ask->Log.size(), Said) << "no box";
+    // Whole, or nothing at all: no part of a file is left beside it.
+    const QStringList Left = QDir(Folder).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(Left.isEmpty() || (Left == QStringList{QStringLiteral("long.pdf")} && is_whole_long_pdf(Target)))
+        << Left.join(QStringLiteral(", ")).toStdString();
+    if (!IsScreenClosed) EXPECT_TRUE(is_whole_long_pdf(Target));
+  }
 }
 
 TEST_F(ProposalMakerExportTest, AStoreThatCannotTakeTheVersionStillGetsTheFileWrittenAndSaysSo) {
