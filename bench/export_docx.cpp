@@ -1,13 +1,17 @@
 // Times the Word export of a generated 100-page proposal, once with plain cost tables and once
 // with each cost table holding merged cells (a title across the columns with the widths an
 // import gives, an item group down three rows), and, when an office suite is installed, that
-// suite's conversion of each written file to PDF. Run by hand:
+// suite's conversion of each written file to PDF; then the export command of that 100-page proposal
+// through the proposal maker screen, its median beside the write's and the longest time the
+// window went without answering meanwhile. Run by hand:
 // build/bench/export_docx
+// build/bench/export_docx --command   (the command through the screen only)
+#include "bench_export_command.h"
 #include "bench_support.h"
 #include "models/proposal.h"
 #include "services/export/docx_exporter.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -43,11 +47,22 @@ double export_ms(const Proposal& Record, const QString& Path) {
   return bench::median(Export);
 }
 
+// The DOCX export command of the 100-page proposal through the screen, beside the write alone.
+void time_command(const Proposal& Record, const QTemporaryDir& Dir) {
+  const double Write = export_ms(Record, Dir.filePath(QStringLiteral("write.docx")));
+  const bench::CommandTiming Command =
+      bench::time_export_command(Record, QStringLiteral("DOCX"), Dir.filePath(QStringLiteral("command.docx")));
+  std::printf("DOCX export command of the 100-page proposal through the screen: median of %d runs %.0f ms, longest "
+              "turn %.0f ms, of which the click's own %.0f ms (the write alone %.0f ms; aim: longest turn under 100 ms)\n",
+              bench::RUNS, Command.Ms, Command.LongestTurnMs, Command.ClickMs, Write);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   qz::bench::PrivateHome Home;
-  QGuiApplication App(argc, argv);
+  // The screen of the command's timing needs the widgets.
+  QApplication App(argc, argv);
   QTemporaryDir Dir;
   Proposal Record;
   Record.Title = QStringLiteral("Clean Water for Every School");
@@ -58,6 +73,11 @@ int main(int argc, char** argv) {
   Merged.ContentHtml.replace(bench::cost_table_html(), merged_cost_table_html());
   const QString Path = Dir.filePath(QStringLiteral("proposal.docx"));
   const QString MergedPath = Dir.filePath(QStringLiteral("merged.docx"));
+  if (argc == 2 && QByteArray(argv[1]) == "--command") {
+    docx_exporter::export_docx(Record, Path);
+    time_command(Record, Dir);
+    return 0;
+  }
 
   // One export first, untimed: the process's one-time start (fonts, the first layout) would
   // otherwise fall on whichever document is timed first.
@@ -67,6 +87,8 @@ int main(int argc, char** argv) {
   std::printf("DOCX export of a 100-page proposal: median %.0f ms over %d runs\n", Plain, bench::RUNS);
   std::printf("the same with merged cells in its %lld tables: median %.0f ms over %d runs\n",
               static_cast<long long>(Merged.ContentHtml.count(QStringLiteral("rowspan"))), WithMerges, bench::RUNS);
+
+  time_command(Record, Dir);
 
   const auto Office = bench::office_pdf_conversion_ms(Path, Dir.path());
   if (!Office) {

@@ -15,15 +15,20 @@
 //   build/bench/export_pdf SHAPE   (the plain shapes whose name holds SHAPE, nothing else)
 //   build/bench/export_pdf --plain-once SECTIONS [OUT.pdf]   (one export of the plain proposal,
 //                                   nothing else: for counting instructions, or comparing builds)
+//   build/bench/export_pdf --command [SECTIONS]   (the export command of the plain proposal, 76
+//                                   sections unless given, through the proposal maker screen: the
+//                                   write's median beside the whole command's and the longest
+//                                   time the window went without answering, nothing else)
 //
-// Aims: 200 pages at most 2.05 times 100 pages; the export under a quarter of the office suite's
+// The default run times the command too, first. Aims: the window never waits more than 100 ms
+// during the command, whatever the write takes; 200 pages at most 2.05 times 100 pages; the export under a quarter of the office suite's
 // conversion at 200 pages; on every plain shape the print copy broken in two or three layouts at
 // any size, the growth from 100 to 200 office pages at most 2.05x and the export under 0.30 of
 // the suite's at 200.
 #include <QAbstractTextDocumentLayout>
 #include <QByteArray>
 #include <QDir>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -40,6 +45,7 @@
 #include <memory>
 #include <utility>
 
+#include "bench_export_command.h"
 #include "bench_support.h"
 #include "support/proposal_shapes.h"
 #include "models/proposal.h"
@@ -212,18 +218,38 @@ void time_plain_shape(const PlainShape& Shape, const QTemporaryDir& Dir) {
   count_layouts(Shape.Html(2 * Sections), Name + QStringLiteral(", 200 office pages"));
 }
 
+// The PDF export command of the plain proposal of Sections sections through the screen, beside
+// the write alone.
+void time_command(int Sections, const QTemporaryDir& Dir) {
+  const Proposal Record = bench::bench_proposal(bench::plain_proposal_html(Sections));
+  const Timing Write = time_export(Record.ContentHtml, QStringLiteral("the command's proposal"), Dir, false);
+  const bench::CommandTiming Command =
+      bench::time_export_command(Record, QStringLiteral("PDF"), Dir.filePath(QStringLiteral("command.pdf")));
+  std::printf("PDF export command of %d sections (%d pages) through the screen: median of %d runs %.0f ms, longest "
+              "turn %.0f ms, of which the click's own %.0f ms (the write alone %.0f ms; aim: longest turn under 100 ms)\n",
+              Sections, Write.Pages, bench::RUNS, Command.Ms, Command.LongestTurnMs, Command.ClickMs, Write.ExportMs);
+}
+
+constexpr int COMMAND_SECTIONS = 76;
+
 }  // namespace
 
 int main(int argc, char** argv) {
   qz::bench::PrivateHome Home;
-  QGuiApplication App(argc, argv);
+  // The screen of the command's timing needs the widgets.
+  QApplication App(argc, argv);
   QTemporaryDir Dir;
+  if ((argc == 2 || argc == 3) && QByteArray(argv[1]) == "--command") {
+    time_command(argc == 3 ? QByteArray(argv[2]).toInt() : COMMAND_SECTIONS, Dir);
+    return 0;
+  }
   if ((argc == 3 || argc == 4) && QByteArray(argv[1]) == "--plain-once") {
     PdfExporter().export_(bench::bench_proposal(bench::plain_proposal_html(QByteArray(argv[2]).toInt())),
                           argc == 4 ? QString::fromLocal8Bit(argv[3]) : Dir.filePath(QStringLiteral("plain.pdf")));
     return 0;
   }
   const QString Only = argc == 2 ? QString::fromLocal8Bit(argv[1]) : QString();
+  if (Only.isEmpty()) time_command(COMMAND_SECTIONS, Dir);
   if (Only.isEmpty()) time_sections_and_kept_headings(Dir);
   // Plain proposals as an office writer makes them, no break of the writer's: tables, lists,
   // pictures and empty lines; a list closing every section and a table every fifth; prose and

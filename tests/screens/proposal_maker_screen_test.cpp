@@ -19,6 +19,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
+#include <QShortcut>
 #include <QKeySequence>
 #include <QSettings>
 #include <QTabWidget>
@@ -26,7 +27,9 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 
+#include "core/background_task.h"
 #include "core/db.h"
 #include "errors.h"
 #include "core/font_manager.h"
@@ -62,6 +65,7 @@
 #include "widgets/feedback.h"
 #include "widgets/prompter.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
+#include "screens/proposal_maker/toast_texts.h"
 
 namespace qz {
 namespace {
@@ -784,6 +788,25 @@ class ProposalMakerExportTest : public ProposalMakerScreenTest {
   std::size_t versions_of(const ZozozuviVazazScreen& Screen) {
     return Proposals.list_versions(*Screen.open_proposal().record()->Id).size();
   }
+  // A proposal whose PDF takes a good part of a second to typeset (some hundred and thirty printed pages of
+  // paragraphs), its last paragraph marked; the PDF export is chosen, into Target.
+  std::unique_ptr<ZozozuviVazazScreen> open_long_proposal(const QString& Target) {
+    QStringList Paragraphs;
+    for (int P = 0; P < 800; ++P) Paragraphs << words(60);
+    Paragraphs << QString::fromLatin1(LAST_PARAGRAPH);
+    auto Screen = open_with_words(0, QStringLiteral("Long plan"));
+    probe(*Screen).editor()->setPlainText(Paragraphs.join(QLatin1Char('\n')));
+    Ask->MenuChoice = QStringLiteral("PDF");
+    Ask->FileAnswers = {Target};
+    return Screen;
+  }
+  // Whether the PDF at Path is whole: it opens, holds as many pages as the long proposal prints
+  // and ends with its last paragraph.
+  static bool is_whole_long_pdf(const QString& Path) {
+    const std::unique_ptr<PdfDocument> Pdf = PdfDocument::open(Path);
+    return Pdf && Pdf->page_count() > 100 && Pdf->page_text(Pdf->page_count() - 1).contains(QString::fromLatin1(LAST_PARAGRAPH));
+  }
+  static constexpr const char* LAST_PARAGRAPH = "The last paragraph of the long plan.";
 };
 
 TEST_F(ProposalMakerExportTest, MenuOffersTheSevenFormatsInRegistrationOrder) {
@@ -816,6 +839,7 @@ TEST_F(ProposalMakerExportTest, TxtExportWritesTheTextAfterAnAutomaticVersion) {
 
   Ask->FileAnswers = {Target};
   probe(*Screen).export_button()->click();
+  ASSERT_TRUE(test::export_ends(*Screen));
   QFile File(Target);
   ASSERT_TRUE(File.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(File.readAll()), words(1000));
@@ -831,20 +855,116 @@ TEST_F(ProposalMakerExportTest, TxtExportWritesTheTextAfterAnAutomaticVersion) {
   EXPECT_FALSE(Versions[0].IsPinned);
 }
 
+// The failure is said once the worker has given up on the file, with the exporter's own words
+// beside the box's: a folder that is gone, and one the user may not write to.
 TEST_F(ProposalMakerExportTest, AFailingExporterKeepsTheVersionAndSaysWhatToDo) {
-  auto Screen = open_with_words(1200);
-  Ask->MenuChoice = QStringLiteral("DOCX");
-  // The DOCX writer fails on a folder that is gone.
-  Ask->FileAnswers = {path(QStringLiteral("gone/out.docx"))};
+  struct Case {
+    const char* Format;
+    const char* Target;
+    bool IsLocked;
+  };
+  const std::vector<Case> Cases{{"DOCX", "gone/out.docx", false}, {"PDF", "locked/out.pdf", true}};
+  for (const Case& Each : Cases) {
+    SCOPED_TRACE(Each.Target);
+    auto Screen = open_with_words(1200);
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("locked"))));
+    std::optional<test::LockedFolder> Locked;
+    if (Each.IsLocked) {
+      Locked.emplace(path(QStringLiteral("locked")));
+      if (!Locked->is_locked()) continue;  // this machine cannot refuse a writer here
+    }
+    Ask->Log.clear();
+    Ask->MenuChoice = QString::fromLatin1(Each.Format);
+    Ask->FileAnswers = {path(QString::fromLatin1(Each.Target))};
+    probe(*Screen).export_button()->click();
+    EXPECT_FALSE(Ask->was_asked(QStringLiteral("Export"))) << "nothing is said before the worker ends";
+    ASSERT_TRUE(test::export_ends(*Screen));
+    ASSERT_FALSE(Ask->Log.empty());
+    EXPECT_EQ(Ask->Log.back().Kind, QStringLiteral("critical"));
+    EXPECT_EQ(Ask->Log.back().Title, QStringLiteral("Export"));
+    EXPECT_EQ(Ask->Log.back().Text, QStringLiteral("Couldn't export this proposal as ") + QString::fromLatin1(Each.Format) +
+                                        QStringLiteral(".\n\nThe file could not be written.\n\nCheck that the folder "
+                                                       "still exists and you can write to it, then try again."));
+    EXPECT_TRUE(Ask->CriticalDetail.contains(QFileInfo(QString::fromLatin1(Each.Target)).fileName()))
+        << Ask->CriticalDetail.toStdString();
+    EXPECT_EQ(versions_of(*Screen), 1u);
+    if (Locked) Locked->unlock();
+    EXPECT_FALSE(QFile::exists(path(QString::fromLatin1(Each.Target))));
+    EXPECT_TRUE(QDir(path(QStringLiteral("locked"))).entryList(QDir::Files | QDir::Hidden).isEmpty())
+        << "no part of the file is left";
+  }
+}
+
+// The file is written on a worker: the command returns straight after the version is taken, the
+// window answers while a long proposal is typeset, a second export of the screen waits (by its
+// button and by its shortcut), and the toast names the file once it is written whole.
+TEST_F(ProposalMakerExportTest, TheWindowAnswersWhileALongProposalIsWrittenAndTheToastThenNamesTheFile) {
+  const QString Target = path(QStringLiteral("long.pdf"));
+  auto Screen = open_long_proposal(Target);
   probe(*Screen).export_button()->click();
-  ASSERT_FALSE(Ask->Log.empty());
-  EXPECT_EQ(Ask->Log.back().Kind, QStringLiteral("critical"));
-  EXPECT_EQ(Ask->Log.back().Text,
-            QStringLiteral("Couldn't export this proposal as DOCX.\n\nThe file could not be written.\n\nCheck that the folder "
-                           "still exists and you can write to it, then try again."));
-  EXPECT_TRUE(Ask->CriticalDetail.contains(QStringLiteral("out.docx"))) << Ask->CriticalDetail.toStdString();
-  EXPECT_EQ(versions_of(*Screen), 1u);
-  EXPECT_FALSE(QFile::exists(path(QStringLiteral("gone/out.docx"))));
+  EXPECT_TRUE(probe(*Screen).is_exporting());
+  EXPECT_EQ(Screen->cursor().shape(), Qt::BusyCursor);
+  EXPECT_EQ(versions_of(*Screen), 1u) << "the version is taken before the file is written";
+  EXPECT_TRUE(test::toast_texts_over(*Screen).isEmpty());
+  Ask->MenuEntries.clear();
+  int Shortcuts = 0;
+  for (QShortcut* Shortcut : Screen->findChildren<QShortcut*>()) {
+    if (Shortcut->key() != QKeySequence(QKeySequence::Print)) continue;
+    ++Shortcuts;
+    Q_EMIT Shortcut->activated();
+  }
+  EXPECT_EQ(Shortcuts, 1);
+  EXPECT_TRUE(Ask->MenuEntries.isEmpty()) << "no second export starts while the file is written";
+  int TurnsWhileWriting = 0;
+  QTimer Turn;
+  Turn.setInterval(0);
+  qz::connect(&Turn, &QTimer::timeout, Screen.get(), [&] {
+    if (probe(*Screen).is_exporting()) ++TurnsWhileWriting;
+  });
+  Turn.start();
+  ASSERT_TRUE(test::export_ends(*Screen));
+  Turn.stop();
+  EXPECT_GT(TurnsWhileWriting, 0) << "the window answers while the file is written";
+  EXPECT_EQ(Screen->cursor().shape(), Qt::ArrowCursor);
+  EXPECT_EQ(test::toast_texts_over(*Screen, 10), QStringList{QStringLiteral("Exported \"long.pdf\"")});
+  EXPECT_TRUE(is_whole_long_pdf(Target));
+  EXPECT_FALSE(Ask->was_asked(QStringLiteral("Export")));
+  // The command is there again.
+  Ask->FileAnswers.clear();
+  probe(*Screen).export_button()->click();
+  EXPECT_FALSE(Ask->MenuEntries.isEmpty());
+}
+
+// The file an export writes is finished whatever follows the command: the screen closed
+// meanwhile joins the worker before it is gone and nothing is said over a screen that is no more;
+// the proposal closed (another one opened) leaves the screen to say the file was written.
+TEST_F(ProposalMakerExportTest, AFileBeingWrittenIsFinishedWhenItsScreenOrItsProposalCloses) {
+  for (const bool IsScreenClosed : {true, false}) {
+    SCOPED_TRACE(IsScreenClosed ? "screen closed" : "proposal closed");
+    const QString Folder = path(IsScreenClosed ? QStringLiteral("screen") : QStringLiteral("proposal"));
+    ASSERT_TRUE(QDir().mkpath(Folder));
+    const QString Target = QDir(Folder).filePath(QStringLiteral("long.pdf"));
+    auto Screen = open_long_proposal(Target);
+    probe(*Screen).export_button()->click();
+    ASSERT_TRUE(probe(*Screen).is_exporting());
+    const std::size_t Said = Ask->Log.size();
+    if (IsScreenClosed) {
+      Screen.reset();
+      EXPECT_EQ(background::running_count(), 0) << "the worker is joined with its screen";
+      QCoreApplication::sendPostedEvents();
+      QCoreApplication::processEvents();
+    } else {
+      ASSERT_TRUE(Screen->open_blank_proposal());
+      ASSERT_TRUE(test::export_ends(*Screen));
+      EXPECT_EQ(test::toast_texts_over(*Screen, 10), QStringList{QStringLiteral("Exported \"long.pdf\"")});
+    }
+    EXPECT_EQ(Ask->Log.size(), Said) << "no box";
+    // Whole, or nothing at all: no part of a file is left beside it.
+    const QStringList Left = QDir(Folder).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(Left.isEmpty() || (Left == QStringList{QStringLiteral("long.pdf")} && is_whole_long_pdf(Target)))
+        << Left.join(QStringLiteral(", ")).toStdString();
+    if (!IsScreenClosed) EXPECT_TRUE(is_whole_long_pdf(Target));
+  }
 }
 
 TEST_F(ProposalMakerExportTest, AStoreThatCannotTakeTheVersionStillGetsTheFileWrittenAndSaysSo) {
@@ -859,6 +979,7 @@ TEST_F(ProposalMakerExportTest, AStoreThatCannotTakeTheVersionStillGetsTheFileWr
     test::StoreFault Fault(test::StoreFault::Kind::Full);
     probe(*Screen).editor()->setPlainText(Text);
     probe(*Screen).export_button()->click();
+    ASSERT_TRUE(test::export_ends(*Screen));
   }
   QFile File(Target);
   ASSERT_TRUE(File.open(QIODevice::ReadOnly));
@@ -928,6 +1049,7 @@ TEST_F(ProposalMakerExportTest, SampleChartsAreCountedAndTheExportsCarryEveryPic
   Ask->FileAnswers = {path(QStringLiteral("v.docx"))};
   Ask->WarningAnswers = {QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Yes};
   probe(*Screen).export_button()->click();
+  ASSERT_TRUE(test::export_ends(*Screen));
   ASSERT_TRUE(QFile::exists(path(QStringLiteral("v.docx"))));
   const docx::Document Written = docx::Document::open(path(QStringLiteral("v.docx")));
   int Media = 0;
@@ -937,6 +1059,7 @@ TEST_F(ProposalMakerExportTest, SampleChartsAreCountedAndTheExportsCarryEveryPic
   Ask->FileAnswers = {path(QStringLiteral("v.pdf"))};
   Ask->WarningAnswers = {QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Yes};
   probe(*Screen).export_button()->click();
+  ASSERT_TRUE(test::export_ends(*Screen));
   const std::unique_ptr<PdfDocument> Pdf = PdfDocument::open(path(QStringLiteral("v.pdf")));
   ASSERT_TRUE(Pdf);
   EXPECT_GE(Pdf->page_count(), 2);
@@ -965,6 +1088,7 @@ TEST_F(ProposalMakerExportTest, ImportedProposalsListWhatIsUnchecked) {
     Ask->FileAnswers = {path(QStringLiteral("i.txt"))};
     Ask->ChoiceAnswers = {0};  // Review
     probe(*Screen).export_button()->click();
+    ASSERT_TRUE(test::export_ends(*Screen));
     const bool IsAsked = Ask->was_asked(QStringLiteral("Imported proposal not fully checked"));
     EXPECT_EQ(IsAsked, !Expected.isEmpty()) << Items.toStdString();
     if (IsAsked) {
@@ -1008,6 +1132,7 @@ TEST_F(ProposalMakerExportTest, ANameSavedOnTheProfilePageSinceOpeningLetsTheExp
   Ask->MenuChoice = QStringLiteral("TXT");
   Ask->FileAnswers = {path(QStringLiteral("named.txt"))};
   probe(*Screen).export_button()->click();
+  ASSERT_TRUE(test::export_ends(*Screen));
   EXPECT_FALSE(Ask->was_asked(QStringLiteral("Profile Required")));
   EXPECT_FALSE(Ask->MenuEntries.isEmpty()) << "the export menu opens";
   EXPECT_EQ(probe(*Screen).ngo_profile_combo()->itemText(0), QStringLiteral("Clean Water Trust"));

@@ -24,6 +24,7 @@
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/panels/right_panel_rail.h"
 #include "screens/proposal_maker/panels/sections_checklist.h"
+#include "support/wait.h"
 #include "widgets/feedback.h"
 #include "widgets/hover_bold_tab_widget.h"
 
@@ -75,6 +76,9 @@ class ProposalMakerProbe {
   QPushButton* save_version_button() const { return find<QPushButton>("ProposalSaveVersionButton"); }
   QPushButton* history_button() const { return find<QPushButton>("ProposalHistoryButton"); }
   QPushButton* export_button() const { return find<QPushButton>("ProposalExportButton"); }
+  // Whether an export's file is being written: the export command waits for it, its button
+  // disabled, until what the export says is shown.
+  bool is_exporting() const { return !export_button()->isEnabled(); }
 
   // The card shown while no proposal is open.
   QWidget* empty_state_widget() const { return find<QWidget>("ProposalEmptyState"); }
@@ -141,5 +145,12 @@ class ProposalMakerProbe {
 };
 
 inline ProposalMakerProbe probe(const QWidget& Screen) { return ProposalMakerProbe(Screen); }
+
+// Waits until no export of Screen is being written: its file is written or its failure is said,
+// and what the export says (the toast, the box) is shown. An export that never started ends at
+// once.
+inline bool export_ends(const QWidget& Screen, int TimeoutMs = GENEROUS_WAIT_MS) {
+  return wait_until([&Screen] { return !probe(Screen).is_exporting(); }, TimeoutMs);
+}
 
 }  // namespace qz::test

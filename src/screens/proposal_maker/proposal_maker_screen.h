@@ -206,6 +206,9 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, private Pro
   void on_proposal_restored(const Proposal& RestoredProposal);
   void on_export_menu();
   void on_export_format_selected(const QString& FormatKey);
+  // While a file is written on its worker the export command waits for it: the button is
+  // disabled and the screen shows a busy cursor.
+  void set_exporting(bool IsExporting);
 
   // The status band's line, the debounced panel refresh and the caret's section.
   void schedule_panel_refresh();
@@ -224,6 +227,8 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, private Pro
     bool WasLocked = false;
   };
   TextReading text_reading_;
+  // Whether an export's file is being written on its worker.
+  bool is_exporting_ = false;
   AppConfig config_;
   // The open proposal, made first: every part is handed it.
   std::unique_ptr<OpenProposal> open_owner_;

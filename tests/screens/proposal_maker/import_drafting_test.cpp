@@ -154,6 +154,8 @@ class ImportDraftingTest : public test::TempDirTest {
   QString export_question() {
     Ask->ExportAsked.clear();
     probe(*Screen).export_button()->click();
+    // An export that asked nothing writes its file on a worker: the next one waits for it.
+    EXPECT_TRUE(test::export_ends(*Screen));
     return Ask->ExportAsked.value(0);
   }
   // Source id -> "marker reason" of the plan the store holds for the proposal.
@@ -298,6 +300,7 @@ TEST_F(ImportDraftingCorpus, DISABLED_TheSloanObjectivesDraftedOffline) {
     if (!Folder.isEmpty()) Screen->grab().save(QDir(Folder).filePath(Name + QStringLiteral("_") + Width + QStringLiteral(".png")));
     Corpus->Shot = Name + QStringLiteral("_export_") + Width + QStringLiteral(".png");
     probe(*Screen).export_button()->click();
+    EXPECT_TRUE(test::export_ends(*Screen));
     Screen->import_workflow().close_import_report();
   };
   look(QStringLiteral("sloan_objectives_waiting"));

@@ -1,10 +1,15 @@
 // Version snapshots, the version history and the export of the proposal maker screen.
 #include <QFileInfo>
+#include <QThread>
 #include <QMenu>
 #include <QPushButton>
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <exception>
+#include <memory>
+
+#include "core/background_task.h"
 #include "core/crash_logger.h"
 #include "core/qt_connect.h"
 #include "core/registries.h"
@@ -94,6 +99,9 @@ void ZozozuviVazazScreen::on_proposal_restored(const Proposal& RestoredProposal)
 // ---- Export ---------------------------------------------------------------------------------
 
 void ZozozuviVazazScreen::on_export_menu() {
+  // One export of the screen at a time: its shortcut waits for the file being written, as its
+  // disabled button does.
+  if (is_exporting_) return;
   if (!require_open_proposal(this, open_)) return;
   if (!require_ngo_profile(this, open_)) return;
   QMenu Menu(this);
@@ -111,7 +119,7 @@ void ZozozuviVazazScreen::on_export_menu() {
 }
 
 void ZozozuviVazazScreen::on_export_format_selected(const QString& FormatKey) {
-  if (!open_.record()) return;
+  if (!open_.record() || is_exporting_) return;
   Prompter& Ask = prompter::current();
   if (import_workflow_->refresh_import_contents() + templates_->refresh_template_contents() != 0) open_.save();
 
@@ -122,7 +130,8 @@ void ZozozuviVazazScreen::on_export_format_selected(const QString& FormatKey) {
                     QString::number(proposal::MINIMUM_EXPORT_WORD_COUNT) + QStringLiteral(" words"));
     return;
   }
-  const std::unique_ptr<BaseExporter> Format = ExportFactory::create(FormatKey);
+  // Shared with the worker that writes the file; exporters hold no state.
+  const std::shared_ptr<const BaseExporter> Format = ExportFactory::create(FormatKey);
   const QString Path = file_dialog_folder::get_save_file_name(
       this, QStringLiteral("Export as ") + Format->Label(),
       export_file_name(open_.record()->Title, Format->FileExtension()), Format->FileFilter());
@@ -210,22 +219,59 @@ void ZozozuviVazazScreen::on_export_format_selected(const QString& FormatKey) {
         open_.proposals().DbPath);
   }
 
-  try {
-    Format->export_(*open_.record(), Path);
-  } catch (const std::exception& E) {
-    log_current_exception(QStringLiteral("ZozozuviVazazScreen::on_export_format_selected"));
-    Ask.critical(this, QStringLiteral("Export"),
-                 feedback::build_error_details(
-                     QStringLiteral("Couldn't export this proposal as ") + Format->Label() + QStringLiteral("."),
-                     QStringLiteral("The file could not be written."),
-                     QStringLiteral("Check that the folder still exists and you can write to it, then try again.")),
-                 QString::fromUtf8(E.what()));
-    return;
-  }
-  feedback::show_toast(this, QStringLiteral("Exported \"") + QFileInfo(Path).fileName() + QStringLiteral("\""),
-                       QStringLiteral("success"), reveal::REVEAL_ACTION_LABEL(),
-                       [Path] { reveal::reveal_in_file_manager(Path); });
-  if (!VersionFailure.isEmpty()) Ask.warning(this, QStringLiteral("Version Not Recorded"), VersionFailure);
+  // The file is written on a worker, from a copy of the record as the version took it: a long
+  // proposal takes seconds to typeset, and the window answers meanwhile. What the export says is
+  // said once the file is written, in the order it always was. The screen's end and the quit let
+  // the worker finish the file it writes (each exporter replaces a file only once it is complete)
+  // and join it; nothing is said then.
+  const QString Label = Format->Label();
+  set_exporting(true);
+  QThread* Worker = background::run<bool>(
+      this, QStringLiteral("writing the export"),
+      [Format, Record = *open_.record(), Path] {
+        Format->export_(Record, Path);
+        return true;
+      },
+      [this, Path, VersionFailure](bool) {
+        set_exporting(false);
+        if (!is_alive()) return;
+        feedback::show_toast(this, QStringLiteral("Exported \"") + QFileInfo(Path).fileName() + QStringLiteral("\""),
+                             QStringLiteral("success"), reveal::REVEAL_ACTION_LABEL(),
+                             [Path] { reveal::reveal_in_file_manager(Path); });
+        if (!VersionFailure.isEmpty())
+          prompter::current().warning(this, QStringLiteral("Version Not Recorded"), VersionFailure);
+      },
+      [this, Label](std::exception_ptr Failure) {
+        set_exporting(false);
+        QString Detail;
+        try {
+          std::rethrow_exception(Failure);
+        } catch (const std::exception& E) {
+          log_current_exception(QStringLiteral("ZozozuviVazazScreen::on_export_format_selected"));
+          Detail = QString::fromUtf8(E.what());
+        } catch (...) {
+          log_current_exception(QStringLiteral("ZozozuviVazazScreen::on_export_format_selected"));
+        }
+        if (!is_alive()) return;
+        prompter::current().critical(
+            this, QStringLiteral("Export"),
+            feedback::build_error_details(
+                QStringLiteral("Couldn't export this proposal as ") + Label + QStringLiteral("."),
+                QStringLiteral("The file could not be written."),
+                QStringLiteral("Check that the folder still exists and you can write to it, then try again.")),
+            Detail);
+      });
+  open_.keep_worker(Worker);
+}
+
+void ZozozuviVazazScreen::set_exporting(bool IsExporting) {
+  if (is_exporting_ == IsExporting) return;
+  is_exporting_ = IsExporting;
+  if (export_button != nullptr) export_button->setEnabled(!IsExporting);
+  if (IsExporting)
+    setCursor(Qt::BusyCursor);
+  else
+    unsetCursor();
 }
 
 // ---- The screen's face ---------------------------------------------------------------------
