@@ -24,7 +24,8 @@ namespace qz::print_layout::detail {
 PagePrediction::PagePrediction(const QTextDocument& Document, const std::vector<RootItem>& Items, const PageBand& Band,
                                RehearsedTables& Kept)
     : layout_(*Document.documentLayout()), items_(Items), shapes_(Items.size()), tables_(Items.size()),
-      tables_measured_(Items.size(), 0), pictures_(Items.size()), kept_(Kept), band_(Band) {
+      tables_measured_(Items.size(), 0), pictures_(Items.size()), placed_(Items.size(), false), kept_(Kept),
+      band_(Band) {
   // As the picture rule bounds how far a page's bottom moves with the page's number, and a
   // pixel more.
   picture_slack_ = picture_slack(Document, Band) + 1.0;
@@ -110,6 +111,7 @@ void PagePrediction::place_further(Placing& Going, std::size_t Last, const std::
       }
       if (!Table) return stop();
       Places.push_back({Table->Top, Table->Top + Table->KeptEnd, Table->Top + Table->Height - 1});
+      note_placed(Item);
       LastLinePage = page_at(Table->Top + Table->Height - 1);
       if (LastLinePages != nullptr) LastLinePages->push_back(LastLinePage);
       if (!Table->NextOffset) {
@@ -158,6 +160,7 @@ void PagePrediction::place_further(Placing& Going, std::size_t Last, const std::
     }
     Going.BottomMargin = Here->BottomMargin;
     Places.push_back(Place);
+    note_placed(Item);
     LastLinePage = page_at(Place.LastLine);
     if (LastLinePages != nullptr) LastLinePages->push_back(LastLinePage);
   }

@@ -219,6 +219,9 @@ class PagePrediction {
   // The layout ran again since what the prediction measured on it: a table is measured anew.
   void layout_changed() { ++layout_number_; }
 
+  // How many items it has placed, each counted once.
+  std::size_t items_placed() const { return placed_count_; }
+
  private:
   // A table after a paragraph as the layout has it now: its box, where its part that stays on one
   // page ends, and how far from its top its box starts after the paragraph in front ends and the
@@ -354,6 +357,14 @@ class PagePrediction {
   std::vector<unsigned> tables_measured_;
   unsigned layout_number_ = 1;
   std::vector<std::optional<std::optional<int>>> pictures_;
+  std::vector<bool> placed_;
+  std::size_t placed_count_ = 0;
+  void note_placed(std::size_t Item) {
+    if (!placed_[Item]) {
+      placed_[Item] = true;
+      ++placed_count_;
+    }
+  }
   std::vector<std::pair<GapKind, LayoutUnits>> gaps_;
   bool is_every_gap_measured_ = false;
   RehearsedTables& kept_;

@@ -253,6 +253,7 @@ void PageRulePass::write_memo(int FirstChanged) {
   Memo->Tables->Touched.clear();
   Memo->UnchangedTail = std::numeric_limits<int>::max();
   Memo->IsValid = true;
+  Memo->ItemsWorkedOut = Prediction.items_placed();
 }
 
 }  // namespace detail

@@ -265,20 +265,32 @@ int PageRulePass::lay_out_after_edit() {
     if (Bound <= First) return Result;
     PictureSizes AsLaidOut;
     AsLaidOut.Rule = PictureRule::AsLaidOut;
-    const std::optional<std::vector<BlockPlace>> Now =
-        Prediction.place(First, Bound, InPlace, std::nullopt, nullptr, &AsLaidOut);
+    // The places with the earlier breaks in place, up to Bound or as far as the prediction goes,
+    // worked out only as far as the walk reads them.
+    std::optional<PagePrediction::Placing> Now = Prediction.start_placing(First, InPlace, std::nullopt, &AsLaidOut);
     if (!Now) return Result;
+    const auto holds_item = [&](std::size_t Item) {
+      if (Item >= First + Now->Places.size())
+        Prediction.place_further(*Now, std::min(Item, Bound), InPlace, nullptr, &AsLaidOut);
+      return Item < First + Now->Places.size();
+    };
+    // Whether the step at Index is before End, the last step whose next item the places hold; and End.
+    const auto within = [&](std::size_t Index) { return Index + 1 < Printed.size() && holds_item(Printed[Index + 1]); };
+    const auto end_of = [&] {
+      holds_item(Bound);
+      std::size_t End = Start;
+      while (End + 1 < Printed.size() && Printed[End + 1] < First + Now->Places.size()) ++End;
+      return End;
+    };
     // Checked against the layout only as far as the walk reads it.
     std::size_t Agreed = 0;
     const auto agrees_up_to = [&](std::size_t Item) {
-      if (Item >= First + Now->size()) return false;
+      if (!holds_item(Item)) return false;
       for (; First + Agreed <= Item; ++Agreed)
-        if (!Prediction.stands_as_laid_out((*Now)[Agreed], First + Agreed)) return false;
+        if (!Prediction.stands_as_laid_out(Now->Places[Agreed], First + Agreed)) return false;
       return true;
     };
-    std::size_t End = Start;
-    while (End + 1 < Printed.size() && Printed[End + 1] < First + Now->size()) ++End;
-    if (End <= Step || !agrees_up_to(Printed[Step + 1])) return Result;
+    if (!within(Step) || !agrees_up_to(Printed[Step + 1])) return Result;
     // The walk stops where the layout leaves the prediction or at a leap.
     const auto stops = [&](std::size_t Index, const std::vector<BlockPlace>& Places, std::size_t PlacesFirst) {
       if (!agrees_up_to(Printed[Index + 1]) || !places_hold(Places, PlacesFirst, Printed[Index])) return true;
@@ -290,7 +302,8 @@ int PageRulePass::lay_out_after_edit() {
     std::size_t Reached = 0;
     PictureSizes Sizes = pictures_walked_to(First, Step + 1);
     Leap.reset();
-    for (const auto& [BreakStart, BreakStep] : breaks_after(Start, Step, End, steps_keep, stops, &Reached, &Sizes))
+    for (const auto& [BreakStart, BreakStep] :
+         breaks_after_within(Start, Step, within, end_of, steps_keep, stops, &Reached, &Sizes))
       Result.push_back({BreakStart, BreakStep, std::nullopt});
     with_earlier_marks(Result);
     if (Reached > 0) ClearsUpTo = item_start(printed(Reached));
