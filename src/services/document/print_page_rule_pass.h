@@ -377,7 +377,8 @@ struct PageRulePass {
     // a time: a break moves everything behind it, which is worked out anew from the break on.
     // The item of the step End, or Item when that lies behind it.
     const auto end_item_or = [&](std::size_t Item) {
-      const std::size_t AtOrAfter = std::size_t(std::lower_bound(Printed.begin(), Printed.end(), Item) - Printed.begin());
+      const auto Found = std::lower_bound(Printed.begin(), Printed.end(), Item);
+      const std::size_t AtOrAfter = std::size_t(Found - Printed.begin());
       if (AtOrAfter == 0 || (AtOrAfter < Printed.size() && Within(AtOrAfter - 1))) return Item;
       return Printed[EndOf()];
     };

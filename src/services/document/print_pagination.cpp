@@ -146,8 +146,8 @@ std::vector<EarlierMark> earlier_marks(const std::vector<RootItem>& Items, int B
     }
     for (auto Fragments = Block.begin(); !Fragments.atEnd(); ++Fragments) {
       const QTextFragment Fragment = Fragments.fragment();
-      if (Fragment.isValid() && Fragment.position() >= PicturesFrom &&
-          Fragment.charFormat().hasProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY))
+      if (Fragment.isValid() && Fragment.charFormat().hasProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY) &&
+          Fragment.position() >= PicturesFrom)
         Marks.push_back({Fragment.position(), Fragment.position(), true});
     }
   }
@@ -361,7 +361,8 @@ int keep_table_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run
     if (!Spaces) break;
     if (!Tables) {
       Tables = 0;
-      for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) *Tables += It.currentFrame() ? 1 : 0;
+      for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It)
+        *Tables += It.currentFrame() != nullptr ? 1 : 0;
     }
     // The spaces changed the tables from the first one on to the last, as an edit there would.
     const auto [Moved, ChangedTo] = *Spaces;

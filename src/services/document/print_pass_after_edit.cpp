@@ -362,7 +362,8 @@ int PageRulePass::lay_out_after_edit() {
     std::optional<PagePrediction::Placing> Without = Prediction.start_placing(First, {}, std::nullopt, &Alone);
     if (!Without) return Result;
     const auto holds_item = [&](std::size_t Item) {
-      if (Item >= First + Without->Places.size()) Prediction.place_further(*Without, std::min(Item, Bound), {}, nullptr, &Alone);
+      if (Item >= First + Without->Places.size())
+        Prediction.place_further(*Without, std::min(Item, Bound), {}, nullptr, &Alone);
       return Item < First + Without->Places.size();
     };
     // Whether the step at Step is before End, the last step whose next item the places hold; and End.
