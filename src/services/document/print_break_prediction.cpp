@@ -23,7 +23,8 @@ namespace qz::print_layout::detail {
 
 PagePrediction::PagePrediction(const QTextDocument& Document, const std::vector<RootItem>& Items, const PageBand& Band,
                                RehearsedTables& Kept)
-    : layout_(*Document.documentLayout()), items_(Items), shapes_(Items.size()), tables_(Items.size()), kept_(Kept),
+    : layout_(*Document.documentLayout()), items_(Items), shapes_(Items.size()), tables_(Items.size()),
+      tables_measured_(Items.size(), 0), pictures_(Items.size()), placed_(Items.size(), false), kept_(Kept),
       band_(Band) {
   // As the picture rule bounds how far a page's bottom moves with the page's number, and a
   // pixel more.
@@ -56,65 +57,87 @@ std::optional<std::vector<BlockPlace>> PagePrediction::place(std::size_t First, 
                                                              std::optional<LayoutUnits> PageInFront,
                                                              std::vector<LayoutUnits>* LastLinePages,
                                                              PictureSizes* Pictures) {
-  if (First == 0 || Last >= items_.size() || page_height_ <= 0) return std::nullopt;
+  if (Last >= items_.size()) return std::nullopt;
+  std::optional<Placing> Going = start_placing(First, Breaks, PageInFront, Pictures);
+  if (!Going) return std::nullopt;
+  if (LastLinePages != nullptr) LastLinePages->clear();
+  Going->Places.reserve(Last - First + 1);
+  place_further(*Going, Last, Breaks, LastLinePages, Pictures);
+  return std::move(Going->Places);
+}
+
+std::optional<PagePrediction::Placing> PagePrediction::start_placing(std::size_t First,
+                                                                     const std::vector<std::size_t>& Breaks,
+                                                                     std::optional<LayoutUnits> PageInFront,
+                                                                     PictureSizes* Pictures) {
+  if (First == 0 || First >= items_.size() || page_height_ <= 0) return std::nullopt;
   const PictureRule Rule = Pictures != nullptr ? Pictures->Rule : PictureRule::Stops;
   const Shape* Before = Rule == PictureRule::Stops ? shape(First - 1) : laid_shape(First - 1);
   if (Before == nullptr) return std::nullopt;
   const BlockPlace Previous = laid_out(First - 1);
   const QTextLayout* PreviousLines = items_[First - 1].Block.layout();
   const LayoutUnits LastLine = Previous.Top + to_layout_units(PreviousLines->lineAt(PreviousLines->lineCount() - 1).y());
+  Placing Going;
+  Going.Next = First;
   // Where the text runs on: the layout reads the page of every line from there, also where a
   // line's height runs on past its page. A page break starts from the page the last line in front
   // stands on.
-  LayoutUnits Y = LastLine + Before->Lines.back().second;
+  Going.Y = LastLine + Before->Lines.back().second;
   const bool IsBrokenFirst = !Breaks.empty() && Breaks.front() == First;
-  LayoutUnits LastLinePage = PageInFront && IsBrokenFirst ? *PageInFront : page_at(LastLine);
+  Going.LastLinePage = PageInFront && IsBrokenFirst ? *PageInFront : page_at(LastLine);
+  Going.BottomMargin = Before->BottomMargin;
+  return Going;
+}
+
+void PagePrediction::place_further(Placing& Going, std::size_t Last, const std::vector<std::size_t>& Breaks,
+                                   std::vector<LayoutUnits>* LastLinePages, PictureSizes* Pictures) {
+  const PictureRule Rule = Pictures != nullptr ? Pictures->Rule : PictureRule::Stops;
+  std::vector<BlockPlace>& Places = Going.Places;
+  LayoutUnits& Y = Going.Y;
+  LayoutUnits& LastLinePage = Going.LastLinePage;
   const auto page_in_front = [&](std::size_t) { return LastLinePage; };
-  if (LastLinePages != nullptr) LastLinePages->clear();
-  double BottomMargin = Before->BottomMargin;
-  // Where the box of the block after a table starts, which keeps its distance from the table,
-  // and where the table's box ends.
-  LayoutUnits AfterTable = 0;
-  bool IsAfterTable = false;
-  std::vector<BlockPlace> Places;
-  Places.reserve(Last - First + 1);
-  auto NextBreak = Breaks.begin();
-  for (std::size_t Item = First; Item <= Last; ++Item) {
-    const bool IsBroken = NextBreak != Breaks.end() && *NextBreak == Item;
+  const auto stop = [&Going] { Going.IsStopped = true; };
+  for (; !Going.IsStopped && Going.Next <= std::min(Last, items_.size() - 1); ++Going.Next) {
+    const std::size_t Item = Going.Next;
+    const bool IsBroken = Going.NextBreak < Breaks.size() && Breaks[Going.NextBreak] == Item;
     if (items_[Item].Frame != nullptr) {
       // Y is where the paragraph in front ends.
       std::optional<TablePlace> Table;
       if (IsBroken) {
-        ++NextBreak;
+        ++Going.NextBreak;
         Table = place_broken_table(Item, page_in_front(Item) + 1);
       } else {
         Table = place_table(Item, Y);
       }
-      if (!Table) break;
+      if (!Table) return stop();
       Places.push_back({Table->Top, Table->Top + Table->KeptEnd, Table->Top + Table->Height - 1});
+      note_placed(Item);
       LastLinePage = page_at(Table->Top + Table->Height - 1);
       if (LastLinePages != nullptr) LastLinePages->push_back(LastLinePage);
-      if (!Table->NextOffset) break;
-      AfterTable = Table->Top + *Table->NextOffset;
-      IsAfterTable = true;
+      if (!Table->NextOffset) {
+        ++Going.Next;
+        return stop();
+      }
+      Going.AfterTable = Table->Top + *Table->NextOffset;
+      Going.IsAfterTable = true;
       continue;
     }
     const std::optional<int> Picture =
-        Rule == PictureRule::Decides ? lone_picture(items_[Item]) : std::optional<int>();
+        Rule == PictureRule::Decides ? picture_of(Item) : std::optional<int>();
     const Shape* Here = Picture ? picture_shape(Item, 0) : Rule == PictureRule::AsLaidOut ? laid_shape(Item) : shape(Item);
-    if (Here == nullptr) break;
+    if (Here == nullptr) return stop();
     if (IsBroken) {
-      ++NextBreak;
+      ++Going.NextBreak;
       Y = (page_in_front(Item) + 1) * page_height_ + top_margin_;
-    } else if (IsAfterTable) {
-      Y = AfterTable;
+    } else if (Going.IsAfterTable) {
+      Y = Going.AfterTable;
     }
     // A page opened by a break has the margin on top too.
-    if (IsBroken || !IsAfterTable) {
-      const double Margin = std::max(Here->TopMargin, BottomMargin);
+    if (IsBroken || !Going.IsAfterTable) {
+      const double Margin = std::max(Here->TopMargin, Going.BottomMargin);
       if (Margin > 0) Y += cut_to_layout_units(Margin * scale_);
     }
-    IsAfterTable = false;
+    Going.IsAfterTable = false;
     const LayoutUnits TopY = Y;
     BlockPlace Place = lay_lines(*Here, Y);
     if (Picture) {
@@ -122,25 +145,25 @@ std::optional<std::vector<BlockPlace>> PagePrediction::place(std::size_t First, 
       const auto Given = Pictures->Scales.find(Item);
       const std::optional<double> Scale =
           Given != Pictures->Scales.end() ? Given->second : rule_scale(Item, Place, IsBroken, TopY);
-      if (!Scale) break;
+      if (!Scale) return stop();
       Pictures->OwnHeights[Item] = Here->FirstLineHeight;
       if (*Scale != 0) {
         Here = picture_shape(Item, *Scale);
-        if (Here == nullptr) break;
+        if (Here == nullptr) return stop();
         Y = TopY;
         Place = lay_lines(*Here, Y);
       }
       Pictures->Scales[Item] = *Scale;
       Pictures->Places[Item] = Place;
     } else if (Rule == PictureRule::Stops && Here->IsLonePicture && !keeps_its_size(Place)) {
-      break;
+      return stop();
     }
-    BottomMargin = Here->BottomMargin;
+    Going.BottomMargin = Here->BottomMargin;
     Places.push_back(Place);
+    note_placed(Item);
     LastLinePage = page_at(Place.LastLine);
     if (LastLinePages != nullptr) LastLinePages->push_back(LastLinePage);
   }
-  return Places;
 }
 
 BlockPlace PagePrediction::lay_lines(const Shape& Here, LayoutUnits& Y) const {
@@ -222,10 +245,10 @@ const PagePrediction::Shape* PagePrediction::picture_shape(std::size_t Item, dou
   const bool IsAfterTable = Item > 0 && items_[Item - 1].Frame != nullptr;
   bool HasPictures = false;
   if (scale_now(Item) == Scale) {
-    Made = shape_of(Here, IsAfterTable, HasPictures, true);
+    Made = shape_of(Here, IsAfterTable, HasPictures, true, true);
     return Made ? &*Made : nullptr;
   }
-  const std::optional<int> Picture = lone_picture(Here);
+  const std::optional<int> Picture = picture_of(Item);
   if (!Picture) return nullptr;
   // Laid out alone, in a document of its own with the page, the margins, the paint device, the
   // settings, the picture fitting and the pictures of this one.
@@ -268,7 +291,8 @@ const PagePrediction::Shape* PagePrediction::picture_shape(std::size_t Item, dou
   }
   Scratch->pageCount();
   QTextBlockFormat Format = Here.Block.blockFormat();
-  Made = shape_of({Scratch->begin(), nullptr}, IsAfterTable, HasPictures, true);
+  const RootItem Alone{Scratch->begin(), nullptr};
+  Made = shape_of(Alone, IsAfterTable, HasPictures, true, lone_picture(Alone).has_value());
   if (Made) {
     // The margins are the paragraph's own.
     Made->TopMargin = Format.topMargin();
@@ -591,8 +615,17 @@ std::optional<TablePlace> PagePrediction::rehearse(Rehearsal& Alone, LayoutUnits
 }
 
 const PagePrediction::TableShape* PagePrediction::table_shape(std::size_t Item) {
-  tables_[Item] = table_shape_of(Item);
+  if (tables_measured_[Item] != layout_number_) {
+    tables_[Item] = table_shape_of(Item);
+    tables_measured_[Item] = layout_number_;
+  }
   return tables_[Item] ? &*tables_[Item] : nullptr;
+}
+
+std::optional<int> PagePrediction::picture_of(std::size_t Item) {
+  std::optional<std::optional<int>>& Known = pictures_[Item];
+  if (!Known) Known = lone_picture(items_[Item]);
+  return *Known;
 }
 
 std::optional<PagePrediction::TableShape> PagePrediction::table_shape_of(std::size_t Item) {
@@ -685,7 +718,8 @@ const PagePrediction::Shape* PagePrediction::shape(std::size_t Item) {
   if (!shapes_[Item].first) {
     shapes_[Item].first = true;
     bool HasPictures = false;
-    Known = shape_of(items_[Item], Item > 0 && items_[Item - 1].Frame != nullptr, HasPictures);
+    Known = shape_of(items_[Item], Item > 0 && items_[Item - 1].Frame != nullptr, HasPictures, false,
+                     picture_of(Item).has_value());
     // A picture's line changes height with the size the pass gives the picture: looked at anew.
     shapes_[Item].first = !HasPictures;
   }
@@ -703,7 +737,8 @@ bool PagePrediction::has_sized_picture(const QTextBlock& Block) {
 }
 
 std::optional<PagePrediction::Shape> PagePrediction::shape_of(const RootItem& Item, bool IsAfterTable,
-                                                             bool& HasPictures, bool IsSizedKept) const {
+                                                             bool& HasPictures, bool IsSizedKept,
+                                                             bool IsLonePicture) const {
   if (Item.Frame != nullptr || !Item.Block.isValid()) return std::nullopt;
   const QTextBlockFormat Format = Item.Block.blockFormat();
   // The pass's own breaks are the ones predicted; a break of the writer's is not.
@@ -718,15 +753,20 @@ std::optional<PagePrediction::Shape> PagePrediction::shape_of(const RootItem& It
   if (HasPictures && !IsSizedKept && has_sized_picture(Item.Block)) return std::nullopt;
   const QTextLayout* Lines = Item.Block.layout();
   if (Lines == nullptr || Lines->lineCount() == 0) return std::nullopt;
-  Shape Result{Format.topMargin(), Format.bottomMargin(), {}, HasPictures, lone_picture(Item).has_value(),
-               Lines->lineAt(0).height()};
-  for (int Index = 0; Index < Lines->lineCount(); ++Index) {
+  Shape Result{Format.topMargin(), Format.bottomMargin(), {}, HasPictures, IsLonePicture, Lines->lineAt(0).height()};
+  // The line height the format gives, read once for all lines: single, or a share of the line's own.
+  const bool IsProportional = HeightType == QTextBlockFormat::ProportionalHeight;
+  const double Proportion = IsProportional ? Format.doubleProperty(QTextFormat::LineHeight) : 0;
+  const bool IsEmptyAfterTable = IsAfterTable && Item.Block.length() <= 1;
+  const int LineCount = Lines->lineCount();
+  Result.Lines.reserve(std::size_t(LineCount));
+  for (int Index = 0; Index < LineCount; ++Index) {
     const QTextLine Line = Lines->lineAt(Index);
     // A line that holds a picture does not shrink by a leading below nothing, as measured.
     const double Leading = HasPictures ? std::max(Line.leading(), 0.0) : Line.leading();
     const double Raw = std::ceil(Line.ascent() + Line.descent() + Leading);
     // The empty line the layout keeps after a table keeps its height whatever its line height says.
-    const double Advances = IsAfterTable && Item.Block.length() <= 1 ? Line.height() : Format.lineHeight(Raw, scale_);
+    const double Advances = IsEmptyAfterTable ? Line.height() : IsProportional ? Raw * Proportion / 100.0 : Raw;
     Result.Lines.emplace_back(cut_to_layout_units(Line.height()), cut_to_layout_units(Advances));
   }
   return Result;

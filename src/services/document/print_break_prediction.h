@@ -158,6 +158,31 @@ class PagePrediction {
                                                std::vector<LayoutUnits>* LastLinePages = nullptr,
                                                PictureSizes* Pictures = nullptr);
 
+  // A prediction under way (see place), to be taken further: what it carries from one item to
+  // the next, and the places so far, from its first item on.
+  struct Placing {
+    std::size_t Next = 0;     // the item it places next
+    bool IsStopped = false;   // it places nothing from Next on
+    LayoutUnits Y = 0;        // where the text runs on
+    LayoutUnits LastLinePage = 0;
+    double BottomMargin = 0;
+    // Where the box of the block after a table starts, which keeps its distance from the table.
+    LayoutUnits AfterTable = 0;
+    bool IsAfterTable = false;
+    std::size_t NextBreak = 0;  // index into the breaks
+    std::vector<BlockPlace> Places;
+  };
+
+  // place from First on, none placed yet; nothing where place gives nothing for any Last.
+  std::optional<Placing> start_placing(std::size_t First, const std::vector<std::size_t>& Breaks,
+                                       std::optional<LayoutUnits> PageInFront = std::nullopt,
+                                       PictureSizes* Pictures = nullptr);
+
+  // Takes Going on up to Items[Last], with the same Breaks and Pictures each time: it leaves the
+  // places place would give from Going's first item to Last, as far as they go.
+  void place_further(Placing& Going, std::size_t Last, const std::vector<std::size_t>& Breaks,
+                     std::vector<LayoutUnits>* LastLinePages = nullptr, PictureSizes* Pictures = nullptr);
+
   // The same when it places all of them: nothing when it stops short.
   std::optional<std::vector<BlockPlace>> place_all(std::size_t First, std::size_t Last,
                                                    const std::vector<std::size_t>& Breaks,
@@ -186,6 +211,16 @@ class PagePrediction {
   bool stands_as_laid_out(const BlockPlace& Place, std::size_t Item) const;
 
   int page_of(LayoutUnits Y) const { return int(page_at(Y)); }
+
+  // lone_picture of Items[Item], read once: the pass's picture sizes and breaks leave every run
+  // of text and every picture where it is.
+  std::optional<int> picture_of(std::size_t Item);
+
+  // The layout ran again since what the prediction measured on it: a table is measured anew.
+  void layout_changed() { ++layout_number_; }
+
+  // How many items it has placed, each counted once.
+  std::size_t items_placed() const { return placed_count_; }
 
  private:
   // A table after a paragraph as the layout has it now: its box, where its part that stays on one
@@ -242,8 +277,8 @@ class PagePrediction {
   // in the rest of this one), and from there where its kept part ends and the next block starts.
   std::optional<TablePlace> rehearse(Rehearsal& Alone, LayoutUnits OnPage);
 
-  // Measured on the layout at hand each time: a table that moved since stands otherwise on its
-  // page, and only where it stands now tells where its rows cross the pages.
+  // Measured on the layout at hand, once a layout: a table that moved since stands otherwise on
+  // its page, and only where it stands now tells where its rows cross the pages.
   const TableShape* table_shape(std::size_t Item);
 
   std::optional<TableShape> table_shape_of(std::size_t Item);
@@ -307,8 +342,9 @@ class PagePrediction {
 
   static bool has_sized_picture(const QTextBlock& Block);
 
-  std::optional<Shape> shape_of(const RootItem& Item, bool IsAfterTable, bool& HasPictures,
-                                bool IsSizedKept = false) const;
+  // IsLonePicture: whether Item is a lone picture, which the caller knows already.
+  std::optional<Shape> shape_of(const RootItem& Item, bool IsAfterTable, bool& HasPictures, bool IsSizedKept,
+                                bool IsLonePicture) const;
 
   const QAbstractTextDocumentLayout& layout_;
   const std::vector<RootItem>& items_;
@@ -317,6 +353,18 @@ class PagePrediction {
   std::map<std::size_t, std::unique_ptr<QTextDocument>> picture_scratch_;
   std::optional<Shape> laid_shape_;
   std::vector<std::optional<TableShape>> tables_;
+  // The layout each of tables_ was measured on, by number (0: none), and the layout at hand's.
+  std::vector<unsigned> tables_measured_;
+  unsigned layout_number_ = 1;
+  std::vector<std::optional<std::optional<int>>> pictures_;
+  std::vector<bool> placed_;
+  std::size_t placed_count_ = 0;
+  void note_placed(std::size_t Item) {
+    if (!placed_[Item]) {
+      placed_[Item] = true;
+      ++placed_count_;
+    }
+  }
   std::vector<std::pair<GapKind, LayoutUnits>> gaps_;
   bool is_every_gap_measured_ = false;
   RehearsedTables& kept_;

@@ -327,6 +327,9 @@ struct PageRuleMemo {
   // The tables of the document laid out alone where a prediction asked, kept for those that no
   // change touches.
   std::shared_ptr<RehearsedTables> Tables;
+  // How many items of the root frame the last pass worked out ahead of the layout, each counted
+  // once: after an edit, those its walk reads, from the edit to where the pages settle.
+  std::size_t ItemsWorkedOut = 0;
 };
 int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run = {}, int FromPosition = 0,
                   PageRuleMemo* Memo = nullptr);

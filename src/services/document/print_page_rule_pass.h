@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -95,7 +96,7 @@ struct EarlierMark {
   QTextFrame* Table = nullptr;  // the table a break set on a table stands before
 };
 
-std::vector<EarlierMark> earlier_marks(const QTextDocument& Document, int BreaksFrom, int PicturesFrom);
+std::vector<EarlierMark> earlier_marks(const std::vector<RootItem>& Items, int BreaksFrom, int PicturesFrom);
 
 // One run of the layout pass over a document laid out whole, from the point it decides again
 // from: what its steps read (the root frame's items, the layout, the page band and, after an edit,
@@ -106,10 +107,17 @@ struct PageRulePass {
                const RestartPoint& Restart, int ValidTail, std::vector<EarlierMark> Earlier, bool Predicts)
       : Document(Document), Items(Items), Printed(Printed), PageHeight(PageHeight), Memo(Memo),
         IsIncremental(IsIncremental), Restart(Restart), ValidTail(ValidTail), Predicts(Predicts),
-        Earlier(std::move(Earlier)), Runner(runner_or_plain(Run, Document)), Layout(Document.documentLayout()),
-        Band(page_band(Document)), TextHeight(Band.Height - Band.Top - Band.Bottom),
+        Earlier(std::move(Earlier)),
+        Runner([this, Made = runner_or_plain(Run, Document)](const std::function<void(QTextCursor&)>& Change) {
+          Made(Change);
+          // The layout ran again: what was read of it is read anew.
+          ++LayoutNumber;
+          Prediction.layout_changed();
+        }),
+        Layout(Document.documentLayout()), Band(page_band(Document)), TextHeight(Band.Height - Band.Top - Band.Bottom),
         MarksAhead(this->Earlier.size(), MarkAhead::InPlace), Length(Document.characterCount()),
-        Tables(IsIncremental && Memo->Tables ? *Memo->Tables : OwnTables), Prediction(Document, Items, Band, Tables) {
+        Tables(IsIncremental && Memo->Tables ? *Memo->Tables : OwnTables), Prediction(Document, Items, Band, Tables),
+        KeepsWithNext(Items.size(), -1), Tops(Items.size(), 0.0), TopsRead(Items.size(), 0) {
     const bool IsFollowed = &Tables != &OwnTables && Tables.IsFollowed;
     const int TablesTail = IsFollowed ? Tables.UnchangedTail : ValidTail;
     // A table holds from the end of the block in front of it on.
@@ -123,6 +131,9 @@ struct PageRulePass {
     Tables.UnchangedTail = std::numeric_limits<int>::max();
     Tables.Touched.clear();
   }
+  // Its runner counts the layouts it makes, which the pass's reads of the layout follow.
+  PageRulePass(const PageRulePass&) = delete;
+  PageRulePass& operator=(const PageRulePass&) = delete;
 
   QTextDocument& Document;
   const std::vector<RootItem>& Items;
@@ -137,6 +148,7 @@ struct PageRulePass {
   // The breaks and picture sizes the earlier pass set behind the point the pass decides again
   // from, in the order the pass reaches them.
   std::vector<EarlierMark> Earlier;
+  // Every format change the pass makes goes through it, in one layout each.
   const FormatChangeRunner Runner;
   QAbstractTextDocumentLayout* const Layout;
   const PageBand Band;
@@ -155,6 +167,30 @@ struct PageRulePass {
   RehearsedTables OwnTables;
   RehearsedTables& Tables;
   PagePrediction Prediction;
+  // The walk asks the same of an item at many steps. Whether it keeps with the next follows its
+  // text and formats, which the pass changes only by its own breaks and picture sizes: read once
+  // (-1: not yet). Where its box starts holds until the next change: read once a layout, the
+  // layout it was read on by number (0: none).
+  std::vector<signed char> KeepsWithNext;
+  std::vector<double> Tops;
+  std::vector<unsigned> TopsRead;
+  unsigned LayoutNumber = 1;
+
+  // keeps_with_next of Items[Item], and of the printed item at Index.
+  bool item_keeps_with_next(std::size_t Item) {
+    signed char& Known = KeepsWithNext[Item];
+    if (Known < 0) Known = keeps_with_next(Items[Item]) ? 1 : 0;
+    return Known != 0;
+  }
+  bool printed_keeps_with_next(std::size_t Index) { return item_keeps_with_next(Printed[Index]); }
+  // top_of Items[Item], as the layout stands.
+  double top_at(std::size_t Item) {
+    if (TopsRead[Item] != LayoutNumber) {
+      Tops[Item] = top_of(Items[Item]);
+      TopsRead[Item] = LayoutNumber;
+    }
+    return Tops[Item];
+  }
 
   // The page an item's box starts on; asking lays the document out up to the item, no further.
   // A heading whose line the layout already pushed to the next page still counts as on the page
@@ -191,9 +227,9 @@ struct PageRulePass {
   // How many pages Item moved since the earlier pass, when it stands where it stood on its page
   // and nothing at or after it changed: everything after it is then laid out as then, moved by
   // whole pages. Nothing for every other item, and for a heading, which goes with what follows.
-  // The same for Item standing at Top, when given, or where the layout has it.
-  std::optional<int> pages_moved_at(const RootItem& Item, std::optional<double> At);
-  std::optional<int> pages_moved(const RootItem& Item) { return pages_moved_at(Item, std::nullopt); }
+  // The same for Item standing at Top, when given, or where the layout has it. By item.
+  std::optional<int> pages_moved_at(std::size_t Item, std::optional<double> At);
+  std::optional<int> pages_moved(std::size_t Item) { return pages_moved_at(Item, std::nullopt); }
   // The line height at its own size of the picture at Position, the lone picture of Item, when
   // the earlier pass left it smaller where its paragraph stands on its page now, nothing has
   // changed it since and its size is the next earlier mark to take away, the only one in front
@@ -237,7 +273,7 @@ struct PageRulePass {
     const auto is_broken = [IsPredicted](const QTextFrame& Table) {
       return !break_holder(Table).isValid() || breaks_before_table(Table, IsPredicted);
     };
-    const bool IsHeading = keeps_with_next(printed(Index));
+    const bool IsHeading = printed_keeps_with_next(Index);
     const int Here = Page(IsHeading ? Index : Index + 1);
     if (TextPage(Index + 1) == Here) return std::nullopt;
     if (!IsHeading) {
@@ -246,7 +282,7 @@ struct PageRulePass {
     }
     // The headings right above it on the same page go with it.
     std::size_t Start = Index;
-    while (Start > 1 && keeps_with_next(printed(Start - 1)) && Page(Start - 1) == Here) --Start;
+    while (Start > 1 && printed_keeps_with_next(Start - 1) && Page(Start - 1) == Here) --Start;
     // Already at the top of its page, or after a break of the writer's: a break gains nothing.
     if (Page(Start - 1) != Here || writers_break_before(item_format(printed(Start)))) return std::nullopt;
     if (printed(Start).Frame != nullptr && is_broken(*printed(Start).Frame)) return std::nullopt;
@@ -254,9 +290,9 @@ struct PageRulePass {
   }
   // Whether the step at Index sees to a heading and what follows it, or to a table.
   bool sees_to(std::size_t Index) {
-    return keeps_with_next(printed(Index)) || (Index + 1 < Printed.size() && is_table(printed(Index + 1)));
+    return printed_keeps_with_next(Index) || (Index + 1 < Printed.size() && is_table(printed(Index + 1)));
   }
-  int laid_out_page(std::size_t Index) { return page_of(printed(Index)); }
+  int laid_out_page(std::size_t Index) { return page_index_at(top_at(Printed[Index]), PageHeight); }
   int laid_out_text_page(std::size_t Index) { return text_page_of(printed(Index)); }
   std::optional<std::size_t> heading_break_start(std::size_t Index) {
     return break_start_in(
@@ -267,7 +303,7 @@ struct PageRulePass {
   // Index together with what follows them. It did not when that is taller than a page: the break
   // is then taken away again, or the page would be lost.
   bool is_together(std::size_t Start, std::size_t Index) {
-    return page_of(printed(Start)) == text_page_of(printed(Index + 1));
+    return laid_out_page(Start) == text_page_of(printed(Index + 1));
   }
   // The page of an item's box and of its first line, by printed index, as Places (the items
   // from Items[First] on) have them, or as the layout stands for an item before First.
@@ -319,6 +355,19 @@ struct PageRulePass {
                                                                 std::size_t* Reached = nullptr,
                                                                 PictureSizes* Pictures = nullptr,
                                                                 std::optional<std::size_t> From = std::nullopt) {
+    return breaks_after_within(
+        Start, Step, [End](std::size_t Index) { return Index < End; }, [End] { return End; }, Keeps, Stops, Reached,
+        Pictures, From);
+  }
+  // The same with the end told as the walk asks for it: Within(Index), whether Index is before
+  // End, and EndOf(), End itself, which the walk asks only once Within has said it lies behind.
+  // So an end worked out from a prediction is worked out only as far as the walk reads.
+  std::vector<std::pair<std::size_t, std::size_t>> breaks_after_within(std::size_t Start, std::size_t Step,
+                                                                       const auto& Within, const auto& EndOf,
+                                                                       const auto& Keeps, const auto& Stops,
+                                                                       std::size_t* Reached = nullptr,
+                                                                       PictureSizes* Pictures = nullptr,
+                                                                       std::optional<std::size_t> From = std::nullopt) {
     if (Reached != nullptr) *Reached = 0;
     std::vector<std::pair<std::size_t, std::size_t>> Breaks;
     const std::size_t First = From ? std::min(*From, Printed[Start]) : Printed[Start];
@@ -326,8 +375,14 @@ struct PageRulePass {
     // As far as the prediction places the items: a table it cannot place further on ends the walk
     // there, not before. The items are worked out only as far as the walk reads them, a stretch at
     // a time: a break moves everything behind it, which is worked out anew from the break on.
-    const std::size_t EndItem = Printed[End];
-    std::size_t Horizon = std::min(EndItem, Printed[Start] + PREDICTION_REACH);
+    // The item of the step End, or Item when that lies behind it.
+    const auto end_item_or = [&](std::size_t Item) {
+      const auto Found = std::lower_bound(Printed.begin(), Printed.end(), Item);
+      const std::size_t AtOrAfter = std::size_t(Found - Printed.begin());
+      if (AtOrAfter == 0 || (AtOrAfter < Printed.size() && Within(AtOrAfter - 1))) return Item;
+      return Printed[EndOf()];
+    };
+    std::size_t Horizon = end_item_or(Printed[Start] + PREDICTION_REACH);
     // The item of the last break added, from which the places are worked out further.
     std::optional<std::size_t> Segment;
     std::vector<LayoutUnits> LastLinePages;
@@ -354,15 +409,16 @@ struct PageRulePass {
     };
     const auto place_with_break = [&](std::size_t Item) {
       Segment = Item;
-      Horizon = std::min(EndItem, Item + PREDICTION_REACH);
+      Horizon = end_item_or(Item + PREDICTION_REACH);
       place_from_segment();
     };
     // Whether the places hold the item Item, worked out further while the prediction goes on to
     // where it was asked to go: twice as far from the last break each time.
     const auto holds = [&](std::size_t Item) {
-      while (Places && Item >= First + Places->size() && First + Places->size() > Horizon && Horizon < EndItem) {
+      while (Places && Item >= First + Places->size() && First + Places->size() > Horizon &&
+             end_item_or(Horizon + 1) > Horizon) {
         const std::size_t SegmentStart = Segment ? *Segment : First;
-        Horizon = std::min(EndItem, Horizon + std::max<std::size_t>(Horizon - SegmentStart, PREDICTION_REACH));
+        Horizon = end_item_or(Horizon + std::max<std::size_t>(Horizon - SegmentStart, PREDICTION_REACH));
         place_from_segment();
       }
       return Places && Item < First + Places->size();
@@ -391,7 +447,7 @@ struct PageRulePass {
       }
       std::optional<std::size_t> Next;
       bool Stopped = false;
-      while (!Next && ++Index < End) {
+      while (!Next && Within(++Index)) {
         if (!holds_step(Index) || Stops(Index, *Places, First)) {
           Stopped = true;
           break;
@@ -399,7 +455,8 @@ struct PageRulePass {
         if (Keeps(Index)) Next = break_start_in(Index, Page, TextPage, LastLinePage);
       }
       if (Stopped || !Next || *Next <= LastStep + 1) {
-        if (Reached != nullptr) *Reached = Next ? Index : std::min(Index, End);
+        // Stopped or a break found, the walk is before End; otherwise it went on to End.
+        if (Reached != nullptr) *Reached = Next || Stopped ? Index : EndOf();
         break;
       }
       Breaks.emplace_back(*Next, Index);

@@ -123,26 +123,31 @@ bool opens_stretch(const std::vector<RootItem>& Items, std::size_t Item) {
   return Item > 0 && Items[Item - 1].Frame == nullptr && page_break_after(Items[Item - 1].Block.blockFormat());
 }
 
-std::vector<EarlierMark> earlier_marks(const QTextDocument& Document, int BreaksFrom, int PicturesFrom) {
+std::vector<EarlierMark> earlier_marks(const std::vector<RootItem>& Items, int BreaksFrom, int PicturesFrom) {
   std::vector<EarlierMark> Marks;
   // A break set on a table itself is held, as every break before a table, by the block in front.
-  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) {
-    QTextFrame* Table = It.currentFrame();
+  for (const RootItem& Item : Items) {
+    QTextFrame* Table = Item.Frame;
     if (Table == nullptr || !Table->frameFormat().hasProperty(COMPUTED_PAGE_BREAK_PROPERTY)) continue;
     const int Holder = break_holder(*Table).position();
     if (Holder >= BreaksFrom) Marks.push_back({Holder, Table->firstPosition(), false, Table});
   }
-  for (QTextBlock Block = Document.findBlock(std::min(BreaksFrom, PicturesFrom)); Block.isValid();
-       Block = Block.next()) {
+  // The pass sets its breaks and picture sizes on paragraphs of the root frame only.
+  const int From = std::min(BreaksFrom, PicturesFrom);
+  for (auto It = std::lower_bound(Items.begin(), Items.end(), From,
+                                  [](const RootItem& Item, int Position) { return item_end(Item) <= Position; });
+       It != Items.end(); ++It) {
+    if (It->Frame != nullptr) continue;
+    const QTextBlock& Block = It->Block;
     const QTextBlockFormat Format = Block.blockFormat();
     if (Block.position() >= BreaksFrom && Format.hasProperty(COMPUTED_PAGE_BREAK_PROPERTY)) {
       const bool IsAfter = Format.intProperty(COMPUTED_PAGE_BREAK_PROPERTY) == int(QTextFormat::PageBreak_AlwaysAfter);
       Marks.push_back({Block.position(), IsAfter ? Block.position() + Block.length() : Block.position(), false});
     }
-    for (auto It = Block.begin(); !It.atEnd(); ++It) {
-      const QTextFragment Fragment = It.fragment();
-      if (Fragment.isValid() && Fragment.position() >= PicturesFrom &&
-          Fragment.charFormat().hasProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY))
+    for (auto Fragments = Block.begin(); !Fragments.atEnd(); ++Fragments) {
+      const QTextFragment Fragment = Fragments.fragment();
+      if (Fragment.isValid() && Fragment.charFormat().hasProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY) &&
+          Fragment.position() >= PicturesFrom)
         Marks.push_back({Fragment.position(), Fragment.position(), true});
     }
   }
@@ -190,11 +195,11 @@ const PageRuleMemo::Place* PageRulePass::earlier_place(const RootItem& Item) {
   return Found != Memo->Places.end() && Found->FromEnd == FromEnd ? &*Found : nullptr;
 }
 
-std::optional<int> PageRulePass::pages_moved_at(const RootItem& Item, std::optional<double> At) {
-  if (!IsIncremental || keeps_with_next(Item)) return std::nullopt;
-  const PageRuleMemo::Place* Found = earlier_place(Item);
+std::optional<int> PageRulePass::pages_moved_at(std::size_t Item, std::optional<double> At) {
+  if (!IsIncremental || item_keeps_with_next(Item)) return std::nullopt;
+  const PageRuleMemo::Place* Found = earlier_place(Items[Item]);
   if (Found == nullptr) return std::nullopt;
-  const double Top = At ? *At : top_of(Item);
+  const double Top = At ? *At : top_at(Item);
   if (Found->TopOnPage != top_on_page(Top, PageHeight)) return std::nullopt;
   return page_index_at(Top, PageHeight) - Found->Page;
 }
@@ -226,7 +231,7 @@ void PageRulePass::write_memo(int FirstChanged) {
     }
   }
   for (std::size_t Item = Kept; Item < SettledItem; ++Item) {
-    const double Top = top_of(Items[Item]);
+    const double Top = top_at(Item);
     Places.push_back({Length - item_start(Items[Item]), top_on_page(Top, PageHeight), page_index_at(Top, PageHeight)});
   }
   Places.insert(Places.end(), Was.begin() + std::ptrdiff_t(SettledPlace), Was.end());
@@ -248,6 +253,7 @@ void PageRulePass::write_memo(int FirstChanged) {
   Memo->Tables->Touched.clear();
   Memo->UnchangedTail = std::numeric_limits<int>::max();
   Memo->IsValid = true;
+  Memo->ItemsWorkedOut = Prediction.items_placed();
 }
 
 }  // namespace detail
@@ -310,7 +316,7 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
   const int ValidTail = IsIncremental ? Memo->UnchangedTail : 0;
   std::vector<EarlierMark> Earlier;
   if (IsIncremental) {
-    Earlier = earlier_marks(Document, Restart.BreaksFrom, Restart.PicturesFrom);
+    Earlier = earlier_marks(Items, Restart.BreaksFrom, Restart.PicturesFrom);
   } else {
     clear_computed_layout_from(Document, Run, Restart.BreaksFrom, Restart.PicturesFrom);
   }
@@ -345,14 +351,19 @@ int keep_table_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run
   int Changes = 0;
   int From = FromPosition > 0 && Memo != nullptr && Memo->IsValid ? FromPosition : 0;
   // A table's spaces follow only what stands in front of it, so each round settles at least the
-  // first table whose spaces changed: as many rounds as tables at most.
-  int Tables = 0;
-  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) Tables += It.currentFrame() ? 1 : 0;
-  for (int Round = 0; Round <= Tables; ++Round) {
+  // first table whose spaces changed: as many rounds as tables at most, counted once a round
+  // changes any.
+  std::optional<int> Tables;
+  for (int Round = 0; !Tables || Round <= *Tables; ++Round) {
     int Spaced = 0;
     const std::optional<std::pair<int, int>> Spaces = keep_rows_whole(Document, Run, From, Spaced);
     Changes += Spaced;
     if (!Spaces) break;
+    if (!Tables) {
+      Tables = 0;
+      for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It)
+        *Tables += It.currentFrame() != nullptr ? 1 : 0;
+    }
     // The spaces changed the tables from the first one on to the last, as an edit there would.
     const auto [Moved, ChangedTo] = *Spaces;
     if (Memo != nullptr)

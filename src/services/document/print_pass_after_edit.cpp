@@ -65,7 +65,7 @@ int PageRulePass::lay_out_after_edit() {
     PictureSizes Sizes;
     Sizes.Rule = PictureRule::Decides;
     for (std::size_t Item = First; Item <= Printed[Walked] && Item < Items.size(); ++Item)
-      if (lone_picture(Items[Item])) Sizes.Scales[Item] = Prediction.scale_now(Item);
+      if (Prediction.picture_of(Item)) Sizes.Scales[Item] = Prediction.scale_now(Item);
     return Sizes;
   };
   // The pictures Sizes sized after the item After up to the item UpTo that change, or keep an
@@ -74,7 +74,7 @@ int PageRulePass::lay_out_after_edit() {
                                    std::optional<std::size_t> Checked = std::nullopt) {
     std::map<std::size_t, PictureAhead> Found;
     for (auto It = Sizes.Scales.upper_bound(After); It != Sizes.Scales.end() && It->first <= UpTo; ++It) {
-      const std::optional<int> Position = lone_picture(Items[It->first]);
+      const std::optional<int> Position = Prediction.picture_of(It->first);
       const auto Place = Sizes.Places.find(It->first);
       if (!Position || Place == Sizes.Places.end()) continue;
       PictureAhead Picture{*Position, It->second, Prediction.scale_now(It->first), Place->second,
@@ -176,7 +176,7 @@ int PageRulePass::lay_out_after_edit() {
   // one change, and the others in turn only should the layout not bear that out. Returns whether
   // one of Scales kept it on its page.
   const auto size_picture = [&](std::size_t Item, int Position, const std::vector<double>& Scales) {
-    const auto Choice = Prediction.first_staying(Item, to_layout_units(top_of(Items[Item])), Scales);
+    const auto Choice = Prediction.first_staying(Item, to_layout_units(top_at(Item)), Scales);
     if (Choice && Choice->first > 0) {
       set_picture_scale(Position, Choice->first, Runner);
       if (picture_stays(Document, Items[Item], Band)) return true;
@@ -212,7 +212,7 @@ int PageRulePass::lay_out_after_edit() {
       const std::size_t Last = Printed[Step + 1];
       PictureSizes Sizes = pictures_walked_to(First, Index + 1);
       const std::optional<std::vector<BlockPlace>> Without = Prediction.place_all(First, Last, {}, &Sizes);
-      if (!Without || (Step >= Start && !keeps_with_next(printed(Step)))) return std::nullopt;
+      if (!Without || (Step >= Start && !printed_keeps_with_next(Step))) return std::nullopt;
       const auto [Page, TextPage, LastLinePage] = predicted_pages(*Without, First);
       if (break_start_in(Step, Page, TextPage, LastLinePage)) break;
       if (IsTable || !steps_keep(Step + 1)) return std::nullopt;
@@ -265,32 +265,45 @@ int PageRulePass::lay_out_after_edit() {
     if (Bound <= First) return Result;
     PictureSizes AsLaidOut;
     AsLaidOut.Rule = PictureRule::AsLaidOut;
-    const std::optional<std::vector<BlockPlace>> Now =
-        Prediction.place(First, Bound, InPlace, std::nullopt, nullptr, &AsLaidOut);
+    // The places with the earlier breaks in place, up to Bound or as far as the prediction goes,
+    // worked out only as far as the walk reads them.
+    std::optional<PagePrediction::Placing> Now = Prediction.start_placing(First, InPlace, std::nullopt, &AsLaidOut);
     if (!Now) return Result;
+    const auto holds_item = [&](std::size_t Item) {
+      if (Item >= First + Now->Places.size())
+        Prediction.place_further(*Now, std::min(Item, Bound), InPlace, nullptr, &AsLaidOut);
+      return Item < First + Now->Places.size();
+    };
+    // Whether the step at Index is before End, the last step whose next item the places hold; and End.
+    const auto within = [&](std::size_t Index) { return Index + 1 < Printed.size() && holds_item(Printed[Index + 1]); };
+    const auto end_of = [&] {
+      holds_item(Bound);
+      std::size_t End = Start;
+      while (End + 1 < Printed.size() && Printed[End + 1] < First + Now->Places.size()) ++End;
+      return End;
+    };
     // Checked against the layout only as far as the walk reads it.
     std::size_t Agreed = 0;
     const auto agrees_up_to = [&](std::size_t Item) {
-      if (Item >= First + Now->size()) return false;
+      if (!holds_item(Item)) return false;
       for (; First + Agreed <= Item; ++Agreed)
-        if (!Prediction.stands_as_laid_out((*Now)[Agreed], First + Agreed)) return false;
+        if (!Prediction.stands_as_laid_out(Now->Places[Agreed], First + Agreed)) return false;
       return true;
     };
-    std::size_t End = Start;
-    while (End + 1 < Printed.size() && Printed[End + 1] < First + Now->size()) ++End;
-    if (End <= Step || !agrees_up_to(Printed[Step + 1])) return Result;
+    if (!within(Step) || !agrees_up_to(Printed[Step + 1])) return Result;
     // The walk stops where the layout leaves the prediction or at a leap.
     const auto stops = [&](std::size_t Index, const std::vector<BlockPlace>& Places, std::size_t PlacesFirst) {
       if (!agrees_up_to(Printed[Index + 1]) || !places_hold(Places, PlacesFirst, Printed[Index])) return true;
       const std::optional<int> Moved =
-          pages_moved_at(printed(Index), double(Places[Printed[Index] - PlacesFirst].Top) / 64.0);
+          pages_moved_at(Printed[Index], double(Places[Printed[Index] - PlacesFirst].Top) / 64.0);
       if (Moved) Leap = {Index, *Moved};
       return Moved.has_value();
     };
     std::size_t Reached = 0;
     PictureSizes Sizes = pictures_walked_to(First, Step + 1);
     Leap.reset();
-    for (const auto& [BreakStart, BreakStep] : breaks_after(Start, Step, End, steps_keep, stops, &Reached, &Sizes))
+    for (const auto& [BreakStart, BreakStep] :
+         breaks_after_within(Start, Step, within, end_of, steps_keep, stops, &Reached, &Sizes))
       Result.push_back({BreakStart, BreakStep, std::nullopt});
     with_earlier_marks(Result);
     if (Reached > 0) ClearsUpTo = item_start(printed(Reached));
@@ -312,7 +325,7 @@ int PageRulePass::lay_out_after_edit() {
     const std::size_t Next = Printed[Index + 1];
     const std::size_t InFront = earlier_marks_end(Items[Next]);
     // A picture there is sized without them, before the step decides.
-    const std::optional<int> Picture = lone_picture(Items[Next]);
+    const std::optional<int> Picture = Prediction.picture_of(Next);
     std::optional<std::size_t> FirstBreak;
     for (std::size_t Mark = NextEarlier; Mark < InFront; ++Mark) {
       const bool IsOwn = Picture && Earlier[Mark].IsPicture && Earlier[Mark].Position == *Picture;
@@ -328,7 +341,7 @@ int PageRulePass::lay_out_after_edit() {
       if (!Picture || InFront != NextEarlier || picture_sizing(Document, Items[Next], Items[Next - 1], Band).Scales.empty())
         return Result;
       std::size_t RunStart = Index + 1;
-      while (RunStart > 1 && keeps_with_next(printed(RunStart - 1))) --RunStart;
+      while (RunStart > 1 && printed_keeps_with_next(RunStart - 1)) --RunStart;
       First = Printed[RunStart];
     }
     std::size_t Bound = Items.size() - 1;
@@ -341,18 +354,33 @@ int PageRulePass::lay_out_after_edit() {
     }
     if (First == 0 || Bound <= First || Next > Bound) return Result;
     const std::size_t Walked = Picture ? Index : Index + 1;
-    PictureSizes Sizes = pictures_walked_to(First, Walked);
-    const std::optional<std::vector<BlockPlace>> Without = Prediction.place(First, Bound, {}, std::nullopt, nullptr, &Sizes);
+    // The places without them, up to Bound or as far as the prediction goes, worked out only as
+    // far as the walk reads them, with the pictures they size: a prediction places each item from
+    // what stands in front of it alone, so each place is the one a prediction of the whole stretch
+    // gives it.
+    PictureSizes Alone = pictures_walked_to(First, Walked);
+    std::optional<PagePrediction::Placing> Without = Prediction.start_placing(First, {}, std::nullopt, &Alone);
     if (!Without) return Result;
-    std::size_t End = Index;
-    while (End + 1 < Printed.size() && Printed[End + 1] < First + Without->size()) ++End;
-    if (End <= Index) return Result;
-    const auto [Page, TextPage, LastLinePage] = predicted_pages(*Without, First);
+    const auto holds_item = [&](std::size_t Item) {
+      if (Item >= First + Without->Places.size())
+        Prediction.place_further(*Without, std::min(Item, Bound), {}, nullptr, &Alone);
+      return Item < First + Without->Places.size();
+    };
+    // Whether the step at Step is before End, the last step whose next item the places hold; and End.
+    const auto within = [&](std::size_t Step) { return Step + 1 < Printed.size() && holds_item(Printed[Step + 1]); };
+    const auto end_of = [&] {
+      holds_item(Bound);
+      std::size_t End = Index;
+      while (End + 1 < Printed.size() && Printed[End + 1] < First + Without->Places.size()) ++End;
+      return End;
+    };
+    if (!within(Index)) return Result;
+    const auto [Page, TextPage, LastLinePage] = predicted_pages(Without->Places, First);
     // The walk stops at a leap.
     const auto stops = [&](std::size_t Step, const std::vector<BlockPlace>& Places, std::size_t PlacesFirst) {
       if (!places_hold(Places, PlacesFirst, Printed[Step])) return false;
       const std::optional<int> Moved =
-          pages_moved_at(printed(Step), double(Places[Printed[Step] - PlacesFirst].Top) / 64.0);
+          pages_moved_at(Printed[Step], double(Places[Printed[Step] - PlacesFirst].Top) / 64.0);
       if (Moved) Leap = {Step, *Moved};
       return Moved.has_value();
     };
@@ -361,10 +389,10 @@ int PageRulePass::lay_out_after_edit() {
     std::size_t Start = 0;
     bool IsBreak = false;
     std::size_t Step = Index;
-    for (; Step < End && !IsBreak; ++Step) {
+    for (; within(Step) && !IsBreak; ++Step) {
       // Up to a leap, or as far as the prediction reaches, the walk sets no break: it only takes
       // the earlier ones in front of there away.
-      if (Step > Index && stops(Step, *Without, First)) break;
+      if (Step > Index && stops(Step, Without->Places, First)) break;
       if (!steps_keep(Step)) continue;
       const std::optional<std::size_t> Found = break_start_in(Step, Page, TextPage, LastLinePage);
       if (!Found) continue;
@@ -372,7 +400,7 @@ int PageRulePass::lay_out_after_edit() {
       Start = *Found;
       // One that would not bring the headings together with their text the walk takes away
       // again: it goes on as without it.
-      PictureSizes Fixed = Sizes;
+      PictureSizes Fixed = Alone;
       Fixed.forget_after(Printed[Step + 1]);
       const std::optional<std::vector<BlockPlace>> With =
           Prediction.place_all(First, Printed[Step + 1], {Printed[Start]}, &Fixed);
@@ -385,15 +413,16 @@ int PageRulePass::lay_out_after_edit() {
     }
     if (!IsBreak) {
       ClearsUpTo = item_start(printed(Step));
-      PicturesFound = pictures_to_set(Sizes, Printed[Walked], Printed[Step], Next);
+      PicturesFound = pictures_to_set(Alone, Printed[Walked], Printed[Step], Next);
       with_pictures_behind_leap(Step);
       return Result;
     }
     Result.push_back({Start, Step, std::nullopt});
     std::size_t Reached = 0;
+    PictureSizes Sizes = Alone;
     Sizes.forget_after(Printed[Step + 1]);
     for (const auto& [BreakStart, BreakStep] :
-         breaks_after(Start, Step, End, steps_keep, stops, &Reached, &Sizes, First))
+         breaks_after_within(Start, Step, within, end_of, steps_keep, stops, &Reached, &Sizes, First))
       Result.push_back({BreakStart, BreakStep, std::nullopt});
     with_earlier_marks(Result);
     if (Reached > 0) ClearsUpTo = item_start(printed(Reached));
@@ -406,7 +435,7 @@ int PageRulePass::lay_out_after_edit() {
   bool IsRerun = false;
   for (std::size_t Index = Restart.Step; Index + 1 < Printed.size(); ++Index) {
     if (!Ahead.empty()) {
-      if (!IsRerun && Index > Restart.Step && pages_moved(printed(Index))) {
+      if (!IsRerun && Index > Restart.Step && pages_moved(Printed[Index])) {
         in_one_change(take_away_ahead);
       } else if (Index + 1 >= Ahead.front().Start) {
         IsRerun = false;
@@ -430,7 +459,7 @@ int PageRulePass::lay_out_after_edit() {
       }
     }
     if (Index > Restart.Step && !IsRerun) {
-      if (const std::optional<int> Moved = pages_moved(printed(Index))) {
+      if (const std::optional<int> Moved = pages_moved(Printed[Index])) {
         if (*Moved == 0) {
           SettledFrom = Printed[Index];
           break;
@@ -454,7 +483,7 @@ int PageRulePass::lay_out_after_edit() {
           // The headings right above the picture, none when the item above it is no heading: the
           // walk decides them again from the first on. Every break in front of them stays.
           std::size_t RunStart = *Step + 1;
-          while (RunStart > Index + 1 && keeps_with_next(printed(RunStart - 1))) --RunStart;
+          while (RunStart > Index + 1 && printed_keeps_with_next(RunStart - 1)) --RunStart;
           const int Kept = item_start(printed(RunStart));
           while (NextEarlier < Earlier.size() && Earlier[NextEarlier].Affects < Kept) ++NextEarlier;
           Index = std::min(RunStart, *Step);
@@ -463,7 +492,7 @@ int PageRulePass::lay_out_after_edit() {
     }
     // What follows an item settles first: a heading then goes with a picture that stays.
     const std::size_t Next = Printed[Index + 1];
-    std::optional<int> Picture = lone_picture(Items[Next]);
+    std::optional<int> Picture = Prediction.picture_of(Next);
     if (const auto Set = Picture ? PicturesAhead.find(Next) : PicturesAhead.end(); Set != PicturesAhead.end()) {
       // Sized ahead: it stands where the prediction placed it with that size, and nothing the
       // walk would take away is left in front of it.
@@ -514,7 +543,7 @@ int PageRulePass::lay_out_after_edit() {
         Height = *Known;
         std::vector<double> Scales;
         if (!page_break_before(Items[Next].Block.blockFormat()) && !page_break_after(item_format(Items[Next - 1])))
-          Scales = picture_scales(Items[Next].Block, top_of(Items[Next]), Height, Band);
+          Scales = picture_scales(Items[Next].Block, top_at(Next), Height, Band);
         IsKept = size_picture(Next, *Picture, Scales);
       } else {
         take_earlier_marks_up_to(Items[Next]);

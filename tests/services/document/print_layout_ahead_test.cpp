@@ -6,6 +6,7 @@
 #include "support/page_rule_state.h"
 #include "services/document/edit_block.h"
 #include "services/document/print_break_prediction.h"
+#include "services/document/print_page_rule_pass.h"
 #include "services/document/print_layout_tracker.h"
 #include "services/import/readers/proposal_import.h"
 #include "services/visuals/document_visuals.h"
@@ -88,6 +89,10 @@ struct Counted {
   QStringList Pages;
   // What each change wrote, for what the layout lays out again.
   test::ChangesWatched Watched;
+  // After an edit: how many root items the pass worked out ahead of the layout, and how many lie
+  // from the first the edit reached to the last whose place on its page it changed.
+  std::size_t WorkedOut = 0;
+  std::size_t Moving = 0;
 };
 
 using test::Relayout;
@@ -232,7 +237,25 @@ Counted pass_after_edit(QTextDocument& Document, const std::function<QTextBlock(
   QTextCursor Cursor(Place(Document));
   Make(Cursor);
   QObject::disconnect(&Document, nullptr, &Watching, nullptr);
-  return counted_pass(Document, AheadOfTheLayout, std::max(From, 1), &Memo);
+  const std::vector<PageRuleMemo::Place> Before = Memo.Places;
+  Counted Pass = counted_pass(Document, AheadOfTheLayout, std::max(From, 1), &Memo);
+  Pass.WorkedOut = Memo.ItemsWorkedOut;
+  // The items behind the edit keep their counts to the document's end (which fall item by item).
+  const auto stood = [&Before](const PageRuleMemo::Place& Now) {
+    const auto Found = std::lower_bound(Before.begin(), Before.end(), Now.FromEnd,
+                                        [](const PageRuleMemo::Place& Was, int Key) { return Was.FromEnd > Key; });
+    return Found != Before.end() && Found->FromEnd == Now.FromEnd && Found->TopOnPage == Now.TopOnPage;
+  };
+  const int Length = Document.characterCount();
+  std::size_t Reached = Memo.Places.size();
+  std::size_t LastMoved = 0;
+  for (std::size_t Item = 0; Item < Memo.Places.size(); ++Item) {
+    if (Length - Memo.Places[Item].FromEnd < From) continue;
+    Reached = std::min(Reached, Item);
+    if (!stood(Memo.Places[Item])) LastMoved = Item;
+  }
+  Pass.Moving = Reached < Memo.Places.size() ? std::max(LastMoved + 1, Reached + 1) - Reached : 0;
+  return Pass;
 }
 
 // The pass after Make at the first paragraph of some length at Fraction of the blocks of Html.
@@ -440,7 +463,10 @@ class PageRulesOnGeneratedMixes : public testing::TestWithParam<Mixes> {};
 // at five places of each mix: the pass after the edit leaves the breaks and picture sizes of the
 // walk of one break a layout, and the layout lays out again no more than it must: one change, or
 // more only where each saves laying out a long stretch again, and no change lays out again a
-// stretch longer than the text behind it. Most edits move breaks the walk sets one a layout.
+// stretch longer than the text behind it. Most edits move breaks the walk sets one a layout. The
+// pass works out ahead of the layout only what its walk reads: the items the edit moves on their
+// pages, and as far again behind them as its breaks reach ahead and a first stretch; not the rest
+// of the document.
 TEST_P(PageRulesOnGeneratedMixes, AnEditAnywhereSetsTheBreaksOfTheWalkLayingOutAsLittleAsItMust) {
   const Edit word_typed = [](QTextCursor& Cursor) { Cursor.insertText(QStringLiteral("more ")); };
   const Edit paragraph_added = paragraph_added_of(shapes::prose(3, 40));
@@ -461,6 +487,8 @@ TEST_P(PageRulesOnGeneratedMixes, AnEditAnywhereSetsTheBreaksOfTheWalkLayingOutA
         const Relayout Again = relayout_of(Ahead);
         EXPECT_EQ(Again.Unpaid, 0) << Case << ": " << Again.Detail << "(the walk: " << Walk.Layouts << ")";
         EXPECT_EQ(Again.Overlong, 0) << Case << ": " << Again.Detail;
+        EXPECT_LE(Ahead.WorkedOut, 2 * Ahead.Moving + detail::PREDICTION_REACH)
+            << Case << ": " << Ahead.Moving << " items move on their pages";
         ++Edited;
         Moving += Walk.Layouts > 1 ? 1 : 0;
       }
