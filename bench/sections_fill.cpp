@@ -305,6 +305,9 @@ int main(int argc, char** argv) {
       const std::vector<int> Widths = drag_widths(Splitter.sizes().back());
       const Render Drag = timed_drag(Panel, Splitter, Widths);
       DragFloor.push_back(drag_floor_ms(Panel, Widths));
+      // Back at the top, where the renders before were timed.
+      Panel.list_widget->verticalScrollBar()->setValue(0);
+      QApplication::processEvents();
       print_turns("fill", Fill);
       print_turns("same plan", Same);
       print_turns("changed plan", Edit);
