@@ -459,7 +459,7 @@ void SectionsListWidget::place_waiting_share() {
   QStyleOptionViewItem Option;
   initViewItemOption(&Option);
   std::vector<QWidget*> Hidden;
-  // The rows from the first that waits: those that would take another size are placed, a share
+  // The rows from the first that waits: those not where the list draws them are placed, a share
   // of them, and the rest wait for the next turn.
   for (int Placed = 0; Row < count() && Placed < ROWS_PLACED_PER_TURN; ++Row) {
     const QModelIndex Index = model()->index(Row, 0);
