@@ -3,8 +3,9 @@
 // few rows, and every turn of the event loop the window then spends until the list is complete;
 // then a second render of the same plan while all its rows are shown, a render of that plan
 // slightly changed (a section written, one added in the middle, one dropped, one dragged from the
-// top to the end, the caret in another section), and a render of the few rows again, which drops
-// all the others. A turn of the event loop is what one pass of it handles: every event and timer
+// top to the end, the caret in another section), a drag of the splitter beside the panel through
+// a few widths, each width a turn of its own as a drag's moves come (the rows wrap to the new
+// width), and a render of the few rows again, which drops all the others. A turn of the event loop is what one pass of it handles: every event and timer
 // due, then the widgets let go.
 //
 // Per N (50, 1,000 and 5,000 by default), five runs: each run prints the fill's turns over 1 ms
@@ -17,9 +18,12 @@
 //   build/bench/sections_fill N [N ...]  counts of your own
 //
 // Aim: no turn over 100 ms, whatever N; a render of the same or a slightly changed plan while the
-// rows are shown well under 100 ms.
+// rows are shown well under 100 ms; a turn of the drag under 50 ms at 1,000 sections and under
+// 100 ms at 5,000.
 #include <QApplication>
 #include <QFontDatabase>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -167,6 +171,83 @@ bool the_list_shows(const qz::SectionsPanel& Panel, const std::vector<qz::Sectio
   return true;
 }
 
+// The splitter the panel sits in, beside the editor.
+QSplitter* splitter_of(QWidget& Panel) {
+  for (QWidget* Up = Panel.parentWidget(); Up != nullptr; Up = Up->parentWidget())
+    if (auto* Splitter = qobject_cast<QSplitter*>(Up)) return Splitter;
+  return nullptr;
+}
+
+// The panel's widths a drag of the splitter passes through, from Start: narrower, then wider.
+std::vector<int> drag_widths(int Start) { return {Start - 30, Start - 60, Start - 90, Start - 40, Start + 20, Start}; }
+
+// Moves the splitter so that the panel's side is each of Widths wide, one width a turn as the
+// moves of a drag come, and records every turn until the window has been idle for a while.
+Render timed_drag(qz::SectionsPanel& Panel, QSplitter& Splitter, const std::vector<int>& Widths) {
+  constexpr double QUIET_MS = 150;
+  std::vector<double> Turns;
+  const auto Start = std::chrono::steady_clock::now();
+  const int Side = Splitter.indexOf(Splitter.widget(Splitter.count() - 1));
+  for (const int Width : Widths) {
+    QTimer::singleShot(0, &Splitter, [&, Width] {
+      qz::guarded(QStringLiteral("sections bench drag"), [&] {
+        QList<int> Sizes = Splitter.sizes();
+        int Total = 0;
+        for (const int Size : Sizes) Total += Size;
+        Sizes[Side] = Width;
+        Sizes[0] = Total - Width;
+        Splitter.setSizes(Sizes);
+      });
+    });
+    const auto Turn = std::chrono::steady_clock::now();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Turns.push_back(qz::bench::ms_since(Turn));
+  }
+  auto Quiet = std::chrono::steady_clock::now();
+  while (qz::bench::ms_since(Quiet) < QUIET_MS) {
+    const auto Turn = std::chrono::steady_clock::now();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Turns.push_back(qz::bench::ms_since(Turn));
+    if (Turns.back() >= 1.0) Quiet = std::chrono::steady_clock::now();
+    if (Turns.back() < 0.05) QThread::msleep(1);
+  }
+  Render Result;
+  Result.OnClockMs = qz::bench::ms_since(Start);
+  for (const double Ms : Turns) {
+    Result.LongestMs = std::max(Result.LongestMs, Ms);
+    if (Ms >= 1.0) Result.Turns.push_back(Ms);
+  }
+  (void)Panel;
+  return Result;
+}
+
+// The rows in view measured at each of a drag's widths, alone: what a refit of the rows a user
+// sees costs.
+double drag_floor_ms(const qz::SectionsPanel& Panel, const std::vector<int>& Widths) {
+  const QListWidget& List = *Panel.list_widget;
+  std::vector<QWidget*> InView;
+  for (int I = 0; I < List.count(); ++I) {
+    const QRect Place = List.visualItemRect(List.item(I));
+    if (Place.intersects(List.viewport()->rect()))
+      if (QWidget* Row = List.itemWidget(List.item(I))) InView.push_back(Row);
+  }
+  std::vector<double> Times;
+  for (int Run = 0; Run < qz::bench::RUNS; ++Run) {
+    double Longest = 0;
+    for (const int Width : Widths) {
+      const auto Start = std::chrono::steady_clock::now();
+      int Heights = 0;
+      for (QWidget* Row : InView) Heights += Row->heightForWidth(Width - (Run % 2));
+      Longest = std::max(Longest, qz::bench::ms_since(Start));
+      if (Heights < 0) std::printf("?");
+    }
+    Times.push_back(Longest);
+  }
+  return qz::bench::median(Times);
+}
+
 void print_turns(const char* What, const Render& R) {
   std::printf("  %s: longest %.1f ms, %.0f ms on the clock, turns over 1 ms:", What, R.LongestMs, R.OnClockMs);
   for (const double Ms : R.Turns) std::printf(" %.0f", Ms);
@@ -201,6 +282,7 @@ int main(int argc, char** argv) {
   qz::SectionsPanel& Panel = *qz::bench::sections_of(Screen);
   const std::vector<qz::SectionStatus> Few = plan_of(8);
   const double Floor = floor_ms(Screen);
+  QSplitter& Splitter = *splitter_of(Panel);
   std::printf("panel list %d x %d px; floor (%d row widgets alone): %.1f ms\n", Panel.list_widget->viewport()->width(),
               Panel.list_widget->viewport()->height(), qz::SectionsPanel::ROWS_PER_TURN, Floor);
 
@@ -208,7 +290,7 @@ int main(int argc, char** argv) {
     const std::vector<qz::SectionStatus> Plan = plan_of(Count);
     const std::vector<qz::SectionStatus> Changed = changed_plan(Plan);
     const QString Current = Plan[Plan.size() / 3].Name;
-    std::vector<double> FillLongest, FillClock, SameLongest, ChangedLongest, FewLongest;
+    std::vector<double> FillLongest, FillClock, SameLongest, ChangedLongest, FewLongest, DragLongest, DragFloor;
     std::printf("%d sections\n", Count);
     timed_render(Panel, Few, {});
     for (int Run = 0; Run < qz::bench::RUNS; ++Run) {
@@ -217,9 +299,19 @@ int main(int argc, char** argv) {
       const Render Same = timed_render(Panel, Plan, Current);
       const Render Edit = timed_render(Panel, Changed, Changed[Changed.size() / 4].Name);
       if (!IsWhole || !the_list_shows(Panel, Changed)) std::printf("  the list does not show the plan's rows\n");
+      // Half way down the list, as a user reading it would be.
+      Panel.list_widget->verticalScrollBar()->setValue(Panel.list_widget->verticalScrollBar()->maximum() / 2);
+      QApplication::processEvents();
+      const std::vector<int> Widths = drag_widths(Splitter.sizes().back());
+      const Render Drag = timed_drag(Panel, Splitter, Widths);
+      DragFloor.push_back(drag_floor_ms(Panel, Widths));
+      // Back at the top, where the renders before were timed.
+      Panel.list_widget->verticalScrollBar()->setValue(0);
+      QApplication::processEvents();
       print_turns("fill", Fill);
       print_turns("same plan", Same);
       print_turns("changed plan", Edit);
+      print_turns("splitter drag", Drag);
       const Render Back = timed_render(Panel, Few, {});
       print_turns("back to a few rows", Back);
       FewLongest.push_back(Back.LongestMs);
@@ -227,12 +319,16 @@ int main(int argc, char** argv) {
       FillClock.push_back(Fill.OnClockMs);
       SameLongest.push_back(Same.LongestMs);
       ChangedLongest.push_back(Edit.LongestMs);
+      DragLongest.push_back(Drag.LongestMs);
     }
     std::printf("median of %d, %d sections: fill's longest turn %.1f ms (floor %.1f ms), fill %.0f ms on the clock; "
                 "render of the same plan %.1f ms, of a changed plan %.1f ms, of a few rows in their place %.1f ms "
                 "(aim: all under 100 ms)\n",
                 qz::bench::RUNS, Count, qz::bench::median(FillLongest), Floor, qz::bench::median(FillClock),
                 qz::bench::median(SameLongest), qz::bench::median(ChangedLongest), qz::bench::median(FewLongest));
+    std::printf("median of %d, %d sections: splitter drag's longest turn %.1f ms (floor, the rows in view refitted "
+                "alone: %.1f ms; aim: under 50 ms at 1,000 sections, 100 ms at 5,000)\n",
+                qz::bench::RUNS, Count, qz::bench::median(DragLongest), qz::bench::median(DragFloor));
   }
   return 0;
 }

@@ -168,6 +168,10 @@ void cancel(QObject* Owner) {
     if (is_running(E)) ask_to_stop(E.Thread);
 }
 
+void cancel_worker(QThread* Thread) {
+  if (Thread != nullptr && Thread->isRunning()) ask_to_stop(Thread);
+}
+
 void cancel_and_join(QObject* Owner) {
   const QObject* Tie = tie_of(Owner, false);
   if (Tie == nullptr) return;

@@ -53,6 +53,8 @@ void adopt(QObject* Owner, QThread* Thread);
 
 // Asks Owner's workers to stop and returns at once; their late results are dropped.
 void cancel(QObject* Owner);
+// The same for one worker, if it still runs; its join stays with its owner.
+void cancel_worker(QThread* Thread);
 // Asks Owner's workers to stop, waits until each has ended and deletes them. An owner whose
 // workers read its members calls this first thing in its destructor.
 void cancel_and_join(QObject* Owner);

@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "core/background_task.h"
 #include "core/crash_logger.h"
 #include "core/qt_connect.h"
 #include "screens/proposal_maker/editor/editor.h"
@@ -93,7 +94,9 @@ bool tidy_first_pages_apart(QTextDocument& Read, FirstPagesApart& FirstPages) {
 ProposalEditor::PagesLaidOut lay_out_tidied_apart(QTextDocument& Read, const ProposalEditor::PagesApart& Page,
                                                   const QSizeF& PageSize, FirstPagesApart& FirstPages) {
   ProposalEditor::PagesLaidOut Pass = ProposalEditor::lay_out_pages_apart(Read, Page);
+  background::throw_if_cancel_requested();
   if (!tidy_first_pages_apart(Read, FirstPages)) return Pass;
+  background::throw_if_cancel_requested();
   if (PageSize.isValid()) Read.setPageSize(PageSize);
   return ProposalEditor::lay_out_pages_apart(Read, Page);
 }

@@ -1,6 +1,8 @@
 // Wiring, opening and closing proposals, the title, the organisation and grant-call links and
 // the autosave of the proposal maker screen.
 #include <QApplication>
+#include <QPointer>
+#include <QThread>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +13,8 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
+
+#include <atomic>
 
 #include "core/ai_model_manager.h"
 #include "core/background_task.h"
@@ -72,6 +76,19 @@ constexpr qsizetype READ_APART_FROM_CHARS = 100000;
 // turn, its rows kept whole. From this many cells on, a text is read on a worker too, whatever
 // its length.
 constexpr qsizetype READ_APART_FROM_CELLS = 200;
+
+// The workers reading a stored text that run, and those that stopped before their end.
+std::atomic<int> TextReadingsRunning{0};
+std::atomic<int> TextReadingsStopped{0};
+
+// Counts a reading's worker while it runs, and as stopped when a stop ended it.
+class ReadingCount {
+ public:
+  ReadingCount() { ++TextReadingsRunning; }
+  ~ReadingCount() { --TextReadingsRunning; }
+  ReadingCount(const ReadingCount&) = delete;
+  ReadingCount& operator=(const ReadingCount&) = delete;
+};
 
 QString untitled_label(const QString& Title, std::optional<std::int64_t> Id) {
   if (!Title.isEmpty()) return Title;
@@ -293,6 +310,7 @@ void ZozozuviVazazScreen::start_text_reading(bool IsOpening) {
   QThread* Worker = background::run<std::shared_ptr<Read>>(
       this, QStringLiteral("reading the stored proposal"),
       [Html, Settings, Page, Receiver, IsCleaned, FirstPages] {
+        const ReadingCount Counted;
         auto Result = std::make_shared<Read>();
         Result->FirstPages = FirstPages;
         // The headings' sizes and the blocks' spacing the editor shows are given here too, and the
@@ -300,11 +318,18 @@ void ZozozuviVazazScreen::start_text_reading(bool IsOpening) {
         // document that is one long layout the window would wait for.
         const auto Clean = [IsCleaned, &Page, &Settings, &Result](QTextDocument& Document) {
           if (IsCleaned) print_layout::clear_heading_size_adjustments(Document);
+          background::throw_if_cancel_requested();
           // The headings' sizes and the spacing are set by the layout on the editor's sheet, and
           // the opening tidy follows it, on the text as the editor takes it in.
           Result->Pass = opening_tidy::lay_out_tidied_apart(Document, Page, Settings.PageSize, Result->FirstPages);
         };
-        Result->Document = std::shared_ptr<QTextDocument>(anchor_keys::read_keyed(Html, Settings, Receiver, Clean));
+        // A reading dropped is asked to stop (drop_text_reading): it ends at the next step.
+        try {
+          Result->Document = std::shared_ptr<QTextDocument>(anchor_keys::read_keyed(Html, Settings, Receiver, Clean));
+        } catch (const background::CancelledError&) {
+          ++TextReadingsStopped;
+          throw;
+        }
         return Result;
       },
       [this, Generation, Id, IsOpening](std::shared_ptr<Read> Done) {
@@ -335,13 +360,22 @@ void ZozozuviVazazScreen::start_text_reading(bool IsOpening) {
         put_in_read_text(*Read, IsOpening);
       });
   open_.keep_worker(Worker);
+  text_reading_.Worker = Worker;
   text_reading_.IsActive = true;
 }
+
+int ZozozuviVazazScreen::text_readings_running() { return TextReadingsRunning.load(); }
+
+int ZozozuviVazazScreen::text_readings_stopped() { return TextReadingsStopped.load(); }
 
 void ZozozuviVazazScreen::drop_text_reading() {
   if (!text_reading_.IsActive) return;
   ++text_reading_.Generation;
   text_reading_.IsActive = false;
+  // Its worker ends at its next step; the interface does not wait for it: it is joined with the
+  // screen's other workers, at the quit or when the screen goes.
+  background::cancel_worker(text_reading_.Worker);
+  text_reading_.Worker.clear();
   if (editor != nullptr) {
     editor->stop_laying_out_in_turns();
     editor->release_write_lock(text_reading_.WasLocked);

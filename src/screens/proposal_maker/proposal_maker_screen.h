@@ -105,6 +105,11 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, private Pro
   // Whether the open record's stored text is being read on a worker (a large text opened or
   // restored is read apart, the editor write-locked and empty meanwhile).
   bool is_reading_text() const { return text_reading_.IsActive; }
+  // The workers reading a stored text that still run, and those that stopped before their end
+  // since the program started, on every screen: a reading dropped (another open, a restore)
+  // ends on its worker with nothing to show for it, so no widget or signal tells either.
+  static int text_readings_running();
+  static int text_readings_stopped();
 
  Q_SIGNALS:
   void ProposalOpened();
@@ -225,6 +230,8 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, private Pro
     std::uint64_t Generation = 0;
     bool IsActive = false;
     bool WasLocked = false;
+    // Its worker, asked to stop when the reading is dropped.
+    QPointer<QThread> Worker;
   };
   TextReading text_reading_;
   // Whether an export's file is being written on its worker.

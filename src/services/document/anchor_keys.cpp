@@ -1,5 +1,6 @@
 #include "services/document/anchor_keys.h"
 
+#include "core/background_task.h"
 #include "services/document/edit_block.h"
 
 #include <QTextBlock>
@@ -83,8 +84,11 @@ HandedDocument read_keyed(const QString& Html, const ReadingSettings& Settings, 
   // Its changes are never undone: the history would only cost memory.
   Document->setUndoRedoEnabled(false);
   apply_reading_settings(*Document, Settings);
+  // A worker asked to stop ends between the steps: after the HTML is read, after the keys.
   Document->setHtml(Html);
+  background::throw_if_cancel_requested();
   key_named_anchors(*Document);
+  background::throw_if_cancel_requested();
   if (Clean) Clean(*Document);
   if (Receiver != nullptr && Receiver != Document->thread()) Document->moveToThread(Receiver);
   return Document;

@@ -389,6 +389,75 @@ TEST_F(LargeTextReadingTest, OnlyTheTextOfTheProposalStillOpenReachesTheEditor) 
   }
 }
 
+// A reading dropped by the open of another proposal stops on its worker at its next step,
+// without the window waiting for it, and the proposal opened next shows whole. A dropped reading
+// used to run to its end: a core busy for seconds, and readings dropped one after another piled up.
+TEST_F(LargeTextReadingTest, ADroppedReadingStopsOnItsWorkerWithoutTheWindowWaitingForIt) {
+  // Read apart a step at a time, its HTML alone takes the worker a long while.
+  const QString Huge = large_html(QStringLiteral("First"), 600);
+  const QString Large = large_html(QStringLiteral("Second"));
+  const QString Small = QStringLiteral("<p>A short note.</p>");
+  const std::int64_t HugeId = store(QStringLiteral("First"), Huge);
+  const std::int64_t LargeId = store(QStringLiteral("Second"), Large);
+  const std::int64_t SmallId = store(QStringLiteral("Small"), Small);
+  Screen->show();
+  struct Case {
+    const char* Label;
+    std::int64_t Next;
+    QString Shown;
+  };
+  const Case Cases[] = {{"another large text", LargeId, plain_text_of(Large)},
+                        {"a small text, shown at once", SmallId, plain_text_of(Small)}};
+  for (const Case& C : Cases) {
+    ASSERT_TRUE(test::wait_until([] { return ZozozuviVazazScreen::text_readings_running() == 0; },
+                                 test::GENEROUS_WAIT_MS))
+        << C.Label;
+    const int Stopped = ZozozuviVazazScreen::text_readings_stopped();
+    ASSERT_TRUE(Screen->open_saved_proposal(int(HugeId))) << C.Label;
+    ASSERT_TRUE(Screen->is_reading_text()) << C.Label;
+    ASSERT_TRUE(Screen->open_saved_proposal(int(C.Next))) << C.Label;
+    // Straight after the second open: the window did not wait for the first reading to stop.
+    EXPECT_EQ(ZozozuviVazazScreen::text_readings_stopped(), Stopped) << C.Label;
+    // It stops before its end, and no reading is left running once the second is in.
+    ASSERT_TRUE(test::wait_until([&] { return ZozozuviVazazScreen::text_readings_stopped() == Stopped + 1; },
+                                 test::GENEROUS_WAIT_MS))
+        << C.Label;
+    ASSERT_TRUE(settle()) << C.Label;
+    EXPECT_TRUE(test::wait_until([] { return ZozozuviVazazScreen::text_readings_running() == 0; },
+                                 test::GENEROUS_WAIT_MS))
+        << C.Label;
+    QApplication::processEvents();
+    EXPECT_EQ(editor().toPlainText(), C.Shown) << C.Label;
+    EXPECT_FALSE(editor().is_write_locked()) << C.Label;
+    EXPECT_FALSE(Screen->is_reading_text()) << C.Label;
+    EXPECT_EQ(Screen->open_proposal().id(), C.Next) << C.Label;
+    EXPECT_EQ(Proposals.get_by_id(HugeId)->ContentHtml, Huge) << C.Label;
+  }
+}
+
+// The screen's end and the quit still join a reading under way: no worker outlives them.
+TEST_F(LargeTextReadingTest, TheScreensEndAndTheQuitJoinAReadingStillRunning) {
+  const std::int64_t Id = store(QStringLiteral("Large"), large_html(QStringLiteral("Large"), 300));
+  for (const bool IsQuit : {false, true}) {
+    if (!Screen) {
+      Screen = std::make_unique<ZozozuviVazazScreen>();
+      Screen->resize(1280, 800);
+    }
+    Screen->show();
+    ASSERT_TRUE(Screen->open_saved_proposal(int(Id))) << IsQuit;
+    ASSERT_TRUE(test::wait_until([] { return ZozozuviVazazScreen::text_readings_running() == 1; },
+                                 test::GENEROUS_WAIT_MS))
+        << IsQuit;
+    if (IsQuit) {
+      // aboutToQuit is private to the application: invoked by name, as quitting emits it.
+      ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+    } else {
+      Screen.reset();
+    }
+    EXPECT_EQ(ZozozuviVazazScreen::text_readings_running(), 0) << IsQuit;
+  }
+}
+
 TEST_F(LargeTextReadingTest, ARestoreAnswersBeforeTheVersionIsReadAndShowsItOnceRead) {
   const QString Html = large_html(QStringLiteral("Kept"));
   const std::int64_t Id = store(QStringLiteral("Versions"), Html);

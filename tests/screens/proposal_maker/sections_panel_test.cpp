@@ -757,6 +757,108 @@ void expect_rows_in_place(const SectionsPanel& Panel, const char* What) {
   }
 }
 
+// The rows a user sees: those the list draws in its viewport.
+std::vector<int> rows_in_view(const SectionsPanel& Panel) {
+  std::vector<int> Rows;
+  const QRect View = Panel.list_widget->viewport()->rect();
+  for (int I = 0; I < Panel.list_widget->count(); ++I)
+    if (Panel.list_widget->visualItemRect(Panel.list_widget->item(I)).intersects(View)) Rows.push_back(I);
+  return Rows;
+}
+
+void expect_rows_in_view_in_place(const SectionsPanel& Panel, const std::string& What) {
+  const std::vector<int> InView = rows_in_view(Panel);
+  ASSERT_FALSE(InView.empty()) << What;
+  for (const int I : InView) {
+    QListWidgetItem* Item = Panel.list_widget->item(I);
+    const QWidget* Row = Panel.list_widget->itemWidget(Item);
+    ASSERT_NE(Row, nullptr) << What << ", row " << I;
+    const QRect Place = Panel.list_widget->visualItemRect(Item);
+    EXPECT_EQ(Row->geometry().top(), Place.top()) << What << ", row " << I;
+    EXPECT_EQ(Row->geometry().height(), Place.height()) << What << ", row " << I;
+    EXPECT_EQ(Row->geometry().width(), Panel.list_widget->viewport()->width()) << What << ", row " << I;
+    EXPECT_TRUE(Row->isVisibleTo(Panel.list_widget->viewport())) << What << ", row " << I;
+  }
+}
+
+// Count sections whose names are short, long on one line or long enough to wrap over two to four
+// lines in the panel, in an order drawn from Seed; every ninth has a sub-section.
+std::vector<SectionStatus> mixed_length_rows(int Count, std::uint32_t Seed) {
+  static const QStringList Words{QStringLiteral("water"),     QStringLiteral("points"),  QStringLiteral("committees"),
+                                 QStringLiteral("villages"),  QStringLiteral("keep"),    QStringLiteral("running"),
+                                 QStringLiteral("monitoring"), QStringLiteral("and"),    QStringLiteral("evaluation")};
+  std::vector<SectionStatus> Rows;
+  for (int I = 0; I < Count; ++I) {
+    Seed = Seed * 1103515245u + 12345u;
+    const int Shape = int((Seed >> 16) % 3);
+    const int WordCount = Shape == 0 ? 1 : Shape == 1 ? 4 : 10 + int((Seed >> 8) % 20);
+    QStringList Name{QStringLiteral("%1.").arg(I + 1)};
+    for (int W = 0; W < WordCount; ++W) Name << Words[(I + W * 5) % Words.size()];
+    std::vector<SectionStatus> Subs;
+    if (I % 9 == 4) Subs.push_back(row(QStringLiteral("%1.1 ").arg(I + 1) + Name.mid(1).join(u' '), false));
+    Rows.push_back(row(Name.join(u' '), I % 4 != 0, {}, true, std::move(Subs)));
+  }
+  return Rows;
+}
+
+// A resize fits the rows a user sees to the new width in its own turn, and the others a share
+// per later turn: measuring every wrapped name at once held the window for a tenth of a second
+// and more at a few thousand rows, on each step of a drag of the panel's edge. The rows in view
+// keep their place in the list and are drawn where the list puts them, at the heights a whole
+// refit gives; once the turns are done, so is every row.
+TEST(SectionsPanelLayouts, AResizeFitsTheRowsInViewAtOnceAndTheOthersAShareATurn) {
+  QWidget Window;
+  const QPointer<SectionsPanel> Panel = shown_panel(Window);
+  constexpr int Share = SectionsPanel::ROWS_FITTED_PER_TURN;
+  const std::vector<SectionStatus> Rows = mixed_length_rows(3 * Share, 7);
+  Panel->render_sections(Rows);
+  const auto IsSettled = [&] {
+    return !Panel->is_filling() && !Panel->is_fitting() && !Panel->list_widget->has_rows_to_place();
+  };
+  ASSERT_TRUE(test::poll_until(IsSettled));
+  Panel->list_widget->verticalScrollBar()->setValue(Panel->list_widget->verticalScrollBar()->maximum() / 2);
+  QCoreApplication::processEvents();
+  const int Count = Panel->list_widget->count();
+  ASSERT_GT(Count, 3 * Share);
+  for (const int Width : {360, 470, 300, 520}) {
+    const std::string What = "at " + std::to_string(Width) + " px";
+    const QString TopRow = Panel->list_widget->item(rows_in_view(*Panel).front())->data(sp::SECTION_NAME_ROLE).toString();
+    const int Was = Panel->list_widget->viewport()->width();
+    const int Measured = Panel->rows_measured();
+    Window.resize(Width, 600);
+    // The turns until the list has its new width, if it does not have it yet, one at a time.
+    for (int Turn = 0; Turn < 1000 && Panel->list_widget->viewport()->width() == Was; ++Turn)
+      QCoreApplication::processEvents();
+    ASSERT_NE(Panel->list_widget->viewport()->width(), Was) << What;
+    // Straight after: the rows in view are fitted and in place, the same row on top; no other
+    // row was measured.
+    const std::vector<int> InView = rows_in_view(*Panel);
+    EXPECT_EQ(Panel->list_widget->item(InView.front())->data(sp::SECTION_NAME_ROLE).toString(), TopRow) << What;
+    EXPECT_LE(Panel->rows_measured() - Measured, int(InView.size()) + 1) << What;
+    expect_rows_in_view_in_place(*Panel, What);
+    std::vector<QSize> Hints;
+    for (const int I : InView) Hints.push_back(Panel->list_widget->item(I)->sizeHint());
+    // Later turns: a share each, every row once.
+    std::vector<int> PerTurn;
+    while (!IsSettled() && PerTurn.size() < 200) {
+      const int Before = Panel->rows_measured();
+      QCoreApplication::processEvents();
+      PerTurn.push_back(Panel->rows_measured() - Before);
+    }
+    ASSERT_TRUE(test::poll_until(IsSettled)) << What;
+    for (std::size_t Turn = 0; Turn < PerTurn.size(); ++Turn)
+      EXPECT_LE(PerTurn[Turn], Share) << What << ", turn " << Turn;
+    EXPECT_LE(Panel->rows_measured() - Measured, Count) << What;
+    expect_rows_in_place(*Panel, What.c_str());
+    // A whole refit changes nothing: neither the rows that were in view nor any other.
+    const std::string Fitted = test::describe_rows(*Panel);
+    Panel->fit_rows_to_width();
+    for (std::size_t K = 0; K < InView.size(); ++K)
+      EXPECT_EQ(Panel->list_widget->item(InView[K])->sizeHint(), Hints[K]) << What << ", row " << InView[K];
+    EXPECT_EQ(test::describe_rows(*Panel), Fitted) << What;
+  }
+}
+
 // Each later turn of a long fill does the work of the rows it builds, not of every row shown so
 // far: the list lays its rows out top to bottom, and the rows above the first one built keep their
 // places. The rows still end where the list draws them, also after a scroll, a narrower panel and
@@ -799,6 +901,9 @@ TEST(SectionsPanelLayouts, EachLaterTurnOfALongFillLooksAtItsOwnRowsOnly) {
   Window.resize(Window.width() - 40, 600);
   ASSERT_TRUE(test::poll_until([&] { return Panel->list_widget->viewport()->width() < Wide; }));
   QCoreApplication::processEvents();
+  expect_rows_in_view_in_place(*Panel, "narrower");
+  // The rows out of view take their new sizes in later turns.
+  ASSERT_TRUE(test::poll_until([&] { return !Panel->is_fitting() && !Panel->list_widget->has_rows_to_place(); }));
   expect_rows_in_place(*Panel, "narrower");
 
   Panel->render_sections(numbered_rows(Share * 4, 7000));

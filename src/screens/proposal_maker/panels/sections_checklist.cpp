@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegion>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
@@ -297,6 +298,25 @@ void SectionRowPlacing::updateEditorGeometry(QWidget* Editor, const QStyleOption
   });
 }
 
+QSize SectionRowPlacing::sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const {
+  return guarded(QStringLiteral("section row size"), [&] {
+           const QSize Hint = QStyledItemDelegate::sizeHint(Option, Index);
+           const auto* List = qobject_cast<const QAbstractItemView*>(parent());
+           const int Width = List != nullptr ? List->viewport()->width() : 0;
+           if (Width <= 0 || !Index.data(Qt::SizeHintRole).isValid()) return Hint;
+           return QSize(Width, Hint.height());
+         })
+      .value_or(QSize());
+}
+
+std::optional<QRect> SectionRowPlacing::known_place(const QStyleOptionViewItem& Option) const {
+  for (const Shape& Known : shapes_)
+    if (Known.Size == Option.rect.size() && Known.State == Option.state && Known.Direction == Option.direction &&
+        Known.Font == Option.font)
+      return Option.rect.marginsRemoved(Known.Inset);
+  return std::nullopt;
+}
+
 void SectionRowPlacing::destroyEditor(QWidget* Editor, const QModelIndex& Index) const {
   Q_UNUSED(Index);
   guarded(QStringLiteral("section row let go"), [&] {
@@ -365,6 +385,8 @@ int SectionsListWidget::first_unplaced_row() const {
   return std::min(first_changed_row_, count());
 }
 
+int SectionsListWidget::view_top() const { return count() > 0 ? visualRect(model()->index(0, 0)).top() : 0; }
+
 void SectionsListWidget::updateEditorGeometries() {
   guarded(QStringLiteral("sections list rows placed"), [this] {
     // The layout the list owes places the rows when it runs.
@@ -372,37 +394,111 @@ void SectionsListWidget::updateEditorGeometries() {
       is_layout_owed_ = true;
       return;
     }
-    const int First = first_unplaced_row();
-    if (First == 0) {
-      rows_looked_at_ += count();
-      QListWidget::updateEditorGeometries();
-    } else if (First < count()) {
-      // As the list places its rows' widgets, from First on; a layout still to run places them
-      // itself.
+    if (first_unplaced_row() < count()) {
+      // A layout still to run places the rows itself.
       executeDelayedItemsLayout();
-      QStyleOptionViewItem Option;
-      initViewItemOption(&Option);
-      std::vector<QWidget*> Hidden;
-      for (int Row = first_unplaced_row(); Row < count(); ++Row) {
-        const QModelIndex Index = model()->index(Row, 0);
-        QWidget* Editor = indexWidget(Index);
-        if (Editor == nullptr) continue;
-        ++rows_looked_at_;
-        Option.rect = visualRect(Index);
-        if (!Option.rect.isValid()) {
-          Hidden.push_back(Editor);
-          continue;
-        }
-        Editor->show();
-        if (QAbstractItemDelegate* Delegate = itemDelegateForIndex(Index)) Delegate->updateEditorGeometry(Editor, Option, Index);
-      }
-      for (QWidget* Editor : Hidden) Editor->hide();
+      // The list scrolls a row at a time: rows that grow, shrink, come or go above the one on top
+      // move every row, those above them too. A new size wraps every row again, and while rows
+      // are fitted to it a share per turn each share moves them all: the rows out of view are
+      // placed in later turns then.
+      const bool IsShifted = is_placed_ && view_top() != placed_top_;
+      const bool IsWaitingAllowed = is_placed_ && (viewport()->size() != placed_size_ || is_fitting_rows_);
+      place_rows(IsShifted ? 0 : first_unplaced_row(), IsWaitingAllowed);
     }
     is_placed_ = true;
+    placed_top_ = view_top();
     placed_size_ = viewport()->size();
     placed_scroll_ = QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
     placed_width_ = contentsSize().width();
     first_changed_row_ = std::numeric_limits<int>::max();
+  });
+}
+
+void SectionsListWidget::place_rows(int From, bool IsWaitingAllowed) {
+  // As the list places its rows' widgets, from From on.
+  QStyleOptionViewItem Option;
+  initViewItemOption(&Option);
+  const QRect View = viewport()->rect();
+  std::vector<QWidget*> Hidden;
+  for (int Row = From; Row < count(); ++Row) {
+    const QModelIndex Index = model()->index(Row, 0);
+    QWidget* Editor = indexWidget(Index);
+    if (Editor == nullptr) continue;
+    Option.rect = visualRect(Index);
+    if (!Option.rect.isValid()) {
+      ++rows_looked_at_;
+      Hidden.push_back(Editor);
+      continue;
+    }
+    // Out of view where it stands and where it goes: unseen either way until its turn comes.
+    if (IsWaitingAllowed && Editor->isVisible() && !Option.rect.intersects(View) && !Editor->geometry().intersects(View)) {
+      first_waiting_row_ = std::min(first_waiting_row_, Row);
+      continue;
+    }
+    ++rows_looked_at_;
+    Editor->show();
+    if (QAbstractItemDelegate* Delegate = itemDelegateForIndex(Index)) Delegate->updateEditorGeometry(Editor, Option, Index);
+  }
+  for (QWidget* Editor : Hidden) Editor->hide();
+  if (!has_rows_to_place() || std::exchange(is_share_scheduled_, true)) return;
+  QPointer<SectionsListWidget> Self(this);
+  QTimer::singleShot(0, this, [Self] {
+    guarded(QStringLiteral("sections list rows placed in turns"), [&] {
+      if (Self) Self->place_waiting_share();
+    });
+  });
+}
+
+void SectionsListWidget::place_waiting_share() {
+  is_share_scheduled_ = false;
+  if (!has_rows_to_place()) return;
+  // A layout still to run places them itself; one that runs now places the rows it moves.
+  executeDelayedItemsLayout();
+  if (!has_rows_to_place()) return;
+  int Row = std::exchange(first_waiting_row_, std::numeric_limits<int>::max());
+  QStyleOptionViewItem Option;
+  initViewItemOption(&Option);
+  std::vector<QWidget*> Hidden;
+  // The rows from the first that waits: those not where the list draws them are placed, a share
+  // of them, and the rest wait for the next turn.
+  for (int Placed = 0; Row < count() && Placed < ROWS_PLACED_PER_TURN; ++Row) {
+    const QModelIndex Index = model()->index(Row, 0);
+    QWidget* Editor = indexWidget(Index);
+    if (Editor == nullptr) continue;
+    Option.rect = visualRect(Index);
+    if (!Option.rect.isValid()) {
+      Hidden.push_back(Editor);
+      continue;
+    }
+    const std::optional<QRect> Place = placing_->known_place(Option);
+    if (Place && *Place == Editor->geometry() && Editor->isVisible()) continue;
+    ++Placed;
+    ++rows_looked_at_;
+    Editor->show();
+    if (QAbstractItemDelegate* Delegate = itemDelegateForIndex(Index)) Delegate->updateEditorGeometry(Editor, Option, Index);
+  }
+  for (QWidget* Editor : Hidden) Editor->hide();
+  if (Row >= count()) return;
+  first_waiting_row_ = Row;
+  is_share_scheduled_ = true;
+  QPointer<SectionsListWidget> Self(this);
+  QTimer::singleShot(0, this, [Self] {
+    guarded(QStringLiteral("sections list rows placed in turns"), [&] {
+      if (Self) Self->place_waiting_share();
+    });
+  });
+}
+
+void SectionsListWidget::scrollContentsBy(int Dx, int Dy) {
+  QListWidget::scrollContentsBy(Dx, Dy);
+  guarded(QStringLiteral("sections list scrolled"), [this] {
+    // A waiting row brought into view, or brought there by the scroll where it stands, is placed
+    // now; the others wait on.
+    if (!has_rows_to_place() || layout_holds_ > 0) return;
+    const int First = std::exchange(first_waiting_row_, std::numeric_limits<int>::max());
+    place_rows(First, true);
+    placed_scroll_ = QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    placed_top_ = view_top();
   });
 }
 
@@ -622,7 +718,11 @@ void SectionsPanel::resizeEvent(QResizeEvent* Event) {
 bool SectionsPanel::eventFilter(QObject* Watched, QEvent* Event) {
   const std::optional<bool> Handled = guarded(QStringLiteral("sections list key"), [&] {
     if (Watched == generate_button && Event->type() == QEvent::Resize) refresh_generate_button_text();
-    if (list_widget && Watched == list_widget->viewport() && Event->type() == QEvent::Resize) fit_rows_to_width();
+    if (list_widget && Watched == list_widget->viewport() && Event->type() == QEvent::Resize) {
+      // Only a new width wraps the names again.
+      const auto* Resized = static_cast<QResizeEvent*>(Event);
+      if (Resized->size().width() != Resized->oldSize().width()) refit_for_width();
+    }
     if (Watched == list_widget.data() && Event->type() == QEvent::KeyPress) {
       const int Key = static_cast<QKeyEvent*>(Event)->key();
       if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
@@ -721,6 +821,8 @@ void SectionsPanel::render_sections(const std::vector<SectionStatus>& Sections, 
   }
   fill_rows(Plan, false);
   if (!list_widget) return;
+  // Rows still to be fitted may have moved: the next share looks from the first row again.
+  if (is_fitting()) next_fit_row_ = 0;
   row_state_.clear();
   badges_.clear();
   for (const RowPlan& Row : Plan) {
@@ -745,6 +847,9 @@ void SectionsPanel::fill_rows(std::vector<RowPlan> Plan, bool IsGoingOn) {
         IsGoingOn && Rows == list_rows_left_ && filled_rows_ <= Rows && filled_rows_ <= int(Plan.size()) &&
         (filled_rows_ == 0 || list_widget->item(filled_rows_ - 1)->data(SECTION_NAME_ROLE).toString() ==
                                   Plan[std::size_t(filled_rows_ - 1)].Name);
+    // Rows waiting to be fitted to a new width are fitted in the same layout as the rows built.
+    if (is_fitting() && list_widget->viewport()->width() == fit_width_) fit_rows_share();
+    if (!list_widget) return;
     if (IsInPlace && is_rebuilding_) {
       IsComplete = rebuild_rows(Plan, filled_rows_, ROWS_PER_TURN);
     } else if (update_rows(Plan, IsInPlace ? filled_rows_ : -1, ROWS_PER_TURN, IsComplete)) {
@@ -755,8 +860,10 @@ void SectionsPanel::fill_rows(std::vector<RowPlan> Plan, bool IsGoingOn) {
     }
   }
   if (!list_widget) return;
+  if (!is_fitting()) list_widget->set_fitting_rows(false);
   if (IsComplete) {
     pending_rows_.clear();
+    if (is_fitting()) schedule_fit_share();
     return;
   }
   list_rows_left_ = list_widget->count();
@@ -1007,6 +1114,7 @@ void SectionsPanel::apply_look(QListWidgetItem* Item, SectionRowWidget* Row, con
 QSize SectionsPanel::fitted_row_hint(QWidget* Row) const {
   const int Width = list_widget->viewport()->width();
   if (Width <= 0 || !Row->hasHeightForWidth()) return Row->sizeHint();
+  ++rows_measured_;
   return {Width, std::max(Row->heightForWidth(Width), Row->minimumSizeHint().height())};
 }
 
@@ -1021,6 +1129,84 @@ void SectionsPanel::fit_rows_to_width() {
   if (!list_widget) return;
   for (int I = 0; I < list_widget->count(); ++I)
     if (QWidget* Row = list_widget->itemWidget(list_widget->item(I))) fit_row_to_width(list_widget->item(I), Row);
+}
+
+void SectionsPanel::refit_for_width() {
+  if (!list_widget) return;
+  const int Width = list_widget->viewport()->width();
+  if (Width <= 0) return;
+  {
+    const SectionsListWidget::LayoutHold Hold(*list_widget);
+    // The rows a user sees: from the top one, which keeps its place, down until their new heights
+    // fill the view (rows that grow shorter bring more rows into it).
+    const QModelIndex Top = list_widget->indexAt(QPoint(0, 0));
+    const int Height = list_widget->viewport()->height();
+    int Filled = 0;
+    for (int I = Top.isValid() ? Top.row() : 0; I < list_widget->count() && Filled < Height; ++I) {
+      QListWidgetItem* Item = list_widget->item(I);
+      if (QWidget* Row = list_widget->itemWidget(Item)) fit_row_to_width(Item, Row);
+      Filled += Item->sizeHint().height() + 2 * list_widget->spacing();
+    }
+  }
+  if (!list_widget) return;
+  // The others, in later turns from the first row; one fitted to this width already is passed by.
+  set_fit_width(Width);
+  next_fit_row_ = 0;
+  schedule_fit_share();
+}
+
+void SectionsPanel::schedule_fit_share() {
+  if (std::exchange(is_fit_scheduled_, true)) return;
+  QPointer<SectionsPanel> Self(this);
+  QTimer::singleShot(0, this, [Self] {
+    guarded(QStringLiteral("sections rows fitted"), [&] {
+      if (Self) Self->fit_share();
+    });
+  });
+}
+
+bool SectionsPanel::fit_rows_share() {
+  int Fitted = 0;
+  for (; next_fit_row_ < list_widget->count() && Fitted < ROWS_FITTED_PER_TURN; ++next_fit_row_) {
+    QListWidgetItem* Item = list_widget->item(next_fit_row_);
+    QWidget* Row = list_widget->itemWidget(Item);
+    if (Row == nullptr || Item->sizeHint().width() == fit_width_) continue;
+    fit_row_to_width(Item, Row);
+    ++Fitted;
+  }
+  if (next_fit_row_ >= list_widget->count()) set_fit_width(0);
+  return Fitted > 0;
+}
+
+void SectionsPanel::set_fit_width(int Width) {
+  fit_width_ = Width;
+  // The list lets its rows out of view wait from the first share on, until the last share is
+  // laid out (fit_share, fill_rows).
+  if (list_widget && Width > 0) list_widget->set_fitting_rows(true);
+}
+
+void SectionsPanel::fit_share() {
+  is_fit_scheduled_ = false;
+  if (!list_widget || fit_width_ <= 0) return;
+  // The width changed again meanwhile: its own refit is on its way.
+  if (list_widget->viewport()->width() != fit_width_) {
+    set_fit_width(0);
+    return;
+  }
+  // A fill's turns fit a share each, in their own layouts; the last of them hands the rest back.
+  if (is_filling()) return;
+  bool IsFitted = false;
+  {
+    const SectionsListWidget::LayoutHold Hold(*list_widget);
+    IsFitted = fit_rows_share();
+  }
+  // The share's one layout, in its own turn.
+  if (list_widget && IsFitted) list_widget->doItemsLayout();
+  if (!list_widget) return;
+  if (is_fitting())
+    schedule_fit_share();
+  else
+    list_widget->set_fitting_rows(false);
 }
 
 bool SectionsPanel::is_present(const QString& Name) const {

@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <nlohmann/json_fwd.hpp>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -143,9 +144,16 @@ class SectionRowPlacing : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
   void updateEditorGeometry(QWidget* Editor, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override;
+  // A row is as tall as its hint and as wide as the list's viewport: its name wraps to the list,
+  // and a row whose hint was fitted to an earlier width (it waits for its turn after a resize)
+  // widens no other row.
+  QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override;
   void destroyEditor(QWidget* Editor, const QModelIndex& Index) const override;
   // The style is asked again (after the list's style changed).
   void forget_placements() { shapes_.clear(); }
+  // Where a row's widget goes within Option's row, when the style was asked for a row of its size
+  // and state already.
+  std::optional<QRect> known_place(const QStyleOptionViewItem& Option) const;
   // The widgets of rows taken from the list are let go a share at a time, a turn of the event
   // loop each: thousands let go at once (the rows of another proposal) would hold the window.
   static constexpr int ROWS_LET_GO_PER_TURN = 100;
@@ -207,6 +215,16 @@ class SectionsListWidget : public QListWidget {
   int layouts_run() const { return layouts_run_; }
   // The row widgets whose places a layout looked at since the list was made.
   int rows_looked_at() const { return rows_looked_at_; }
+  // Once the list narrowed or widened, or rows above the one on top grew or shrank, a row widget
+  // out of view is placed later, at most ROWS_PLACED_PER_TURN a turn of the event loop: a size
+  // given to thousands of rows at once lays each of them out again. A row is placed at once when
+  // it comes into view.
+  static constexpr int ROWS_PLACED_PER_TURN = 200;
+  // True while some rows out of view wait for their places.
+  bool has_rows_to_place() const { return first_waiting_row_ < count(); }
+  // While set, rows are being fitted to a new width a share per turn: each share moves the rows
+  // out of view, which wait for their places as after a resize.
+  void set_fitting_rows(bool IsFitting) { is_fitting_rows_ = IsFitting; }
   const SectionRowPlacing& placing() const { return *placing_; }
 
  Q_SIGNALS:
@@ -220,15 +238,28 @@ class SectionsListWidget : public QListWidget {
   // the list lays its rows out top to bottom, so the rows above the first row added, taken,
   // moved or resized keep theirs, as long as the list has the same size, scroll and widest row.
   void updateEditorGeometries() override;
+  // Rows that come into view take their places at once.
+  void scrollContentsBy(int Dx, int Dy) override;
 
  private:
+  // Places the row widgets from From on; with IsWaitingAllowed those out of view that would take
+  // another size wait, and the first of them is noted.
+  void place_rows(int From, bool IsWaitingAllowed);
+  // A share of the rows that wait, placed; the next share in the next turn.
+  void place_waiting_share();
+  int first_waiting_row_ = std::numeric_limits<int>::max();
+  bool is_fitting_rows_ = false;
+  bool is_share_scheduled_ = false;
   // The first row whose place may have changed since the rows were last placed; 0 when none is known.
   int first_unplaced_row() const;
+  // Where the list draws its first row, in the viewport.
+  int view_top() const;
   void note_changed_row(int Row) { first_changed_row_ = std::min(first_changed_row_, Row); }
   SectionRowPlacing* placing_ = nullptr;
   bool is_placed_ = false;
   QSize placed_size_;
   QPoint placed_scroll_;
+  int placed_top_ = 0;
   int placed_width_ = 0;
   int first_changed_row_ = 0;
   int rows_looked_at_ = 0;
@@ -274,6 +305,15 @@ class SectionsPanel : public QWidget {
   int queue_button_min_width(QPushButton* Button) const;
   // Gives every row the height its name takes wrapped to the list's width.
   void fit_rows_to_width();
+  // After the list's width changed, the rows in view are fitted to it at once and the others at
+  // most ROWS_FITTED_PER_TURN a turn of the event loop: measuring thousands of wrapped names in
+  // one turn would hold the window while a user drags the panel's edge.
+  static constexpr int ROWS_FITTED_PER_TURN = 200;
+  // True while rows out of view are still to be fitted to the list's width.
+  bool is_fitting() const { return fit_width_ > 0; }
+  // The rows whose wrapped height was measured since the panel was made: a resize shows none of
+  // that work, only its result.
+  int rows_measured() const { return rows_measured_; }
   static QFont bold_font(QFont Font);
 
   QProgressBar* progress_bar = nullptr;
@@ -315,6 +355,14 @@ class SectionsPanel : public QWidget {
 
  private:
   void fit_row_to_width(QListWidgetItem* Item, QWidget* Row) const;
+  // The list's width changed: the rows in view are fitted now, the others in later turns.
+  void refit_for_width();
+  // Fits the next share of rows to fit_width_, true when any took a new hint; the list's layout
+  // is the caller's.
+  bool fit_rows_share();
+  void fit_share();
+  void schedule_fit_share();
+  void set_fit_width(int Width);
   // The row's hint: its height wrapped to the list's width once the list has one.
   QSize fitted_row_hint(QWidget* Row) const;
   struct RowState {
@@ -379,6 +427,11 @@ class SectionsPanel : public QWidget {
   // The names selected when a rebuild began: the rows built for them in later turns are selected.
   QSet<QString> rebuild_selection_;
   bool is_fill_scheduled_ = false;
+  // While rows are still to be fitted: the width they are fitted to and the next row to look at.
+  int fit_width_ = 0;
+  int next_fit_row_ = 0;
+  bool is_fit_scheduled_ = false;
+  mutable int rows_measured_ = 0;
 };
 
 // The Donor Reqs tab: the linked call's requirement points, met ones struck out in grey.
