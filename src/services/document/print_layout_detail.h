@@ -87,11 +87,12 @@ double kept_table_end(const QTextDocument& Document, const QTextTable& Table, do
 // Gives the tables of Document that reach from the position From on the space that keeps each of
 // their rows that fits on a page whole (see COMPUTED_ROW_SPACE_PROPERTY), as the layout places
 // them now, and takes away what no longer holds: a table whose spaces were measured where it
-// stands now, for the rows it holds now, is left alone. Each space set is a change of its own,
-// after which the layout runs. Changes receives how many tables changed; returns the first
+// stands now, for the rows it holds now, is left alone. On a whole pass the steps of all the
+// tables go in one change, after which the layout runs; after an edit (not IsWholePass) each
+// table's step is a change of its own. Changes receives how many tables changed; returns the first
 // position of the first of them and the end of the last, if any.
 std::optional<std::pair<int, int>> keep_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run, int From,
-                                                   int& Changes);
+                                                   bool IsWholePass, int& Changes);
 
 // How much taller the spaces the pass gave the rows of Table make it, in layout units.
 double row_space_of(const QTextTable& Table);

@@ -344,13 +344,14 @@ int keep_table_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run
   if (Document.pageSize().height() <= 0) return 0;
   int Changes = 0;
   int From = FromPosition > 0 && Memo != nullptr && Memo->IsValid ? FromPosition : 0;
+  const bool IsWholePass = From == 0;
   // A table's spaces follow only what stands in front of it, so each round settles at least the
   // first table whose spaces changed: as many rounds as tables at most.
   int Tables = 0;
   for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) Tables += It.currentFrame() ? 1 : 0;
   for (int Round = 0; Round <= Tables; ++Round) {
     int Spaced = 0;
-    const std::optional<std::pair<int, int>> Spaces = keep_rows_whole(Document, Run, From, Spaced);
+    const std::optional<std::pair<int, int>> Spaces = keep_rows_whole(Document, Run, From, IsWholePass, Spaced);
     Changes += Spaced;
     if (!Spaces) break;
     // The spaces changed the tables from the first one on to the last, as an edit there would.

@@ -410,7 +410,7 @@ void step(const RowRule& Rule, TableSpacing& Spacing, std::vector<std::function<
 }  // namespace
 
 std::optional<std::pair<int, int>> keep_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run, int From,
-                                                   int& Changes) {
+                                                   bool IsWholePass, int& Changes) {
   Changes = 0;
   const double PageHeight = Document.pageSize().height();
   if (PageHeight <= 0) return std::nullopt;
@@ -430,7 +430,12 @@ std::optional<std::pair<int, int>> keep_rows_whole(QTextDocument& Document, cons
   for (const TableSpacing& Spacing : Tables) Bound += Spacing.Table->rows() + 2;
   for (int Round = 0; Round < Bound; ++Round) {
     std::vector<std::function<void()>> Steps;
-    for (TableSpacing& Spacing : Tables) step(Rule, Spacing, Steps);
+    // After an edit each change touches one table only, so that the tables laid out alone it
+    // does not touch are kept.
+    for (TableSpacing& Spacing : Tables) {
+      step(Rule, Spacing, Steps);
+      if (!IsWholePass && !Steps.empty()) break;
+    }
     if (Steps.empty()) break;
     Runner([&](QTextCursor&) {
       for (const std::function<void()>& Change : Steps) Change();
