@@ -54,6 +54,11 @@ bool breaks_on_the_table(const QTextBlock& Holder);
 bool breaks_before_table(const QTextFrame& Table, bool IsWritersOnly);
 FormatChangeRunner runner_or_plain(const FormatChangeRunner& Run, QTextDocument& Document);
 
+// Every mark the page rules left in Document, with where it stands: the breaks, the pictures'
+// scales, the tables' header rows and their rows' spaces. Two documents with the same text hold
+// the same marks when these are the same.
+QByteArray computed_marks(const QTextDocument& Document);
+
 // Clears what the pass set from a point on: the breaks marked on blocks from BreaksFrom and the
 // scales of pictures from PicturesFrom. Returns how many items changed.
 int clear_computed_layout_from(QTextDocument& Document, const FormatChangeRunner& Run, int BreaksFrom,
