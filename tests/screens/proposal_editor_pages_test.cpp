@@ -18,11 +18,14 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <thread>
+#include "support/editor_block_pages.h"
 #include "support/pdf_pages.h"
+#include "support/proposal_shapes.h"
 #include "support/test_paths.h"
 
 #include <QTemporaryDir>
@@ -635,6 +638,55 @@ TEST(ProposalEditorPages, AfterEachEditEveryBlockShowsWhatAPassOverTheWholeTextG
     EXPECT_EQ(print_layout::space_blocks_as_printed(Document), 0) << C.Name;
   }
   EXPECT_EQ(print_layout::cover_end_position(Document), 0) << "no cover is left";
+}
+
+// A text put in whole and paged at once, before the text layout has reached its end: a long table
+// (its title kept with it, its rows kept whole across the pages) and the text after it. Every
+// block after the table gets its lines and its page, as when the layout had gone through the text
+// first.
+TEST(ProposalEditorPages, ATextPagedAtOnceAfterItWentInLaysOutEveryBlockPastALongTable) {
+  struct Case {
+    int Seed;
+    int Rows;
+    int After;
+    // The table's title a heading (kept with the table) or a bold paragraph.
+    bool IsTitleHeading;
+    // The middle cell's most words: over a few, a row takes more than one line.
+    int MostWords;
+    bool IsSpaced;
+  };
+  for (const Case& C : {Case{1, 180, 12, true, 6, true}, Case{4, 120, 6, true, 30, false}, Case{9, 70, 20, false, 6, true},
+                        Case{12, 260, 3, false, 30, true}, Case{7, 180, 12, true, 30, true},
+                        Case{2, 200, 8, false, 30, false}, Case{5, 90, 12, true, 18, false}}) {
+    SCOPED_TRACE(testing::Message() << "seed " << C.Seed << ", " << C.Rows << " rows");
+    QString Html = u8("<h1>Budget</h1>") + shapes::paragraph_html(C.Seed, 80) +
+                   (C.IsTitleHeading ? u8("<h2>Table 1: Costs of the activities</h2>")
+                                     : u8("<p><b>Table 1: Costs of the activities</b></p>")) +
+                   u8("<table border='1' width='100%' cellspacing='0' cellpadding='6'><tr><td width='33%'>Activity</td>"
+                      "<td width='33%'>Means of verification</td><td width='33%'>Cost</td></tr>");
+    for (int Row = 0; Row < C.Rows; ++Row)
+      Html += u8("<tr><td>Activity %1</td><td>%2</td><td>%3</td></tr>")
+                  .arg(Row + 1)
+                  .arg(shapes::prose(C.Seed + Row, 2 + Row % (C.MostWords - 1)))
+                  .arg((Row + 1) * 250);
+    Html += u8("</table>");
+    for (int P = 0; P < C.After; ++P) Html += shapes::paragraph_html(C.Seed + P + 5, 90);
+    const auto paged = [&](bool IsLaidOutFirst) {
+      auto Editor = make_editor();
+      Editor->set_spaced_as_printed(C.IsSpaced);
+      set_up_pages(*Editor);
+      Editor->setHtml(Html);
+      if (IsLaidOutFirst) Editor->document()->pageCount();
+      Editor->recompute_page_breaks();
+      std::vector<int> Lines;
+      for (QTextBlock Block = Editor->document()->begin(); Block.isValid(); Block = Block.next())
+        if (!Block.text().isEmpty()) Lines.push_back(Block.layout()->lineCount());
+      return std::pair{pages_of_blocks(*Editor), Lines};
+    };
+    const auto [Pages, Lines] = paged(false);
+    EXPECT_EQ(std::count(Lines.begin(), Lines.end(), 0), 0) << "blocks left without lines";
+    EXPECT_EQ(Pages, paged(true).first);
+  }
 }
 
 // In a pane wider than the sheet the sheet stands in the middle, with as much desk on its left as

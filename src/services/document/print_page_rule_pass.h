@@ -308,7 +308,8 @@ struct PageRulePass {
   // break. Keeps tells the steps that see to a heading; Stops(Index, Places, PlacesFirst), with
   // Places worked out from the item PlacesFirst on, ends the walk at a step before it reads anything.
   // Reached, when given, tells the first step the walk did not work out: every step in front of
-  // it sets no break but those returned (0 when that cannot be told).
+  // it sets no break but those returned, a break the walk sets and takes away again counting as
+  // none (0 when that cannot be told).
   // Pictures, when given, has the pictures decided as the walk decides them, the sizes of those up
   // to the one after Step given: it receives the size and place of each it sizes. From, when
   // given, is the item in front of the printed item Start from which the layout at hand no longer
@@ -369,6 +370,8 @@ struct PageRulePass {
     // Whether the places hold what the step at Index reads: the items up to the one after its own.
     const auto holds_step = [&](std::size_t Index) { return holds(Printed[Index + 1]); };
     std::size_t LastStep = Step;
+    // The pictures as sized up to the one after the last break's step, without that break.
+    PictureSizes SizedBeforeBreak;
     for (std::size_t Index = Step; Places;) {
       // The last break's check reads the item after its step.
       if (!holds_step(LastStep)) {
@@ -377,7 +380,13 @@ struct PageRulePass {
       }
       const auto [Page, TextPage, LastLinePage] = predicted_pages(*Places, First);
       if (Page(Breaks.empty() ? Start : Breaks.back().first) != TextPage(LastStep + 1)) {
-        if (!Breaks.empty()) Breaks.pop_back();
+        // The walk sets it and takes it away again: the steps in front of it, and its own picture,
+        // are worked out all the same.
+        if (!Breaks.empty()) {
+          Breaks.pop_back();
+          if (Reached != nullptr) *Reached = LastStep + 1;
+          if (Pictures != nullptr) *Pictures = SizedBeforeBreak;
+        }
         break;
       }
       std::optional<std::size_t> Next;
@@ -397,7 +406,10 @@ struct PageRulePass {
       LastStep = Index;
       BreakItems.push_back(Printed[*Next]);
       // The pictures behind the one after its step are sized with the break in place.
-      if (Pictures != nullptr) Pictures->forget_after(Printed[Index + 1]);
+      if (Pictures != nullptr) {
+        Pictures->forget_after(Printed[Index + 1]);
+        SizedBeforeBreak = *Pictures;
+      }
       place_with_break(Printed[*Next]);
     }
     if (!Places) {

@@ -451,11 +451,13 @@ int PageRulePass::lay_out_after_edit() {
         const std::optional<std::size_t> Step = step_of_next_smaller_picture(item_end(printed(Index)));
         if (!Step) break;
         if (*Step > Index) {
-          std::size_t RunStart = *Step;
+          // The headings right above the picture, none when the item above it is no heading: the
+          // walk decides them again from the first on. Every break in front of them stays.
+          std::size_t RunStart = *Step + 1;
           while (RunStart > Index + 1 && keeps_with_next(printed(RunStart - 1))) --RunStart;
           const int Kept = item_start(printed(RunStart));
           while (NextEarlier < Earlier.size() && Earlier[NextEarlier].Affects < Kept) ++NextEarlier;
-          Index = *Step;
+          Index = std::min(RunStart, *Step);
         }
       }
     }

@@ -53,8 +53,9 @@ std::map<std::size_t, PageRulePass::PictureAhead> PageRulePass::pictures_behind_
     const std::size_t Index = At - 1;
     const RootItem& Item = printed(Index);
     if (lone_picture(Item) != Position) break;
-    // The headings right above it go with it; the walk takes their earlier breaks away there.
-    std::size_t RunStart = Index - 1;
+    // The headings right above it (none when the item above it is no heading) go with it; the
+    // walk takes their earlier breaks away there.
+    std::size_t RunStart = Index;
     while (RunStart > Walked + 1 && keeps_with_next(printed(RunStart - 1))) --RunStart;
     const int Kept = item_start(printed(RunStart));
     if (Mark > NextEarlier && Earlier[Mark - 1].Affects >= Kept) break;

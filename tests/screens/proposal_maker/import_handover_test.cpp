@@ -21,6 +21,7 @@
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "services/docx/docx_fixtures.h"
+#include "services/export/docx_exporter.h"
 #include "services/import/plan/plan.h"
 #include "services/import/plan/template.h"
 #include "support/editor_block_pages.h"
@@ -178,6 +179,44 @@ TEST_F(ImportHandOverTest, ReadAsATemplateTheirPagesAreThoseOfAWholeLayout) {
     EXPECT_EQ(pages_of_blocks(editor()), Handed);
   }
   EXPECT_GE(WithPictures, 1) << "no file kept its pictures";
+}
+
+// A donor's template of one long table (its rows kept whole across the pages) with text before
+// and after it, written by the Word export and read as a template: the pages the hand-over leaves
+// are those of a whole layout of the same text, and those the proposal shows when opened again.
+TEST_F(ImportHandOverTest, ALongTableReadAsATemplateLeavesThePagesOfAWholeLayout) {
+  struct Case {
+    int Seed;
+    int Rows;
+    int After;
+  };
+  for (const Case& C : {Case{1, 180, 12}, Case{6, 110, 4}}) {
+    SCOPED_TRACE(testing::Message() << "seed " << C.Seed << ", " << C.Rows << " rows");
+    Proposal Template;
+    Template.Title = QStringLiteral("Budget template");
+    Template.ContentHtml = QStringLiteral("<h1>Budget</h1><p>Please describe the work of this section (maximum 500 "
+                                          "words).</p><p>Person responsible: ________</p>") +
+                           shapes::paragraph_html(C.Seed, 80) +
+                           shapes::table_html(C.Seed, C.Rows, QStringLiteral("Table 1: Costs of the activities"));
+    for (int P = 0; P < C.After; ++P) Template.ContentHtml += shapes::paragraph_html(C.Seed + P + 5, 90);
+    const QString Path = Dir.filePath(QStringLiteral("table_%1.docx").arg(C.Seed));
+    docx_exporter::export_docx(Template, Path);
+    ASSERT_TRUE(import(Path));
+    ASSERT_TRUE(Screen->open_proposal().record().has_value()) << Ask->Boxes.join('\n').toStdString();
+    ASSERT_EQ(Screen->open_proposal().record()->ImportKind, QString::fromLatin1(import_template::KIND_TEMPLATE));
+    const std::int64_t Id = *Screen->open_proposal().id();
+    const std::vector<int> Handed = pages_of_blocks(editor());
+    ASSERT_GT(Handed.back(), 3);
+    const QString Html = editor().toHtml();
+    editor().setHtml(Html);
+    editor().recompute_page_breaks();
+    EXPECT_EQ(pages_of_blocks(editor()), Handed);
+    ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
+    ASSERT_TRUE(test::wait_until([this] { return !Screen->is_reading_text(); }, 120000));
+    ASSERT_TRUE(test::wait_until([&] { return pages_of_blocks(editor()) == Handed; }, 30000))
+        << "opened again it shows " << pages_of_blocks(editor()).back() << " pages, not " << Handed.back();
+    ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
+  }
 }
 
 // Something the writer does on a turn in the middle of the hand-over: what the editor shows of

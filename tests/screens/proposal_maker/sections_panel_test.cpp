@@ -16,10 +16,12 @@
 #include <QPaintEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
 #include <QImage>
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "core/qt_connect.h"
@@ -726,6 +728,151 @@ TEST(SectionsPanelLayouts, AListThatNamesARowTwiceIsBuiltAShareAtATime) {
     EXPECT_EQ(Panel->list_widget->item(I)->data(sp::SECTION_NAME_ROLE).toString(),
               I % 2 == 0 ? QStringLiteral("Part %1").arg(I / 2) : QStringLiteral("Budget lines"))
         << I;
+}
+
+// The names the list shows, top to bottom.
+QStringList shown_names(const SectionsPanel& Panel) {
+  QStringList Names;
+  for (int I = 0; I < Panel.list_widget->count(); ++I)
+    Names << Panel.list_widget->item(I)->data(sp::SECTION_NAME_ROLE).toString();
+  return Names;
+}
+
+QStringList names_of(const std::vector<SectionStatus>& Rows) {
+  QStringList Names;
+  for (const SectionStatus& Row : Rows) Names << Row.Name;
+  return Names;
+}
+
+// Every row's widget lies where the list draws its row.
+void expect_rows_in_place(const SectionsPanel& Panel, const char* What) {
+  for (int I = 0; I < Panel.list_widget->count(); ++I) {
+    QListWidgetItem* Item = Panel.list_widget->item(I);
+    const QWidget* Row = Panel.list_widget->itemWidget(Item);
+    ASSERT_NE(Row, nullptr) << What << ", row " << I;
+    const QRect Place = Panel.list_widget->visualItemRect(Item);
+    ASSERT_EQ(Row->geometry().top(), Place.top()) << What << ", row " << I;
+    ASSERT_EQ(Row->geometry().height(), Place.height()) << What << ", row " << I;
+    ASSERT_TRUE(Row->isVisibleTo(Panel.list_widget->viewport())) << What << ", row " << I;
+  }
+}
+
+// Each later turn of a long fill does the work of the rows it builds, not of every row shown so
+// far: the list lays its rows out top to bottom, and the rows above the first one built keep their
+// places. The rows still end where the list draws them, also after a scroll, a narrower panel and
+// a list emptied while it fills.
+TEST(SectionsPanelLayouts, EachLaterTurnOfALongFillLooksAtItsOwnRowsOnly) {
+  QWidget Window;
+  const QPointer<SectionsPanel> Panel = shown_panel(Window);
+  constexpr int Share = SectionsPanel::ROWS_PER_TURN;
+  std::vector<SectionStatus> Many = numbered_rows(Share * 10, 0);
+  // Some names wrap to two lines, so that rows differ in height.
+  for (std::size_t I = 5; I < Many.size(); I += 7)
+    Many[I].Name += QStringLiteral(" and the village committees that keep the water points running");
+  Panel->render_sections(Many);
+  ASSERT_TRUE(Panel->is_filling());
+  std::vector<int> LookedAt;
+  while (Panel->is_filling() && LookedAt.size() < 100) {
+    const int Before = Panel->list_widget->rows_looked_at();
+    QCoreApplication::processEvents();
+    LookedAt.push_back(Panel->list_widget->rows_looked_at() - Before);
+  }
+  ASSERT_FALSE(Panel->is_filling());
+  ASSERT_GE(LookedAt.size(), 8u);
+  // The first later turns may place every row once more: the list grows a scroll bar and
+  // narrows, and the rows wrap again.
+  for (std::size_t Turn = 2; Turn < LookedAt.size(); ++Turn)
+    EXPECT_LE(LookedAt[Turn], 2 * Share) << "turn " << Turn << " of " << LookedAt.size();
+  EXPECT_EQ(shown_names(*Panel), names_of(Many));
+  expect_rows_in_place(*Panel, "filled");
+
+  Panel->list_widget->verticalScrollBar()->setValue(Panel->list_widget->verticalScrollBar()->maximum() / 2);
+  std::vector<SectionStatus> Edited = Many;
+  Edited.insert(Edited.begin() + 300, row("Written in between", true));
+  Edited.erase(Edited.begin() + 10);
+  Panel->render_sections(Edited);
+  ASSERT_TRUE(test::poll_until([&] { return !Panel->is_filling(); }));
+  EXPECT_EQ(shown_names(*Panel), names_of(Edited));
+  expect_rows_in_place(*Panel, "scrolled and edited");
+
+  const int Wide = Panel->list_widget->viewport()->width();
+  Window.resize(Window.width() - 40, 600);
+  ASSERT_TRUE(test::poll_until([&] { return Panel->list_widget->viewport()->width() < Wide; }));
+  QCoreApplication::processEvents();
+  expect_rows_in_place(*Panel, "narrower");
+
+  Panel->render_sections(numbered_rows(Share * 4, 7000));
+  ASSERT_TRUE(Panel->is_filling());
+  QCoreApplication::processEvents();
+  Panel->list_widget->clear();
+  ASSERT_TRUE(test::poll_until([&] { return !Panel->is_filling(); }));
+  EXPECT_EQ(shown_names(*Panel), names_of(numbered_rows(Share * 4, 7000))) << "the list emptied while it filled";
+  expect_rows_in_place(*Panel, "emptied while it filled");
+}
+
+// A render drops the rows no longer listed a run of neighbours at a time, and moves the fewest
+// rows: the list and its model look over every row for each row taken or moved, so that one at a
+// time made dropping or dragging in a long list cost as many passes as rows. The rows kept keep
+// their widgets, and the widgets of the rows dropped are let go a share per turn.
+TEST(SectionsPanelLayouts, ARenderDropsEachRunOfRowsAtOnceAndMovesTheFewestRows) {
+  QWidget Window;
+  const QPointer<SectionsPanel> Panel = shown_panel(Window);
+  const std::vector<SectionStatus> All = numbered_rows(300, 0);
+  const auto every = [&All](int Step) {
+    std::vector<SectionStatus> Rows;
+    for (std::size_t I = 0; I < All.size(); I += std::size_t(Step)) Rows.push_back(All[I]);
+    return Rows;
+  };
+  const auto dragged = [&All](int From, int To) {
+    std::vector<SectionStatus> Rows = All;
+    const SectionStatus Row = Rows[std::size_t(From)];
+    Rows.erase(Rows.begin() + From);
+    Rows.insert(Rows.begin() + To, Row);
+    return Rows;
+  };
+  struct Case {
+    const char* What;
+    std::vector<SectionStatus> Rows;
+    int MostRemovals;
+    int MostMoves;
+  };
+  const std::vector<Case> Cases{
+      {"every 50th kept", every(50), 6, 0},
+      {"the last 200 dropped", std::vector<SectionStatus>(All.begin(), All.begin() + 100), 1, 0},
+      {"dragged from the top to the end", dragged(2, 297), 0, 2},
+      {"dragged from the end to the top", dragged(296, 1), 0, 2},
+      {"dragged from the middle up", dragged(150, 10), 0, 2},
+  };
+  int Removals = 0;
+  int Moves = 0;
+  qz::connect(Panel->list_widget->model(), &QAbstractItemModel::rowsAboutToBeRemoved, Panel.data(),
+              [&Removals] { ++Removals; });
+  qz::connect(Panel->list_widget->model(), &QAbstractItemModel::rowsAboutToBeMoved, Panel.data(), [&Moves] { ++Moves; });
+  const SectionRowPlacing& Placing = Panel->list_widget->placing();
+  for (const Case& Each : Cases) {
+    SCOPED_TRACE(Each.What);
+    Panel->render_sections(All);
+    ASSERT_TRUE(test::poll_until([&] { return !Panel->is_filling() && Placing.rows_to_let_go() == 0; }));
+    std::map<QString, QPointer<SectionRowWidget>> Widgets;
+    for (const SectionStatus& Row : All) Widgets[Row.Name] = Panel->row_widget(Row.Name);
+    Removals = Moves = 0;
+    Panel->render_sections(Each.Rows);
+    EXPECT_FALSE(Panel->is_filling());
+    EXPECT_LE(Removals, Each.MostRemovals);
+    EXPECT_LE(Moves, Each.MostMoves);
+    EXPECT_EQ(shown_names(*Panel), names_of(Each.Rows));
+    for (const SectionStatus& Row : Each.Rows)
+      ASSERT_EQ(Panel->row_widget(Row.Name), Widgets[Row.Name].data()) << Row.Name.toStdString() << " was built again";
+    expect_rows_in_place(*Panel, Each.What);
+    const int Dropped = int(All.size() - Each.Rows.size());
+    EXPECT_EQ(Placing.rows_to_let_go(), Dropped);
+    while (Placing.rows_to_let_go() > 0) {
+      const int Left = Placing.rows_to_let_go();
+      QCoreApplication::processEvents();
+      ASSERT_GE(Placing.rows_to_let_go(), Left - SectionRowPlacing::ROWS_LET_GO_PER_TURN);
+      ASSERT_TRUE(test::poll_until([&] { return Placing.rows_to_let_go() < Left; }));
+    }
+  }
 }
 
 TEST(GenerateButtonText, NamesEverySectionAndElidesOnlyTheLabel) {

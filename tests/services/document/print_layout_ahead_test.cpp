@@ -434,26 +434,13 @@ void PrintTo(const Mixes& Run, std::ostream* Out) {
 
 class PageRulesOnGeneratedMixes : public testing::TestWithParam<Mixes> {};
 
-// The edits of the mixes with pictures that still take a second change: a picture behind pages
-// moved whole, whose heading above holds an earlier break (seed, edit, per cent).
-struct SecondChange {
-  std::uint32_t Seed;
-  const char* Edit;
-  int At;
-};
-constexpr SecondChange SECOND_CHANGES[] = {{7, "a paragraph removed", 25},
-                                           {10, "a paragraph added", 1},
-                                           {10, "a paragraph added", 25},
-                                           {10, "a paragraph removed", 1}};
-
 // On the shapes proposals take (headings, prose, bulleted and numbered lists, tables of 3 to 40
 // rows with and without a title, after prose, a heading, a list or another table, pictures on a
 // line of their own, empty paragraphs), a word typed, a paragraph added and a paragraph removed
 // at five places of each mix: the pass after the edit leaves the breaks and picture sizes of the
 // walk of one break a layout, and the layout lays out again no more than it must: one change, or
-// more only where each saves laying out a long stretch again (one more for the few edits listed
-// above), and no change lays out again a stretch longer than the text behind it. Most edits move
-// breaks the walk sets one a layout.
+// more only where each saves laying out a long stretch again, and no change lays out again a
+// stretch longer than the text behind it. Most edits move breaks the walk sets one a layout.
 TEST_P(PageRulesOnGeneratedMixes, AnEditAnywhereSetsTheBreaksOfTheWalkLayingOutAsLittleAsItMust) {
   const Edit word_typed = [](QTextCursor& Cursor) { Cursor.insertText(QStringLiteral("more ")); };
   const Edit paragraph_added = paragraph_added_of(shapes::prose(3, 40));
@@ -470,13 +457,9 @@ TEST_P(PageRulesOnGeneratedMixes, AnEditAnywhereSetsTheBreaksOfTheWalkLayingOutA
         const Counted Ahead = mix_after_edit(Seed, Run.WithPictures, Fraction, Make, true);
         const std::string Case =
             QStringLiteral("mix %1, %2 at %3 %").arg(Seed).arg(QLatin1String(Name)).arg(Fraction * 100).toStdString();
-        const bool IsListed = std::any_of(std::begin(SECOND_CHANGES), std::end(SECOND_CHANGES), [&](const SecondChange& C) {
-          return Run.WithPictures && C.Seed == Seed && QLatin1String(C.Edit) == QLatin1String(Name) &&
-                 C.At == int(Fraction * 100 + 0.5);
-        });
         EXPECT_EQ(Ahead.Pages, Walk.Pages) << Case;
         const Relayout Again = relayout_of(Ahead);
-        EXPECT_LE(Again.Unpaid, IsListed ? 1 : 0) << Case << ": " << Again.Detail << "(the walk: " << Walk.Layouts << ")";
+        EXPECT_EQ(Again.Unpaid, 0) << Case << ": " << Again.Detail << "(the walk: " << Walk.Layouts << ")";
         EXPECT_EQ(Again.Overlong, 0) << Case << ": " << Again.Detail;
         ++Edited;
         Moving += Walk.Layouts > 1 ? 1 : 0;
@@ -506,16 +489,6 @@ TEST_P(PageRulesOnGeneratedMixes, APassOverTheWholeMixSetsTheBreaksOfTheWalkLayi
   }
   EXPECT_GT(Moving * 2, int(Run.LastSeed - Run.FirstSeed + 1)) << "the walk sets breaks a layout at a time";
 }
-
-// The edits of the mixes with pictures after which the rules leave a heading right above a
-// picture the rule sizes otherwise than a pass over the whole mix does: the heading held an
-// earlier break, and the walk decides the two again with the picture's earlier size in place
-// (seed, edit, per cent).
-constexpr SecondChange APART_FROM_THE_WHOLE_PASS[] = {{10, "a paragraph added", 1},
-                                                       {10, "a paragraph added", 25},
-                                                       {10, "a paragraph removed", 1},
-                                                       {15, "a paragraph added", 1},
-                                                       {15, "a paragraph removed", 1}};
 
 // The rules as the editor runs them (the page rules, then the rows kept whole, from where the
 // document changed) on Document, then Make at the prose Place picks and the rules again: the
@@ -554,8 +527,10 @@ const std::pair<const char*, Edit>* mix_edits() {
 }
 
 // A word typed, a paragraph added and a paragraph removed at five places of each mix: the rules
-// after the edit leave every break, picture size and page of a pass over the whole edited mix,
-// but for the few edits listed above.
+// after the edit leave every break, picture size and page of a pass over the whole edited mix.
+// Among them are edits that move by whole pages a heading that held a break, with the picture the
+// rule made smaller a paragraph below it: the heading keeps its break as the picture is sized
+// again for its new page.
 TEST_P(PageRulesOnGeneratedMixes, AfterAnEditTheRulesLeaveWhatAPassOverTheWholeMixLeaves) {
   const Mixes Run = GetParam();
   for (std::uint32_t Seed = Run.FirstSeed; Seed <= Run.LastSeed; ++Seed) {
@@ -564,19 +539,9 @@ TEST_P(PageRulesOnGeneratedMixes, AfterAnEditTheRulesLeaveWhatAPassOverTheWholeM
         std::unique_ptr<QTextDocument> Document = spaced_mix(Seed, Run.WithPictures);
         const auto [AfterEdit, Whole] = after_edit_and_whole(
             *Document, [Fraction](QTextDocument& Edited) { return prose_at(Edited, Fraction); }, E->second);
-        const bool IsListed = std::any_of(std::begin(APART_FROM_THE_WHOLE_PASS), std::end(APART_FROM_THE_WHOLE_PASS),
-                                          [&](const SecondChange& C) {
-                                            return Run.WithPictures && C.Seed == Seed &&
-                                                   QLatin1String(C.Edit) == QLatin1String(E->first) &&
-                                                   C.At == int(Fraction * 100 + 0.5);
-                                          });
         const std::string Case =
             QStringLiteral("mix %1, %2 at %3 %").arg(Seed).arg(QLatin1String(E->first)).arg(Fraction * 100).toStdString();
-        if (IsListed) {
-          EXPECT_NE(AfterEdit, Whole) << Case << " now agrees: take it off the list";
-        } else {
-          EXPECT_EQ(AfterEdit, Whole) << Case;
-        }
+        EXPECT_EQ(AfterEdit, Whole) << Case;
       }
     }
   }

@@ -352,6 +352,12 @@ void ProposalEditor::lay_out_pages() {
     // too: only the blocks changed since the last pass are looked at again, unless the cover ends
     // elsewhere now or the spacing was just switched on.
     QTextDocument& Document = *document();
+    // The text layout lays a new text out a share at a time. A format change made before it is
+    // through lays out only the stretch it changed: the blocks past it that the layout had not
+    // reached yet are then taken as laid out, with no lines, and a table's rows spaced that way
+    // leave the text after the table without height and the pages short. The pass measures the
+    // whole text anyway, so the layout is taken to its end first.
+    Document.pageCount();
     std::pair<int, int> Range = page_rules_.pending_range(Document);
     if (kept_layout_.first < 0) Range = {0, Document.characterCount()};
     const auto [From, To] = Range;

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "core/font_manager.h"
@@ -108,14 +109,6 @@ void set_bar(QProgressBar* Bar, int Maximum, int Value) {
 QString selected_row_sheet() {
   return QStringLiteral("QListWidget::item:selected, QListWidget::item:selected:!active{background-color:") +
          theme::COLORS().at(QStringLiteral("accent")) + QStringLiteral(";}");
-}
-
-// Tells every row widget whether its item is selected.
-void mark_selected_rows(const QListWidget& List) {
-  for (int I = 0; I < List.count(); ++I) {
-    QListWidgetItem* Item = List.item(I);
-    if (auto* Row = qobject_cast<SectionRowWidget*>(List.itemWidget(Item))) Row->set_selected(Item->isSelected());
-  }
 }
 
 }  // namespace
@@ -276,7 +269,142 @@ void SectionRowWidget::restyle() {
 
 // ---- List with drag to reorder -----------------------------------------------------------------
 
-SectionsListWidget::SectionsListWidget(QWidget* Parent) : QListWidget(Parent) { set_reorder_enabled(true); }
+void SectionRowPlacing::updateEditorGeometry(QWidget* Editor, const QStyleOptionViewItem& Option,
+                                             const QModelIndex& Index) const {
+  guarded(QStringLiteral("section row placed"), [&] {
+    if (Editor == nullptr) return;
+    // The style places a row's widget from the row's place and the list's state alone: the items
+    // carry no text, picture or check of their own.
+    for (const Shape& Known : shapes_) {
+      if (Known.Size == Option.rect.size() && Known.State == Option.state && Known.Direction == Option.direction &&
+          Known.Font == Option.font) {
+        Editor->setGeometry(Option.rect.marginsRemoved(Known.Inset));
+        return;
+      }
+    }
+    QStyledItemDelegate::updateEditorGeometry(Editor, Option, Index);
+    const QRect Given = Option.rect;
+    const QRect Placed = Editor->geometry();
+    // A widget with a size limit of its own may not be where the style put it: it is asked each
+    // time.
+    if (Editor->minimumSize() != QSize(0, 0) || Editor->maximumSize() != QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX))
+      return;
+    // Rows come in a few heights: the name on one line, two or three.
+    if (shapes_.size() >= 32) shapes_.clear();
+    shapes_.push_back(Shape{Given.size(), Option.state, Option.direction, Option.font,
+                            QMargins(Placed.left() - Given.left(), Placed.top() - Given.top(),
+                                     Given.right() - Placed.right(), Given.bottom() - Placed.bottom())});
+  });
+}
+
+void SectionRowPlacing::destroyEditor(QWidget* Editor, const QModelIndex& Index) const {
+  Q_UNUSED(Index);
+  guarded(QStringLiteral("section row let go"), [&] {
+    if (Editor == nullptr) return;
+    // The list has hidden it already.
+    let_go_.emplace_back(Editor);
+    if (std::exchange(is_letting_go_, true)) return;
+    QTimer::singleShot(0, this, [this] { guarded(QStringLiteral("section rows let go"), [this] { let_go_share(); }); });
+  });
+}
+
+void SectionRowPlacing::let_go_share() const {
+  const std::size_t Share = std::min(let_go_.size(), std::size_t(ROWS_LET_GO_PER_TURN));
+  // Each goes as the list lets its row widgets go: once the event loop is back where it was.
+  for (std::size_t I = 0; I < Share; ++I)
+    if (!let_go_[I].isNull()) let_go_[I]->deleteLater();
+  let_go_.erase(let_go_.begin(), let_go_.begin() + std::ptrdiff_t(Share));
+  if (let_go_.empty()) {
+    is_letting_go_ = false;
+    return;
+  }
+  QTimer::singleShot(0, this, [this] { guarded(QStringLiteral("section rows let go"), [this] { let_go_share(); }); });
+}
+
+SectionsListWidget::SectionsListWidget(QWidget* Parent) : QListWidget(Parent), placing_(new SectionRowPlacing(this)) {
+  setItemDelegate(placing_);
+  set_reorder_enabled(true);
+  const QAbstractItemModel* Rows = model();
+  qz::connect(Rows, &QAbstractItemModel::rowsInserted, this,
+              [this](const QModelIndex&, int First, int) { note_changed_row(First); });
+  qz::connect(Rows, &QAbstractItemModel::rowsRemoved, this,
+              [this](const QModelIndex&, int First, int) { note_changed_row(First); });
+  qz::connect(Rows, &QAbstractItemModel::rowsMoved, this,
+              [this](const QModelIndex&, int First, int, const QModelIndex&, int To) {
+                note_changed_row(std::min(First, To));
+              });
+  qz::connect(Rows, &QAbstractItemModel::dataChanged, this,
+              [this](const QModelIndex& TopLeft, const QModelIndex&) { note_changed_row(std::max(TopLeft.row(), 0)); });
+  qz::connect(Rows, &QAbstractItemModel::layoutChanged, this, [this] { note_changed_row(0); });
+  qz::connect(Rows, &QAbstractItemModel::modelReset, this, [this] { note_changed_row(0); });
+}
+
+SectionsListWidget::~SectionsListWidget() {
+  // The rows' model goes with the list's base, after this part of it: the reset it reports then
+  // must not reach the handlers above, which read this part.
+  if (QAbstractItemModel* Rows = model()) QObject::disconnect(Rows, nullptr, this, nullptr);
+}
+
+void SectionsListWidget::changeEvent(QEvent* Event) {
+  // A new style or font may place the rows' widgets elsewhere in places that did not change.
+  guarded(QStringLiteral("sections list restyled"), [&] {
+    if (Event->type() == QEvent::StyleChange || Event->type() == QEvent::FontChange) {
+      placing_->forget_placements();
+      is_placed_ = false;
+    }
+  });
+  QListWidget::changeEvent(Event);
+}
+
+int SectionsListWidget::first_unplaced_row() const {
+  // Every row is as wide as the widest one or the list: a wider row widens all of them.
+  const QPoint Scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
+  if (!is_placed_ || viewport()->size() != placed_size_ || Scrolled != placed_scroll_ ||
+      contentsSize().width() != placed_width_)
+    return 0;
+  return std::min(first_changed_row_, count());
+}
+
+void SectionsListWidget::updateEditorGeometries() {
+  guarded(QStringLiteral("sections list rows placed"), [this] {
+    // The layout the list owes places the rows when it runs.
+    if (layout_holds_ > 0) {
+      is_layout_owed_ = true;
+      return;
+    }
+    const int First = first_unplaced_row();
+    if (First == 0) {
+      rows_looked_at_ += count();
+      QListWidget::updateEditorGeometries();
+    } else if (First < count()) {
+      // As the list places its rows' widgets, from First on; a layout still to run places them
+      // itself.
+      executeDelayedItemsLayout();
+      QStyleOptionViewItem Option;
+      initViewItemOption(&Option);
+      std::vector<QWidget*> Hidden;
+      for (int Row = first_unplaced_row(); Row < count(); ++Row) {
+        const QModelIndex Index = model()->index(Row, 0);
+        QWidget* Editor = indexWidget(Index);
+        if (Editor == nullptr) continue;
+        ++rows_looked_at_;
+        Option.rect = visualRect(Index);
+        if (!Option.rect.isValid()) {
+          Hidden.push_back(Editor);
+          continue;
+        }
+        Editor->show();
+        if (QAbstractItemDelegate* Delegate = itemDelegateForIndex(Index)) Delegate->updateEditorGeometry(Editor, Option, Index);
+      }
+      for (QWidget* Editor : Hidden) Editor->hide();
+    }
+    is_placed_ = true;
+    placed_size_ = viewport()->size();
+    placed_scroll_ = QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    placed_width_ = contentsSize().width();
+    first_changed_row_ = std::numeric_limits<int>::max();
+  });
+}
 
 void SectionsListWidget::set_reorder_enabled(bool IsEnabled) {
   setDragEnabled(IsEnabled);
@@ -322,9 +450,11 @@ void SectionsListWidget::doItemsLayout() {
   ++layouts_run_;
   // The list lays every row out again after a row was added, taken or moved, and repaints the
   // whole viewport, every row widget with it. Here each row widget's place is compared before and
-  // after, and only the places that changed are repainted; what a row shows repaints itself.
+  // after, and only the places that changed are repainted; what a row shows repaints itself. The
+  // rows above the first one changed keep their places.
+  const int First = first_unplaced_row();
   std::vector<std::pair<QPointer<QWidget>, QRect>> Before;
-  for (int I = 0; I < count(); ++I)
+  for (int I = First; I < count(); ++I)
     if (QWidget* Row = itemWidget(item(I))) Before.emplace_back(Row, Row->geometry());
   QWidget* Surface = viewport();
   const QPoint Scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
@@ -335,7 +465,7 @@ void SectionsListWidget::doItemsLayout() {
   if (WasQuiet) return;
   // A scroll or a row without a widget: the whole list, as the list would.
   bool IsWhole = Scrolled != QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()) ||
-                 int(Before.size()) != count();
+                 int(Before.size()) != count() - First;
   QRegion Changed;
   for (const auto& [Row, Was] : Before) {
     if (Row.isNull()) {
@@ -433,10 +563,15 @@ void SectionsPanel::build_ui() {
   list_widget->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list_widget->setFrameShape(QFrame::NoFrame);
   list_widget->setStyleSheet(selected_row_sheet());
-  qz::connect(list_widget.data(), &QListWidget::itemSelectionChanged, this, [this] {
-    mark_selected_rows(*list_widget);
-    refresh_generate_button_text();
-  });
+  // Only the rows whose selection changed are told: a row is built unselected, and a kept one
+  // keeps its selection when it moves.
+  qz::connect(list_widget->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+              [this](const QItemSelection& Selected, const QItemSelection& Deselected) {
+                for (const QItemSelection* Ranges : {&Selected, &Deselected})
+                  for (const QItemSelectionRange& Range : *Ranges)
+                    if (Range.isValid()) mark_selected_rows(Range.top(), Range.bottom());
+              });
+  qz::connect(list_widget.data(), &QListWidget::itemSelectionChanged, this, [this] { refresh_generate_button_text(); });
   qz::connect(list_widget.data(), &QListWidget::itemClicked, this, &SectionsPanel::on_item_clicked);
   qz::connect(list_widget.data(), &QListWidget::itemDoubleClicked, this, &SectionsPanel::on_item_double_clicked);
   list_widget->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -584,7 +719,7 @@ void SectionsPanel::render_sections(const std::vector<SectionStatus>& Sections, 
     Plan.push_back(PlanOf(Section, false, IsDraggable));
     for (const SectionStatus& Sub : Section.SubSections) Plan.push_back(PlanOf(Sub, true, false));
   }
-  fill_rows(Plan);
+  fill_rows(Plan, false);
   if (!list_widget) return;
   row_state_.clear();
   badges_.clear();
@@ -599,19 +734,33 @@ void SectionsPanel::render_sections(const std::vector<SectionStatus>& Sections, 
   refresh_generate_button_text();
 }
 
-void SectionsPanel::fill_rows(const std::vector<RowPlan>& Plan) {
+void SectionsPanel::fill_rows(std::vector<RowPlan> Plan, bool IsGoingOn) {
   bool IsComplete = true;
   {
     const SectionsListWidget::LayoutHold Hold(*list_widget);
-    if (!update_rows(Plan, ROWS_PER_TURN, IsComplete)) IsComplete = rebuild_rows(Plan, ROWS_PER_TURN);
+    // A later turn of the same fill goes on after the rows the turn before it left in place,
+    // unless the list changed meanwhile; anything else starts from the list's first row.
+    const int Rows = list_widget->count();
+    const bool IsInPlace =
+        IsGoingOn && Rows == list_rows_left_ && filled_rows_ <= Rows && filled_rows_ <= int(Plan.size()) &&
+        (filled_rows_ == 0 || list_widget->item(filled_rows_ - 1)->data(SECTION_NAME_ROLE).toString() ==
+                                  Plan[std::size_t(filled_rows_ - 1)].Name);
+    if (IsInPlace && is_rebuilding_) {
+      IsComplete = rebuild_rows(Plan, filled_rows_, ROWS_PER_TURN);
+    } else if (update_rows(Plan, IsInPlace ? filled_rows_ : -1, ROWS_PER_TURN, IsComplete)) {
+      is_rebuilding_ = false;
+    } else {
+      is_rebuilding_ = true;
+      IsComplete = rebuild_rows(Plan, -1, ROWS_PER_TURN);
+    }
   }
   if (!list_widget) return;
-  mark_selected_rows(*list_widget);
   if (IsComplete) {
     pending_rows_.clear();
     return;
   }
-  pending_rows_ = Plan;
+  list_rows_left_ = list_widget->count();
+  pending_rows_ = std::move(Plan);
   if (is_fill_scheduled_) return;
   is_fill_scheduled_ = true;
   QPointer<SectionsPanel> Self(this);
@@ -626,45 +775,101 @@ void SectionsPanel::fill_rows(const std::vector<RowPlan>& Plan) {
 
 void SectionsPanel::fill_pending_rows() {
   if (!list_widget || pending_rows_.empty()) return;
-  // A copy: the fill may finish and clear the pending rows it reads.
-  const std::vector<RowPlan> Plan = pending_rows_;
-  fill_rows(Plan);
+  // Taken out: the fill may finish and clear the pending rows it reads.
+  std::vector<RowPlan> Plan = std::exchange(pending_rows_, {});
+  fill_rows(std::move(Plan), true);
 }
 
-bool SectionsPanel::update_rows(const std::vector<RowPlan>& Plan, int MaxNewRows, bool& IsComplete) {
-  IsComplete = true;
-  int Built = 0;
-  QSet<QString> Wanted;
-  for (const RowPlan& Row : Plan) {
-    if (Wanted.contains(Row.Name)) return false;
-    Wanted.insert(Row.Name);
+namespace {
+
+// The longest run of Values, in their order, that rises (the values are distinct).
+std::vector<int> longest_rising(const std::vector<int>& Values) {
+  // Ends[L]: the index in Values of the least value that ends a rising run of L + 1 values.
+  std::vector<int> Ends;
+  std::vector<int> Before(Values.size(), -1);
+  for (int I = 0; I < int(Values.size()); ++I) {
+    const auto At = std::lower_bound(Ends.begin(), Ends.end(), Values[std::size_t(I)],
+                                     [&Values](int End, int Value) { return Values[std::size_t(End)] < Value; });
+    if (At != Ends.begin()) Before[std::size_t(I)] = *(At - 1);
+    if (At == Ends.end())
+      Ends.push_back(I);
+    else
+      *At = I;
   }
-  // The rows shown now, by name, with their level; a name shown twice (after a rebuild) leaves
-  // the looks unknown.
-  QMap<QString, bool> Shown;
+  std::vector<int> Run;
+  for (int I = Ends.empty() ? -1 : Ends.back(); I >= 0; I = Before[std::size_t(I)]) Run.push_back(Values[std::size_t(I)]);
+  std::reverse(Run.begin(), Run.end());
+  return Run;
+}
+
+}  // namespace
+
+bool SectionsPanel::update_rows(const std::vector<RowPlan>& Plan, int From, int MaxNewRows, bool& IsComplete) {
+  IsComplete = true;
+  const int PlanRows = int(Plan.size());
+  const int Start = std::max(From, 0);
+  // The rows shown from Start on, by name, with their level; a name shown twice (after a rebuild)
+  // leaves the looks unknown.
+  QHash<QString, bool> Shown;
   QSet<QString> Selected;
-  for (int I = 0; I < list_widget->count(); ++I) {
+  QStringList ShownNames;
+  for (int I = Start; I < list_widget->count(); ++I) {
     QListWidgetItem* Item = list_widget->item(I);
     const QString Name = Item->data(SECTION_NAME_ROLE).toString();
     const auto* Row = qobject_cast<SectionRowWidget*>(list_widget->itemWidget(Item));
     if (Shown.contains(Name) || Row == nullptr) return false;
     Shown.insert(Name, Row->is_sub_section());
+    ShownNames << Name;
     if (Item->isSelected()) Selected.insert(Name);
   }
-  QHash<QString, bool> Levels;
-  for (const RowPlan& Row : Plan) Levels.insert(Row.Name, Row.IsSubSection);
-  // A row no longer listed goes; one that changes level is built again.
-  for (int I = list_widget->count() - 1; I >= 0; --I) {
-    const QString Name = list_widget->item(I)->data(SECTION_NAME_ROLE).toString();
-    const auto Found = Levels.constFind(Name);
-    if (Found == Levels.constEnd() || *Found != Shown.value(Name)) {
-      delete list_widget->takeItem(I);
-      looks_.remove(Name);
-      Shown.remove(Name);
+  // The place in Plan of each of its rows from Start on: a new render drops the rows Plan does not
+  // list, and rows shown further down are moved to their places. A later turn of a fill that left
+  // no row further down has no need of them.
+  QHash<QString, int> Places;
+  if (From < 0 || !Shown.isEmpty()) {
+    Places.reserve(PlanRows - Start);
+    for (int I = Start; I < PlanRows; ++I) {
+      const QString& Name = Plan[std::size_t(I)].Name;
+      if (Places.contains(Name)) return false;
+      Places.insert(Name, I);
     }
   }
   QAbstractItemModel* Model = list_widget->model();
-  for (int I = 0; I < int(Plan.size()); ++I) {
+  if (From < 0) {
+    // A row no longer listed goes, and one that changes level is built again. Each run of such
+    // neighbours goes at once: the list and its model look over every row for each removal.
+    int RunLast = -1;
+    for (int I = list_widget->count() - 1; I >= -1; --I) {
+      bool IsGoing = false;
+      if (I >= 0) {
+        const QString& Name = ShownNames[I];
+        const auto Found = Places.constFind(Name);
+        IsGoing = Found == Places.constEnd() || Plan[std::size_t(*Found)].IsSubSection != Shown.value(Name);
+        if (IsGoing) {
+          looks_.remove(Name);
+          Shown.remove(Name);
+        }
+      }
+      if (IsGoing) {
+        if (RunLast < 0) RunLast = I;
+      } else if (RunLast >= 0) {
+        Model->removeRows(I + 1, RunLast - I);
+        RunLast = -1;
+      }
+    }
+  }
+  // The rows that stay where they stand: the most of them that are already in Plan's order. Only
+  // the others move, each once or twice, however far.
+  std::vector<char> IsStill(std::size_t(PlanRows), 0);
+  if (!Shown.isEmpty()) {
+    std::vector<int> Order;
+    Order.reserve(std::size_t(Shown.size()));
+    for (const QString& Name : std::as_const(ShownNames))
+      if (Shown.contains(Name)) Order.push_back(Places.value(Name));
+    for (const int Place : longest_rising(Order)) IsStill[std::size_t(Place)] = 1;
+  }
+  int Built = 0;
+  for (int I = Start; I < PlanRows; ++I) {
     const RowPlan& Row = Plan[std::size_t(I)];
     int At = -1;
     // A row not shown yet is not looked for among the rows after it.
@@ -677,14 +882,22 @@ bool SectionsPanel::update_rows(const std::vector<RowPlan>& Plan, int MaxNewRows
     if (At < 0) {
       if (Built == MaxNewRows) {
         IsComplete = false;
+        filled_rows_ = I;
         return true;
       }
       ++Built;
       insert_row(I, Row);
       if (list_widget && Selected.contains(Row.Name)) list_widget->item(I)->setSelected(true);
     } else {
-      // The item travels with its widget, its selection and the current row.
-      if (At != I && !Model->moveRow(QModelIndex(), At, QModelIndex(), I)) return false;
+      // The item travels with its widget, its selection and the current row. A row that stays
+      // waits for the rows in front of it to go to the list's end, from where each is brought to
+      // its place in turn; any other row is brought up to its place.
+      if (At != I) {
+        const bool IsMoved = IsStill[std::size_t(I)]
+                                 ? Model->moveRows(QModelIndex(), I, At - I, QModelIndex(), list_widget->count())
+                                 : Model->moveRow(QModelIndex(), At, QModelIndex(), I);
+        if (!IsMoved) return false;
+      }
       QListWidgetItem* Item = list_widget->item(I);
       const auto Look = looks_.constFind(Row.Name);
       if (Look == looks_.constEnd() || *Look != Row.Look)
@@ -695,10 +908,10 @@ bool SectionsPanel::update_rows(const std::vector<RowPlan>& Plan, int MaxNewRows
   return true;
 }
 
-bool SectionsPanel::rebuild_rows(const std::vector<RowPlan>& Plan, int MaxNewRows) {
+bool SectionsPanel::rebuild_rows(const std::vector<RowPlan>& Plan, int From, int MaxNewRows) {
   // The rows an earlier turn of this rebuild left: Plan's first ones, by name and level, as built.
-  int Kept = 0;
-  if (!pending_rows_.empty() && list_widget->count() <= int(Plan.size())) {
+  int Kept = std::max(From, 0);
+  if (From < 0 && !pending_rows_.empty() && list_widget->count() <= int(Plan.size())) {
     while (Kept < list_widget->count()) {
       QListWidgetItem* Item = list_widget->item(Kept);
       const auto* Row = qobject_cast<SectionRowWidget*>(list_widget->itemWidget(Item));
@@ -718,8 +931,9 @@ bool SectionsPanel::rebuild_rows(const std::vector<RowPlan>& Plan, int MaxNewRow
     Kept = 0;
   }
   // A name listed twice leaves the look kept by name unknown: a kept row is restated when the
-  // render before gave its place another row or look.
-  for (int I = 0; I < Kept; ++I) {
+  // render before gave its place another row or look. A later turn of the same rebuild keeps the
+  // rows the turn before it built, in their looks.
+  for (int I = 0; From < 0 && I < Kept; ++I) {
     const RowPlan& Row = Plan[std::size_t(I)];
     const bool IsSame = std::size_t(I) < pending_rows_.size() && pending_rows_[std::size_t(I)].Name == Row.Name &&
                         pending_rows_[std::size_t(I)].Look == Row.Look;
@@ -736,14 +950,27 @@ bool SectionsPanel::rebuild_rows(const std::vector<RowPlan>& Plan, int MaxNewRow
     if (rebuild_selection_.contains(Row.Name)) list_widget->item(list_widget->count() - 1)->setSelected(true);
   }
   const bool IsWhole = End == int(Plan.size());
-  if (IsWhole) rebuild_selection_.clear();
+  if (IsWhole)
+    rebuild_selection_.clear();
+  else
+    filled_rows_ = End;
   return IsWhole;
+}
+
+void SectionsPanel::mark_selected_rows(int First, int Last) {
+  if (!list_widget) return;
+  for (int I = std::max(First, 0); I <= Last && I < list_widget->count(); ++I) {
+    QListWidgetItem* Item = list_widget->item(I);
+    if (auto* Row = qobject_cast<SectionRowWidget*>(list_widget->itemWidget(Item))) Row->set_selected(Item->isSelected());
+  }
 }
 
 void SectionsPanel::insert_row(int Index, const RowPlan& Plan) {
   auto* Item = new QListWidgetItem();
   Item->setData(SECTION_NAME_ROLE, Plan.Name);
-  auto* Row = new SectionRowWidget(Plan.Name, Plan.IsSubSection, Plan.Look.IsDraggable);
+  // Made in the list's viewport, where it is shown: a row styled anywhere else is styled again,
+  // with all its labels, when the list takes it in.
+  auto* Row = new SectionRowWidget(Plan.Name, Plan.IsSubSection, Plan.Look.IsDraggable, list_widget->viewport());
   const QString Name = Plan.Name;
   qz::connect(Row->checkbox_label, &ClickableLabel::Clicked, this, [this, Name] { activate(Name); });
   apply_look(Item, Row, Plan);

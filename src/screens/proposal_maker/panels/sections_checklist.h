@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QSize>
 #include <QStringList>
+#include <QStyledItemDelegate>
 #include <QWidget>
 #include <nlohmann/json_fwd.hpp>
 #include <functional>
@@ -134,11 +135,44 @@ class SectionRowWidget : public QWidget {
   State state_;
 };
 
+// The checklist's rows: as the list's own, but the style is asked where a row's widget goes only
+// once for each size of row (and state of the list): a row's widget goes to the same place within
+// its row as any other row's of that size. Rows that move are placed again, thousands when a
+// section moves to the end of a long list.
+class SectionRowPlacing : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void updateEditorGeometry(QWidget* Editor, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override;
+  void destroyEditor(QWidget* Editor, const QModelIndex& Index) const override;
+  // The style is asked again (after the list's style changed).
+  void forget_placements() { shapes_.clear(); }
+  // The widgets of rows taken from the list are let go a share at a time, a turn of the event
+  // loop each: thousands let go at once (the rows of another proposal) would hold the window.
+  static constexpr int ROWS_LET_GO_PER_TURN = 100;
+  // Widgets of rows taken from the list that are still to be let go.
+  int rows_to_let_go() const { return int(let_go_.size()); }
+
+ private:
+  void let_go_share() const;
+  mutable std::vector<QPointer<QWidget>> let_go_;
+  mutable bool is_letting_go_ = false;
+  // Where the style puts a widget within a row of one size, for one state of the list.
+  struct Shape {
+    QSize Size;
+    QStyle::State State;
+    Qt::LayoutDirection Direction = Qt::LeftToRight;
+    QFont Font;
+    QMargins Inset;
+  };
+  mutable std::vector<Shape> shapes_;
+};
+
 // The checklist: drag-to-reorder of whole sections, reported instead of performed.
 class SectionsListWidget : public QListWidget {
   Q_OBJECT
  public:
   explicit SectionsListWidget(QWidget* Parent = nullptr);
+  ~SectionsListWidget() override;
   using QAbstractItemView::AboveItem;
   using QAbstractItemView::BelowItem;
   using QAbstractItemView::DropIndicatorPosition;
@@ -171,6 +205,9 @@ class SectionsListWidget : public QListWidget {
   };
   // The layouts run since the list was made.
   int layouts_run() const { return layouts_run_; }
+  // The row widgets whose places a layout looked at since the list was made.
+  int rows_looked_at() const { return rows_looked_at_; }
+  const SectionRowPlacing& placing() const { return *placing_; }
 
  Q_SIGNALS:
   void SectionDropped(const QString& Name, const QString& BeforeName);
@@ -178,8 +215,23 @@ class SectionsListWidget : public QListWidget {
  protected:
   void startDrag(Qt::DropActions SupportedActions) override;
   void dropEvent(QDropEvent* Event) override;
+  void changeEvent(QEvent* Event) override;
+  // Places the widgets of the rows whose places may have changed since the rows were last placed:
+  // the list lays its rows out top to bottom, so the rows above the first row added, taken,
+  // moved or resized keep theirs, as long as the list has the same size, scroll and widest row.
+  void updateEditorGeometries() override;
 
  private:
+  // The first row whose place may have changed since the rows were last placed; 0 when none is known.
+  int first_unplaced_row() const;
+  void note_changed_row(int Row) { first_changed_row_ = std::min(first_changed_row_, Row); }
+  SectionRowPlacing* placing_ = nullptr;
+  bool is_placed_ = false;
+  QSize placed_size_;
+  QPoint placed_scroll_;
+  int placed_width_ = 0;
+  int first_changed_row_ = 0;
+  int rows_looked_at_ = 0;
   QString dragged_name_;
   int layout_holds_ = 0;
   bool is_layout_owed_ = false;
@@ -193,11 +245,12 @@ class SectionsPanel : public QWidget {
   explicit SectionsPanel(QWidget* Parent = nullptr);
   void set_reorder_enabled(bool IsEnabled);
   // Shows the rows of Sections in the given order, keeping the selection by name. A row whose
-  // section is listed again keeps its widget (moved when the order changed) and is restated only
-  // when its look changed; rows are built only for sections new to the list, and all of them
-  // only when a name is listed twice. At most ROWS_PER_TURN new rows are built at once; the rest
-  // are built in later turns of the event loop, so that the window answers while a list of
-  // thousands of sections fills.
+  // section is listed again keeps its widget (moved when the order changed, the fewest rows
+  // moved) and is restated only when its look changed; rows are built only for sections new to
+  // the list, and all of them only when a name is listed twice. At most ROWS_PER_TURN new rows
+  // are built at once; the rest are built in later turns of the event loop, so that the window
+  // answers while a list of thousands of sections fills. A later turn goes on after the rows the
+  // turn before it left in place: its work is its own rows', however long the list.
   void render_sections(const std::vector<SectionStatus>& Sections, const QString& CurrentSectionName = {},
                        const std::optional<QMap<QString, QString>>& GenerationBadges = std::nullopt,
                        const std::optional<QSet<QString>>& DraggableNames = std::nullopt);
@@ -287,16 +340,20 @@ class SectionsPanel : public QWidget {
   void build_ui();
   // Moves, adds and drops rows until the list holds Plan's rows in Plan's order, building at most
   // MaxNewRows rows (IsComplete false when some are left); false, with the list as it was, when
-  // Plan names a row twice.
-  bool update_rows(const std::vector<RowPlan>& Plan, int MaxNewRows, bool& IsComplete);
+  // Plan names a row twice. From >= 0 goes on after the list's first From rows, which are Plan's
+  // own as the turn before this one left them.
+  bool update_rows(const std::vector<RowPlan>& Plan, int From, int MaxNewRows, bool& IsComplete);
   // Brings the list to Plan: rows kept, moved and dropped, new ones built up to ROWS_PER_TURN; the
-  // rest wait in pending_rows_ for the next turn.
-  void fill_rows(const std::vector<RowPlan>& Plan);
+  // rest wait in pending_rows_ for the next turn. IsGoingOn: Plan is the pending rows of the turn
+  // before.
+  void fill_rows(std::vector<RowPlan> Plan, bool IsGoingOn);
   void fill_pending_rows();
   // Builds the list afresh for a Plan that names a row twice, at most MaxNewRows rows in one turn:
   // a list that already starts with Plan's first rows (an earlier turn of the same rebuild) goes
-  // on after them. False while rows are left.
-  bool rebuild_rows(const std::vector<RowPlan>& Plan, int MaxNewRows);
+  // on after them, From of them when known. False while rows are left.
+  bool rebuild_rows(const std::vector<RowPlan>& Plan, int From, int MaxNewRows);
+  // Gives the rows of the list from First to Last their widgets' selected look.
+  void mark_selected_rows(int First, int Last);
   // A new row for Plan at Index, in Plan's look.
   void insert_row(int Index, const RowPlan& Plan);
   void apply_look(QListWidgetItem* Item, SectionRowWidget* Row, const RowPlan& Plan);
@@ -307,12 +364,18 @@ class SectionsPanel : public QWidget {
 
   bool is_generating_ = false;
   bool is_paused_ = false;
-  QMap<QString, RowState> row_state_;
-  QMap<QString, QString> badges_;
+  QHash<QString, RowState> row_state_;
+  QHash<QString, QString> badges_;
   // The look each row was last given, by name.
-  QMap<QString, RowLook> looks_;
+  QHash<QString, RowLook> looks_;
   // The rows of the last render while some are still to be built.
   std::vector<RowPlan> pending_rows_;
+  // While rows are pending: the list's first filled_rows_ rows are theirs, in their order and
+  // looks, and the list held list_rows_left_ rows when the last turn ended; is_rebuilding_ says
+  // the rows are built afresh (a name listed twice).
+  int filled_rows_ = 0;
+  int list_rows_left_ = 0;
+  bool is_rebuilding_ = false;
   // The names selected when a rebuild began: the rows built for them in later turns are selected.
   QSet<QString> rebuild_selection_;
   bool is_fill_scheduled_ = false;
