@@ -377,10 +377,12 @@ int keep_table_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run
     Left Now{detail::computed_marks(Document) + QByteArray::number(From) + ' ' +
                  QByteArray::number(Memo != nullptr ? Memo->UnchangedTail : 0),
              Made};
+    // Where the earlier round stands is taken before the push, which may move the rounds.
     const auto Earlier = std::find_if(Rounds.begin(), Rounds.end(), [&](const Left& Each) { return Each.Marks == Now.Marks; });
-    Rounds.push_back(std::move(Now));
-    if (Earlier == Rounds.end() - 1) continue;
+    const bool IsNew = Earlier == Rounds.end();
     const int Since = int(Earlier - Rounds.begin());
+    Rounds.push_back(std::move(Now));
+    if (IsNew) continue;
     const int Period = Round - Since;
     const int Ahead = (Tables - Round) % Period;
     // The rounds from here to the last repeat the cycle's.
