@@ -143,6 +143,40 @@ int clear_computed_layout_from(QTextDocument& Document, const FormatChangeRunner
   return int(Marked.size() + Pictures.size());
 }
 
+QByteArray computed_marks(const QTextDocument& Document) {
+  QByteArray Marks;
+  const auto add = [&Marks](const QVariant& Value) { Marks += Value.toByteArray() + ' '; };
+  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
+    const QTextBlockFormat Format = Block.blockFormat();
+    if (Format.hasProperty(COMPUTED_PAGE_BREAK_PROPERTY)) {
+      add(Block.position());
+      add(Format.property(QTextFormat::PageBreakPolicy));
+    }
+    for (auto It = Block.begin(); !It.atEnd(); ++It) {
+      const QTextFragment Fragment = It.fragment();
+      if (!Fragment.isValid() || !Fragment.charFormat().hasProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY))
+        continue;
+      add(Fragment.position());
+      add(Fragment.charFormat().property(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY));
+    }
+  }
+  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) {
+    auto* Table = qobject_cast<QTextTable*>(It.currentFrame());
+    if (Table == nullptr) continue;
+    const QTextTableFormat Format = Table->format();
+    Marks += '|';
+    add(Table->firstPosition());
+    for (const int Property : {int(QTextFormat::PageBreakPolicy), COMPUTED_HEADER_ROWS_PROPERTY,
+                               int(QTextFormat::TableHeaderRowCount), COMPUTED_ROW_SPACE_KEY_PROPERTY})
+      add(Format.property(Property));
+    if (!Format.hasProperty(COMPUTED_ROW_SPACE_KEY_PROPERTY)) continue;
+    for (int Row = 0; Row < Table->rows(); ++Row)
+      for (int Column = 0; Column < Table->columns(); ++Column)
+        add(Table->cellAt(Row, Column).format().property(COMPUTED_ROW_SPACE_PROPERTY));
+  }
+  return Marks;
+}
+
 }  // namespace detail
 
 int clear_computed_layout(QTextDocument& Document, const FormatChangeRunner& Run) {

@@ -54,6 +54,11 @@ bool breaks_on_the_table(const QTextBlock& Holder);
 bool breaks_before_table(const QTextFrame& Table, bool IsWritersOnly);
 FormatChangeRunner runner_or_plain(const FormatChangeRunner& Run, QTextDocument& Document);
 
+// Every mark the page rules left in Document, with where it stands: the breaks, the pictures'
+// scales, the tables' header rows and their rows' spaces. Two documents with the same text hold
+// the same marks when these are the same.
+QByteArray computed_marks(const QTextDocument& Document);
+
 // Clears what the pass set from a point on: the breaks marked on blocks from BreaksFrom and the
 // scales of pictures from PicturesFrom. Returns how many items changed.
 int clear_computed_layout_from(QTextDocument& Document, const FormatChangeRunner& Run, int BreaksFrom,
@@ -87,11 +92,12 @@ double kept_table_end(const QTextDocument& Document, const QTextTable& Table, do
 // Gives the tables of Document that reach from the position From on the space that keeps each of
 // their rows that fits on a page whole (see COMPUTED_ROW_SPACE_PROPERTY), as the layout places
 // them now, and takes away what no longer holds: a table whose spaces were measured where it
-// stands now, for the rows it holds now, is left alone. Each space set is a change of its own,
-// after which the layout runs. Changes receives how many tables changed; returns the first
+// stands now, for the rows it holds now, is left alone. On a whole pass the steps of all the
+// tables go in one change, after which the layout runs; after an edit (not IsWholePass) each
+// table's step is a change of its own. Changes receives how many tables changed; returns the first
 // position of the first of them and the end of the last, if any.
 std::optional<std::pair<int, int>> keep_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run, int From,
-                                                   int& Changes);
+                                                   bool IsWholePass, int& Changes);
 
 // How much taller the spaces the pass gave the rows of Table make it, in layout units.
 double row_space_of(const QTextTable& Table);

@@ -350,26 +350,51 @@ int keep_table_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run
   if (Document.pageSize().height() <= 0) return 0;
   int Changes = 0;
   int From = FromPosition > 0 && Memo != nullptr && Memo->IsValid ? FromPosition : 0;
+  const bool IsWholePass = From == 0;
   // A table's spaces follow only what stands in front of it, so each round settles at least the
-  // first table whose spaces changed: as many rounds as tables at most, counted once a round
-  // changes any.
-  std::optional<int> Tables;
-  for (int Round = 0; !Tables || Round <= *Tables; ++Round) {
+  // first table whose spaces changed: as many rounds as tables at most.
+  int Tables = 0;
+  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) Tables += It.currentFrame() != nullptr ? 1 : 0;
+  // Where a table's spaces and the breaks decided behind it undo each other, the rounds come back
+  // to a document they left before and go round that cycle up to the last one: the rounds stop
+  // at the document the last round would leave, the cycle's changes counted as if made.
+  struct Left {
+    QByteArray Marks;
+    int Changes = 0;
+  };
+  std::vector<Left> Rounds;
+  int LastRound = Tables;
+  for (int Round = 0; Round <= LastRound; ++Round) {
     int Spaced = 0;
-    const std::optional<std::pair<int, int>> Spaces = keep_rows_whole(Document, Run, From, Spaced);
-    Changes += Spaced;
-    if (!Spaces) break;
-    if (!Tables) {
-      Tables = 0;
-      for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It)
-        *Tables += It.currentFrame() != nullptr ? 1 : 0;
+    const std::optional<std::pair<int, int>> Spaces = detail::keep_rows_whole(Document, Run, From, IsWholePass, Spaced);
+    int Made = Spaced;
+    if (!Spaces) {
+      Changes += Made;
+      break;
     }
     // The spaces changed the tables from the first one on to the last, as an edit there would.
     const auto [Moved, ChangedTo] = *Spaces;
     if (Memo != nullptr)
       Memo->UnchangedTail = std::min(Memo->UnchangedTail, std::max(Document.characterCount() - ChangedTo, 0));
-    Changes += lay_out_pages_with(Document, Run, Moved, Memo, true);
+    Made += lay_out_pages_with(Document, Run, Moved, Memo, true);
+    Changes += Made;
     From = Moved;
+    if (LastRound < Tables) continue;
+    Left Now{detail::computed_marks(Document) + QByteArray::number(From) + ' ' +
+                 QByteArray::number(Memo != nullptr ? Memo->UnchangedTail : 0),
+             Made};
+    // Where the earlier round stands is taken before the push, which may move the rounds.
+    const auto Earlier = std::find_if(Rounds.begin(), Rounds.end(), [&](const Left& Each) { return Each.Marks == Now.Marks; });
+    const bool IsNew = Earlier == Rounds.end();
+    const int Since = int(Earlier - Rounds.begin());
+    Rounds.push_back(std::move(Now));
+    if (IsNew) continue;
+    const int Period = Round - Since;
+    const int Ahead = (Tables - Round) % Period;
+    // The rounds from here to the last repeat the cycle's.
+    for (int Skipped = Round + 1 + Ahead; Skipped <= Tables; ++Skipped)
+      Changes += Rounds[std::size_t(Since + 1 + (Skipped - Since - 1) % Period)].Changes;
+    LastRound = Round + Ahead;
   }
   return Changes;
 }

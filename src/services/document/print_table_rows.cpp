@@ -9,6 +9,7 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -317,61 +318,145 @@ std::vector<double> plan_spaces(const QTextDocument& Document, const QTextTable&
   return Spaces;
 }
 
-// Spaces the rows of Table for where it stands now. Whether it changed the table.
-bool space_rows(QTextDocument& Document, QTextTable& Table, const FormatChangeRunner& Run, double PageHeight,
-                const PageBand& Band) {
-  const double TextHeight = Band.Height - Band.Top - Band.Bottom;
-  const double Scale = device_scale(Document);
-  const QByteArray Key = row_space_key(Document, Table, PageHeight, Band);
-  const bool WasSpaced = has_spaced_rows(Table);
-  if (WasSpaced && Table.format().property(COMPUTED_ROW_SPACE_KEY_PROPERTY).toByteArray() == Key) return false;
-  std::optional<int> Split = first_split_row(Document, Table, 0, PageHeight, TextHeight, Scale);
-  if (!WasSpaced && !Split) return false;
-  if (WasSpaced) {
-    Run([&](QTextCursor&) { clear_spaces(Table); });
-    Document.pageCount();
-    Split = first_split_row(Document, Table, 0, PageHeight, TextHeight, Scale);
+// The spacing of one table, a step at a time: each step reads the layout as it stands and may
+// leave a change, and the next step reads the layout that change makes. A table's spaces follow
+// only where it stands (its key), so the steps of many tables go in one change and one layout:
+// a table that a change in front of it moved has read a layout that no longer holds, and starts
+// again where it now stands.
+struct TableSpacing {
+  enum class Step { Read, AfterClear, AfterPlan, Done };
+  QTextTable* Table = nullptr;
+  Step Next = Step::Read;
+  // The key of where the table stood when its steps so far read the layout; empty before the first.
+  QByteArray Key;
+  std::optional<int> Split;
+  int LastPlanned = 0;
+  int Rounds = 0;
+  bool IsKeyed = false;
+  // The key the table held before the rule, empty for a table without spaces.
+  QByteArray KeyBefore;
+};
+
+struct RowRule {
+  QTextDocument& Document;
+  double PageHeight;
+  PageBand Band;
+  double TextHeight;
+  double Scale;
+};
+
+// The next step of Spacing on the layout as it stands: what it changes is added to Changes.
+void step(const RowRule& Rule, TableSpacing& Spacing, std::vector<std::function<void()>>& Changes) {
+  QTextTable& Table = *Spacing.Table;
+  const auto split_from = [&](int Row) {
+    return first_split_row(Rule.Document, Table, Row, Rule.PageHeight, Rule.TextHeight, Rule.Scale);
+  };
+  switch (Spacing.Next) {
+    case TableSpacing::Step::Done:
+      return;
+    case TableSpacing::Step::Read: {
+      Spacing.Key = row_space_key(Rule.Document, Table, Rule.PageHeight, Rule.Band);
+      const bool WasSpaced = has_spaced_rows(Table);
+      if (WasSpaced && Table.format().property(COMPUTED_ROW_SPACE_KEY_PROPERTY).toByteArray() == Spacing.Key) {
+        Spacing.Next = TableSpacing::Step::Done;
+        return;
+      }
+      Spacing.Split = split_from(0);
+      Spacing.Rounds = 0;
+      Spacing.IsKeyed = false;
+      if (!WasSpaced && !Spacing.Split) {
+        Spacing.Next = TableSpacing::Step::Done;
+        return;
+      }
+      if (WasSpaced) {
+        Changes.push_back([&Table] { clear_spaces(Table); });
+        Spacing.Next = TableSpacing::Step::AfterClear;
+        return;
+      }
+      break;
+    }
+    case TableSpacing::Step::AfterClear:
+      Spacing.Split = split_from(0);
+      break;
+    case TableSpacing::Step::AfterPlan:
+      Spacing.Split = split_from(Spacing.LastPlanned + 1);
+      break;
   }
   // All the spaces a plan can work out go in at once, so the layout runs once for them; the
   // layout then shows whether each row stands whole, and a row a plan could not place starts the
   // next plan. Each plan keeps one more row whole at least.
-  bool IsKeyed = false;
-  for (int Round = 0; Split && Round < Table.rows(); ++Round) {
-    const int Row = *Split;
-    const std::vector<double> Spaces = plan_spaces(Document, Table, Row, PageHeight, Band, Scale);
-    const int Planned = Row - 1 + int(Spaces.size());
-    Run([&](QTextCursor&) {
-      for (std::size_t Index = 0; Index < Spaces.size(); ++Index) space_row(Table, Row - 1 + int(Index), Spaces[Index]);
-      // What an earlier plan set past this one's end no longer follows from where the rows stand.
-      for (int Later = Planned; Later < Table.rows(); ++Later) space_row(Table, Later, 0);
-      if (std::exchange(IsKeyed, true)) return;
-      QTextTableFormat Format = Table.format();
-      Format.setProperty(COMPUTED_ROW_SPACE_KEY_PROPERTY, Key);
-      Table.setFormat(Format);
-    });
-    Document.pageCount();
-    Split = first_split_row(Document, Table, Row + 1, PageHeight, TextHeight, Scale);
+  if (!Spacing.Split || Spacing.Rounds >= Table.rows()) {
+    Spacing.Next = TableSpacing::Step::Done;
+    return;
   }
-  return true;
+  const int Row = *Spacing.Split;
+  std::vector<double> Spaces = plan_spaces(Rule.Document, Table, Row, Rule.PageHeight, Rule.Band, Rule.Scale);
+  const bool SetsKey = !std::exchange(Spacing.IsKeyed, true);
+  Changes.push_back([&Table, Row, Spaces = std::move(Spaces), SetsKey, Key = Spacing.Key] {
+    const int Planned = Row - 1 + int(Spaces.size());
+    for (std::size_t Index = 0; Index < Spaces.size(); ++Index) space_row(Table, Row - 1 + int(Index), Spaces[Index]);
+    // What an earlier plan set past this one's end no longer follows from where the rows stand.
+    for (int Later = Planned; Later < Table.rows(); ++Later) space_row(Table, Later, 0);
+    if (!SetsKey) return;
+    QTextTableFormat Format = Table.format();
+    Format.setProperty(COMPUTED_ROW_SPACE_KEY_PROPERTY, Key);
+    Table.setFormat(Format);
+  });
+  Spacing.LastPlanned = Row;
+  ++Spacing.Rounds;
+  Spacing.Next = TableSpacing::Step::AfterPlan;
 }
 
 }  // namespace
 
 std::optional<std::pair<int, int>> keep_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run, int From,
-                                                   int& Changes) {
+                                                   bool IsWholePass, int& Changes) {
   Changes = 0;
   const double PageHeight = Document.pageSize().height();
   if (PageHeight <= 0) return std::nullopt;
   const PageBand Band = page_band(Document);
+  const RowRule Rule{Document, PageHeight, Band, Band.Height - Band.Top - Band.Bottom, device_scale(Document)};
   const FormatChangeRunner Runner = runner_or_plain(Run, Document);
-  std::optional<std::pair<int, int>> Changed;
+  std::vector<TableSpacing> Tables;
   for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) {
     auto* Table = qobject_cast<QTextTable*>(It.currentFrame());
     if (Table == nullptr || Table->lastPosition() < From) continue;
-    if (!space_rows(Document, *Table, Runner, PageHeight, Band)) continue;
+    Tables.push_back({Table});
+    if (has_spaced_rows(*Table)) Tables.back().KeyBefore = Table->format().property(COMPUTED_ROW_SPACE_KEY_PROPERTY).toByteArray();
+  }
+  // The first table not done takes a step on a layout that holds for it in each round, so the
+  // rounds end; the bound only guards against a layout that never settles.
+  int Bound = 1;
+  for (const TableSpacing& Spacing : Tables) Bound += Spacing.Table->rows() + 2;
+  for (int Round = 0; Round < Bound; ++Round) {
+    std::vector<std::function<void()>> Steps;
+    // After an edit each change touches one table only, so that the tables laid out alone it
+    // does not touch are kept.
+    for (TableSpacing& Spacing : Tables) {
+      step(Rule, Spacing, Steps);
+      if (!IsWholePass && !Steps.empty()) break;
+    }
+    if (Steps.empty()) break;
+    Runner([&](QTextCursor&) {
+      for (const std::function<void()>& Change : Steps) Change();
+    });
+    Document.pageCount();
+    // A table the changes in front of it moved starts again from where it stands now.
+    for (TableSpacing& Spacing : Tables) {
+      if (Spacing.Key.isEmpty() || row_space_key(Document, *Spacing.Table, PageHeight, Band) == Spacing.Key) continue;
+      Spacing.Next = TableSpacing::Step::Read;
+    }
+  }
+  std::optional<std::pair<int, int>> Changed;
+  // A table changed where its spaces were not measured where it stands: one a step of the rule
+  // moved on, and back, stands as before.
+  for (const TableSpacing& Spacing : Tables) {
+    const QByteArray KeyNow =
+        has_spaced_rows(*Spacing.Table) ? Spacing.Table->format().property(COMPUTED_ROW_SPACE_KEY_PROPERTY).toByteArray() : QByteArray();
+    if (KeyNow == Spacing.KeyBefore) continue;
     ++Changes;
-    if (!Changed) Changed = std::pair{Table->firstPosition(), 0};
-    Changed->second = Table->lastPosition() + 1;
+    if (!Changed) Changed = std::pair{Spacing.Table->firstPosition(), 0};
+    Changed->second = Spacing.Table->lastPosition() + 1;
   }
   return Changed;
 }

@@ -22,6 +22,7 @@
 #include <QTextDocument>
 #include <QTextTable>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -129,6 +130,55 @@ TEST_F(TableRowsKeptWhole, GeneratedMixesSplitNoRowThatFits) {
     EXPECT_TRUE(test::split_rows(*Fresh).empty()) << "mix " << Seed << " laid out afresh";
   }
   EXPECT_GT(SplitBefore, 0) << "the mixes have rows the layout alone splits";
+}
+
+// Sections of a heading, prose and a table as an import writes one: 100 % wide, no spacing
+// between the cells, padding 6, no header row, its rows of one to three lines; every fourth
+// section starts a page. Many of the tables meet a page's foot inside a row.
+QString imported_tables_html(int Sections) {
+  QString Html;
+  for (int Section = 0; Section < Sections; ++Section) {
+    Html += QStringLiteral("<h1%1>%2. Activities</h1>")
+                .arg(Section % 4 == 0 ? QStringLiteral(" style='page-break-before:always'") : QString())
+                .arg(Section + 1) +
+            shapes::paragraph_html(Section, 20 + (Section * 37) % 90);
+    Html += QStringLiteral("<table border='1' width='100%' cellspacing='0' cellpadding='6'>");
+    for (int Row = 0; Row < 8 + Section % 9; ++Row)
+      Html += QStringLiteral("<tr><td>Activity %1</td><td>%2</td><td>Month %3</td></tr>")
+                  .arg(Row + 1)
+                  .arg(shapes::prose(Section * 31 + Row, 2 + (Section + Row * 7) % 4 * 4))
+                  .arg(Row % 12 + 1);
+    Html += QStringLiteral("</table>");
+  }
+  return Html;
+}
+
+// Over a whole text the rule spaces the rows of every table that needs it in a few changes, each
+// followed by one layout: not a change and a layout of the whole text behind it per table, for a
+// table's spaces follow only where it stands. Its rows then stand whole, as after an edit.
+TEST_F(TableRowsKeptWhole, ManyTablesAreSpacedInAFewChangesOverTheWholeText) {
+  for (const int Sections : {40, 80}) {
+    std::unique_ptr<QTextDocument> Document = test::dejavu_document(imported_tables_html(Sections));
+    test::set_small_sheet(*Document);
+    size_headings_as_printed(*Document);
+    space_blocks_as_printed(*Document);
+    lay_out_pages(*Document);
+    const std::vector<test::SplitRow> SplitBefore = test::split_rows(*Document);
+    ASSERT_GE(SplitBefore.size(), std::size_t(Sections / 4)) << Sections << " sections: rows the layout splits";
+    int Made = 0;
+    const FormatChangeRunner Count = [&](const std::function<void(QTextCursor&)>& Change) {
+      ++Made;
+      QTextCursor Cursor(Document.get());
+      Cursor.beginEditBlock();
+      Change(Cursor);
+      Cursor.endEditBlock();
+    };
+    keep_table_rows_whole(*Document, Count);
+    EXPECT_TRUE(test::split_rows(*Document).empty()) << Sections << " sections: " << test::describe(test::split_rows(*Document));
+    // The passes over the breaks behind the tables included; a change per table spaced makes
+    // about as many as the rows split before.
+    EXPECT_LE(Made, 36) << Sections << " sections, " << SplitBefore.size() << " rows split before";
+  }
 }
 
 // The space that keeps a row whole is the layout's, never the writer's: cleared, the text is as
