@@ -86,9 +86,9 @@ struct Spy {
   qsizetype size() const { return qsizetype(Calls.size()); }
 };
 
-void click(QWidget* Target, QPoint At, bool IsDouble = false) {
-  QMouseEvent Press(QEvent::MouseButtonPress, At, Target->mapToGlobal(At), Qt::LeftButton, Qt::LeftButton, {});
-  QMouseEvent Release(QEvent::MouseButtonRelease, At, Target->mapToGlobal(At), Qt::LeftButton, Qt::NoButton, {});
+void click(QWidget* Target, QPoint At, bool IsDouble = false, Qt::KeyboardModifiers Keys = {}) {
+  QMouseEvent Press(QEvent::MouseButtonPress, At, Target->mapToGlobal(At), Qt::LeftButton, Qt::LeftButton, Keys);
+  QMouseEvent Release(QEvent::MouseButtonRelease, At, Target->mapToGlobal(At), Qt::LeftButton, Qt::NoButton, Keys);
   QApplication::sendEvent(Target, &Press);
   QApplication::sendEvent(Target, &Release);
   if (IsDouble) {
@@ -325,6 +325,10 @@ TEST_F(SectionsPanelTest, GestureRoutingWaitsOneTurnAndFollowsTheRowState) {
   Panel->render_sections(sample_rows());
   Spy<const QString&> Insert(Panel.get(), &SectionsPanel::SectionCheckboxClicked);
   Spy<const QString&> Jump(Panel.get(), &SectionsPanel::SectionJumpRequested);
+  // A shortcut with Ctrl sent to another widget before leaves the next plain click plain.
+  QWidget Elsewhere;
+  QKeyEvent Shortcut(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier);
+  QApplication::sendEvent(&Elsewhere, &Shortcut);
   // Each gesture's signal comes a turn later; a busy machine may take long to give that turn.
   click(Panel->list_widget->viewport(), centre_of("Budget"));
   EXPECT_EQ(Insert.size(), 0) << "emitted during the click";
@@ -347,6 +351,15 @@ TEST_F(SectionsPanelTest, GestureRoutingWaitsOneTurnAndFollowsTheRowState) {
   EXPECT_TRUE(test::poll_until([&] { return Insert.size() == 2; }));
   Panel->list_widget->setCurrentItem(nullptr);
   EXPECT_FALSE(Panel->eventFilter(Panel->list_widget, &Enter));
+
+  // A click made with Ctrl or Shift held only selects: the plain click after it is the one routed.
+  for (const Qt::KeyboardModifiers Keys : {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+    const qsizetype Before = Insert.size();
+    click(Panel->list_widget->viewport(), centre_of("Budget"), false, Keys);
+    click(Panel->list_widget->viewport(), centre_of("Our Partners"));
+    ASSERT_TRUE(test::poll_until([&] { return Insert.size() > Before && std::get<0>(Insert.Calls.back()) == "Our Partners"; }));
+    EXPECT_EQ(Insert.size(), Before + 1) << "a click with keys held was routed";
+  }
 
   // A panel destroyed before the next turn emits nothing.
   bool IsEmitted = false;

@@ -376,6 +376,12 @@ void SectionsListWidget::changeEvent(QEvent* Event) {
   QListWidget::changeEvent(Event);
 }
 
+void SectionsListWidget::mouseReleaseEvent(QMouseEvent* Event) {
+  // The release is what reports the click, so its keys are the ones the click was made with.
+  guarded(QStringLiteral("sections list click"), [&] { click_modifiers_ = Event->modifiers(); });
+  QListWidget::mouseReleaseEvent(Event);
+}
+
 int SectionsListWidget::first_unplaced_row() const {
   // Every row is as wide as the widest one or the list: a wider row widens all of them.
   const QPoint Scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
@@ -756,7 +762,8 @@ void SectionsPanel::activate(const QString& Name) {
 
 void SectionsPanel::on_item_clicked(QListWidgetItem* Item) {
   if (Item == nullptr) return;
-  if (QApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) return;
+  // A Ctrl or Shift click only adds to or extends the selection.
+  if (list_widget->click_modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) return;
   activate(Item->data(SECTION_NAME_ROLE).toString());
 }
 

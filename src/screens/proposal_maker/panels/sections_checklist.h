@@ -226,6 +226,9 @@ class SectionsListWidget : public QListWidget {
   // out of view, which wait for their places as after a resize.
   void set_fitting_rows(bool IsFitting) { is_fitting_rows_ = IsFitting; }
   const SectionRowPlacing& placing() const { return *placing_; }
+  // The keys held during the click the list reports last: read from that click, not from what
+  // the application last saw, which a key sent elsewhere may have left behind.
+  Qt::KeyboardModifiers click_modifiers() const { return click_modifiers_; }
 
  Q_SIGNALS:
   void SectionDropped(const QString& Name, const QString& BeforeName);
@@ -234,6 +237,7 @@ class SectionsListWidget : public QListWidget {
   void startDrag(Qt::DropActions SupportedActions) override;
   void dropEvent(QDropEvent* Event) override;
   void changeEvent(QEvent* Event) override;
+  void mouseReleaseEvent(QMouseEvent* Event) override;
   // Places the widgets of the rows whose places may have changed since the rows were last placed:
   // the list lays its rows out top to bottom, so the rows above the first row added, taken,
   // moved or resized keep theirs, as long as the list has the same size, scroll and widest row.
@@ -248,6 +252,7 @@ class SectionsListWidget : public QListWidget {
   // A share of the rows that wait, placed; the next share in the next turn.
   void place_waiting_share();
   int first_waiting_row_ = std::numeric_limits<int>::max();
+  Qt::KeyboardModifiers click_modifiers_;
   bool is_fitting_rows_ = false;
   bool is_share_scheduled_ = false;
   // The first row whose place may have changed since the rows were last placed; 0 when none is known.
