@@ -963,7 +963,9 @@ TEST_F(ProposalMakerExportTest, AFileBeingWrittenIsFinishedWhenItsScreenOrItsPro
     const QStringList Left = QDir(Folder).entryList(QDir::Files | QDir::Hidden);
     EXPECT_TRUE(Left.isEmpty() || (Left == QStringList{QStringLiteral("long.pdf")} && is_whole_long_pdf(Target)))
         << Left.join(QStringLiteral(", ")).toStdString();
-    if (!IsScreenClosed) EXPECT_TRUE(is_whole_long_pdf(Target));
+    if (!IsScreenClosed) {
+      EXPECT_TRUE(is_whole_long_pdf(Target));
+    }
   }
 }
 

@@ -421,7 +421,8 @@ std::optional<std::pair<int, int>> keep_rows_whole(QTextDocument& Document, cons
   for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) {
     auto* Table = qobject_cast<QTextTable*>(It.currentFrame());
     if (Table == nullptr || Table->lastPosition() < From) continue;
-    Tables.push_back({Table});
+    TableSpacing& Spacing = Tables.emplace_back();
+    Spacing.Table = Table;
     if (has_spaced_rows(*Table)) Tables.back().KeyBefore = Table->format().property(COMPUTED_ROW_SPACE_KEY_PROPERTY).toByteArray();
   }
   // The first table not done takes a step on a layout that holds for it in each round, so the
