@@ -323,9 +323,12 @@ void SectionRowPlacing::destroyEditor(QWidget* Editor, const QModelIndex& Index)
     if (Editor == nullptr) return;
     // The list has hidden it already.
     let_go_.emplace_back(Editor);
-    if (std::exchange(is_letting_go_, true)) return;
-    QTimer::singleShot(0, this, [this] { guarded(QStringLiteral("section rows let go"), [this] { let_go_share(); }); });
+    if (!std::exchange(is_letting_go_, true)) schedule_let_go_share();
   });
+}
+
+void SectionRowPlacing::schedule_let_go_share() const {
+  QTimer::singleShot(0, this, [this] { guarded(QStringLiteral("section rows let go"), [this] { let_go_share(); }); });
 }
 
 void SectionRowPlacing::let_go_share() const {
@@ -338,7 +341,7 @@ void SectionRowPlacing::let_go_share() const {
     is_letting_go_ = false;
     return;
   }
-  QTimer::singleShot(0, this, [this] { guarded(QStringLiteral("section rows let go"), [this] { let_go_share(); }); });
+  schedule_let_go_share();
 }
 
 SectionsListWidget::SectionsListWidget(QWidget* Parent) : QListWidget(Parent), placing_(new SectionRowPlacing(this)) {
@@ -441,18 +444,22 @@ void SectionsListWidget::place_rows(int From, bool IsWaitingAllowed) {
       first_waiting_row_ = std::min(first_waiting_row_, Row);
       continue;
     }
-    ++rows_looked_at_;
-    Editor->show();
-    if (QAbstractItemDelegate* Delegate = itemDelegateForIndex(Index)) Delegate->updateEditorGeometry(Editor, Option, Index);
+    place_row(Editor, Option, Index);
   }
   for (QWidget* Editor : Hidden) Editor->hide();
-  if (!has_rows_to_place() || std::exchange(is_share_scheduled_, true)) return;
-  QPointer<SectionsListWidget> Self(this);
-  QTimer::singleShot(0, this, [Self] {
-    guarded(QStringLiteral("sections list rows placed in turns"), [&] {
-      if (Self) Self->place_waiting_share();
-    });
+  if (has_rows_to_place() && !std::exchange(is_share_scheduled_, true)) schedule_waiting_share();
+}
+
+void SectionsListWidget::schedule_waiting_share() {
+  QTimer::singleShot(0, this, [this] {
+    guarded(QStringLiteral("sections list rows placed in turns"), [this] { place_waiting_share(); });
   });
+}
+
+void SectionsListWidget::place_row(QWidget* Editor, const QStyleOptionViewItem& Option, const QModelIndex& Index) {
+  ++rows_looked_at_;
+  Editor->show();
+  if (QAbstractItemDelegate* Delegate = itemDelegateForIndex(Index)) Delegate->updateEditorGeometry(Editor, Option, Index);
 }
 
 void SectionsListWidget::place_waiting_share() {
@@ -479,20 +486,13 @@ void SectionsListWidget::place_waiting_share() {
     const std::optional<QRect> Place = placing_->known_place(Option);
     if (Place && *Place == Editor->geometry() && Editor->isVisible()) continue;
     ++Placed;
-    ++rows_looked_at_;
-    Editor->show();
-    if (QAbstractItemDelegate* Delegate = itemDelegateForIndex(Index)) Delegate->updateEditorGeometry(Editor, Option, Index);
+    place_row(Editor, Option, Index);
   }
   for (QWidget* Editor : Hidden) Editor->hide();
   if (Row >= count()) return;
   first_waiting_row_ = Row;
   is_share_scheduled_ = true;
-  QPointer<SectionsListWidget> Self(this);
-  QTimer::singleShot(0, this, [Self] {
-    guarded(QStringLiteral("sections list rows placed in turns"), [&] {
-      if (Self) Self->place_waiting_share();
-    });
-  });
+  schedule_waiting_share();
 }
 
 void SectionsListWidget::scrollContentsBy(int Dx, int Dy) {
@@ -1164,12 +1164,7 @@ void SectionsPanel::refit_for_width() {
 
 void SectionsPanel::schedule_fit_share() {
   if (std::exchange(is_fit_scheduled_, true)) return;
-  QPointer<SectionsPanel> Self(this);
-  QTimer::singleShot(0, this, [Self] {
-    guarded(QStringLiteral("sections rows fitted"), [&] {
-      if (Self) Self->fit_share();
-    });
-  });
+  QTimer::singleShot(0, this, [this] { guarded(QStringLiteral("sections rows fitted"), [this] { fit_share(); }); });
 }
 
 bool SectionsPanel::fit_rows_share() {

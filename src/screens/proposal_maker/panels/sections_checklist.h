@@ -162,6 +162,7 @@ class SectionRowPlacing : public QStyledItemDelegate {
 
  private:
   void let_go_share() const;
+  void schedule_let_go_share() const;
   mutable std::vector<QPointer<QWidget>> let_go_;
   mutable bool is_letting_go_ = false;
   // Where the style puts a widget within a row of one size, for one state of the list.
@@ -251,6 +252,9 @@ class SectionsListWidget : public QListWidget {
   void place_rows(int From, bool IsWaitingAllowed);
   // A share of the rows that wait, placed; the next share in the next turn.
   void place_waiting_share();
+  void schedule_waiting_share();
+  // Shows Editor at its place in Option's row, as the list places it.
+  void place_row(QWidget* Editor, const QStyleOptionViewItem& Option, const QModelIndex& Index);
   int first_waiting_row_ = std::numeric_limits<int>::max();
   Qt::KeyboardModifiers click_modifiers_;
   bool is_fitting_rows_ = false;
