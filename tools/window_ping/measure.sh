@@ -47,6 +47,9 @@
 #   export        the prepared home's imported proposal opened, then exported as PDF from the
 #                 Export menu into the home (nothing holds the database; with SHAPE_HTML that shape),
 #                 pinged from the save dialog's Return
+#   resize        the prepared home's imported proposal opened, then the window made 90 px narrower and
+#                 wide again, as a user drags its edge (nothing holds the database): the Sections
+#                 rows and the pages after each size are in the screenshots
 #   restore-imported  the imported proposal's first version restored from the History dialog
 #                 (nothing holds the database)
 #   reopen-restored   that restore made, then the imported proposal chosen in "Open:" while
@@ -622,6 +625,27 @@ run_action() {  # ACTION SIZE TRY
         sleep 0.3; key Return
       done
       Note="the imported $(basename "$IMPORT_FILE") exported as PDF, Return in the save dialog" ;;
+    resize)
+      open_proposal Helping
+      sleep 3
+      snap 02-opened
+      local Wid W H
+      Wid=$(window_id "$MAIN")
+      read -r W H < <(xdotool getwindowgeometry "$Wid" | awk '/Geometry/{split($2, S, "x"); print S[1], S[2]}')
+      start_ping resize --duration "$HOLD"
+      local Step
+      # No narrower than the program's minimum size, which no window manager holds it to here.
+      local Min
+      Min=$(xprop -id "$Wid" WM_NORMAL_HINTS | sed -n 's/.*minimum size: \([0-9]*\) by.*/\1/p')
+      for Step in 1 2 3; do
+        local To=$((W - Step * 30))
+        [ -n "$Min" ] && [ "$To" -lt "$Min" ] && To=$Min
+        xdotool windowsize "$Wid" "$To" "$H"; sleep 0.3
+      done
+      sleep 1.5; snap 03-narrower
+      xdotool windowsize "$Wid" "$W" "$H"; sleep 2
+      snap 04-wide-again
+      Note="the window made up to 90 px narrower in three steps, no further than its minimum size, then wide again, on the imported $(basename "$IMPORT_FILE")" ;;
     restore-imported)
       restore_first_version_asked || { stop_app; return; }
       start_ping restore-imported --duration "$HOLD"
