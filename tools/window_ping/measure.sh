@@ -624,6 +624,9 @@ run_action() {  # ACTION SIZE TRY
         wait_window '^(Unfilled Placeholders|Sample Figures in Charts|Pending Donor Requirements)$' 2 >/dev/null || break
         sleep 0.3; key Return
       done
+      # While the file is written, and once the toast says it is.
+      sleep 0.5; snap 05-writing
+      sleep 3; snap 06-written
       Note="the imported $(basename "$IMPORT_FILE") exported as PDF, Return in the save dialog" ;;
     resize)
       open_proposal Helping
