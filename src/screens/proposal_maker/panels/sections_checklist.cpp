@@ -335,7 +335,8 @@ void SectionRowPlacing::let_go_later(QWidget* Editor, const QRect& Area) {
   if (Editor == nullptr) return;
   // No longer the list's: it takes no more of the list's editing keys.
   Editor->removeEventFilter(this);
-  // Hidden by hand, not as seen: a panel behind another tab shows its widgets again with the tab.
+  // Whether it was hidden itself, not whether it is seen: a panel behind another tab shows its
+  // widgets again with the tab.
   if (!Editor->isHidden() && Editor->geometry().intersects(Area)) Editor->hide();
   let_go_.emplace_back(Editor);
   if (!std::exchange(is_letting_go_, true)) schedule_let_go_share();
