@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSet>
 #include <QImage>
 
 #include <algorithm>
@@ -991,6 +992,162 @@ TEST(SectionsPanelLayouts, ARenderDropsEachRunOfRowsAtOnceAndMovesTheFewestRows)
       ASSERT_TRUE(test::poll_until([&] { return Placing.rows_to_let_go() < Left; }));
     }
   }
+}
+
+// The row widgets a user would see in the list's view that no row of the list holds.
+int stale_rows_in_view(const SectionsPanel& Panel) {
+  QSet<const QWidget*> Held;
+  for (int I = 0; I < Panel.list_widget->count(); ++I) Held.insert(Panel.list_widget->itemWidget(Panel.list_widget->item(I)));
+  const QWidget* View = Panel.list_widget->viewport();
+  int Stale = 0;
+  for (const QObject* Child : View->children())
+    if (const auto* Row = qobject_cast<const SectionRowWidget*>(Child))
+      if (!Held.contains(Row) && Row->isVisibleTo(View) && Row->geometry().intersects(View->rect())) ++Stale;
+  return Stale;
+}
+
+// The row widgets in the list's viewport, held by a row or not.
+int row_widgets_in(const SectionsPanel& Panel) {
+  int Rows = 0;
+  for (const QObject* Child : Panel.list_widget->viewport()->children())
+    if (qobject_cast<const SectionRowWidget*>(Child) != nullptr) ++Rows;
+  return Rows;
+}
+
+// The row widgets hidden while it is installed.
+struct RowHides : QObject {
+  int Hidden = 0;
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::Hide && qobject_cast<SectionRowWidget*>(Watched) != nullptr) ++Hidden;
+    return false;
+  }
+};
+
+// A long plan that gives way to a few rows does, in the render itself, the work of the rows a
+// user sees: the list hid and handed over every row's widget as it took the row, and took the
+// rows out one by one from the front, which held the window for a tenth of a second at a few
+// thousand rows. Straight after the render the list shows the new rows in order, in their
+// states, from the top, and no widget of a row taken shows in it, also while the list scrolls
+// before the last of them are let go a share per turn; at the end none is left.
+TEST(SectionsPanelLayouts, ALongPlanGivesWayToAFewRowsInARenderOfTheRowsInView) {
+  QWidget Window;
+  const QPointer<SectionsPanel> Panel = shown_panel(Window);
+  const std::vector<SectionStatus> All = numbered_rows(8 * SectionsPanel::ROWS_PER_TURN, 0);
+  const auto every = [&All](std::size_t Step, std::size_t From = 0) {
+    std::vector<SectionStatus> Rows;
+    for (std::size_t I = From; I < All.size(); I += Step) Rows.push_back(All[I]);
+    return Rows;
+  };
+  std::vector<SectionStatus> Twice = every(100);
+  for (SectionStatus& Section : Twice) Section.SubSections.push_back(row("Activities", true));
+  struct Case {
+    const char* What;
+    std::vector<SectionStatus> Rows;
+    bool IsScrolledBefore = false;
+    bool IsScrolledAfter = false;
+  };
+  const std::vector<Case> Cases{
+      {"the first few kept", std::vector<SectionStatus>(All.begin(), All.begin() + 8)},
+      {"the first few kept, the list scrolled half way", std::vector<SectionStatus>(All.begin(), All.begin() + 8), true},
+      {"a few at the end kept, the list scrolled half way", std::vector<SectionStatus>(All.end() - 6, All.end()), true},
+      {"every 10th kept, then scrolled to the end", every(10, 3), false, true},
+      {"every 10th kept from half way down, scrolled before and after", every(10, All.size() / 2), true, true},
+      {"a few new rows", numbered_rows(5, 9000)},
+      {"a few rows that name a sub-section twice", Twice},
+  };
+  QScrollBar& Scroll = *Panel->list_widget->verticalScrollBar();
+  const SectionRowPlacing& Placing = Panel->list_widget->placing();
+  const auto ExpectNoStaleRowInView = [&](const std::string& When) {
+    EXPECT_EQ(stale_rows_in_view(*Panel), 0) << When;
+  };
+  for (const Case& Each : Cases) {
+    SCOPED_TRACE(Each.What);
+    Panel->render_sections(All);
+    ASSERT_TRUE(test::poll_until([&] { return !Panel->is_filling() && Placing.rows_to_let_go() == 0; }));
+    if (Each.IsScrolledBefore) Scroll.setValue(Scroll.maximum() / 2);
+    QCoreApplication::processEvents();
+    const int InView = int(rows_in_view(*Panel).size());
+    std::vector<QPointer<QWidget>> Before;
+    for (int I = 0; I < Panel->list_widget->count(); ++I) Before.emplace_back(Panel->list_widget->itemWidget(Panel->list_widget->item(I)));
+    RowHides Hides;
+    qApp->installEventFilter(&Hides);
+    Panel->render_sections(Each.Rows);
+    qApp->removeEventFilter(&Hides);
+    // The rows a user saw go, and those a scroll back to the top brings into view; no others.
+    EXPECT_LE(Hides.Hidden, 2 * InView);
+    EXPECT_TRUE(std::all_of(Before.begin(), Before.end(), [](const QPointer<QWidget>& Row) { return !Row.isNull(); }))
+        << "row widgets deleted in the render";
+    // What the user sees straight after the render.
+    QStringList Names;
+    for (const SectionStatus& Section : Each.Rows) {
+      Names << Section.Name;
+      for (const SectionStatus& Sub : Section.SubSections) Names << Sub.Name;
+    }
+    ASSERT_EQ(shown_names(*Panel), Names);
+    for (const SectionStatus& Section : Each.Rows) {
+      const SectionRowWidget* Row = Panel->row_widget(Section.Name);
+      ASSERT_NE(Row, nullptr) << Section.Name.toStdString();
+      EXPECT_EQ(Row->checkbox_label->text(), Section.IsPresent ? QStringLiteral("✓") : QString()) << Section.Name.toStdString();
+    }
+    // From the top, or from the last row when the list was scrolled further down than the new
+    // rows reach.
+    EXPECT_EQ(Scroll.value(), Each.IsScrolledBefore ? Scroll.maximum() : 0);
+    expect_rows_in_place(*Panel, Each.What);
+    ExpectNoStaleRowInView("after the render");
+    if (Each.IsScrolledAfter) {
+      ASSERT_GT(Scroll.maximum(), 0);
+      ASSERT_GT(Placing.rows_to_let_go(), 0);
+      Scroll.setValue(Scroll.maximum());
+      ExpectNoStaleRowInView("scrolled to the end");
+    }
+    for (int Turn = 0; Turn < 1000 && (Panel->is_filling() || Placing.rows_to_let_go() > 0); ++Turn) {
+      QCoreApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      ExpectNoStaleRowInView("turn " + std::to_string(Turn));
+      if (Each.IsScrolledAfter) Scroll.setValue(Turn % 2 == 0 ? 0 : Scroll.maximum());
+    }
+    ASSERT_TRUE(test::poll_until([&] { return !Panel->is_filling() && Placing.rows_to_let_go() == 0; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(shown_names(*Panel), Names);
+    EXPECT_EQ(row_widgets_in(*Panel), Panel->list_widget->count()) << "widgets of rows taken are left behind";
+    Scroll.setValue(0);
+  }
+}
+
+// Rows taken whose widgets are still to be let go stay out of the way of what comes next: a new
+// long render, a render of other rows, and the panel closing.
+TEST(SectionsPanelLayouts, RowsStillToBeLetGoLeaveNothingBehind) {
+  auto Window = std::make_unique<QWidget>();
+  const QPointer<SectionsPanel> Panel = shown_panel(*Window);
+  const std::vector<SectionStatus> All = numbered_rows(6 * SectionsPanel::ROWS_PER_TURN, 0);
+  const SectionRowPlacing& Placing = Panel->list_widget->placing();
+  std::vector<QPointer<QWidget>> Made;
+  const auto Keep = [&] {
+    for (int I = 0; I < Panel->list_widget->count(); ++I) Made.emplace_back(Panel->list_widget->itemWidget(Panel->list_widget->item(I)));
+  };
+  Panel->render_sections(All);
+  ASSERT_TRUE(test::poll_until([&] { return !Panel->is_filling(); }));
+  Keep();
+  Panel->render_sections(numbered_rows(3, 0));
+  ASSERT_GT(Placing.rows_to_let_go(), SectionRowPlacing::ROWS_LET_GO_PER_TURN);
+  // The long plan again while the rows it dropped are still to be let go: its rows are built anew.
+  Panel->render_sections(All);
+  EXPECT_EQ(stale_rows_in_view(*Panel), 0);
+  ASSERT_TRUE(test::poll_until([&] { return !Panel->is_filling() && Placing.rows_to_let_go() == 0; }));
+  EXPECT_EQ(shown_names(*Panel), names_of(All));
+  expect_rows_in_place(*Panel, "built again");
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(row_widgets_in(*Panel), int(All.size()));
+  Keep();
+  // Other rows, then the window closes while the rows taken are still to be let go.
+  Panel->render_sections(numbered_rows(4, 500));
+  ASSERT_GT(Placing.rows_to_let_go(), 0);
+  EXPECT_EQ(shown_names(*Panel), names_of(numbered_rows(4, 500)));
+  Window.reset();
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(Panel.isNull());
+  EXPECT_TRUE(std::all_of(Made.begin(), Made.end(), [](const QPointer<QWidget>& Row) { return Row.isNull(); }));
 }
 
 TEST(GenerateButtonText, NamesEverySectionAndElidesOnlyTheLabel) {

@@ -331,11 +331,31 @@ void SectionRowPlacing::schedule_let_go_share() const {
   QTimer::singleShot(0, this, [this] { guarded(QStringLiteral("section rows let go"), [this] { let_go_share(); }); });
 }
 
+void SectionRowPlacing::let_go_later(QWidget* Editor, const QRect& Area) {
+  if (Editor == nullptr) return;
+  // No longer the list's: it takes no more of the list's editing keys.
+  Editor->removeEventFilter(this);
+  // Whether it was hidden itself, not whether it is seen: a panel behind another tab shows its
+  // widgets again with the tab.
+  if (!Editor->isHidden() && Editor->geometry().intersects(Area)) Editor->hide();
+  let_go_.emplace_back(Editor);
+  if (!std::exchange(is_letting_go_, true)) schedule_let_go_share();
+}
+
+void SectionRowPlacing::hide_within(const QRect& Area) {
+  for (const QPointer<QWidget>& Editor : let_go_)
+    if (!Editor.isNull() && !Editor->isHidden() && Editor->geometry().intersects(Area)) Editor->hide();
+}
+
 void SectionRowPlacing::let_go_share() const {
   const std::size_t Share = std::min(let_go_.size(), std::size_t(ROWS_LET_GO_PER_TURN));
-  // Each goes as the list lets its row widgets go: once the event loop is back where it was.
-  for (std::size_t I = 0; I < Share; ++I)
-    if (!let_go_[I].isNull()) let_go_[I]->deleteLater();
+  // Each goes as the list lets its row widgets go: once the event loop is back where it was. One
+  // taken from the list out of view is still shown there until now.
+  for (std::size_t I = 0; I < Share; ++I) {
+    if (let_go_[I].isNull()) continue;
+    let_go_[I]->hide();
+    let_go_[I]->deleteLater();
+  }
   let_go_.erase(let_go_.begin(), let_go_.begin() + std::ptrdiff_t(Share));
   if (let_go_.empty()) {
     is_letting_go_ = false;
@@ -495,9 +515,31 @@ void SectionsListWidget::place_waiting_share() {
   schedule_waiting_share();
 }
 
+void SectionsListWidget::drop_rows(int First, int Count) {
+  const int End = std::min(First + Count, count());
+  if (First < 0 || First >= End) return;
+  const QRect View = viewport()->rect();
+  for (int Row = First; Row < End; ++Row) {
+    QWidget* Editor = indexWidget(model()->index(Row, 0));
+    if (Editor == nullptr) continue;
+    // The list forgets the widget as it forgets one that is gone: it no longer places it, nor
+    // hides it and hands it over when its row is taken.
+    editorDestroyed(Editor);
+    placing_->let_go_later(Editor, View);
+  }
+  for (int Last = End; Last > First;) {
+    const int From = std::max(First, Last - ROWS_PER_REMOVAL);
+    model()->removeRows(From, Last - From);
+    Last = From;
+  }
+}
+
 void SectionsListWidget::scrollContentsBy(int Dx, int Dy) {
   QListWidget::scrollContentsBy(Dx, Dy);
   guarded(QStringLiteral("sections list scrolled"), [this] {
+    // The scroll moved every widget in the view, those of rows taken that are still shown out of
+    // view too: one it brought into view is hidden before it is painted.
+    if (placing_->rows_to_let_go() > 0) placing_->hide_within(viewport()->rect());
     // A waiting row brought into view, or brought there by the scroll where it stands, is placed
     // now; the others wait on.
     if (!has_rows_to_place() || layout_holds_ > 0) return;
@@ -967,7 +1009,7 @@ bool SectionsPanel::update_rows(const std::vector<RowPlan>& Plan, int From, int 
       if (IsGoing) {
         if (RunLast < 0) RunLast = I;
       } else if (RunLast >= 0) {
-        Model->removeRows(I + 1, RunLast - I);
+        list_widget->drop_rows(I + 1, RunLast - I);
         RunLast = -1;
       }
     }
@@ -1040,7 +1082,7 @@ bool SectionsPanel::rebuild_rows(const std::vector<RowPlan>& Plan, int From, int
     rebuild_selection_.clear();
     for (const QListWidgetItem* Item : list_widget->selectedItems())
       rebuild_selection_.insert(Item->data(SECTION_NAME_ROLE).toString());
-    list_widget->clear();
+    list_widget->drop_rows(0, list_widget->count());
     looks_.clear();
     Kept = 0;
   }

@@ -159,6 +159,12 @@ class SectionRowPlacing : public QStyledItemDelegate {
   static constexpr int ROWS_LET_GO_PER_TURN = 100;
   // Widgets of rows taken from the list that are still to be let go.
   int rows_to_let_go() const { return int(let_go_.size()); }
+  // Takes in the widget of a row the list no longer knows, still shown where the row was: hidden
+  // now when it is in Area (the list's view), and otherwise hidden when its share is let go.
+  void let_go_later(QWidget* Editor, const QRect& Area);
+  // The widgets still to be let go that lie in Area are hidden: a scroll moves every widget in
+  // the list's view, those no row holds too.
+  void hide_within(const QRect& Area);
 
  private:
   void let_go_share() const;
@@ -226,6 +232,14 @@ class SectionsListWidget : public QListWidget {
   // While set, rows are being fitted to a new width a share per turn: each share moves the rows
   // out of view, which wait for their places as after a resize.
   void set_fitting_rows(bool IsFitting) { is_fitting_rows_ = IsFitting; }
+  // Takes Count rows from First on out of the list. The list hides and hands over each row's
+  // widget as it takes the row, thousands in one turn when a long plan gives way to a few rows:
+  // here only the widgets in view are hidden at once, and the others are hidden and let go a
+  // share per turn, as the list's own are.
+  void drop_rows(int First, int Count);
+  // The list's model takes the rows of one removal out one at a time, each time moving every row
+  // after it: a long run is taken from its end, at most this many rows a removal.
+  static constexpr int ROWS_PER_REMOVAL = 256;
   const SectionRowPlacing& placing() const { return *placing_; }
   // The keys held during the click the list reports last: read from that click, not from what
   // the application last saw, which a key sent elsewhere may have left behind.
