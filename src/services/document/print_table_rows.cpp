@@ -430,13 +430,19 @@ std::optional<std::pair<int, int>> keep_rows_whole(QTextDocument& Document, cons
   // rounds end; the bound only guards against a layout that never settles.
   int Bound = 1;
   for (const TableSpacing& Spacing : Tables) Bound += Spacing.Table->rows() + 2;
+  const int Length = Document.characterCount();
   for (int Round = 0; Round < Bound; ++Round) {
     std::vector<std::function<void()>> Steps;
-    // After an edit each change touches one table only, so that the tables laid out alone it
-    // does not touch are kept.
+    // The layout lays out again every block from a change's first position to its last and every
+    // table after it: after an edit the steps of two tables go in one change where the text
+    // between them is shorter than the document after the later one, and part otherwise.
+    std::optional<int> LastStepped;
     for (TableSpacing& Spacing : Tables) {
+      const int At = Spacing.Table->firstPosition();
+      if (!IsWholePass && LastStepped && At - *LastStepped > Length - At) break;
+      const std::size_t Before = Steps.size();
       step(Rule, Spacing, Steps);
-      if (!IsWholePass && !Steps.empty()) break;
+      if (Steps.size() > Before) LastStepped = At;
     }
     if (Steps.empty()) break;
     Runner([&](QTextCursor&) {
