@@ -367,7 +367,10 @@ std::optional<TablePlace> PagePrediction::rehearsed(std::size_t Item, LayoutUnit
   Rehearsal* Alone = rehearsal(Item);
   if (Alone == nullptr) return std::nullopt;
   const QTextTable& Source = *qobject_cast<const QTextTable*>(items_[Item].Frame);
-  const QByteArray Spaces = row_spaces_key(Source);
+  // The pass changes no table's spaces while it predicts: read once.
+  auto Read = row_spaces_.find(Item);
+  if (Read == row_spaces_.end()) Read = row_spaces_.emplace(Item, row_spaces_key(Source)).first;
+  const QByteArray& Spaces = Read->second;
   if (const auto Known = Alone->Places.find({Spaces, OnPage}); Known != Alone->Places.end()) return Known->second;
   auto Trusted = Alone->Trusted.find(Spaces);
   if (Trusted == Alone->Trusted.end()) {

@@ -374,6 +374,8 @@ class PagePrediction {
       ++placed_count_;
     }
   }
+  // The spaces of the tables' rows (row_spaces_key), by item.
+  std::map<std::size_t, QByteArray> row_spaces_;
   std::vector<std::pair<GapKind, LayoutUnits>> gaps_;
   bool is_every_gap_measured_ = false;
   RehearsedTables& kept_;
