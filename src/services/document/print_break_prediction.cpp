@@ -366,27 +366,35 @@ std::optional<TablePlace> PagePrediction::place_broken_table(std::size_t Item, L
 std::optional<TablePlace> PagePrediction::rehearsed(std::size_t Item, LayoutUnits OnPage) {
   Rehearsal* Alone = rehearsal(Item);
   if (Alone == nullptr) return std::nullopt;
-  if (const auto Known = Alone->Places.find(OnPage); Known != Alone->Places.end()) return Known->second;
-  if (!Alone->Trusted) {
+  const QTextTable& Source = *qobject_cast<const QTextTable*>(items_[Item].Frame);
+  // The pass changes no table's spaces while it predicts: read once.
+  auto Read = row_spaces_.find(Item);
+  if (Read == row_spaces_.end()) Read = row_spaces_.emplace(Item, row_spaces_key(Source)).first;
+  const QByteArray& Spaces = Read->second;
+  if (const auto Known = Alone->Places.find({Spaces, OnPage}); Known != Alone->Places.end()) return Known->second;
+  auto Trusted = Alone->Trusted.find(Spaces);
+  if (Trusted == Alone->Trusted.end()) {
     // Laid out alone under the paragraph in front as the layout has it, the table must stand as
     // it does there: on that page, or sent on to the next as the layout sent it.
     const TableShape* Table = table_shape(Item);
     if (Table == nullptr) return std::nullopt;
+    bool IsTrusted = false;
     if (Table->IsBroken) {
       // After the break it stands at the top of a page, as laid out alone after one.
-      const std::optional<TablePlace> Now = rehearse(*Alone, AFTER_BREAK);
-      Alone->Trusted = Now && Now->Top == Table->Top - page_at(Table->Top) * page_height_ &&
-                       Now->KeptEnd == Table->KeptEnd && Now->NextOffset == Table->NextOffset;
+      const std::optional<TablePlace> Now = rehearse(*Alone, AFTER_BREAK, Source, Spaces);
+      IsTrusted = Now && Now->Top == Table->Top - page_at(Table->Top) * page_height_ &&
+                  Now->KeptEnd == Table->KeptEnd && Now->NextOffset == Table->NextOffset;
     } else {
       if (!Table->Asked) return std::nullopt;
       const LayoutUnits AskedOnPage = *Table->Asked - page_at(*Table->Asked) * page_height_;
-      const std::optional<TablePlace> Now = rehearse(*Alone, AskedOnPage);
-      Alone->Trusted = Now && Now->Top - AskedOnPage == Table->Top - *Table->Asked && Now->KeptEnd == Table->KeptEnd &&
-                       Now->NextOffset == Table->NextOffset;
+      const std::optional<TablePlace> Now = rehearse(*Alone, AskedOnPage, Source, Spaces);
+      IsTrusted = Now && Now->Top - AskedOnPage == Table->Top - *Table->Asked && Now->KeptEnd == Table->KeptEnd &&
+                  Now->NextOffset == Table->NextOffset;
     }
+    Trusted = Alone->Trusted.emplace(Spaces, IsTrusted).first;
   }
-  std::optional<TablePlace> Answer = *Alone->Trusted ? rehearse(*Alone, OnPage) : std::nullopt;
-  Alone->Places[OnPage] = Answer;
+  std::optional<TablePlace> Answer = Trusted->second ? rehearse(*Alone, OnPage, Source, Spaces) : std::nullopt;
+  Alone->Places[{Spaces, OnPage}] = Answer;
   return Answer;
 }
 
@@ -454,6 +462,7 @@ Rehearsal* PagePrediction::rehearsal(std::size_t Item) {
   const QTextBlock Spacer = Scratch->begin();
   const LayoutUnits SpacerEnd = to_layout_units(Layout.blockBoundingRect(Spacer).top()) + 1;
   Made.Gap = to_layout_units(Layout.frameBoundingRect(const_cast<QTextTable*>(Laid)).top()) - SpacerEnd;
+  Made.Spaces = row_spaces_key(*Laid);
   Made.Document = std::move(Scratch);
   return &Made;
 }
@@ -545,7 +554,8 @@ std::optional<LayoutUnits> PagePrediction::spacer_height(const Rehearsal& Alone,
   return Height >= 0 ? std::optional(Height) : std::nullopt;
 }
 
-std::optional<TablePlace> PagePrediction::rehearse(Rehearsal& Alone, LayoutUnits OnPage) {
+std::optional<TablePlace> PagePrediction::rehearse(Rehearsal& Alone, LayoutUnits OnPage, const QTextTable& Source,
+                                                   const QByteArray& Spaces) {
   const bool IsAfterBreak = OnPage == AFTER_BREAK;
   // Asked to start lower than a line in front of it can end above the page's bottom margin, the
   // table goes on to the next page as from the lowest place such a line leaves it.
@@ -565,6 +575,10 @@ std::optional<TablePlace> PagePrediction::rehearse(Rehearsal& Alone, LayoutUnits
     At.setBlockFormat(Line);
     QTextTable* Table = scratch_table_unlaid(Scratch);
     if (Table == nullptr) return std::nullopt;
+    if (Alone.Spaces != Spaces) {
+      if (!copy_row_spaces(Source, *Table)) return std::nullopt;
+      Alone.Spaces = Spaces;
+    }
     // The layout follows a break after the last block it lays out in front of the table: not the
     // empty one the copy leaves that holds only the table's start. Where the break is set on the
     // table itself, the line in front stays where it is: so it is here.

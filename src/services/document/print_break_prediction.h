@@ -2,6 +2,7 @@
 
 #include "services/document/print_layout_detail.h"
 
+#include <QByteArray>
 #include <QTextDocument>
 #include <QTextFormat>
 
@@ -81,13 +82,19 @@ struct PictureSizes {
 // A table laid out alone: a document of its own with the page, the margins, the paint device and
 // the settings of the one it stands in, a spacer line of a fixed height, the table, and the block
 // that follows it there. Only the spacer changes from one place to the next, so the layout shapes
-// the table's text once. Trusted: laid out where the table stands, it stood as the table does.
+// the table's text once. The spaces the table rows rule gives the table's rows are the only
+// formats of it the pages change: its copy is given the table's spaces as they stand before it is
+// laid out, and each answer holds for the spaces it was worked out with. Trusted, for some
+// spaces: laid out where the table stands with them, it stood as the table does.
 struct Rehearsal {
   std::unique_ptr<QTextDocument> Document;
   // How far below the spacer's end the table's box starts.
   LayoutUnits Gap = 0;
-  std::optional<bool> Trusted;
-  std::map<LayoutUnits, std::optional<TablePlace>> Places;  // by where its box starts on its page
+  // The spaces its copy holds (row_spaces_key).
+  QByteArray Spaces;
+  std::map<QByteArray, bool> Trusted;  // by the spaces
+  // By the spaces and where its box starts on its page.
+  std::map<std::pair<QByteArray, LayoutUnits>, std::optional<TablePlace>> Places;
   // A break before it is set on the table itself, as in front of an empty paragraph.
   bool IsBrokenOnTable = false;
   // The characters from the end of what it holds of the document (the table, the block behind it
@@ -275,7 +282,9 @@ class PagePrediction {
   // Where the table of Alone stands laid out with its box's top asked for OnPage below a page's
   // top: its box's top as the layout places it (on the next page when its first rows do not fit
   // in the rest of this one), and from there where its kept part ends and the next block starts.
-  std::optional<TablePlace> rehearse(Rehearsal& Alone, LayoutUnits OnPage);
+  // Its copy is first given the spaces Table, the table it copies, holds: Spaces.
+  std::optional<TablePlace> rehearse(Rehearsal& Alone, LayoutUnits OnPage, const QTextTable& Table,
+                                     const QByteArray& Spaces);
 
   // Measured on the layout at hand, once a layout: a table that moved since stands otherwise on
   // its page, and only where it stands now tells where its rows cross the pages.
@@ -365,6 +374,8 @@ class PagePrediction {
       ++placed_count_;
     }
   }
+  // The spaces of the tables' rows (row_spaces_key), by item.
+  std::map<std::size_t, QByteArray> row_spaces_;
   std::vector<std::pair<GapKind, LayoutUnits>> gaps_;
   bool is_every_gap_measured_ = false;
   RehearsedTables& kept_;

@@ -2,6 +2,7 @@
 
 #include "services/document/print_layout.h"
 
+#include <QByteArray>
 #include <QChar>
 #include <QString>
 #include <QTextBlock>
@@ -93,11 +94,20 @@ double kept_table_end(const QTextDocument& Document, const QTextTable& Table, do
 // their rows that fits on a page whole (see COMPUTED_ROW_SPACE_PROPERTY), as the layout places
 // them now, and takes away what no longer holds: a table whose spaces were measured where it
 // stands now, for the rows it holds now, is left alone. On a whole pass the steps of all the
-// tables go in one change, after which the layout runs; after an edit (not IsWholePass) each
-// table's step is a change of its own. Changes receives how many tables changed; returns the first
+// tables go in one change, after which the layout runs; after an edit (not IsWholePass) the steps
+// of tables near each other go in one change, and part where the text between two is longer than
+// the document after the later one. Changes receives how many tables changed; returns the first
 // position of the first of them and the end of the last, if any.
 std::optional<std::pair<int, int>> keep_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run, int From,
                                                    bool IsWholePass, int& Changes);
+
+// The spaces the rule gave the rows of Table, as a key: the same key, the same spaces; empty for
+// none.
+QByteArray row_spaces_key(const QTextTable& Table);
+
+// Gives Copy, a table of the same rows and columns as Table, the spaces Table's rows hold in place
+// of its own, as part of a change. False when the two differ in shape.
+bool copy_row_spaces(const QTextTable& Table, QTextTable& Copy);
 
 // How much taller the spaces the pass gave the rows of Table make it, in layout units.
 double row_space_of(const QTextTable& Table);

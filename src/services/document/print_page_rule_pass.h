@@ -120,11 +120,12 @@ struct PageRulePass {
         KeepsWithNext(Items.size(), -1), Tops(Items.size(), 0.0), TopsRead(Items.size(), 0) {
     const bool IsFollowed = &Tables != &OwnTables && Tables.IsFollowed;
     const int TablesTail = IsFollowed ? Tables.UnchangedTail : ValidTail;
-    // A table holds from the end of the block in front of it on.
+    // A table holds from the end of the block in front of it on, up to the end of what it holds:
+    // a change from there on leaves it.
     const auto is_touched = [&](const auto& Entry) {
       return Entry.first >= TablesTail ||
              (IsFollowed && std::any_of(Tables.Touched.begin(), Tables.Touched.end(), [&](const auto& Range) {
-                return Range.first >= Entry.second.EndFromEnd && Range.second <= Entry.first + 1;
+                return Range.first > Entry.second.EndFromEnd && Range.second <= Entry.first + 1;
               }));
     };
     std::erase_if(Tables.ByFromEnd, is_touched);

@@ -366,7 +366,14 @@ int keep_table_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run
   int LastRound = Tables;
   for (int Round = 0; Round <= LastRound; ++Round) {
     int Spaced = 0;
+    // The rule changes only the spaces of table rows, which the tables laid out alone are given as
+    // they stand before each layout of theirs: its changes drop none of them.
+    RehearsedTables* Kept = Memo != nullptr ? Memo->Tables.get() : nullptr;
+    const std::size_t TouchedBefore = Kept != nullptr ? Kept->Touched.size() : 0;
+    const int TailBefore = Kept != nullptr ? Kept->UnchangedTail : 0;
     const std::optional<std::pair<int, int>> Spaces = detail::keep_rows_whole(Document, Run, From, IsWholePass, Spaced);
+    if (Kept != nullptr && Kept->UnchangedTail == TailBefore && Kept->Touched.size() >= TouchedBefore)
+      Kept->Touched.resize(TouchedBefore);
     int Made = Spaced;
     if (!Spaces) {
       Changes += Made;

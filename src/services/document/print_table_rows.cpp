@@ -1,6 +1,7 @@
 #include "services/document/print_page_rule_pass.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QByteArray>
 #include <QPaintDevice>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -429,13 +430,19 @@ std::optional<std::pair<int, int>> keep_rows_whole(QTextDocument& Document, cons
   // rounds end; the bound only guards against a layout that never settles.
   int Bound = 1;
   for (const TableSpacing& Spacing : Tables) Bound += Spacing.Table->rows() + 2;
+  const int Length = Document.characterCount();
   for (int Round = 0; Round < Bound; ++Round) {
     std::vector<std::function<void()>> Steps;
-    // After an edit each change touches one table only, so that the tables laid out alone it
-    // does not touch are kept.
+    // The layout lays out again every block from a change's first position to its last and every
+    // table after it: after an edit the steps of two tables go in one change where the text
+    // between them is shorter than the document after the later one, and part otherwise.
+    std::optional<int> LastStepped;
     for (TableSpacing& Spacing : Tables) {
+      const int At = Spacing.Table->firstPosition();
+      if (!IsWholePass && LastStepped && At - *LastStepped > Length - At) break;
+      const std::size_t Before = Steps.size();
       step(Rule, Spacing, Steps);
-      if (!IsWholePass && !Steps.empty()) break;
+      if (Steps.size() > Before) LastStepped = At;
     }
     if (Steps.empty()) break;
     Runner([&](QTextCursor&) {
@@ -460,6 +467,49 @@ std::optional<std::pair<int, int>> keep_rows_whole(QTextDocument& Document, cons
     Changed->second = Spacing.Table->lastPosition() + 1;
   }
   return Changed;
+}
+
+QByteArray row_spaces_key(const QTextTable& Table) {
+  QByteArray Key;
+  for (int Row = 0; Row < Table.rows(); ++Row) {
+    for (int Column = 0; Column < Table.columns(); ++Column) {
+      std::optional<QTextTableCell> Cell = own_cell(Table, Row, Column);
+      if (!Cell) continue;
+      const QTextFormat Format = Cell->format();
+      if (!Format.hasProperty(COMPUTED_ROW_SPACE_PROPERTY)) continue;
+      Key += QByteArray::number(Row) + ',' + QByteArray::number(Column) + ' ' +
+             QByteArray::number(Format.doubleProperty(COMPUTED_ROW_SPACE_PROPERTY), 'g', 17) + ' ' +
+             QByteArray::number(Format.doubleProperty(QTextFormat::TableCellBottomPadding), 'g', 17) + ';';
+    }
+  }
+  return Key;
+}
+
+bool copy_row_spaces(const QTextTable& Table, QTextTable& Copy) {
+  if (Table.rows() != Copy.rows() || Table.columns() != Copy.columns()) return false;
+  for (int Row = 0; Row < Table.rows(); ++Row) {
+    for (int Column = 0; Column < Table.columns(); ++Column) {
+      std::optional<QTextTableCell> Cell = own_cell(Table, Row, Column);
+      std::optional<QTextTableCell> Copied = own_cell(Copy, Row, Column);
+      if (Cell.has_value() != Copied.has_value()) return false;
+      if (!Cell) continue;
+      const QTextFormat From = Cell->format();
+      QTextTableCellFormat To = Copied->format().toTableCellFormat();
+      bool IsChanged = false;
+      for (const int Property :
+           {int(QTextFormat::TableCellBottomPadding), COMPUTED_ROW_SPACE_PROPERTY, COMPUTED_ROW_SPACE_OWN_PROPERTY}) {
+        if (From.property(Property) == To.property(Property)) continue;
+        IsChanged = true;
+        if (From.hasProperty(Property)) {
+          To.setProperty(Property, From.property(Property));
+        } else {
+          To.clearProperty(Property);
+        }
+      }
+      if (IsChanged) Copied->setFormat(To);
+    }
+  }
+  return true;
 }
 
 double row_space_of(const QTextTable& Table) {

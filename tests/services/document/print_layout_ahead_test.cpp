@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractTextDocumentLayout>
+#include <QByteArray>
 #include <QImage>
 #include <QObject>
 #include <QTextBlock>
@@ -24,6 +25,7 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextFrame>
+#include <QTextTable>
 
 #include <algorithm>
 #include <cstdint>
@@ -406,6 +408,72 @@ TEST(PageRulesAheadOfTheLayout, AChangeKeepsTheTablesLaidOutAloneThatItDoesNotTo
     keep_table_rows_whole(*Document);
     EXPECT_EQ(AfterChange, pages_of(*Document)) << C.Name;
   }
+}
+
+// The spaces the rows rule gave each table's rows, by the table's count of characters to the
+// document's end.
+std::map<int, QByteArray> row_spaces_by_end(const QTextDocument& Document) {
+  std::map<int, QByteArray> Spaces;
+  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It)
+    if (const auto* Table = qobject_cast<const QTextTable*>(It.currentFrame()))
+      Spaces[Document.characterCount() - Table->firstPosition()] = detail::row_spaces_key(*Table);
+  return Spaces;
+}
+
+// A paragraph added near the top or halfway down long tables under their titles, then taken away
+// again, twice: the rows rule gives tables behind the edit other spaces each time, and every table
+// laid out alone behind the edit is kept through them, those it spaced anew too, rather than laid
+// out alone once more on the next pass. The pages are then those of a pass over the whole text.
+TEST(PageRulesAheadOfTheLayout, TheTablesLaidOutAloneAreKeptThroughTheSpacesOfTheirRows) {
+  int Respaced = 0;
+  for (const double Fraction : {0.02, 0.5}) {
+    std::unique_ptr<QTextDocument> Document = laid_out(sections(40, 9, long_table));
+    PageRuleMemo Memo;
+    lay_out_pages(*Document, {}, 0, &Memo);
+    keep_table_rows_whole(*Document, {}, 0, &Memo);
+    int From = Document->characterCount();
+    QObject Watching;
+    qz::connect(Document.get(), &QTextDocument::contentsChange, &Watching, [&](int Position, int Removed, int Added) {
+      const int Length = Document->characterCount();
+      From = std::min(From, Position);
+      Memo.UnchangedTail = std::min(Memo.UnchangedTail, std::max(Length - (Position + Added), 0));
+      if (Memo.Tables) Memo.Tables->note_change(Length, Position, Removed, Added);
+    });
+    const int Edited = Document->findBlockByNumber(std::max(int(Document->blockCount() * Fraction), 2)).position();
+    for (const bool IsUndo : {false, true, false, true}) {
+      const std::string Case = QStringLiteral("at %1 %, %2").arg(Fraction * 100).arg(IsUndo ? "taken away" : "added").toStdString();
+      const std::map<int, const QTextDocument*> Before = tables_laid_out_alone(Memo);
+      const std::map<int, QByteArray> SpacesBefore = row_spaces_by_end(*Document);
+      QTextCursor Cursor(Document->findBlock(Edited));
+      if (IsUndo) {
+        Cursor.movePosition(QTextCursor::NextBlock);
+        remove_paragraph(Cursor);
+      } else {
+        paragraph_added_of(words(3))(Cursor);
+      }
+      const int Behind = Document->characterCount() - Document->findBlock(Edited).next().next().position();
+      const int At = std::max(std::exchange(From, Document->characterCount()), 1);
+      lay_out_pages(*Document, {}, At, &Memo);
+      keep_table_rows_whole(*Document, {}, At, &Memo);
+      From = Document->characterCount();
+      const std::map<int, const QTextDocument*> After = tables_laid_out_alone(Memo);
+      const std::map<int, QByteArray> SpacesAfter = row_spaces_by_end(*Document);
+      for (const auto& [FromEnd, Alone] : Before) {
+        if (FromEnd >= Behind) continue;
+        const auto Found = After.find(FromEnd);
+        EXPECT_TRUE(Found != After.end() && Found->second == Alone)
+            << Case << ": the table " << FromEnd << " characters before the end is laid out alone again";
+        if (SpacesBefore.at(FromEnd) != SpacesAfter.at(FromEnd)) ++Respaced;
+      }
+    }
+    QObject::disconnect(Document.get(), nullptr, &Watching, nullptr);
+    const QStringList AfterEdits = pages_of(*Document);
+    clear_computed_layout(*Document);
+    lay_out_pages(*Document);
+    keep_table_rows_whole(*Document);
+    EXPECT_EQ(AfterEdits, pages_of(*Document)) << "at " << Fraction * 100 << " %";
+  }
+  EXPECT_GE(Respaced, 2) << "the rows rule spaces tables laid out alone anew";
 }
 
 // A mix of the shapes proposals take drawn from Seed, on the small pages, with the spacing the

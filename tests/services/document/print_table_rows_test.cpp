@@ -1,11 +1,13 @@
 #include "services/document/print_layout.h"
 
 #include "models/proposal.h"
+#include "services/document/print_layout_detail.h"
 #include "services/document/print_layout_tracker.h"
 #include "services/import/plan/section_map.h"
 #include "services/import/writing/pipeline.h"
 #include "support/fonts.h"
 #include "support/long_table_docx.h"
+#include "support/page_rule_state.h"
 #include "support/pdf_pages.h"
 #include "support/proposal_ai_fixture.h"
 #include "support/proposal_shapes.h"
@@ -134,12 +136,13 @@ TEST_F(TableRowsKeptWhole, GeneratedMixesSplitNoRowThatFits) {
 
 // Sections of a heading, prose and a table as an import writes one: 100 % wide, no spacing
 // between the cells, padding 6, no header row, its rows of one to three lines; every fourth
-// section starts a page. Many of the tables meet a page's foot inside a row.
-QString imported_tables_html(int Sections) {
+// section starts a page, unless there are no breaks. Many of the tables meet a page's foot inside
+// a row.
+QString imported_tables_html(int Sections, bool HasBreaks = true) {
   QString Html;
   for (int Section = 0; Section < Sections; ++Section) {
     Html += QStringLiteral("<h1%1>%2. Activities</h1>")
-                .arg(Section % 4 == 0 ? QStringLiteral(" style='page-break-before:always'") : QString())
+                .arg(HasBreaks && Section % 4 == 0 ? QStringLiteral(" style='page-break-before:always'") : QString())
                 .arg(Section + 1) +
             shapes::paragraph_html(Section, 20 + (Section * 37) % 90);
     Html += QStringLiteral("<table border='1' width='100%' cellspacing='0' cellpadding='6'>");
@@ -179,6 +182,76 @@ TEST_F(TableRowsKeptWhole, ManyTablesAreSpacedInAFewChangesOverTheWholeText) {
     // about as many as the rows split before.
     EXPECT_LE(Made, 36) << Sections << " sections, " << SplitBefore.size() << " rows split before";
   }
+}
+
+// The spaces the rule gave each table's rows, in the document's order.
+std::vector<QByteArray> row_spaces_of(const QTextDocument& Document) {
+  std::vector<QByteArray> Spaces;
+  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It)
+    if (const auto* Table = qobject_cast<const QTextTable*>(It.currentFrame())) Spaces.push_back(detail::row_spaces_key(*Table));
+  return Spaces;
+}
+
+// A paragraph added near the top or a third of the way down generated mixes and a plain
+// proposal of prose and tables: the rules after it space anew the tables the edit moved on their
+// pages, those near each other in one change (a change lays every table after it out again), not
+// one table a change. Their rows then stand whole, and the pages are those of a pass over the
+// whole text.
+TEST_F(TableRowsKeptWhole, AfterAnEditTablesNearEachOtherAreSpacedInOneChange) {
+  shapes::Furniture Small;
+  Small.WordsMin = 5;
+  Small.WordsMax = 60;
+  Small.ListWords = 9;
+  struct Case {
+    const char* Name;
+    QString Html;
+  };
+  const Case Cases[] = {
+      {"prose and tables", shapes::closing_lists_html(60, false)},
+      {"mix 3", shapes::mixed_proposal_html(3, 14, Small)},
+      {"mix 5", shapes::mixed_proposal_html(5, 14, Small)},
+      {"mix 6", shapes::mixed_proposal_html(6, 14, Small)},
+      {"mix 11", shapes::mixed_proposal_html(11, 14, Small)},
+  };
+  // The most tables one change spaced anew.
+  std::size_t Together = 0;
+  for (const Case& C : Cases) {
+    for (const double Fraction : {0.02, 0.3}) {
+      const std::string Name = C.Name + QStringLiteral(" at %1 %").arg(Fraction * 100).toStdString();
+      std::unique_ptr<QTextDocument> Document = test::dejavu_document(C.Html);
+      test::set_small_sheet(*Document);
+      size_headings_as_printed(*Document);
+      space_blocks_as_printed(*Document);
+      PageRuleTracker Rules;
+      Rules.lay_out_pages(*Document);
+      QTextBlock Block = Document->findBlockByNumber(int(Document->blockCount() * Fraction));
+      while (QTextCursor(Block).currentTable() != nullptr) Block = Block.next();
+      QTextCursor Cursor(Block);
+      Cursor.movePosition(QTextCursor::EndOfBlock);
+      Cursor.insertBlock();
+      Cursor.insertText(shapes::prose(3, 40));
+      const FormatChangeRunner Count = [&](const std::function<void(QTextCursor&)>& Change) {
+        const std::vector<QByteArray> Before = row_spaces_of(*Document);
+        QTextCursor Changing(Document.get());
+        Changing.beginEditBlock();
+        Change(Changing);
+        Changing.endEditBlock();
+        const std::vector<QByteArray> After = row_spaces_of(*Document);
+        std::size_t Spaced = 0;
+        for (std::size_t Table = 0; Table < std::min(Before.size(), After.size()); ++Table)
+          Spaced += Before[Table] != After[Table] ? 1 : 0;
+        Together = std::max(Together, Spaced);
+      };
+      Rules.lay_out_pages(*Document, Count);
+      EXPECT_TRUE(test::split_rows(*Document).empty()) << Name << ": " << test::describe(test::split_rows(*Document));
+      const QStringList Pages = test::page_rule_state(*Document);
+      clear_computed_layout(*Document);
+      lay_out_pages(*Document);
+      keep_table_rows_whole(*Document);
+      EXPECT_EQ(Pages, test::page_rule_state(*Document)) << Name;
+    }
+  }
+  EXPECT_GE(Together, 2u) << "tables one change after an edit spaced anew";
 }
 
 // The space that keeps a row whole is the layout's, never the writer's: cleared, the text is as
