@@ -327,6 +327,47 @@ std::map<int, const QTextDocument*> tables_laid_out_alone(const PageRuleMemo& Me
   return Tables;
 }
 
+// A document laid out with both rules over the whole, its memo followed as the editor follows it:
+// every change from the pass on.
+struct FollowedPasses {
+  std::unique_ptr<QTextDocument> Document;
+  PageRuleMemo Memo;
+  int From = 0;
+  QObject Watching;
+
+  explicit FollowedPasses(const QString& Html) : Document(laid_out(Html)) {
+    lay_out_pages(*Document, {}, 0, &Memo);
+    keep_table_rows_whole(*Document, {}, 0, &Memo);
+    From = Document->characterCount();
+    qz::connect(Document.get(), &QTextDocument::contentsChange, &Watching, [this](int Position, int Removed, int Added) {
+      const int Length = Document->characterCount();
+      From = std::min(From, Position);
+      Memo.UnchangedTail = std::min(Memo.UnchangedTail, std::max(Length - (Position + Added), 0));
+      if (Memo.Tables) Memo.Tables->note_change(Length, Position, Removed, Added);
+    });
+  }
+  FollowedPasses(const FollowedPasses&) = delete;
+  FollowedPasses& operator=(const FollowedPasses&) = delete;
+
+  // Both rules from the first position changed since the last pass, as the editor runs them.
+  void pass_after_edit() {
+    const int At = std::max(std::exchange(From, Document->characterCount()), 1);
+    lay_out_pages(*Document, {}, At, &Memo);
+    keep_table_rows_whole(*Document, {}, At, &Memo);
+    From = Document->characterCount();
+  }
+  void stop_following() { QObject::disconnect(Document.get(), nullptr, &Watching, nullptr); }
+};
+
+// The pages of Document as they stand, and as a pass over the whole text leaves them.
+std::pair<QStringList, QStringList> pages_and_those_of_a_whole_pass(QTextDocument& Document) {
+  QStringList Now = pages_of(Document);
+  clear_computed_layout(Document);
+  lay_out_pages(Document);
+  keep_table_rows_whole(Document);
+  return {std::move(Now), pages_of(Document)};
+}
+
 // After a change that keeps the document's length, the rules keep the tables laid out alone in
 // front of it, which it leaves as they were: a heading set in larger type, a cell set in larger
 // type. Typing into a table drops the tables in front of it, whose counts to the document's end
@@ -350,27 +391,13 @@ TEST(PageRulesAheadOfTheLayout, AChangeKeepsTheTablesLaidOutAloneThatItDoesNotTo
       {"words typed into a cell", true, false, [](QTextCursor& Cursor) { Cursor.insertText(QStringLiteral("Wells and pumps")); }},
   };
   for (const Case& C : Cases) {
-    std::unique_ptr<QTextDocument> Document = laid_out(sections(40, 9, long_table));
-    PageRuleMemo Memo;
-    lay_out_pages(*Document, {}, 0, &Memo);
-    keep_table_rows_whole(*Document, {}, 0, &Memo);
-    // Followed as the editor follows it: every change from the pass on.
-    int From = Document->characterCount();
-    QObject Watching;
-    qz::connect(Document.get(), &QTextDocument::contentsChange, &Watching, [&](int Position, int Removed, int Added) {
-      const int Length = Document->characterCount();
-      From = std::min(From, Position);
-      Memo.UnchangedTail = std::min(Memo.UnchangedTail, std::max(Length - (Position + Added), 0));
-      if (Memo.Tables) Memo.Tables->note_change(Length, Position, Removed, Added);
-    });
+    FollowedPasses Passes(sections(40, 9, long_table));
+    QTextDocument* const Document = Passes.Document.get();
     // A paragraph added at the top moves the tables: the pass after it lays them out alone.
     QTextCursor Top(Document->findBlockByNumber(2));
     paragraph_added_of(words(3))(Top);
-    const int EditedFrom = std::max(std::exchange(From, Document->characterCount()), 1);
-    lay_out_pages(*Document, {}, EditedFrom, &Memo);
-    keep_table_rows_whole(*Document, {}, EditedFrom, &Memo);
-    From = Document->characterCount();
-    const std::map<int, const QTextDocument*> Before = tables_laid_out_alone(Memo);
+    Passes.pass_after_edit();
+    const std::map<int, const QTextDocument*> Before = tables_laid_out_alone(Passes.Memo);
     ASSERT_GE(Before.size(), 3u) << C.Name << ": the pass lays tables out alone";
     // A table halfway down those laid out alone, or a heading between it and the one in front of
     // it that follows no table.
@@ -388,10 +415,9 @@ TEST(PageRulesAheadOfTheLayout, AChangeKeepsTheTablesLaidOutAloneThatItDoesNotTo
     QTextCursor Cursor(Block);
     Cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     C.Make(Cursor);
-    lay_out_pages(*Document, {}, std::max(From, 1), &Memo);
-    keep_table_rows_whole(*Document, {}, std::max(From, 1), &Memo);
-    QObject::disconnect(Document.get(), nullptr, &Watching, nullptr);
-    const std::map<int, const QTextDocument*> After = tables_laid_out_alone(Memo);
+    Passes.pass_after_edit();
+    Passes.stop_following();
+    const std::map<int, const QTextDocument*> After = tables_laid_out_alone(Passes.Memo);
     int Kept = 0;
     // Those behind it may be moved on to other rows kept whole, which touches them.
     for (const auto& [FromEnd, Alone] : Before) {
@@ -402,11 +428,8 @@ TEST(PageRulesAheadOfTheLayout, AChangeKeepsTheTablesLaidOutAloneThatItDoesNotTo
       ++Kept;
     }
     EXPECT_GE(Kept, C.KeepsLength ? 1 : 0) << C.Name;
-    const QStringList AfterChange = pages_of(*Document);
-    clear_computed_layout(*Document);
-    lay_out_pages(*Document);
-    keep_table_rows_whole(*Document);
-    EXPECT_EQ(AfterChange, pages_of(*Document)) << C.Name;
+    const auto [AfterChange, OfAWholePass] = pages_and_those_of_a_whole_pass(*Document);
+    EXPECT_EQ(AfterChange, OfAWholePass) << C.Name;
   }
 }
 
@@ -427,22 +450,12 @@ std::map<int, QByteArray> row_spaces_by_end(const QTextDocument& Document) {
 TEST(PageRulesAheadOfTheLayout, TheTablesLaidOutAloneAreKeptThroughTheSpacesOfTheirRows) {
   int Respaced = 0;
   for (const double Fraction : {0.02, 0.5}) {
-    std::unique_ptr<QTextDocument> Document = laid_out(sections(40, 9, long_table));
-    PageRuleMemo Memo;
-    lay_out_pages(*Document, {}, 0, &Memo);
-    keep_table_rows_whole(*Document, {}, 0, &Memo);
-    int From = Document->characterCount();
-    QObject Watching;
-    qz::connect(Document.get(), &QTextDocument::contentsChange, &Watching, [&](int Position, int Removed, int Added) {
-      const int Length = Document->characterCount();
-      From = std::min(From, Position);
-      Memo.UnchangedTail = std::min(Memo.UnchangedTail, std::max(Length - (Position + Added), 0));
-      if (Memo.Tables) Memo.Tables->note_change(Length, Position, Removed, Added);
-    });
+    FollowedPasses Passes(sections(40, 9, long_table));
+    QTextDocument* const Document = Passes.Document.get();
     const int Edited = Document->findBlockByNumber(std::max(int(Document->blockCount() * Fraction), 2)).position();
     for (const bool IsUndo : {false, true, false, true}) {
       const std::string Case = QStringLiteral("at %1 %, %2").arg(Fraction * 100).arg(IsUndo ? "taken away" : "added").toStdString();
-      const std::map<int, const QTextDocument*> Before = tables_laid_out_alone(Memo);
+      const std::map<int, const QTextDocument*> Before = tables_laid_out_alone(Passes.Memo);
       const std::map<int, QByteArray> SpacesBefore = row_spaces_by_end(*Document);
       QTextCursor Cursor(Document->findBlock(Edited));
       if (IsUndo) {
@@ -452,11 +465,8 @@ TEST(PageRulesAheadOfTheLayout, TheTablesLaidOutAloneAreKeptThroughTheSpacesOfTh
         paragraph_added_of(words(3))(Cursor);
       }
       const int Behind = Document->characterCount() - Document->findBlock(Edited).next().next().position();
-      const int At = std::max(std::exchange(From, Document->characterCount()), 1);
-      lay_out_pages(*Document, {}, At, &Memo);
-      keep_table_rows_whole(*Document, {}, At, &Memo);
-      From = Document->characterCount();
-      const std::map<int, const QTextDocument*> After = tables_laid_out_alone(Memo);
+      Passes.pass_after_edit();
+      const std::map<int, const QTextDocument*> After = tables_laid_out_alone(Passes.Memo);
       const std::map<int, QByteArray> SpacesAfter = row_spaces_by_end(*Document);
       for (const auto& [FromEnd, Alone] : Before) {
         if (FromEnd >= Behind) continue;
@@ -466,12 +476,9 @@ TEST(PageRulesAheadOfTheLayout, TheTablesLaidOutAloneAreKeptThroughTheSpacesOfTh
         if (SpacesBefore.at(FromEnd) != SpacesAfter.at(FromEnd)) ++Respaced;
       }
     }
-    QObject::disconnect(Document.get(), nullptr, &Watching, nullptr);
-    const QStringList AfterEdits = pages_of(*Document);
-    clear_computed_layout(*Document);
-    lay_out_pages(*Document);
-    keep_table_rows_whole(*Document);
-    EXPECT_EQ(AfterEdits, pages_of(*Document)) << "at " << Fraction * 100 << " %";
+    Passes.stop_following();
+    const auto [AfterEdits, OfAWholePass] = pages_and_those_of_a_whole_pass(*Document);
+    EXPECT_EQ(AfterEdits, OfAWholePass) << "at " << Fraction * 100 << " %";
   }
   EXPECT_GE(Respaced, 2) << "the rows rule spaces tables laid out alone anew";
 }
