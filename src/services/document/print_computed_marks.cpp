@@ -169,10 +169,7 @@ QByteArray computed_marks(const QTextDocument& Document) {
     for (const int Property : {int(QTextFormat::PageBreakPolicy), COMPUTED_HEADER_ROWS_PROPERTY,
                                int(QTextFormat::TableHeaderRowCount), COMPUTED_ROW_SPACE_KEY_PROPERTY})
       add(Format.property(Property));
-    if (!Format.hasProperty(COMPUTED_ROW_SPACE_KEY_PROPERTY)) continue;
-    for (int Row = 0; Row < Table->rows(); ++Row)
-      for (int Column = 0; Column < Table->columns(); ++Column)
-        add(Table->cellAt(Row, Column).format().property(COMPUTED_ROW_SPACE_PROPERTY));
+    if (Format.hasProperty(COMPUTED_ROW_SPACE_KEY_PROPERTY)) Marks += row_spaces_key(*Table);
   }
   return Marks;
 }

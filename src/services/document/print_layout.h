@@ -340,8 +340,8 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run = {}, i
 // were measured where it stands, for the rows it holds, is left alone. The breaks behind a table
 // whose rows moved are decided again from it (lay_out_pages from its start), until every table
 // stands as its spaces were measured for. Over the whole document the spaces of many tables go in
-// one change; after an edit each table's are a change of their own. Returns how many changes it
-// made, the passes' included.
+// one change; after an edit those of tables near each other do. Returns how many changes it made,
+// the passes' included.
 int keep_table_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run = {}, int FromPosition = 0,
                           PageRuleMemo* Memo = nullptr);
 // Inside a stretch the pass decides its heading breaks from one layout: line heights do not

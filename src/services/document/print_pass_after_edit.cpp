@@ -232,6 +232,31 @@ int PageRulePass::lay_out_after_edit() {
   const auto places_hold = [](const std::vector<BlockPlace>& Places, std::size_t PlacesFirst, std::size_t Item) {
     return Item >= PlacesFirst && Item - PlacesFirst < Places.size();
   };
+  // Places worked out from the item First on with the breaks Breaks, only as far as the walk reads
+  // them and up to Bound: whether they hold an item (worked out further to it if not yet),
+  // whether a step's next item lies within them, and the last step from From on whose next item
+  // they hold once worked out to Bound.
+  struct PlacedAsRead {
+    PagePrediction& Prediction;
+    const std::vector<std::size_t>& Printed;
+    PagePrediction::Placing& Going;
+    std::size_t First;
+    std::size_t Bound;
+    const std::vector<std::size_t>& Breaks;
+    PictureSizes* Sizes;
+    bool holds_item(std::size_t Item) const {
+      if (Item >= First + Going.Places.size())
+        Prediction.place_further(Going, std::min(Item, Bound), Breaks, nullptr, Sizes);
+      return Item < First + Going.Places.size();
+    }
+    bool within(std::size_t Step) const { return Step + 1 < Printed.size() && holds_item(Printed[Step + 1]); }
+    std::size_t end_from(std::size_t From) const {
+      holds_item(Bound);
+      std::size_t End = From;
+      while (End + 1 < Printed.size() && Printed[End + 1] < First + Going.Places.size()) ++End;
+      return End;
+    }
+  };
   // A break worked out ahead that an earlier break still in place holds keeps that mark.
   const auto with_earlier_marks = [&](std::vector<SetAhead>& Found) {
     for (SetAhead& A : Found) {
@@ -269,23 +294,14 @@ int PageRulePass::lay_out_after_edit() {
     // worked out only as far as the walk reads them.
     std::optional<PagePrediction::Placing> Now = Prediction.start_placing(First, InPlace, std::nullopt, &AsLaidOut);
     if (!Now) return Result;
-    const auto holds_item = [&](std::size_t Item) {
-      if (Item >= First + Now->Places.size())
-        Prediction.place_further(*Now, std::min(Item, Bound), InPlace, nullptr, &AsLaidOut);
-      return Item < First + Now->Places.size();
-    };
+    const PlacedAsRead Reach{Prediction, Printed, *Now, First, Bound, InPlace, &AsLaidOut};
     // Whether the step at Index is before End, the last step whose next item the places hold; and End.
-    const auto within = [&](std::size_t Index) { return Index + 1 < Printed.size() && holds_item(Printed[Index + 1]); };
-    const auto end_of = [&] {
-      holds_item(Bound);
-      std::size_t End = Start;
-      while (End + 1 < Printed.size() && Printed[End + 1] < First + Now->Places.size()) ++End;
-      return End;
-    };
+    const auto within = [&](std::size_t Index) { return Reach.within(Index); };
+    const auto end_of = [&] { return Reach.end_from(Start); };
     // Checked against the layout only as far as the walk reads it.
     std::size_t Agreed = 0;
     const auto agrees_up_to = [&](std::size_t Item) {
-      if (!holds_item(Item)) return false;
+      if (!Reach.holds_item(Item)) return false;
       for (; First + Agreed <= Item; ++Agreed)
         if (!Prediction.stands_as_laid_out(Now->Places[Agreed], First + Agreed)) return false;
       return true;
@@ -359,21 +375,13 @@ int PageRulePass::lay_out_after_edit() {
     // what stands in front of it alone, so each place is the one a prediction of the whole stretch
     // gives it.
     PictureSizes Alone = pictures_walked_to(First, Walked);
-    std::optional<PagePrediction::Placing> Without = Prediction.start_placing(First, {}, std::nullopt, &Alone);
+    const std::vector<std::size_t> NoBreaks;
+    std::optional<PagePrediction::Placing> Without = Prediction.start_placing(First, NoBreaks, std::nullopt, &Alone);
     if (!Without) return Result;
-    const auto holds_item = [&](std::size_t Item) {
-      if (Item >= First + Without->Places.size())
-        Prediction.place_further(*Without, std::min(Item, Bound), {}, nullptr, &Alone);
-      return Item < First + Without->Places.size();
-    };
+    const PlacedAsRead Reach{Prediction, Printed, *Without, First, Bound, NoBreaks, &Alone};
     // Whether the step at Step is before End, the last step whose next item the places hold; and End.
-    const auto within = [&](std::size_t Step) { return Step + 1 < Printed.size() && holds_item(Printed[Step + 1]); };
-    const auto end_of = [&] {
-      holds_item(Bound);
-      std::size_t End = Index;
-      while (End + 1 < Printed.size() && Printed[End + 1] < First + Without->Places.size()) ++End;
-      return End;
-    };
+    const auto within = [&](std::size_t Step) { return Reach.within(Step); };
+    const auto end_of = [&] { return Reach.end_from(Index); };
     if (!within(Index)) return Result;
     const auto [Page, TextPage, LastLinePage] = predicted_pages(Without->Places, First);
     // The walk stops at a leap.
