@@ -243,14 +243,14 @@ void ZozozuviVazazScreen::on_export_format_selected(const QString& FormatKey) {
       },
       [this, Label](std::exception_ptr Failure) {
         set_exporting(false);
-        log_exception(QStringLiteral("ZozozuviVazazScreen::on_export_format_selected"), Failure);
         QString Detail;
         try {
           std::rethrow_exception(Failure);
         } catch (const std::exception& E) {
+          log_current_exception(QStringLiteral("ZozozuviVazazScreen::on_export_format_selected"));
           Detail = QString::fromUtf8(E.what());
         } catch (...) {
-          // No words of its own: the box says what failed without them.
+          log_current_exception(QStringLiteral("ZozozuviVazazScreen::on_export_format_selected"));
         }
         if (!is_alive()) return;
         prompter::current().critical(
