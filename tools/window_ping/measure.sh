@@ -50,6 +50,9 @@
 #   resize        the prepared home's imported proposal opened, then the window made 90 px narrower and
 #                 wide again, as a user drags its edge (nothing holds the database): the Sections
 #                 rows and the pages after each size are in the screenshots
+#   back-to-few   the prepared home's imported proposal opened, then Alpha chosen in "Open:" (nothing
+#                 holds the database; with SHAPE_HTML of many sections, a long Sections list gives way
+#                 to a few rows, shot right after and once the window has settled)
 #   restore-imported  the imported proposal's first version restored from the History dialog
 #                 (nothing holds the database)
 #   reopen-restored   that restore made, then the imported proposal chosen in "Open:" while
@@ -585,6 +588,15 @@ run_action() {  # ACTION SIZE TRY
       click_in "$MAIN" $RIBBON_OPEN_COMBO; sleep 0.8
       type_text "Helping"; key Return
       Note="the imported $(basename "$IMPORT_FILE") chosen in Open: while Alpha is open" ;;
+    back-to-few)
+      open_proposal Helping
+      sleep 5
+      snap 02-long-plan
+      start_ping back-to-few --duration "$HOLD"
+      click_in "$MAIN" $RIBBON_OPEN_COMBO; sleep 0.8
+      type_text "Alpha"; key Return
+      sleep 0.3; snap 03-few-rows
+      Note="Alpha chosen in Open: while the imported $(basename "$IMPORT_FILE") is open" ;;
     preview)
       open_proposal Helping
       sleep 5
