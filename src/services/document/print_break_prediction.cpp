@@ -776,9 +776,11 @@ std::optional<PagePrediction::Shape> PagePrediction::shape_of(const RootItem& It
   Result.Lines.reserve(std::size_t(LineCount));
   for (int Index = 0; Index < LineCount; ++Index) {
     const QTextLine Line = Lines->lineAt(Index);
-    // A line that holds a picture does not shrink by a leading below nothing, as measured.
-    const double Leading = HasPictures ? std::max(Line.leading(), 0.0) : Line.leading();
-    const double Raw = std::ceil(Line.ascent() + Line.descent() + Leading);
+    // The layout advances by the line's own height, a share of it for a proportional line
+    // height: its ascent, descent and leading rounded up to a whole pixel, a leading below
+    // nothing counting as none. Fonts whose leading is below nothing (as several common office
+    // fonts have) would otherwise be placed a pixel short a line.
+    const double Raw = Line.height();
     // The empty line the layout keeps after a table keeps its height whatever its line height says.
     const double Advances = IsEmptyAfterTable ? Line.height() : IsProportional ? Raw * Proportion / 100.0 : Raw;
     Result.Lines.emplace_back(cut_to_layout_units(Line.height()), cut_to_layout_units(Advances));

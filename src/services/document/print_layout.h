@@ -361,6 +361,9 @@ int keep_table_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run
 // leaves exactly what lay_out_pages leaves, with more layouts.
 int lay_out_pages_one_break_a_layout(QTextDocument& Document, const FormatChangeRunner& Run = {}, int FromPosition = 0,
                                      PageRuleMemo* Memo = nullptr);
+// How many walks of the page rules, in this process, passed the bound they cannot pass and ended
+// with the pages as the layout had them (each logged once a run): none, for any document and fonts.
+std::size_t walks_cut_short();
 
 // Shows every heading at the size it prints at: a run of a heading block that carries a size
 // step (the HTML reader puts one on h1 to h6, and a step wins over any point size the run has)

@@ -31,6 +31,10 @@ namespace qz::print_layout::detail {
 // Whether Item prints: a table, or a paragraph with text that is not a line only the editor shows.
 bool prints(const RootItem& Item);
 
+// Logs, once a run for each walk, that Walk passed Bound, the bound it cannot pass, and ended
+// with the pages as the layout has them.
+void note_walk_cut_short(const char* Walk, std::size_t Bound);
+
 // How many items the prediction of the breaks behind a break works out at first: the next break
 // usually follows within them, and moves what lies behind it again.
 constexpr std::size_t PREDICTION_REACH = 16;

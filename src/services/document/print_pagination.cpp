@@ -1,5 +1,6 @@
 #include "services/document/print_layout.h"
 
+#include "core/crash_logger.h"
 #include "core/qt_connect.h"
 
 #include "services/document/picture_fit.h"
@@ -19,12 +20,16 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -34,6 +39,25 @@
 // and leaves for the next is here.
 namespace qz::print_layout {
 namespace detail {
+
+namespace {
+std::atomic<std::size_t> WalksCutShort{0};
+}  // namespace
+
+void note_walk_cut_short(const char* Walk, std::size_t Bound) {
+  ++WalksCutShort;
+  static std::mutex Guard;
+  static std::set<std::string> Logged;
+  {
+    const std::lock_guard<std::mutex> Lock(Guard);
+    if (!Logged.insert(Walk).second) return;
+  }
+  log_exception(QStringLiteral("page rules"),
+                QStringLiteral("The page rules' walk %1 passed its bound of %2 steps and ended with the pages as the "
+                               "layout has them.")
+                    .arg(QString::fromLatin1(Walk))
+                    .arg(qulonglong(Bound)));
+}
 
 bool prints(const RootItem& Item) {
   if (Item.Frame != nullptr) return true;
@@ -345,6 +369,8 @@ int lay_out_pages_one_break_a_layout(QTextDocument& Document, const FormatChange
                                      PageRuleMemo* Memo) {
   return lay_out_pages_with(Document, Run, FromPosition, Memo, false);
 }
+
+std::size_t walks_cut_short() { return detail::WalksCutShort.load(); }
 
 int keep_table_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run, int FromPosition, PageRuleMemo* Memo) {
   if (Document.pageSize().height() <= 0) return 0;

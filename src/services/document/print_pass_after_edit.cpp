@@ -441,10 +441,26 @@ int PageRulePass::lay_out_after_edit() {
   };
   // The step runs again on the layout its own change left: it reads only what it checks.
   bool IsRerun = false;
+  // A prediction the layout does not bear out is taken away; made again at the same step, it
+  // would be the same one, taken away again for ever. The step where the layout last left a
+  // prediction is walked on without one, as the walk of one break a layout walks it. The walk
+  // never goes back, so each step is walked at most twice with a prediction of its own (once to
+  // set it, once on the layout it left) and once more without: it cannot pass MostSteps.
+  std::optional<std::size_t> NotBorneOutAt;
+  const auto not_borne_out = [&](std::size_t Index) {
+    NotBorneOutAt = Index;
+    in_one_change(take_away_ahead);
+  };
+  const std::size_t MostSteps = 4 * Printed.size() + 64;
+  std::size_t Steps = 0;
   for (std::size_t Index = Restart.Step; Index + 1 < Printed.size(); ++Index) {
+    if (++Steps > MostSteps) {
+      note_walk_cut_short("after an edit", MostSteps);
+      break;
+    }
     if (!Ahead.empty()) {
       if (!IsRerun && Index > Restart.Step && pages_moved(Printed[Index])) {
-        in_one_change(take_away_ahead);
+        not_borne_out(Index);
       } else if (Index + 1 >= Ahead.front().Start) {
         IsRerun = false;
         const SetAhead Check = Ahead.front();
@@ -463,9 +479,11 @@ int PageRulePass::lay_out_after_edit() {
           Index = Check.Step;
           continue;
         }
-        in_one_change(take_away_ahead);
+        not_borne_out(Index);
       }
     }
+    // Read at each use: a prediction taken away further down this step counts at once.
+    const auto predicts_here = [&] { return Predicts && NotBorneOutAt != Index; };
     if (Index > Restart.Step && !IsRerun) {
       if (const std::optional<int> Moved = pages_moved(Printed[Index])) {
         if (*Moved == 0) {
@@ -473,7 +491,7 @@ int PageRulePass::lay_out_after_edit() {
           break;
         }
         // The pictures behind get their sizes for their new pages in one change.
-        if (Predicts && Ahead.empty() && PicturesAhead.empty()) {
+        if (predicts_here() && Ahead.empty() && PicturesAhead.empty()) {
           PicturesFound = pictures_behind_leap(Index, *Moved, true);
           if (std::any_of(PicturesFound.begin(), PicturesFound.end(),
                           [](const auto& P) { return P.second.Scale != P.second.Was; })) {
@@ -517,10 +535,10 @@ int PageRulePass::lay_out_after_edit() {
         PicturesAhead.erase(Set);
         Picture.reset();
       } else {
-        in_one_change(take_away_ahead);
+        not_borne_out(Index);
       }
     }
-    if (Picture && !IsRerun && Predicts && Ahead.empty() && PicturesAhead.empty()) {
+    if (Picture && !IsRerun && predicts_here() && Ahead.empty() && PicturesAhead.empty()) {
       // The walk takes the earlier breaks in front away (if any), sizes the picture and goes on:
       // worked out from the layout at hand and set in one change.
       std::vector<SetAhead> Found = predict_without_earlier(Index);
@@ -565,7 +583,7 @@ int PageRulePass::lay_out_after_edit() {
       }
     }
     if (!steps_keep(Index)) continue;
-    if (Predicts && Ahead.empty() && !IsRerun && earlier_marks_end(Items[Next]) == NextEarlier + 1 &&
+    if (predicts_here() && Ahead.empty() && !IsRerun && earlier_marks_end(Items[Next]) == NextEarlier + 1 &&
         MarksAhead[NextEarlier] == MarkAhead::InPlace) {
       if (const std::optional<std::size_t> Step = step_keeping(Index, NextEarlier)) {
         const std::size_t Start = *broken_item(Earlier[NextEarlier]);
@@ -580,7 +598,7 @@ int PageRulePass::lay_out_after_edit() {
         continue;
       }
     }
-    if (Predicts && Ahead.empty() && !IsRerun) {
+    if (predicts_here() && Ahead.empty() && !IsRerun) {
       // The earlier breaks in front of what the step reads are taken away in the change that
       // sets the breaks that follow, worked out without them: the step itself and each break
       // is checked as the walk reaches it.
@@ -600,7 +618,7 @@ int PageRulePass::lay_out_after_edit() {
     if (!Start) continue;
     // A break that would not bring the headings together with their text is set and taken away
     // again: it is left unset.
-    if (Predicts && Ahead.empty() && PicturesAhead.empty()) {
+    if (predicts_here() && Ahead.empty() && PicturesAhead.empty()) {
       PictureSizes Sizes = pictures_walked_to(Printed[*Start], Index + 1);
       const std::optional<std::vector<BlockPlace>> With =
           Prediction.place_all(Printed[*Start], Printed[Index + 1], {Printed[*Start]}, &Sizes);
@@ -611,7 +629,7 @@ int PageRulePass::lay_out_after_edit() {
     }
     // The breaks set ahead were worked out without this one.
     if (!Ahead.empty()) in_one_change(take_away_ahead);
-    if (Predicts) Ahead = predict_ahead(*Start, Index);
+    if (predicts_here()) Ahead = predict_ahead(*Start, Index);
     if (Ahead.empty() && ClearsUpTo == 0 && PicturesFound.empty()) {
       set_computed_break(printed(*Start), true, Runner);
     } else {

@@ -56,6 +56,9 @@ int PageRulePass::lay_out_in_rounds() {
     // Breaks set ahead with the one at SetAt, as predicted from one layout: (Start, Step) in
     // document order, each still to be checked once the lane reaches it.
     std::vector<std::pair<std::size_t, std::size_t>> Predicted;
+    // The step at which the layout last did not bear out the breaks set ahead: the lane walks it
+    // on without predicting, or it would set and take away the same breaks for ever.
+    std::optional<std::size_t> NotBorneOutAt;
     bool is_done() const { return Step >= End && !SetAt && !Sizing; }
   };
   std::vector<Lane> Lanes;
@@ -114,6 +117,7 @@ int PageRulePass::lay_out_in_rounds() {
   const auto check_predicted = [&](Lane& Lane) {
     const auto [Start, Step] = Lane.Predicted.front();
     if (!bears_out_break(Lane.Step, Start, Step, keeps_at)) {
+      Lane.NotBorneOutAt = Lane.Step;
       take_away_predicted(Lane);
       return;
     }
@@ -184,10 +188,28 @@ int PageRulePass::lay_out_in_rounds() {
     }
     return false;
   };
-  while (true) {
+  // Each round moves a lane on or makes the one change it waits for; a picture sent back to its
+  // step and a prediction taken away send a lane back only so far. The bound is far above what
+  // any document takes: passed, the breaks still waiting for their check are taken away and the
+  // pages stay as the layout has them.
+  const std::size_t MostRounds = 4 * Printed.size() + 64;
+  for (std::size_t Round = 0;; ++Round) {
     ToSet.clear();
     ToTakeAway.clear();
     ToSize.clear();
+    if (Round == MostRounds) {
+      note_walk_cut_short("in rounds", MostRounds);
+      for (Lane& Lane : Lanes) {
+        if (Lane.SetAt) ToTakeAway.push_back(*std::exchange(Lane.SetAt, std::nullopt));
+        take_away_predicted(Lane);
+      }
+      if (!ToTakeAway.empty())
+        Runner([&](QTextCursor& Cursor) {
+          const FormatChangeRunner Here = [&Cursor](const std::function<void(QTextCursor&)>& Change) { Change(Cursor); };
+          for (const std::size_t Start : ToTakeAway) set_computed_break(printed(Start), false, Here);
+        });
+      break;
+    }
     // Every stretch in front has gone to its end, with every picture it looked at settled.
     bool IsSettledSoFar = true;
     for (Lane& Lane : Lanes) {
@@ -275,7 +297,7 @@ int PageRulePass::lay_out_in_rounds() {
             ToSet.push_back(*Start);
             Lane.SetAt = Start;
             // The breaks that would follow go in with it.
-            if (Predicts) Lane.Predicted = predict(Lane, *Start, Index);
+            if (Predicts && Lane.NotBorneOutAt != Index) Lane.Predicted = predict(Lane, *Start, Index);
             for (const auto& Ahead : Lane.Predicted) ToSet.push_back(Ahead.first);
             break;
           }
