@@ -19,6 +19,8 @@
 #                   bench import_handover writes one near the size limit with --write-proposal)
 # IMPORT_FILE=FILE in the environment is the document the prepared home imports (default the same
 # corpus Word file); PREPARE_WAIT=S how long the prepared home waits after that import (default 10).
+# FONTCONFIG_FILE in the environment is handed to the program: the font set it runs with (for
+# example tools/fonts/urw-fonts.conf).
 # SHAPE_HTML=FILE in the environment puts that HTML in place of the imported proposal's text in the
 # prepared home, as a text the writer wrote (no import plan, no source formatting kept): the reopen
 # then opens that shape (bench/proposal_open --write-html SHAPE FILE writes the benches' shapes).
@@ -171,7 +173,7 @@ start_app() {  # HOME LOG
   chown -R "$RUN_AS": "$APP_HOME"
   runuser -u "$RUN_AS" -- env -i PATH=/usr/bin:/bin HOME="$APP_HOME" XDG_CONFIG_HOME="$APP_HOME/.config" \
     XDG_DATA_HOME="$APP_HOME/.local/share" XDG_CACHE_HOME="$APP_HOME/.cache" XDG_RUNTIME_DIR="$APP_HOME/run" \
-    DISPLAY="$DISPLAY" LANG=C.UTF-8 "$PROGRAM" >"$2" 2>&1 &
+    DISPLAY="$DISPLAY" LANG=C.UTF-8 ${FONTCONFIG_FILE:+FONTCONFIG_FILE="$FONTCONFIG_FILE"} "$PROGRAM" >"$2" 2>&1 &
   APP_PID=$!
 }
 stop_app() {

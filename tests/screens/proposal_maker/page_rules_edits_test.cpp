@@ -4,6 +4,8 @@
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/templates/template_actions.h"
 #include "services/document/print_layout.h"
+#include "services/templates/document.h"
+#include "screens/proposal_maker/panels/sections_checklist.h"
 #include "support/open_proposal_given.h"
 #include "support/proposal_maker_probe.h"
 #include "support/temp_dir.h"
@@ -13,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QTextCursor>
+#include <QTextTable>
+#include <QTimer>
 #include <QTextDocument>
 
 namespace qz {
@@ -72,6 +77,36 @@ TEST_F(PageRulesEditsTest, TypingAtTheEndOfATemplateProposalEndsWithThePagesOfAW
     EXPECT_EQ(Now, Whole) << Id;
     EXPECT_TRUE(Editor.document()->toPlainText().endsWith(u8(" More."))) << Id;
   }
+}
+
+// The move, the renumbering and the new Contents order were made, then the pass after them went
+// round for ever and the Contents rows were left without their page numbers.
+TEST_F(PageRulesEditsTest, MovingASectionEndsWithThePagesOfAWholePassAndNumbersTheContents) {
+  ProposalEditor& Editor = start("T022");
+  Screen->show();
+  auto* Refresh = Screen->templates().findChild<QTimer*>(u8("ContentsRefreshTimer"));
+  ASSERT_NE(Refresh, nullptr);
+  ASSERT_TRUE(test::wait_until([&] { return !Refresh->isActive(); }, 20000)) << "the first Contents refresh";
+  const std::size_t CutShort = print_layout::walks_cut_short();
+  Q_EMIT probe(*Screen).sections_panel()->SectionMoveRequested(u8("Funding request"), u8("Organization overview"));
+  Editor.recompute_page_breaks();
+  ASSERT_TRUE(test::wait_until([&] { return !Refresh->isActive(); }, 20000)) << "the Contents refresh after the move";
+  EXPECT_EQ(print_layout::walks_cut_short(), CutShort);
+  const auto [Now, Whole] = test::marks_and_those_of_a_whole_pass(Editor);
+  EXPECT_EQ(Now, Whole);
+  QStringList Rows;
+  for (const auto& [Block, Key] : template_document::contents_rows(*Editor.document())) {
+    QTextTable* Table = QTextCursor(Block).currentTable();
+    ASSERT_NE(Table, nullptr);
+    const QTextTableCell Number = Table->cellAt(Table->cellAt(Block.position()).row(), Table->columns() - 1);
+    QTextCursor Cell = Number.firstCursorPosition();
+    Cell.setPosition(Number.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    Rows << Block.text().section(u'\t', 0, 0) + u8(" ") + Cell.selectedText();
+  }
+  ASSERT_GE(Rows.size(), 3);
+  EXPECT_TRUE(Rows.front().contains(u8("Funding request"))) << Rows.join(u8(" | ")).toStdString();
+  for (const QString& Row : Rows)
+    EXPECT_TRUE(Row.contains(QRegularExpression(QStringLiteral(" \\d+$")))) << Row.toStdString();
 }
 
 }  // namespace
