@@ -11,16 +11,14 @@
 
 namespace qz::test {
 
-inline QByteArray long_table_docx(int Rows = 180, int Margins = 1440) {
+// The work plan's table alone: a header row and Rows rows.
+inline QByteArray long_table_body(int Rows) {
   const auto p = [](const QByteArray& Text, bool IsBold = false) -> QByteArray {
     return "<w:p><w:r>" + QByteArray(IsBold ? "<w:rPr><w:b/></w:rPr>" : "") + "<w:t xml:space=\"preserve\">" + Text +
            "</w:t></w:r></w:p>";
   };
   const auto cell = [&p](const QByteArray& Text, bool IsBold = false) -> QByteArray {
     return "<w:tc><w:tcPr><w:tcW w:w=\"3000\" w:type=\"dxa\"/></w:tcPr>" + p(Text, IsBold) + "</w:tc>";
-  };
-  const auto heading = [](const QByteArray& Text) -> QByteArray {
-    return "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>" + Text + "</w:t></w:r></w:p>";
   };
   QByteArray Table = "<w:tbl><w:tblPr><w:tblW w:w=\"9000\" w:type=\"dxa\"/></w:tblPr><w:tblGrid><w:gridCol "
                      "w:w=\"3000\"/><w:gridCol w:w=\"3000\"/><w:gridCol w:w=\"3000\"/></w:tblGrid>";
@@ -34,6 +32,18 @@ inline QByteArray long_table_docx(int Rows = 180, int Margins = 1440) {
              "</w:tr>";
   }
   Table += "</w:tbl>";
+  return Table;
+}
+
+inline QByteArray long_table_docx(int Rows = 180, int Margins = 1440) {
+  const auto p = [](const QByteArray& Text, bool IsBold = false) -> QByteArray {
+    return "<w:p><w:r>" + QByteArray(IsBold ? "<w:rPr><w:b/></w:rPr>" : "") + "<w:t xml:space=\"preserve\">" + Text +
+           "</w:t></w:r></w:p>";
+  };
+  const auto heading = [](const QByteArray& Text) -> QByteArray {
+    return "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>" + Text + "</w:t></w:r></w:p>";
+  };
+  const QByteArray Table = long_table_body(Rows);
   QByteArray Prose;
   for (int Paragraph = 0; Paragraph < 3; ++Paragraph)
     Prose += p(QByteArray("This project helps communities in the region build lasting skills. ").repeated(4));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
@@ -27,6 +28,7 @@
 #include "screens/proposal_maker/templates/template_actions.h"
 #include "services/document/contents_page.h"
 #include "services/document/print_layout.h"
+#include "support/mixed_docx.h"
 #include "support/proposal_maker_probe.h"
 #include "support/saves_settle.h"
 #include "support/test_paths.h"
@@ -46,11 +48,11 @@ int first_pages_end(const QTextDocument& Document) {
   return End;
 }
 
-// The first pages block by block: text, spacing (to the pixel the stored text keeps), breaks, and
-// every run's size (a picture's width and height).
-std::string first_pages(const QTextDocument& Document) {
+// The blocks that start before End one by one: text, spacing (to the pixel the stored text
+// keeps), breaks, and every run's size (a picture's width and height); a run without a size of
+// its own counts as 0, or, IsSizeShown, as the document's type shows it.
+std::string blocks_before(const QTextDocument& Document, int End, bool IsSizeShown = false) {
   std::string Out;
-  const int End = first_pages_end(Document);
   for (QTextBlock Block = Document.firstBlock(); Block.isValid() && Block.position() < End; Block = Block.next()) {
     const QTextBlockFormat Format = Block.blockFormat();
     Out += "[" + Block.text().left(60).toStdString() + "] margins " + std::to_string(std::lround(Format.topMargin())) +
@@ -62,13 +64,23 @@ std::string first_pages(const QTextDocument& Document) {
         const QTextImageFormat Image = Run.toImageFormat();
         Out += " picture " + std::to_string(std::lround(Image.width())) + "x" + std::to_string(std::lround(Image.height()));
       } else {
-        const double Size = Run.hasProperty(QTextFormat::FontPointSize) ? Run.fontPointSize() : 0.0;
+        const double Unsized = IsSizeShown ? Document.defaultFont().pointSizeF() : 0.0;
+        const double Size = Run.hasProperty(QTextFormat::FontPointSize) ? Run.fontPointSize() : Unsized;
         Out += " " + std::to_string(std::lround(Size * 10));
       }
     }
     Out += "\n";
   }
   return Out;
+}
+
+// The first pages block by block.
+std::string first_pages(const QTextDocument& Document) { return blocks_before(Document, first_pages_end(Document)); }
+
+// Every block of Document as it shows: its stored text gives a size to every run, in the type the
+// document shows a run without one.
+std::string shown_blocks(const QTextDocument& Document) {
+  return blocks_before(Document, Document.characterCount(), true);
 }
 
 struct CorpusFile {
@@ -78,7 +90,8 @@ struct CorpusFile {
 
 void PrintTo(const CorpusFile& File, std::ostream* Out) { *Out << File.Path; }
 
-class ImportedFirstPagesTest : public test::ImportStartTest, public ::testing::WithParamInterface<CorpusFile> {
+// An import whose proposal is then opened again from the list, as the writer does.
+class ImportedThenReopened : public test::ImportStartTest {
  protected:
   QTextDocument& document() const { return *probe(*Screen).editor()->document(); }
   QTimer& contents_refresh() const { return *Screen->templates().findChild<QTimer*>(QStringLiteral("ContentsRefreshTimer")); }
@@ -102,7 +115,8 @@ class ImportedFirstPagesTest : public test::ImportStartTest, public ::testing::W
   // Opens the stored proposal Id again, untouched since 2001, and checks that neither the opening
   // nor what it sets off afterwards changes or stores anything, and that it shows the first
   // pages the hand-over showed.
-  void expect_reopening_changes_nothing(std::int64_t Id, const std::string& HandedOver) {
+  void expect_reopening_changes_nothing(std::int64_t Id, const std::string& HandedOver,
+                                        std::string (*Blocks)(const QTextDocument&) = first_pages) {
     ASSERT_TRUE(test::wait_until([&] { return is_settled(); }, test::GENEROUS_WAIT_MS));
     ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
     ASSERT_FALSE(Screen->open_proposal().has_unsaved_changes());
@@ -112,9 +126,11 @@ class ImportedFirstPagesTest : public test::ImportStartTest, public ::testing::W
     Watch.watch_changes(document());
     ASSERT_TRUE(test::wait_until([&] { return is_settled(); }, test::GENEROUS_WAIT_MS));
     Watch.expect_nothing_changed_or_stored(document());
-    EXPECT_EQ(first_pages(document()), HandedOver) << "the first pages opened again";
+    EXPECT_EQ(Blocks(document()), HandedOver) << "the blocks opened again";
   }
 };
+
+class ImportedFirstPagesTest : public ImportedThenReopened, public ::testing::WithParamInterface<CorpusFile> {};
 
 // Every import shows its first pages at once at the sizes it keeps: the hand-over, its stored
 // text and every later opening show the same; and opened twice, it is neither changed nor stored.
@@ -141,6 +157,49 @@ TEST_P(ImportedFirstPagesTest, ShowTheirSizesAtOnceAndKeepThemUnchangedAtEveryOp
     expect_reopening_changes_nothing(Id, HandedOver);
   }
 }
+
+// Word files beyond the corpus, mixing what proposals hold: straight after the import the editor
+// shows every block as a reopen shows it, first pages and all, and opening it changes nothing.
+class ImportedMixTest : public ImportedThenReopened, public ::testing::WithParamInterface<test::DocxMix> {};
+
+TEST_P(ImportedMixTest, ShowsAfterAReopenWhatTheImportShowed) {
+  Screen->show();
+  const QString Path = Dir.filePath(QString::fromLatin1(GetParam().Name) + QStringLiteral(".docx"));
+  {
+    QFile File(Path);
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+    File.write(test::mixed_docx(GetParam()));
+  }
+  ASSERT_TRUE(import(Path));
+  ASSERT_TRUE(Screen->open_proposal().record() && Screen->open_proposal().record()->Id)
+      << "the file was not imported: " << Ask->Boxes.join(QStringLiteral(" / ")).toStdString();
+  const std::int64_t Id = *Screen->open_proposal().record()->Id;
+  const QString Text = document().toPlainText();
+  const std::string Blocks = shown_blocks(document());
+  expect_reopening_changes_nothing(Id, Blocks, shown_blocks);
+  EXPECT_EQ(document().toPlainText().toStdString(), Text.toStdString()) << "the text opened again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Generated, ImportedMixTest,
+    ::testing::Values(test::DocxMix{.Name = "Biosketch", .IsLetter = true, .IsBiosketch = true},
+                      test::DocxMix{.Name = "BiosketchA4WithHeaderFooter", .HasHeaderFooter = true, .IsBiosketch = true,
+                                    .IsBreakRendered = true},
+                      test::DocxMix{.Name = "CoverContentsPictures", .HasCover = true, .HasContents = true,
+                                    .HasPictures = true},
+                      test::DocxMix{.Name = "CoverLongTableLetter", .IsLetter = true, .HasCover = true,
+                                    .TableRows = 60, .HasHeaderFooter = true},
+                      test::DocxMix{.Name = "ContentsHeadingRunKeepChain", .HasContents = true,
+                                    .HasHeadingRun = true, .HasKeepChain = true},
+                      test::DocxMix{.Name = "BreaksPicturesLetter", .IsLetter = true, .HasPictures = true,
+                                    .HasBreaks = true, .HasHeaderFooter = true},
+                      test::DocxMix{.Name = "Everything", .HasCover = true, .HasContents = true, .HasPictures = true,
+                                    .TableRows = 40, .HasHeadingRun = true, .HasKeepChain = true, .HasBreaks = true,
+                                    .HasHeaderFooter = true},
+                      test::DocxMix{.Name = "EverythingLetter", .IsLetter = true, .HasCover = true,
+                                    .HasContents = true, .HasPictures = true, .TableRows = 40, .HasHeadingRun = true,
+                                    .HasKeepChain = true, .HasBreaks = true, .HasHeaderFooter = true}),
+    [](const ::testing::TestParamInfo<test::DocxMix>& Info) { return std::string(Info.param.Name); });
 
 // For review under Xvfb (-platform xcb, QZ_SCREENSHOT_DIR set): the window straight after the
 // import of the sloan proposal and after it is opened again, side by side, at both window sizes.
