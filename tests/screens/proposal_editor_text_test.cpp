@@ -17,7 +17,10 @@
 #include <QTextCursor>
 #include <QTimer>
 
+#include <set>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace qz {
 namespace {
@@ -427,6 +430,70 @@ TEST(ProposalEditorContextMenu, SaveEntryWithASelectionAndTheHostsEntriesBelow) 
   std::unique_ptr<QMenu> Broken = Editor->build_context_menu(QPoint());
   EXPECT_EQ(action_texts(*Broken).last(), u8("Added first"));
   EXPECT_TRUE(action_texts(*Broken).contains(u8("Save to Answer Library")));
+}
+
+// ---- The write lock ---------------------------------------------------------------------------
+
+// Two writers hold the editor and end their holds in either order, a hold ended twice, a hold
+// that never held and one moved to another owner on the way: the editor refuses typing until
+// the last hold is gone, and takes it again then.
+TEST(ProposalEditorWriteLock, TheEditorTakesTypingOnlyOnceNoHoldIsLeftWhicheverEndsFirst) {
+  struct Case {
+    const char* Label;
+    // The holds ended, in order: 0 and 1 the two writers', -1 one that never held.
+    std::vector<int> Ends;
+    bool IsSecondMoved;
+  };
+  const Case Cases[] = {{"ended in the order taken", {0, 1}, false},
+                        {"ended out of order", {1, 0}, false},
+                        {"the first ended twice", {0, 0, 1}, false},
+                        {"the second ended twice, then the first", {1, 1, 0}, false},
+                        {"a hold that never held ended", {-1, 0, -1, 1}, false},
+                        {"the second moved to another owner", {0, 1}, true}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Label);
+    auto Editor = make_editor();
+    Editor->setPlainText(u8("Text"));
+    caret_to_end(*Editor);
+    std::vector<ProposalEditor::WriteHold> Holds(3);
+    Holds[0] = Editor->hold_write_lock();
+    Holds[1] = Editor->hold_write_lock();
+    if (C.IsSecondMoved) {
+      ProposalEditor::WriteHold Moved = std::move(Holds[1]);
+      // The hold moved from holds nothing: ending it leaves the editor locked.
+      Holds[1].end();
+      EXPECT_TRUE(Editor->is_write_locked());
+      Holds[1] = std::move(Moved);
+    }
+    std::set<int> Left{0, 1};
+    for (const int Each : C.Ends) {
+      Holds[Each < 0 ? 2 : Each].end();
+      Left.erase(Each);
+      type(*Editor, u8("x"));
+      if (!Left.empty()) {
+        EXPECT_TRUE(Editor->is_write_locked()) << "after ending hold " << Each;
+        EXPECT_EQ(Editor->toPlainText(), u8("Text")) << "after ending hold " << Each;
+      }
+    }
+    EXPECT_FALSE(Editor->is_write_locked());
+    EXPECT_EQ(Editor->toPlainText(), u8("Textx"));
+    // Taken again after all that, a hold locks the editor as the first one did.
+    ProposalEditor::WriteHold Again = Editor->hold_write_lock();
+    EXPECT_TRUE(Editor->is_write_locked());
+    Again.end();
+    EXPECT_FALSE(Editor->is_write_locked());
+  }
+}
+
+// A hold whose editor went first (the screen's parts outlive it as it is torn down) ends with
+// nothing to touch.
+TEST(ProposalEditorWriteLock, AHoldThatOutlivesItsEditorEndsQuietly) {
+  auto Editor = make_editor();
+  ProposalEditor::WriteHold Hold = Editor->hold_write_lock();
+  EXPECT_TRUE(Hold.is_held());
+  Editor.reset();
+  EXPECT_FALSE(Hold.is_held());
+  Hold.end();
 }
 
 }  // namespace

@@ -191,8 +191,11 @@ bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<Gr
     refresh_open_proposal_combo(open_.id());
     return false;
   }
-  // The text of the proposal open so far, if it is still being read, is not wanted any more.
+  // The text of the proposal open so far, if it is still being read, is not wanted any more, nor
+  // the import's document being read for it or a selection of it being rewritten: each lets go
+  // of the editor now, before the next proposal's reading takes it.
   drop_text_reading();
+  import_workflow_->drop_document_reading();
   ai_writing_->forget_open_proposal();
   import_workflow_->close_import_report();
   open_.adopt(std::move(*Next), std::move(GrantCallModel), IsNew, std::move(Plan));
@@ -299,7 +302,7 @@ void ZozozuviVazazScreen::start_text_reading(bool IsOpening) {
   const std::optional<std::int64_t> Id = open_.record()->Id;
   QThread* const Receiver = thread();
   // Until the text is in, the editor takes no typing: the text that comes would replace it.
-  text_reading_.WasLocked = editor->hold_write_lock();
+  text_reading_.Hold = editor->hold_write_lock();
   const std::uint64_t Generation = ++text_reading_.Generation;
   struct Read {
     std::shared_ptr<QTextDocument> Document;
@@ -376,10 +379,8 @@ void ZozozuviVazazScreen::drop_text_reading() {
   // screen's other workers, at the quit or when the screen goes.
   background::cancel_worker(text_reading_.Worker);
   text_reading_.Worker.clear();
-  if (editor != nullptr) {
-    editor->stop_laying_out_in_turns();
-    editor->release_write_lock(text_reading_.WasLocked);
-  }
+  if (editor != nullptr) editor->stop_laying_out_in_turns();
+  text_reading_.Hold.end();
 }
 
 void ZozozuviVazazScreen::put_in_read_text(const QTextDocument& Read, bool IsOpening,
@@ -504,6 +505,7 @@ bool ZozozuviVazazScreen::open_blank_proposal() {
 void ZozozuviVazazScreen::close_after_reset() {
   // Every proposal is gone: a save still running ends first, and none follows it.
   drop_text_reading();
+  import_workflow_->drop_document_reading();
   open_.close_without_saving();
   ai_writing_->forget_open_proposal();
   import_workflow_->retire_import_generation();

@@ -224,12 +224,12 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, private Pro
   // The proposal whose header and footer the editor paints: the open one, none without.
   std::optional<Proposal> header_footer_proposal() const;
   // The stored text being read on a worker and then laid out in the editor: which reading it is
-  // (a later one drops the result of an earlier one), whether one runs, and whether the editor
-  // was write-locked before it took the lock.
+  // (a later one drops the result of an earlier one), whether one runs, and its hold on the
+  // editor's write lock.
   struct TextReading {
     std::uint64_t Generation = 0;
     bool IsActive = false;
-    bool WasLocked = false;
+    ProposalEditor::WriteHold Hold;
     // Its worker, asked to stop when the reading is dropped.
     QPointer<QThread> Worker;
   };

@@ -4,11 +4,14 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 #include "services/ai/text_provider.h"
 
@@ -45,6 +48,7 @@ class FakeProvider : public AiTextProvider {
   QString rewrite(const QString& Text, const QString& Mode, const std::optional<AIWritingPreferences>&) override {
     std::unique_lock Lock(Mutex);
     Modes << Mode;
+    RewriteThread = QThread::currentThread();
     ++Running;
     Changed.notify_all();
     Changed.wait(Lock, [this] { return !IsHeld; });
@@ -83,6 +87,14 @@ class FakeProvider : public AiTextProvider {
     std::lock_guard Lock(Mutex);
     return Running;
   }
+  // The worker of the rewrite asked for last, once it has started (waiting up to TimeoutMs
+  // without running the event loop); null when none started in that time. Taken: the next call
+  // waits for the next rewrite.
+  QThread* take_rewrite_thread(int TimeoutMs) {
+    std::unique_lock Lock(Mutex);
+    Changed.wait_for(Lock, std::chrono::milliseconds(TimeoutMs), [this] { return RewriteThread != nullptr; });
+    return std::exchange(RewriteThread, nullptr);
+  }
   std::vector<Call> calls() {
     std::lock_guard Lock(Mutex);
     return Calls;
@@ -96,6 +108,7 @@ class FakeProvider : public AiTextProvider {
 
   mutable std::mutex Mutex;
   std::condition_variable Changed;
+  QThread* RewriteThread = nullptr;
   bool IsHeld = false;
   int Running = 0;
   std::vector<Call> Calls;

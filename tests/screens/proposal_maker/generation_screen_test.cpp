@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QRegularExpression>
 #include <QLabel>
 #include <QListWidget>
@@ -18,8 +20,10 @@
 #include <atomic>
 #include <deque>
 #include <memory>
+#include <optional>
 
 #include "core/config.h"
+#include "core/guarded.h"
 #include "core/ai_model_manager.h"
 #include "core/theme.h"
 #include "core/qt_connect.h"
@@ -40,6 +44,7 @@
 #include "services/ai/ngo_profile_ai.h"
 #include "services/document/proposal_text_format.h"
 #include "support/proposal_maker_probe.h"
+#include "support/proposal_shapes.h"
 #include "support/saves_settle.h"
 #include "support/screenshots.h"
 #include "support/statement_log.h"
@@ -634,6 +639,79 @@ TEST_F(GenerationScreenTest, ARangeThatChangedMeanwhileIsLeftAloneEvenAtTheDocum
   ASSERT_TRUE(test::wait_until([&] { return !probe(S).editor()->isReadOnly(); }));
   EXPECT_EQ(message(), "The text moved while that was running — nothing replaced.");
   EXPECT_EQ(probe(S).editor()->toPlainText(), Edited);
+}
+
+// A selection rewrite that ends while another proposal's stored text is being read on a worker:
+// ended before that proposal opened (its result still queued) or still running then. Its text
+// goes nowhere, and the editor takes no typing until the other text is in, then takes it.
+TEST_F(GenerationScreenTest, ARewriteEndingWhileAnotherProposalIsReadNeitherUnlocksTheEditorNorWritesIntoIt) {
+  Proposal Other;
+  Other.Title = QStringLiteral("A long proposal");
+  Other.ContentHtml = shapes::closing_lists_html(60, false);
+  ASSERT_GE(Other.ContentHtml.size(), 100000) << "short enough to be read at once";
+  const QString Key = QStringLiteral("\u00a4");
+  const auto Type = [](ProposalEditor& Editor, const QString& Text) {
+    QKeyEvent Event(QEvent::KeyPress, 0, Qt::NoModifier, Text);
+    QApplication::sendEvent(&Editor, &Event);
+  };
+  for (const bool IsRunningAtOpen : {false, true}) {
+    SCOPED_TRACE(IsRunningAtOpen ? "still running when the other proposal opened" : "ended before it opened");
+    auto& S = open("<p>Intro line.</p><p>We help kids get water.</p>");
+    S.show();
+    const std::int64_t OtherId = Proposals.save(Other);
+    ProposalEditor& Editor = *probe(S).editor();
+    Provider->RewriteResult = "We help children reach safe water.";
+    if (IsRunningAtOpen) Provider->hold();
+    select("We help kids get water.");
+    act("rewrite");
+    ASSERT_TRUE(Editor.is_write_locked());
+    QThread* const Rewriting = Provider->take_rewrite_thread(test::GENEROUS_WAIT_MS);
+    ASSERT_NE(Rewriting, nullptr) << "the rewrite did not start";
+    // Waited for without the event loop: the rewrite's result stays queued to this thread.
+    if (!IsRunningAtOpen) {
+      ASSERT_TRUE(Rewriting->wait(test::GENEROUS_WAIT_MS)) << "the rewrite did not end";
+    }
+    ASSERT_TRUE(S.open_saved_proposal(int(OtherId)));
+    ASSERT_TRUE(S.is_reading_text());
+    if (IsRunningAtOpen) {
+      Provider->release();
+      ASSERT_TRUE(Rewriting->wait(test::GENEROUS_WAIT_MS)) << "the rewrite did not end";
+    }
+    // Queued behind the rewrite's result, and ahead of the other reading's unless its worker
+    // was through already: either way that text is still being put in then.
+    std::optional<bool> IsLocked;
+    bool IsReadingOther = false;
+    QString Shown;
+    QString Line;
+    QMetaObject::invokeMethod(
+        &S,
+        [&] {
+          guarded(QStringLiteral("type while the other text is read"), [&] {
+            IsReadingOther = S.is_reading_text();
+            IsLocked = Editor.is_write_locked();
+            Type(Editor, Key);
+            Shown = Editor.toPlainText();
+            Line = message();
+          });
+        },
+        Qt::QueuedConnection);
+    ASSERT_TRUE(test::wait_until([&] { return IsLocked.has_value(); })) << "the turn after the rewrite ended never came";
+    ASSERT_TRUE(IsReadingOther) << "the other proposal's text was in before the rewrite's result came";
+    EXPECT_TRUE(*IsLocked);
+    EXPECT_FALSE(Shown.contains(Key)) << "the key went into the editor while the other text was read";
+    // Nor does the status line speak of the rewrite any more: neither its working line nor an
+    // outcome of it.
+    EXPECT_FALSE(Line.contains("Rewrite") || Line.contains("nothing replaced")) << Line.toStdString();
+    ASSERT_TRUE(test::wait_until([&] { return !S.is_reading_text(); }))
+        << "the other proposal's text was not in within the deadline";
+    EXPECT_EQ(S.open_proposal().id(), OtherId);
+    EXPECT_FALSE(Editor.toPlainText().contains("children reach safe water"));
+    EXPECT_FALSE(Editor.is_write_locked());
+    Type(Editor, Key);
+    EXPECT_EQ(Editor.toPlainText().count(Key), 1);
+    ASSERT_TRUE(test::saves_settle(S.open_proposal(), 20000));
+    EXPECT_FALSE(Proposals.get_by_id(OtherId)->ContentHtml.contains("children reach safe water"));
+  }
 }
 
 TEST_F(GenerationScreenTest, EmptySameAndFailedResultsReplaceNothingAndSaySo) {

@@ -4,15 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThread>
 #include <QTimer>
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/guarded.h"
@@ -279,6 +283,87 @@ TEST_F(ImportHandOverTest, ASaveAnotherOpenOrAnotherImportInTheMiddleLosesNothin
     EXPECT_EQ(editor().toPlainText(), Shown);
     ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
   }
+}
+
+// A key typed into the editor, as the keyboard sends it.
+void type_key(ProposalEditor& Editor, const QString& Text) {
+  QKeyEvent Event(QEvent::KeyPress, 0, Qt::NoModifier, Text);
+  QApplication::sendEvent(&Editor, &Event);
+}
+
+// An import's built document is still being read when another proposal opens whose stored text
+// is read on a worker too; the import's reading ends after that open and before the other text
+// is in. The editor takes no typing until that text is in: a key typed meanwhile is refused
+// there and then instead of going into a document the text that comes replaces.
+TEST_F(ImportHandOverTest, AnImportsReadingEndingAfterAnotherOpenLeavesTheEditorLockedUntilThatTextIsIn) {
+  Proposal Other;
+  Other.Title = QStringLiteral("A long proposal");
+  // Headings of their own each: the opening's tidy leaves the text as it is.
+  for (int Chapter = 0; Chapter < 60; ++Chapter) {
+    Other.ContentHtml += QStringLiteral("<h1>Water, chapter %1</h1>").arg(Chapter + 1);
+    for (int P = 0; P < 6; ++P) Other.ContentHtml += shapes::paragraph_html(Chapter * 6 + P, 60);
+  }
+  ASSERT_GE(Other.ContentHtml.size(), 100000) << "short enough to be read at once";
+  const std::int64_t OtherId = Proposals.save(Other);
+  QTextDocument OtherText;
+  OtherText.setHtml(Other.ContentHtml);
+  const QString Key = QStringLiteral("\u00a4");
+  Screen->show();
+  struct Seen {
+    bool IsReadingOther = false;
+    bool IsLocked = false;
+    QString Shown;
+  };
+  std::optional<Seen> AfterImportEnded;
+  QObject Context;
+  bool IsImportOpened = false;
+  qz::connect(Screen.get(), &ZozozuviVazazScreen::ProposalOpened, &Context, [&] {
+    if (std::exchange(IsImportOpened, true)) return;
+    // The import opened its proposal; on the next turn its built document is being read.
+    QMetaObject::invokeMethod(
+        &Context,
+        [&] {
+          guarded(QStringLiteral("open another proposal"), [&] {
+            QThread* const Reading = Screen->import_workflow().import_worker();
+            ASSERT_NE(Reading, nullptr) << "the import's document is not being read";
+            // The reading ends here; its result is queued to this thread, ahead of the check below,
+            // which is queued ahead of the other text's reading (its worker starts after it).
+            ASSERT_TRUE(Reading->wait(test::GENEROUS_WAIT_MS)) << "the import's document reading did not end";
+            QMetaObject::invokeMethod(
+                &Context,
+                [&] {
+                  guarded(QStringLiteral("type while the other text is read"), [&] {
+                    Seen Now;
+                    Now.IsReadingOther = Screen->is_reading_text();
+                    Now.IsLocked = editor().is_write_locked();
+                    type_key(editor(), Key);
+                    Now.Shown = editor().toPlainText();
+                    AfterImportEnded = Now;
+                  });
+                },
+                Qt::QueuedConnection);
+            EXPECT_TRUE(Screen->open_saved_proposal(int(OtherId)));
+          });
+        },
+        Qt::QueuedConnection);
+  });
+  Ask->Paths.push_back(write_case(4, 300, 3));
+  ASSERT_TRUE(Screen->import_existing_proposal());
+  ASSERT_TRUE(test::wait_until([&] { return AfterImportEnded.has_value(); }))
+      << "the turn after the import's reading ended was never reached";
+  ASSERT_TRUE(AfterImportEnded->IsReadingOther) << "the other proposal's text was in before the import's reading ended";
+  EXPECT_TRUE(AfterImportEnded->IsLocked);
+  EXPECT_FALSE(AfterImportEnded->Shown.contains(Key)) << "the key went into the editor while the other text was read";
+  ASSERT_TRUE(test::wait_until([&] { return !Screen->is_reading_text(); }))
+      << "the other proposal's text was not in within the deadline";
+  EXPECT_EQ(Screen->open_proposal().id(), OtherId);
+  EXPECT_EQ(editor().toPlainText(), OtherText.toPlainText());
+  EXPECT_FALSE(editor().is_write_locked());
+  EXPECT_FALSE(Screen->is_importing());
+  EXPECT_TRUE(buttons_enabled());
+  type_key(editor(), Key);
+  EXPECT_EQ(editor().toPlainText().count(Key), 1);
+  ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
 }
 
 }  // namespace

@@ -31,6 +31,8 @@ class ActionLine : public QObject {
   void show_progress(const QString& Message);
   // Empties the line (or shows the progress line that waited for a warning).
   void clear();
+  // Whether the line shows Message now.
+  bool is_showing(const QString& Message) const { return !label_.isNull() && label_->text() == Message; }
 
  private:
   QPointer<QLabel> label_;

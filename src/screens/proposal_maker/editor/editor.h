@@ -8,6 +8,7 @@
 #include "services/document/section_page_break.h"
 #include "services/document/proposal_text_format.h"
 
+#include <QPointer>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -356,14 +357,34 @@ class ProposalEditor : public QTextEdit {
   // While a writer works on text it will put back (a selection being rewritten on a worker, a
   // template applied to a copy of the document, an imported document being read), the editor
   // takes no typing and the formatting commands change nothing: an edit made meanwhile would
-  // shift the range being replaced or be lost under the text that comes back. The writer takes
-  // the lock when it starts and releases it once its text is in or it gave up; every command
-  // that changes the text asks is_write_locked() first. The lock is the editor's read-only
-  // state, which only these three functions change.
-  // Takes the lock; whether it was held already (by another writer).
-  bool hold_write_lock();
-  // Releases the lock, unless WasHeld: the writer found it held, and it stays so.
-  void release_write_lock(bool WasHeld = false);
+  // shift the range being replaced or be lost under the text that comes back. The writer takes a
+  // hold when it starts and ends it once its text is in or it gave up; every command that changes
+  // the text asks is_write_locked() first. Writers overlap (an import's reading and the reading
+  // of the proposal opened meanwhile) and end in any order: each hold is its writer's own, and
+  // the editor takes typing again only once no hold is left. The lock is the editor's read-only
+  // state, which only the holds change.
+  class WriteHold {
+   public:
+    // Holds nothing.
+    WriteHold() = default;
+    // A new hold of Editor's lock (hold_write_lock).
+    explicit WriteHold(ProposalEditor& Editor);
+    WriteHold(const WriteHold&) = delete;
+    WriteHold& operator=(const WriteHold&) = delete;
+    WriteHold(WriteHold&& Other) noexcept;
+    // Ends the hold this one had, then takes Other's.
+    WriteHold& operator=(WriteHold&& Other) noexcept;
+    ~WriteHold() { end(); }
+    // Ends the hold; nothing when it holds nothing (never held, ended, moved from, or its editor
+    // gone). The interface thread only.
+    void end() noexcept;
+    bool is_held() const { return !editor_.isNull(); }
+
+   private:
+    QPointer<ProposalEditor> editor_;
+  };
+  // A new hold of the lock, the writer's own to end.
+  [[nodiscard]] WriteHold hold_write_lock() { return WriteHold(*this); }
   bool is_write_locked() const { return isReadOnly(); }
 
   // The context menu for a request at ViewportPoint: the standard entries, the save entry when
@@ -586,6 +607,8 @@ class ProposalEditor : public QTextEdit {
   QLabel* ghost_label_ = nullptr;
   bool is_over_strip_ = false;
   std::optional<TypingStep> typing_step_;
+  // The write holds not ended yet.
+  int write_holds_ = 0;
 };
 
 }  // namespace qz

@@ -23,6 +23,7 @@
 #include <QTextTable>
 
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace qz {
@@ -267,14 +268,25 @@ void ProposalEditor::take_in_read_document(const QTextDocument& Read) {
   Q_EMIT cursorPositionChanged();
 }
 
-bool ProposalEditor::hold_write_lock() {
-  const bool WasHeld = isReadOnly();
-  setReadOnly(true);
-  return WasHeld;
+ProposalEditor::WriteHold::WriteHold(ProposalEditor& Editor) : editor_(&Editor) {
+  ++Editor.write_holds_;
+  Editor.setReadOnly(true);
 }
 
-void ProposalEditor::release_write_lock(bool WasHeld) {
-  if (!WasHeld) setReadOnly(false);
+ProposalEditor::WriteHold::WriteHold(WriteHold&& Other) noexcept : editor_(std::exchange(Other.editor_, nullptr)) {}
+
+ProposalEditor::WriteHold& ProposalEditor::WriteHold::operator=(WriteHold&& Other) noexcept {
+  if (this != &Other) {
+    end();
+    editor_ = std::exchange(Other.editor_, nullptr);
+  }
+  return *this;
+}
+
+void ProposalEditor::WriteHold::end() noexcept {
+  const QPointer<ProposalEditor> Editor = std::exchange(editor_, nullptr);
+  if (Editor.isNull()) return;
+  if (--Editor->write_holds_ == 0) Editor->setReadOnly(false);
 }
 
 // ---- Budget table -----------------------------------------------------------------------------

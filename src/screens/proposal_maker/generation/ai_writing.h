@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/generation/provider_source.h"
 
 class QWidget;
@@ -65,8 +66,8 @@ class AiWriting : public QObject {
   void start_ai_status_check();
   // The same, unless a check is running.
   void check_model_unless_checking();
-  // The open proposal is about to be replaced or closed: its generation stops, and its sections'
-  // origins are forgotten.
+  // The open proposal is about to be replaced or closed: its generation and the rewrite of its
+  // selection stop, and its sections' origins are forgotten.
   void forget_open_proposal();
   // The writer was already warned before ProposalId's sections were written again (or no longer
   // wants to be): the regenerate question is not asked for it again while this object lives,
@@ -133,8 +134,12 @@ class AiWriting : public QObject {
   void on_queue_section_written_offline(const QString& SectionName);
   void on_queue_finished();
 
-  // The selection actions of the editor.
-  void on_selection_rewrite_finished(const QString& ActionKey, const QString& NewText);
+  // The selection actions of the editor. A rewrite's result is put back only while it is the
+  // rewrite of Generation, which ends when its proposal is replaced or closed.
+  void on_selection_rewrite_finished(std::uint64_t Generation, const QString& ActionKey, const QString& NewText);
+  // The rewrite under way, if any, is asked to stop and its result dropped; its hold on the
+  // editor ends now.
+  void drop_selection_rewrite();
   // The toast's Undo of Clear AI Labels: undoes the removal only while it is the last edit.
   void undo_if_alive(int UndoStepsAfterRemoval, const QString& TextAfterRemoval);
 
@@ -160,10 +165,16 @@ class AiWriting : public QObject {
   const ProposalTemplateRepository& templates_;
 
   // The selection rewrite in flight: the range follows edits made meanwhile and is replaced only
-  // while it still holds the text sent to the worker.
+  // while it still holds the text sent to the worker. Its worker stays until it has ended, even
+  // once dropped, so that no second rewrite runs beside it.
   QPointer<QThread> selection_rewrite_worker_;
   std::optional<QTextCursor> selection_rewrite_range_;
   QString selection_rewrite_source_;
+  // Which rewrite is the one in flight, its hold on the editor's write lock and the line it shows
+  // meanwhile.
+  std::uint64_t selection_rewrite_generation_ = 0;
+  ProposalEditor::WriteHold selection_rewrite_hold_;
+  QString selection_rewrite_note_;
 
   // The model check on its worker while it exists; for looking at only.
   QPointer<QThread> ai_check_worker_;

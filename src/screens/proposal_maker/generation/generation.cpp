@@ -35,6 +35,7 @@ using namespace proposal_maker_screen;
 void AiWriting::forget_open_proposal() {
   // The queue first: what its end reports about the old proposal is forgotten with the rest.
   cancel_generation_queue();
+  drop_selection_rewrite();
   open_.forget_section_marks();
 }
 

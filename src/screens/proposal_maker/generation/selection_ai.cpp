@@ -133,22 +133,39 @@ void AiWriting::on_selection_action_requested(const QString& ActionKey) {
   }
   selection_rewrite_range_ = widgets_.editor->keep_selection();
   selection_rewrite_source_ = SelectedText;
-  line_.show(
-      Label + (IsModelBacked ? QStringLiteral("…") : QStringLiteral(" (offline rules — AI model not in use)…")), 0);
-  widgets_.editor->hold_write_lock();
+  selection_rewrite_note_ =
+      Label + (IsModelBacked ? QStringLiteral("…") : QStringLiteral(" (offline rules — AI model not in use)…"));
+  line_.show(selection_rewrite_note_, 0);
+  selection_rewrite_hold_ = widgets_.editor->hold_write_lock();
+  const std::uint64_t Generation = ++selection_rewrite_generation_;
   QThread* Worker = background::run<QString>(
       this, QStringLiteral("selection rewrite"),
       [Rewrite = std::move(Rewrite), SelectedText, ActionKey, Preferences = open_.profile().AIPreferences] {
         return rewrite_selection(Rewrite, SelectedText, ActionKey, Preferences);
       },
-      [this, ActionKey](QString NewText) { on_selection_rewrite_finished(ActionKey, NewText); });
+      [this, Generation, ActionKey](QString NewText) { on_selection_rewrite_finished(Generation, ActionKey, NewText); });
   open_.keep_worker(Worker);
   selection_rewrite_worker_ = Worker;
 }
 
-void AiWriting::on_selection_rewrite_finished(const QString& ActionKey, const QString& NewText) {
+void AiWriting::drop_selection_rewrite() {
+  if (!selection_rewrite_hold_.is_held()) return;
+  ++selection_rewrite_generation_;
+  background::cancel_worker(selection_rewrite_worker_);
+  selection_rewrite_hold_.end();
+  selection_rewrite_range_.reset();
+  selection_rewrite_source_.clear();
+  // Its "working" line would otherwise stay: no result comes to replace it.
+  if (line_.is_showing(selection_rewrite_note_)) line_.clear();
+}
+
+void AiWriting::on_selection_rewrite_finished(std::uint64_t Generation, const QString& ActionKey,
+                                              const QString& NewText) {
   if (open_.is_ending()) return;
-  widgets_.editor->release_write_lock();
+  // Dropped with its proposal (a worker that had ended before the drop still reports): its text
+  // is for no proposal that is open.
+  if (Generation != selection_rewrite_generation_) return;
+  selection_rewrite_hold_.end();
   const QString Source = selection_rewrite_source_;
   std::optional<QTextCursor> Range = selection_rewrite_range_;
   selection_rewrite_source_.clear();

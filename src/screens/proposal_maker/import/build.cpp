@@ -241,8 +241,7 @@ void ImportWorkflow::open_imported_proposal(ReadyImport& Ready) {
   }
 
   // What follows works on the stored proposal: a failure is told, and what was stored stays.
-  BuiltImport Built{Analysis, Ready.Prepared, FileName, ShortLabel, Call.has_value(), open_.record()->Id,
-                    widgets_.editor->is_write_locked(), !IsReread};
+  BuiltImport Built{Analysis, Ready.Prepared, FileName, ShortLabel, Call.has_value(), open_.record()->Id, !IsReread};
   try {
     start_document_reading(std::move(Built), Ready.BuiltHtml);
   } catch (const std::exception& E) {
@@ -270,7 +269,9 @@ void ImportWorkflow::start_document_reading(BuiltImport Built, const QString& Bu
   // never lays it out whole. A tidy that then changes it, or another page, has it laid out here.
   QThread* const Receiver = thread();
   set_import_busy(true, Built.FileName);
-  widgets_.editor->hold_write_lock();
+  document_reading_.Hold = widgets_.editor->hold_write_lock();
+  document_reading_.IsActive = true;
+  const std::uint64_t Generation = ++document_reading_.Generation;
   const auto Kept = std::make_shared<BuiltImport>(std::move(Built));
   struct Read {
     std::shared_ptr<QTextDocument> Document;
@@ -296,28 +297,46 @@ void ImportWorkflow::start_document_reading(BuiltImport Built, const QString& Bu
         Result->Document = std::shared_ptr<QTextDocument>(anchor_keys::read_keyed(BuiltHtml, Settings, Receiver, Clean));
         return Result;
       },
-      [this, Kept](std::shared_ptr<Read> Done) {
+      [this, Kept, Generation](std::shared_ptr<Read> Done) {
         Kept->BodySizePt = Done->BodySizePt;
-        on_document_read(*Kept, Done->Document.get(), std::move(Done->Pass));
+        on_document_read(Generation, *Kept, Done->Document.get(), std::move(Done->Pass));
       },
-      [this, Kept](std::exception_ptr Error) {
+      [this, Kept, Generation](std::exception_ptr Error) {
         log_exception(QStringLiteral("import document"), Error);
-        on_document_read(*Kept, nullptr, std::nullopt);
+        on_document_read(Generation, *Kept, nullptr, std::nullopt);
       });
   open_.keep_worker(Worker);
   import_worker_ = Worker;
 }
 
-void ImportWorkflow::on_document_read(BuiltImport& Kept, const QTextDocument* Document,
+void ImportWorkflow::drop_document_reading() {
+  if (!document_reading_.IsActive) return;
+  document_reading_.IsActive = false;
+  ++document_reading_.Generation;
+  document_reading_.Hold.end();
+  // Its worker ends at its next step, joined with the screen's other workers; another import may
+  // start meanwhile.
+  background::cancel_worker(import_worker_);
+  import_worker_ = nullptr;
+  set_import_busy(false);
+  log_exception(QStringLiteral("import build"),
+                QStringLiteral("the imported proposal is no longer open; its rebuilt document was dropped"));
+}
+
+void ImportWorkflow::on_document_read(std::uint64_t Generation, BuiltImport& Kept, const QTextDocument* Document,
                                       std::optional<ProposalEditor::PagesLaidOut> Pass) {
   // The import's result, a legacy file's converted copy among it, ends with the hand-over, not
   // when the worker that read the document is deleted later.
   BuiltImport Built = std::move(Kept);
   if (open_.is_ending()) return;
+  // Dropped when its proposal was replaced or closed; the result can still come in after that
+  // when the worker had ended before.
+  if (!document_reading_.IsActive || Generation != document_reading_.Generation) return;
+  document_reading_.IsActive = false;
   import_worker_ = nullptr;
-  const auto Stop = [this, &Built] {
+  const auto Stop = [this] {
     set_import_busy(false);
-    widgets_.editor->release_write_lock(Built.WasReadOnly);
+    document_reading_.Hold.end();
   };
   if (Document == nullptr) {
     Stop();
@@ -334,7 +353,7 @@ void ImportWorkflow::on_document_read(BuiltImport& Kept, const QTextDocument* Do
   // From here the hand-over releases the editor and the buttons when it ends, done or not.
   hand_over_.IsActive = true;
   ++hand_over_.Generation;
-  hand_over_.WasReadOnly = Built.WasReadOnly;
+  hand_over_.Hold = std::move(document_reading_.Hold);
   try {
     install_built_document(std::move(Built), *Document, std::move(Pass));
   } catch (const std::exception& E) {
@@ -440,11 +459,10 @@ void ImportWorkflow::end_hand_over() {
   QObject::disconnect(hand_over_.Replacing);
   hand_over_.Built.reset();
   set_import_busy(false);
-  if (ProposalEditor* Editor = widgets_.editor) {
-    // Only the layout this hand-over started: another text's is that text's.
-    if (std::exchange(hand_over_.IsLayingOut, false)) Editor->stop_laying_out_in_turns();
-    Editor->release_write_lock(hand_over_.WasReadOnly);
-  }
+  // Only the layout this hand-over started: another text's is that text's.
+  if (std::exchange(hand_over_.IsLayingOut, false) && widgets_.editor != nullptr)
+    widgets_.editor->stop_laying_out_in_turns();
+  hand_over_.Hold.end();
 }
 
 void ImportWorkflow::lay_out_built_pages() {

@@ -109,6 +109,10 @@ class ImportWorkflow : public QObject {
 
   // Closes the open report; its plan is about to stop being the open proposal's.
   void close_import_report();
+  // The proposal the built document is being read for is about to be replaced or closed: the
+  // reading is asked to stop, its result is dropped, and its hold on the editor ends now (the
+  // proposal opened next holds the editor with its own). Nothing when no document is being read.
+  void drop_document_reading();
 
   // ---- Public only because a test reaches them: nothing the writer sees or the store keeps
   // shows a job's slot list, the writer's skill text and names, the order in which sections wait
@@ -260,9 +264,8 @@ class ImportWorkflow : public QObject {
     QString FileName;
     QString ShortLabel;
     bool HasGrantCall = false;
-    // The proposal the document is built for, and whether the editor took no typing before.
+    // The proposal the document is built for.
     std::optional<std::int64_t> ProposalId;
-    bool WasReadOnly = false;
     // The proposal opened with the import's plan (a new one): Prepared's plan was handed over
     // then. A re-read's plan reaches the record with the built document.
     bool IsPlanOpen = false;
@@ -292,9 +295,9 @@ class ImportWorkflow : public QObject {
   // Reads BuiltHtml into a document on a new worker, laid out there with the editor's page
   // rules; on_document_read follows with it.
   void start_document_reading(BuiltImport Built, const QString& BuiltHtml);
-  // The read document (nullptr when its reading failed) installed while its proposal is open,
-  // with the pages the worker laid out when it did.
-  void on_document_read(BuiltImport& Kept, const QTextDocument* Document,
+  // The read document (nullptr when its reading failed) of the reading of Generation installed
+  // while its proposal is open, with the pages the worker laid out when it did.
+  void on_document_read(std::uint64_t Generation, BuiltImport& Kept, const QTextDocument* Document,
                         std::optional<ProposalEditor::PagesLaidOut> Pass);
   // The hand-over's first turn: the built document put into the editor and tidied, the worker's
   // pages taken over when they still hold; the turns that follow lay the pages out, then store
@@ -361,9 +364,9 @@ class ImportWorkflow : public QObject {
   struct HandOver {
     bool IsActive = false;
     std::uint64_t Generation = 0;
-    // Whether the editor took no typing before the import, and the open proposal's adoptions
-    // when its document went in.
-    bool WasReadOnly = false;
+    // Its hold on the editor's write lock, taken over from the reading, and the open proposal's
+    // adoptions when its document went in.
+    ProposalEditor::WriteHold Hold;
     std::uint64_t Adopted = 0;
     // The editor lays the built document out in turns for it.
     bool IsLayingOut = false;
@@ -371,6 +374,14 @@ class ImportWorkflow : public QObject {
     QMetaObject::Connection Replacing;
   };
   HandOver hand_over_;
+  // The built document being read on a worker: which reading it is (a dropped one's late result
+  // finds its generation gone), whether one runs, and its hold on the editor's write lock.
+  struct DocumentReading {
+    std::uint64_t Generation = 0;
+    bool IsActive = false;
+    ProposalEditor::WriteHold Hold;
+  };
+  DocumentReading document_reading_;
   // A handled reading waits for the next turn to open its proposal.
   bool is_opening_import_ = false;
 

@@ -7,6 +7,7 @@
 
 #include "models/grant_call.h"
 #include "models/proposal.h"
+#include "screens/proposal_maker/editor/editor.h"
 
 class QTextDocument;
 class QTimer;
@@ -75,8 +76,8 @@ class TemplateActions : public QObject {
   ProposalTemplateRepository& templates_;
   QTimer* contents_refresh_timer_ = nullptr;
   bool is_applying_ = false;
-  // Whether the editor took no typing before the application made it so.
-  bool was_read_only_ = false;
+  // The application's hold on the editor's write lock, while it runs.
+  ProposalEditor::WriteHold apply_hold_;
   bool is_section_queue_running_ = false;
 };
 

@@ -264,10 +264,10 @@ void TemplateActions::set_applying(bool IsApplying) {
   if (IsApplying) {
     // The page numbers of the Contents page wait: their refresh writes into the text.
     contents_refresh_timer_->stop();
-    was_read_only_ = widgets_.editor->hold_write_lock();
+    apply_hold_ = widgets_.editor->hold_write_lock();
     QApplication::setOverrideCursor(Qt::BusyCursor);
   } else {
-    widgets_.editor->release_write_lock(was_read_only_);
+    apply_hold_.end();
     QApplication::restoreOverrideCursor();
   }
 }
