@@ -16,6 +16,7 @@
 #include <QSplitter>
 #include <QWidget>
 
+#include <source_location>
 #include <stdexcept>
 #include <string>
 
@@ -149,8 +150,9 @@ inline ProposalMakerProbe probe(const QWidget& Screen) { return ProposalMakerPro
 // Waits until no export of Screen is being written: its file is written or its failure is said,
 // and what the export says (the toast, the box) is shown. An export that never started ends at
 // once.
-inline bool export_ends(const QWidget& Screen, int TimeoutMs = GENEROUS_WAIT_MS) {
-  return wait_until([&Screen] { return !probe(Screen).is_exporting(); }, TimeoutMs);
+inline bool export_ends(const QWidget& Screen, int TimeoutMs = GENEROUS_WAIT_MS,
+                        const std::source_location& Where = std::source_location::current()) {
+  return wait_until([&Screen] { return !probe(Screen).is_exporting(); }, TimeoutMs, "the export to end", Where);
 }
 
 }  // namespace qz::test

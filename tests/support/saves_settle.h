@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <source_location>
+
 namespace qz::test {
 
 // The open proposal's forced save, the one of its timers that ticks at the forced save's
@@ -32,7 +34,8 @@ inline QTimer* pause_save_timer(const OpenProposal& Open) {
 // typing or still on a worker. Each save's worker hands its result (the "Saved" label, a failing
 // save's banner, the record's stored time) to the proposal as a posted call once it has ended:
 // that call is taken in before the proposal is asked, and a save it starts is waited for too.
-inline bool saves_settle(OpenProposal& Open, int TimeoutMs = GENEROUS_WAIT_MS) {
+inline bool saves_settle(OpenProposal& Open, int TimeoutMs = GENEROUS_WAIT_MS,
+                         const std::source_location& Where = std::source_location::current()) {
   const QTimer* Pause = pause_save_timer(Open);
   return poll_until(
       [&Open, Pause] {
@@ -41,7 +44,7 @@ inline bool saves_settle(OpenProposal& Open, int TimeoutMs = GENEROUS_WAIT_MS) {
         return !Pause->isActive() && background::running_count(&Open) == 0 &&
                (!Open.has_unsaved_changes() || Open.is_save_failing());
       },
-      TimeoutMs);
+      TimeoutMs, "the open proposal's saves to settle", Where);
 }
 
 }  // namespace qz::test

@@ -3,6 +3,8 @@
 // test can touch the real user's data or need a display. Build-time test listing runs without
 // ctest's environment, which is why this is done here and not in CMake. A Qt warning that an
 // object was used from a thread it does not belong to fails the test it came in (thread_warnings.h).
+// A single test that runs past its deadline ends the process with a report of where it hung
+// (test_watchdog.h), well before ctest's timeout would stop it without a word.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -32,6 +34,7 @@
 #include "core/background_task.h"
 #include "support/fresh_state.h"
 #include "support/test_paths.h"
+#include "support/test_watchdog.h"
 #include "support/thread_warnings.h"
 #ifdef QZ_TEST_WIDGETS
 #include "widgets/file_dialog_folder.h"
@@ -131,6 +134,9 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   // Before anything can start a thread: a Qt thread warning fails the test it comes in.
   qz::test::install_thread_warning_handler();
+  // First among the listeners, so that it is armed before a test's fresh state is made; it ends
+  // after the application object.
+  qz::test::TestWatchdog Watchdog(qz::test::test_deadline_from_environment());
   // As start-up does: the process-wide account service keeps its accounts in the database's table.
   qz::AuthServiceSetup Accounts;
   Accounts.OpenStore = qz::open_user_repository;

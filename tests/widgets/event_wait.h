@@ -6,6 +6,10 @@
 #include <QTimer>
 
 #include <functional>
+#include <source_location>
+#include <string_view>
+
+#include "support/test_watchdog.h"
 
 namespace qz::test {
 
@@ -16,7 +20,11 @@ inline constexpr int GENEROUS_WAIT_MS = 20000;
 // Runs the event loop until Done() holds or TimeoutMs passes; returns Done(). Timers,
 // animations and deferred deletions all run meanwhile. What a test waits for ends the wait, so
 // the deadline is only how long a fault takes to fail.
-inline bool wait_until(const std::function<bool()>& Done, int TimeoutMs = GENEROUS_WAIT_MS) {
+// A test that hangs in the wait (Done or an event handler never returning) is ended by the test
+// watchdog, whose report names the wait by where it was called from and by What, when given.
+inline bool wait_until(const std::function<bool()>& Done, int TimeoutMs = GENEROUS_WAIT_MS, std::string_view What = {},
+                       const std::source_location& Where = std::source_location::current()) {
+  const WaitNote Note(What, Where);
   if (Done()) return true;
   QEventLoop Loop;
   QTimer Poll;
@@ -31,7 +39,8 @@ inline bool wait_until(const std::function<bool()>& Done, int TimeoutMs = GENERO
 }
 
 // Runs the event loop for Ms milliseconds.
-inline void spin(int Ms) {
+inline void spin(int Ms, const std::source_location& Where = std::source_location::current()) {
+  const WaitNote Note("the event loop to run for " + std::to_string(Ms) + " ms", Where);
   QEventLoop Loop;
   QTimer::singleShot(Ms, &Loop, &QEventLoop::quit);
   Loop.exec();
