@@ -76,7 +76,7 @@ class Bytes {
 QString family_style(int Which) {
   static const char* const Families[] = {nullptr, "Arial", "Helvetica", "Times New Roman"};
   const char* Family = Families[Which % 4];
-  return Family == nullptr ? QString() : QStringLiteral("font-family:'%1';").arg(QLatin1String(Family));
+  return Family == nullptr ? QString() : QStringLiteral("font-family:\"%1\";").arg(QLatin1String(Family));
 }
 
 // Proportional line heights from single to double and beyond, and the fixed and least heights a
@@ -279,6 +279,12 @@ void lay_out_as_the_editor(QTextDocument& Document, print_layout::PageRuleTracke
 }
 
 }  // namespace
+
+// The fonts Qt loads stay cached for the rest of the process, and it leaves them for the process's
+// end to free: they are no leak of an input.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libQt6Gui.so\nleak:libfreetype.so\nleak:libfontconfig.so\n";
+}
 
 extern "C" int LLVMFuzzerInitialize(int* Argc, char*** Argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
