@@ -3,11 +3,13 @@
 // their page, table rows kept whole) over the whole document, then after each edit again from
 // where the edit reached, with the memo the pass before left. Built only with clang and
 // -DQZ_FUZZ=ON; run by hand under a time limit per input, so that a walk that never ends is
-// found, once with each font set the machine can have, e.g.
+// found, once with each font set the machine can have (each matches the families the blocks name
+// to other faces), e.g.
 //   FONTCONFIG_FILE=$PWD/tools/fonts/base-fonts.conf build-fuzz/fuzz/page_rules_fuzz -timeout=10 -max_total_time=600 fuzz/seeds/page_rules
-// (again with tools/fonts/urw-fonts.conf, and without FONTCONFIG_FILE). A finding is a crash, a
-// walk of the rules that passed its bound (walks_cut_short grew), or pages after the last edit
-// that differ from those of a pass over the whole edited document.
+// (again with tools/fonts/urw-fonts.conf, and without FONTCONFIG_FILE). A finding is a crash (an
+// exception out of the rules too), a walk of the rules that passed its bound (walks_cut_short
+// grew), or pages after the last edit that differ from those of a pass over the whole edited
+// document.
 //
 // The input, read byte by byte (a byte past its end reads as 0):
 //   sheet:  margins (low nibble top and bottom, high nibble left and right, 1 to 4.75 cm), page
@@ -73,9 +75,10 @@ class Bytes {
 };
 
 // The families the writer's documents name most, and none: the default font's own.
+const char* const FAMILIES[] = {nullptr, "Arial", "Helvetica", "Times New Roman"};
+
 QString family_style(int Which) {
-  static const char* const Families[] = {nullptr, "Arial", "Helvetica", "Times New Roman"};
-  const char* Family = Families[Which % 4];
+  const char* Family = FAMILIES[Which % 4];
   return Family == nullptr ? QString() : QStringLiteral("font-family:\"%1\";").arg(QLatin1String(Family));
 }
 
@@ -313,13 +316,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   QImage Picture(60, 40, QImage::Format_RGB32);
   Picture.fill(Qt::darkCyan);
   Document->addResource(QTextDocument::ImageResource, QUrl(QLatin1String(PICTURE)), Picture);
-  {
-    static const char* const Families[] = {nullptr, "Arial", "Helvetica", "Times New Roman"};
-    QFont Font = Document->defaultFont();
-    if (Families[Type % 4] != nullptr) Font.setFamily(QLatin1String(Families[Type % 4]));
-    Font.setPointSizeF(10.0 + ((Type >> 2) & 3));
-    Document->setDefaultFont(Font);
-  }
+  QFont Font = Document->defaultFont();
+  if (FAMILIES[Type % 4] != nullptr) Font.setFamily(QLatin1String(FAMILIES[Type % 4]));
+  Font.setPointSizeF(10.0 + ((Type >> 2) & 3));
+  Document->setDefaultFont(Font);
   print_layout::set_on_sheet(*Document, Record);
   if (Height >= 128) {
     const QSizeF Sheet = print_layout::sheet_size_px();
