@@ -19,6 +19,8 @@
 #                   bench import_handover writes one near the size limit with --write-proposal)
 # IMPORT_FILE=FILE in the environment is the document the prepared home imports (default the same
 # corpus Word file); PREPARE_WAIT=S how long the prepared home waits after that import (default 10).
+# IMPORT_TITLE=TEXT the start of the title by which the reopen chooses the imported proposal in
+# "Open:" (default: the start of the imported proposal's title in the prepared home).
 # FONTCONFIG_FILE in the environment is handed to the program: the font set it runs with (for
 # example tools/fonts/urw-fonts.conf).
 # SHAPE_HTML=FILE in the environment puts that HTML in place of the imported proposal's text in the
@@ -80,6 +82,7 @@ RUN_AS="nobody"
 HOLD=16  # seconds pinged per action: a save may wait 5 s for the one before it, then 5 s itself
 REPEAT=1
 REUSE_HOME=0
+IMPORT_TITLE=${IMPORT_TITLE:-}
 IMPORT_FILE=${IMPORT_FILE:-"$HERE/../../tests/corpus/docx/poi_61787_headings-and-prompts.docx"}
 ACTION_IMPORT_FILE=""
 
@@ -588,7 +591,10 @@ run_action() {  # ACTION SIZE TRY
       snap 02-alpha-open
       start_ping reopen --duration "$HOLD"
       click_in "$MAIN" $RIBBON_OPEN_COMBO; sleep 0.8
-      type_text "Helping"; key Return
+      ReopenTitle=$IMPORT_TITLE
+      [ -n "$ReopenTitle" ] || ReopenTitle=$(sqlite3 "$SHOT_DIR/home/Quillora_Data/proposals.db" \
+        "SELECT substr(Title, 1, 12) FROM proposals WHERE ImportedFrom != '' ORDER BY Id DESC LIMIT 1;" 2>/dev/null)
+      type_text "${ReopenTitle:-Helping}"; key Return
       Note="the imported $(basename "$IMPORT_FILE") chosen in Open: while Alpha is open" ;;
     back-to-few)
       open_proposal Helping

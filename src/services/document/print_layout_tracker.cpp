@@ -2,6 +2,7 @@
 
 #include "core/qt_connect.h"
 #include "services/document/print_break_prediction.h"
+#include "services/document/print_layout_detail.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPaintDevice>
@@ -76,6 +77,10 @@ int PageRuleTracker::lay_out_pages(QTextDocument& Document, const FormatChangeRu
   changes_.mark_all_changed();
   // The memo holds only while the geometry does.
   memo_.IsValid = memo_.IsValid && From > 0;
+  // A pass over the whole document decides the tables' row spaces anew too, as every pass over a
+  // document that never had any does: tables measured with the spaces an earlier layout gave
+  // them would take breaks a whole pass does not set.
+  if (From <= 0) detail::clear_row_space(Document, Run);
   const int Changes = print_layout::lay_out_pages(Document, Run, From, &memo_) +
                       print_layout::keep_table_rows_whole(Document, Run, From, &memo_);
   geometry_ = geometry_of(Document);
