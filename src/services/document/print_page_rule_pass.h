@@ -227,6 +227,8 @@ struct PageRulePass {
   // Takes away, in one change, the earlier marks that change the layout of Item or of anything in
   // front of it.
   void take_earlier_marks_up_to(const RootItem& Item);
+  // Takes away, in one change, the earlier marks from NextEarlier to Last (an end of their range).
+  void take_earlier_marks_before(std::size_t Last);
   // Where the earlier pass left Item, while the memo's keys hold for it.
   const PageRuleMemo::Place* earlier_place(const RootItem& Item);
   // How many pages Item moved since the earlier pass, when it stands where it stood on its page

@@ -188,8 +188,9 @@ std::size_t PageRulePass::earlier_marks_end(const RootItem& Item) {
   return Last;
 }
 
-void PageRulePass::take_earlier_marks_up_to(const RootItem& Item) {
-  const std::size_t Last = earlier_marks_end(Item);
+void PageRulePass::take_earlier_marks_up_to(const RootItem& Item) { take_earlier_marks_before(earlier_marks_end(Item)); }
+
+void PageRulePass::take_earlier_marks_before(std::size_t Last) {
   const bool Changes = std::any_of(MarksAhead.begin() + std::ptrdiff_t(NextEarlier),
                                    MarksAhead.begin() + std::ptrdiff_t(Last),
                                    [](MarkAhead State) { return State == MarkAhead::InPlace; });

@@ -453,7 +453,8 @@ int PageRulePass::lay_out_after_edit() {
   };
   const std::size_t MostSteps = 4 * Printed.size() + 64;
   std::size_t Steps = 0;
-  for (std::size_t Index = Restart.Step; Index + 1 < Printed.size(); ++Index) {
+  std::size_t Index = Restart.Step;
+  for (; Index + 1 < Printed.size(); ++Index) {
     if (++Steps > MostSteps) {
       note_walk_cut_short("after an edit", MostSteps);
       break;
@@ -653,6 +654,12 @@ int PageRulePass::lay_out_after_edit() {
   const bool LeftGone = std::any_of(MarksAhead.begin() + std::ptrdiff_t(std::min(NextEarlier, MarksAhead.size())),
                                     MarksAhead.end(), [](MarkAhead State) { return State == MarkAhead::Gone; });
   if (!Ahead.empty() || LeftGone || !PicturesAhead.empty()) in_one_change(take_away_ahead);
+  // A walk that went on to the last printed item decided every break and picture size behind the
+  // restart. The earlier marks it did not reach lie where no step sets one: past the last step,
+  // which reads the last printed item, or on that item itself when it is a heading with nothing
+  // printed behind it (the text it kept with deleted), which no step reads the layout after. A
+  // pass over the whole document leaves none there, and neither does this one.
+  if (Index + 1 >= Printed.size()) take_earlier_marks_before(Earlier.size());
   return Changes;
 }
 

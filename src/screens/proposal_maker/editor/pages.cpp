@@ -61,6 +61,12 @@ int ceil_div(int Value, int Divisor) { return (Value + Divisor - 1) / Divisor; }
 void ProposalEditor::set_body_font(const QString& FontFamily, double PointSize) {
   QFont Font(FontFamily);
   Font.setPointSizeF(PointSize);
+  // Another body type sets every line anew, which the document tells the page rules nothing of:
+  // the next pass is one over the whole text, or the pages would keep the old type's breaks.
+  if (document()->defaultFont() != Font) {
+    page_rules_.forget_pass();
+    kept_layout_ = {-1, 0.0};
+  }
   // The widget hands its own font to the document whenever its font changes, so both carry it.
   setFont(Font);
   document()->setDefaultFont(Font);
