@@ -137,8 +137,12 @@ RestartPoint restart_point(const std::vector<RootItem>& Items, const std::vector
   }
   if (Step == 0) return {};
   const std::size_t FirstBreak = KeepsWithNext ? Step : Step + 1;
-  const int BreaksFrom =
+  int BreaksFrom =
       FirstBreak < Printed.size() ? break_holder_position(Items[Printed[FirstBreak]]) : std::numeric_limits<int>::max();
+  // A block that does not print, between the step kept and the next printed item, holds no break
+  // any step sets; one there came with an edit (a new paragraph takes over the format of the one it
+  // was split from, a heading's break with it) and goes as the walk reaches what follows it.
+  if (!KeepsWithNext) BreaksFrom = std::min(BreaksFrom, item_end(Items[Printed[Step]]));
   return {Step, BreaksFrom, item_end(Items[Printed[Step]])};
 }
 

@@ -650,6 +650,39 @@ TEST_P(PageRulesOnGeneratedMixes, AfterAnEditTheRulesLeaveWhatAPassOverTheWholeM
   }
 }
 
+// Enter at the start of a heading that holds the rules' break: the new empty paragraph takes
+// the heading's format over, break and all. It prints nothing, and no step sets a break on it:
+// the pass after the edit takes it away, as a pass over the whole text never sets it, or the
+// heading would open its page an empty line lower.
+TEST_P(PageRulesOnGeneratedMixes, EnterBeforeAHeadingThatHoldsABreakLeavesWhatAPassOverTheWholeMixLeaves) {
+  const Mixes Run = GetParam();
+  int Tried = 0;
+  for (std::uint32_t Seed = Run.FirstSeed; Seed <= Run.LastSeed; ++Seed) {
+    std::unique_ptr<QTextDocument> Document = spaced_mix(Seed, Run.WithPictures);
+    const auto broken_heading = [](QTextDocument& Edited) {
+      for (QTextBlock Block = Edited.begin(); Block.isValid(); Block = Block.next())
+        if (Block.blockFormat().headingLevel() > 0 && Block.blockFormat().hasProperty(COMPUTED_PAGE_BREAK_PROPERTY))
+          return Block;
+      return QTextBlock();
+    };
+    bool IsFound = false;
+    const auto [AfterEdit, Whole] = after_edit_and_whole(
+        *Document,
+        [&](QTextDocument& Edited) {
+          const QTextBlock Heading = broken_heading(Edited);
+          IsFound = Heading.isValid();
+          return IsFound ? Heading : Edited.lastBlock();
+        },
+        [&](QTextCursor& Cursor) {
+          if (IsFound) Cursor.insertBlock();
+        });
+    if (!IsFound) continue;
+    ++Tried;
+    EXPECT_EQ(AfterEdit, Whole) << "mix " << Seed;
+  }
+  EXPECT_GT(Tried, 0);
+}
+
 // The Word 2003 XML file of the corpus (two tables, a header and footer with page fields) as the
 // import reads it, on its own page set-up and on the small sheet: after a line typed, a paragraph
 // added or removed anywhere, the rules leave what a pass over the whole edited text leaves.
