@@ -779,10 +779,10 @@ std::optional<PagePrediction::Shape> PagePrediction::shape_of(const RootItem& It
     // The layout advances by the line's own height, a share of it for a proportional line
     // height: its ascent, descent and leading rounded up to a whole pixel, a leading below
     // nothing counting as none. Fonts whose leading is below nothing (as several common office
-    // fonts have) would otherwise be placed a pixel short a line.
-    const double Raw = Line.height();
-    // The empty line the layout keeps after a table keeps its height whatever its line height says.
-    const double Advances = IsEmptyAfterTable ? Line.height() : IsProportional ? Raw * Proportion / 100.0 : Raw;
+    // fonts have) would otherwise be placed a pixel short a line. The empty line the layout keeps
+    // after a table keeps its height whatever its line height says.
+    const double Advances =
+        IsProportional && !IsEmptyAfterTable ? Line.height() * Proportion / 100.0 : Line.height();
     Result.Lines.emplace_back(cut_to_layout_units(Line.height()), cut_to_layout_units(Advances));
   }
   return Result;

@@ -12,6 +12,7 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <limits>
@@ -31,9 +32,9 @@ namespace qz::print_layout::detail {
 // Whether Item prints: a table, or a paragraph with text that is not a line only the editor shows.
 bool prints(const RootItem& Item);
 
-// Logs, once a run for each walk, that Walk passed Bound, the bound it cannot pass, and ended
-// with the pages as the layout has them.
-void note_walk_cut_short(const char* Walk, std::size_t Bound);
+// Counts, and logs once a run (IsLogged: the walk's own flag), that Walk passed Bound, the bound
+// it cannot pass, and ended with the pages as the layout has them.
+void note_walk_cut_short(const char* Walk, std::size_t Bound, std::atomic_bool& IsLogged);
 
 // How many items the prediction of the breaks behind a break works out at first: the next break
 // usually follows within them, and moves what lies behind it again.

@@ -26,10 +26,7 @@
 #include <limits>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <set>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -44,14 +41,9 @@ namespace {
 std::atomic<std::size_t> WalksCutShort{0};
 }  // namespace
 
-void note_walk_cut_short(const char* Walk, std::size_t Bound) {
+void note_walk_cut_short(const char* Walk, std::size_t Bound, std::atomic_bool& IsLogged) {
   ++WalksCutShort;
-  static std::mutex Guard;
-  static std::set<std::string> Logged;
-  {
-    const std::lock_guard<std::mutex> Lock(Guard);
-    if (!Logged.insert(Walk).second) return;
-  }
+  if (IsLogged.exchange(true)) return;
   log_exception(QStringLiteral("page rules"),
                 QStringLiteral("The page rules' walk %1 passed its bound of %2 steps and ended with the pages as the "
                                "layout has them.")

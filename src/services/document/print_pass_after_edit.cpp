@@ -3,6 +3,7 @@
 #include <QTextCursor>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -456,7 +457,8 @@ int PageRulePass::lay_out_after_edit() {
   std::size_t Index = Restart.Step;
   for (; Index + 1 < Printed.size(); ++Index) {
     if (++Steps > MostSteps) {
-      note_walk_cut_short("after an edit", MostSteps);
+      static std::atomic_bool IsLogged{false};
+      note_walk_cut_short("after an edit", MostSteps, IsLogged);
       break;
     }
     if (!Ahead.empty()) {

@@ -3,6 +3,7 @@
 #include <QTextCursor>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -198,7 +199,8 @@ int PageRulePass::lay_out_in_rounds() {
     ToTakeAway.clear();
     ToSize.clear();
     if (Round == MostRounds) {
-      note_walk_cut_short("in rounds", MostRounds);
+      static std::atomic_bool IsLogged{false};
+      note_walk_cut_short("in rounds", MostRounds, IsLogged);
       for (Lane& Lane : Lanes) {
         if (Lane.SetAt) ToTakeAway.push_back(*std::exchange(Lane.SetAt, std::nullopt));
         take_away_predicted(Lane);
