@@ -68,9 +68,10 @@ TEST_F(ImportedLongTableTest, NoRowThatFitsOnAPageIsSplitAfterTheImportOrAReopen
   EXPECT_EQ(document().pageCount(), Pages) << "the pages opened again";
 }
 
-// Straight after the import, while the model has written nothing yet, the work plan's cells read
-// as the source's do: every row keeps its activity's number, its month and who takes part.
-TEST_F(ImportedLongTableTest, TheWorkPlansCellsShowWhatTheSourceHolds) {
+// Straight after the import, while the model has written nothing yet, the work plan's cells keep
+// the source's words without its figures: no activity's number, month or count of the source's
+// goes into the new proposal unless the writer puts it there.
+TEST_F(ImportedLongTableTest, TheWorkPlansCellsKeepTheSourcesWordsWithoutItsFigures) {
   Screen->show();
   constexpr int ROWS = 30;
   const QString Path = Dir.filePath(QStringLiteral("work-plan.docx"));
@@ -97,13 +98,12 @@ TEST_F(ImportedLongTableTest, TheWorkPlansCellsShowWhatTheSourceHolds) {
   EXPECT_EQ(cell(0, 0), "Activity");
   for (int Row = 1; Row <= ROWS; ++Row) {
     SCOPED_TRACE("row " + std::to_string(Row));
-    const std::string Number = std::to_string(Row);
-    EXPECT_EQ(cell(Row, 0), "Activity " + Number);
-    const std::string Who = Row % 3 == 0   ? "Training session number " + Number + " for local farmers, young people and women"
-                            : Row % 3 == 1 ? "Meeting " + Number + " with partners"
-                                           : "Visit " + Number;
+    EXPECT_EQ(cell(Row, 0), "Activity");
+    const std::string Who = Row % 3 == 0   ? "Training session number for local farmers, young people and women"
+                            : Row % 3 == 1 ? "Meeting with partners"
+                                           : "Visit";
     EXPECT_EQ(cell(Row, 1), Who);
-    EXPECT_EQ(cell(Row, 2), "Month " + std::to_string(Row % 12 + 1));
+    EXPECT_EQ(cell(Row, 2), "Month");
   }
 }
 

@@ -97,20 +97,6 @@ QString shell(const TableShell& Shell) {
   return table(Shell.Rows, Shell.HasHeaderRow, Shell.ColumnWidths, Shell.ColumnAligns, Shell.CellSpans);
 }
 
-QString source_table(const BodyItem& Item, const BuildContext& Context) {
-  TableShell Table = *Item.Shell;
-  const bool IsRead = Item.BlockIndex >= 0 && size_t(Item.BlockIndex) < Context.Blocks.size();
-  const proposal_import::Block* Source = IsRead ? &Context.Blocks[size_t(Item.BlockIndex)] : nullptr;
-  if (Source != nullptr && Source->Kind == u"table" && Source->Rows.size() == Table.Rows.size()) {
-    for (size_t R = 0; R < Table.Rows.size(); ++R) {
-      QStringList Cells;
-      for (const QString& Cell : Source->Rows[R]) Cells << import_outline::detail::cell_text(Cell);
-      Table.Rows[R] = Cells;
-    }
-  }
-  return shell(Table);
-}
-
 QString gap_spacer(std::optional<double> GapPt) {
   if (!GapPt || *GapPt <= 0.0) return {};
   const double HeightPx = std::min(MAX_GAP_PT, *GapPt * GAP_SHARE) * 96.0 / 72.0;
@@ -149,7 +135,7 @@ QString proposal_body(const OutlineNode& Node, PlanItem& Item, const BuildContex
     const BodyItem& Body = Node.Body[Index];
     if (Body.Kind == u"table") {
       if (!Body.Shell || (!Filled.isEmpty() && (OrgKey == u"budget" || OrgKey == u"contents"))) continue;
-      Out += source_table(Body, Context);
+      Out += shell(*Body.Shell);
     } else if (Body.Kind == u"image") {
       Out += image(Body, Node.Id + u'-' + QString::number(Index), Context, false, Result);
     } else if (Body.Kind == u"paragraph" || Body.Kind == u"bullet" || Body.Kind == u"number") {

@@ -29,11 +29,6 @@ QString heading(const OutlineNode& Node, bool Break = false);
 QString table(const std::vector<QStringList>& Rows, bool HasHeaderRow, const std::vector<double>& Widths = {},
               const QStringList& Aligns = {}, const std::vector<std::vector<proposal_import::CellSpan>>& Spans = {});
 QString shell(const TableShell& Shell);
-// A section's table as the source holds it: the shell's layout (header row, widths, alignment,
-// merged cells) with the text of the source's own cells, figures and all. The shell keeps the
-// cells without their figures for the outline, which carries the source on as a pattern only;
-// the imported text shows what the source's table says. The shell alone without a source block.
-QString source_table(const BodyItem& Item, const BuildContext& Context);
 QString gap_spacer(std::optional<double> GapPt);
 QString original_block_html(const BuildContext& Context, int Index);
 

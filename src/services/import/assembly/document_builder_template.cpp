@@ -234,7 +234,7 @@ QString template_body(const OutlineNode& Node, PlanItem& Item, const BuildContex
       Out += QStringLiteral("<p style=\"") + proposal_text_format::PARAGRAPH_STYLE() + attr(Block.Style) +
              QStringLiteral("\">") + *Block.Html + QStringLiteral("</p>");
     } else if (Block.Kind == u"table" && Block.Shell) {
-      Out += source_table(Block, Context);
+      Out += shell(*Block.Shell);
     }
   }
   if (Item.Action == QLatin1String(import_plan::ACTION_FILL_AI)) {

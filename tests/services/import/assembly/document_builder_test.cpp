@@ -276,10 +276,10 @@ TEST(ImportBuilderAssembly, ASectionsEntryIsFoundWithoutSearchingTheList) {
   EXPECT_EQ(Map.size(), 4u);
 }
 
-// A section's table shows the source's cells as they are, numbers and all, whether the model
-// writes the section, the section is kept, or it is a donor template's: only the outline's shell
-// goes without the figures.
-TEST(ImportBuilderAssembly, ASectionsTableShowsTheSourcesOwnCells) {
+// A section's table keeps the source's words and loses its figures, whether the model writes the
+// section, the section is kept, or it is a donor template's: no number of the source goes into the
+// new proposal unless the writer puts it there.
+TEST(ImportBuilderAssembly, ASectionsTableKeepsTheSourcesWordsWithoutItsFigures) {
   proposal_import::Block Table;
   Table.Kind = QStringLiteral("table");
   Table.HasHeaderRow = true;
@@ -288,13 +288,12 @@ TEST(ImportBuilderAssembly, ASectionsTableShowsTheSourcesOwnCells) {
                 {QStringLiteral("Meeting 22 with <b>partners</b>"), QStringLiteral("12/05/2020")},
                 {QStringLiteral("Rs 5 million &amp; more"), QStringLiteral("40")}};
   const BodyItem Shell = import_outline::detail::describe_block(Table, 0);
-  ASSERT_EQ(Shell.Shell->Rows[1], (QStringList{"Activity", "Month"})) << "the outline's shell keeps no figures";
   ImportedProposal Imported;
   Imported.Blocks = {Table};
-  const std::vector<std::string> Cells{"<th align=\"left\">Activity</th><th align=\"left\">When</th>",
-                                       "<td align=\"left\">Activity 22</td><td align=\"left\">Month 11</td>",
-                                       "<td align=\"left\">Meeting 22 with partners</td><td align=\"left\">12/05/2020</td>",
-                                       "<td align=\"left\">Rs 5 million &amp; more</td><td align=\"left\">40</td>"};
+  const std::vector<std::string> Rows{"<th align=\"left\">Activity</th><th align=\"left\">When</th>",
+                                      "<td align=\"left\">Activity</td><td align=\"left\">Month</td>",
+                                      "<td align=\"left\">Meeting with partners</td><td align=\"left\">&nbsp;</td>",
+                                      "<td align=\"left\">&amp; more</td><td align=\"left\">&nbsp;</td>"};
   for (const char* Kind : {"proposal", "template"}) {
     for (const char* Action : {"FILL_AI", "KEEP"}) {
       SCOPED_TRACE(std::string(Kind) + " " + Action);
@@ -305,7 +304,12 @@ TEST(ImportBuilderAssembly, ASectionsTableShowsTheSourcesOwnCells) {
       BuildContext Context;
       Context.Kind = QString::fromLatin1(Kind);
       const std::string Html = build_import_html(Imported, Outline, Plan, Context).Html.toStdString();
-      for (const std::string& Row : Cells) EXPECT_NE(Html.find("<tr>" + Row + "</tr>"), std::string::npos) << Row;
+      for (const std::string& Row : Rows) EXPECT_NE(Html.find("<tr>" + Row + "</tr>"), std::string::npos) << Row;
+      const size_t Start = Html.find("<table");
+      ASSERT_NE(Start, std::string::npos) << Html;
+      const std::string Cells = Html.substr(Start, Html.find("</table>", Start) - Start);
+      for (const char* Figure : {"22", "11", "12/05/2020", "40", "Rs 5 million"})
+        EXPECT_EQ(Cells.find(Figure), std::string::npos) << Figure << " in " << Cells;
     }
   }
 }
