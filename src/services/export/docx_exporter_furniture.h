@@ -20,7 +20,7 @@ QString xml_safe(const QString& Text);
 
 // Lays the print copy out on the printed sheet and applies the page rules to it, as the PDF does:
 // the breaks the rules set (a heading kept with what follows it, a table kept on one page, the
-// break that ends a cover the fitting left without one) then stand in the copy as page-break
+// break that ends a cover whose text holds none) then stand in the copy as page-break
 // flags, which the body carries into the file, and the tables carry their repeated header rows.
 // A template proposal's Contents page numbers are written from these pages.
 void lay_out_printed_pages(QTextDocument& Document, const Proposal& Record);
