@@ -214,8 +214,17 @@ void write_table(docx::Document& Output, QTextDocument& Source, const DocumentBl
   const docx::Table Table = Output.add_table(0, ColumnCount);
   if (From != nullptr) Table.set_column_widths_twips(column_widths_twips(From->format(), ColumnCount, Output.text_width_twips()));
   if (!Block.IsBorderless) Table.set_style(QStringLiteral("Table Grid"));
+  // Rows kept whole across the pages, and the header rows repeated on each page the table goes on
+  // to, as the printed pages keep them; a row taller than a page still runs on.
+  const int HeaderRows = From != nullptr ? From->format().headerRowCount() : 0;
   std::vector<std::vector<docx::Cell>> Cells;
-  for (size_t Row = 0; Row < Block.TableRows.size(); ++Row) Cells.push_back(Table.add_row().cells());
+  for (size_t Row = 0; Row < Block.TableRows.size(); ++Row) {
+    const docx::Row Added = Table.add_row();
+    const docx::Element Properties = Added.element().prepend(u"w:trPr");
+    Properties.append(u"w:cantSplit");
+    if (int(Row) < HeaderRows) Properties.append(u"w:tblHeader");
+    Cells.push_back(Added.cells());
+  }
   struct Merged {
     int Row, Column, Rows, Columns;
   };
@@ -304,7 +313,10 @@ void write_block(docx::Document& Output, QTextDocument& Source, const DocumentBl
 docx::Document build_docx(const Proposal& Record) {
   const ThemeDefinition& Theme = pl::theme_for(Record);
   const std::unique_ptr<QTextDocument> Source = pl::build_print_document(Record);
-  detail::number_contents_page(*Source, Record);
+  // The pages break where the editor's and the PDF's do, and the cover is the one they leave
+  // unnumbered, only once the copy is laid out with the page rules: a cover often ends with the
+  // break the rules set, which the stored text never holds.
+  detail::lay_out_printed_pages(*Source, Record);
   const std::vector<DocumentBlock> Blocks = proposal_document::walk_document_blocks(*Source);
   docx::Document Output = docx::Document::create();
   apply_normal_style(Output, Theme);

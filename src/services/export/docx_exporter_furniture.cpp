@@ -1,6 +1,5 @@
 #include "services/export/docx_exporter_furniture.h"
 
-#include <QSizeF>
 #include <QTextDocument>
 
 #include "models/proposal.h"
@@ -122,19 +121,12 @@ QString xml_safe(const QString& Text) {
   return Out;
 }
 
-QSizeF content_area_px(const Proposal& Record) {
-  const auto [HeaderPt, FooterPt] = pl::header_footer_heights_pt(Record);
-  const double Width = (pl::PAGE_WIDTH_CM - Record.MarginLeftCm - Record.MarginRightCm) / pl::CM_PER_INCH * pl::LAYOUT_DPI;
-  const double Height = (pl::PAGE_HEIGHT_CM - Record.MarginTopCm - Record.MarginBottomCm) / pl::CM_PER_INCH * pl::LAYOUT_DPI -
-                        (HeaderPt + FooterPt) / pl::POINTS_PER_INCH * pl::LAYOUT_DPI;
-  return {Width, Height};
-}
-
-void number_contents_page(QTextDocument& Document, const Proposal& Record) {
+void lay_out_printed_pages(QTextDocument& Document, const Proposal& Record) {
+  pl::set_on_sheet(Document, Record);
+  pl::lay_out_pages(Document);
+  pl::keep_table_rows_whole(Document);
   if (!template_document::has_contents_table(Document)) return;
-  const QSizeF Area = content_area_px(Record);
-  Document.setPageSize(Area);
-  (void)pl::refresh_export_contents_numbers(Document, Area.height(), pl::cover_page_count(Document));
+  (void)pl::refresh_export_contents_numbers(Document, pl::sheet_size_px().height(), pl::cover_page_count(Document));
 }
 
 void mark_document_end(docx::Document& Output, bool HasCover) {

@@ -18,10 +18,12 @@ namespace qz::docx_exporter::detail {
 // tab, line feed and carriage return, lone surrogates, U+FFFE and U+FFFF).
 QString xml_safe(const QString& Text);
 
-// Writes the Contents page numbers of a template proposal into its print copy, from a layout of
-// the copy on the A4 content area less the proposal's margins and strips. A copy without
-// template Contents rows is left as it is, page size included.
-void number_contents_page(QTextDocument& Document, const Proposal& Record);
+// Lays the print copy out on the printed sheet and applies the page rules to it, as the PDF does:
+// the breaks the rules set (a heading kept with what follows it, a table kept on one page, the
+// break that ends a cover whose text holds none) then stand in the copy as page-break
+// flags, which the body carries into the file, and the tables carry their repeated header rows.
+// A template proposal's Contents page numbers are written from these pages.
+void lay_out_printed_pages(QTextDocument& Document, const Proposal& Record);
 
 // The first section's page-number settings, header and footer: "{page}" and "{pages}" as live
 // fields, the other tokens resolved, every run in the strips' size. With a cover the first page

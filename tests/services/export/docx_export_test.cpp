@@ -334,6 +334,56 @@ TEST_F(DocxExportTest, ACoverIsUnnumberedAndLeftOutOfTheTotal) {
                    .has_title_page());
 }
 
+// A first page whose text leaves too little room for the table under the next heading: the page
+// rules move the heading with its table to the next page, and that break, which the stored text
+// never holds (an imported cover fitted to its page often ends with no break of its own), is the
+// one that ends a cover. The file breaks where the printed pages do, keeps the table's rows whole
+// and repeats its header row; a cover is then unnumbered as in the PDF, and a first page that is
+// too long to be a cover keeps the plain numbering.
+TEST_F(DocxExportTest, TheBreaksOfThePrintedPagesEndACoverAndCarryIntoTheFile) {
+  const auto picture = [](int Height) {
+    return QStringLiteral("<p><img src='data:image/png;base64,%1' width='400' height='%2'/></p>")
+        .arg(QString::fromLatin1(png(400, Height).toBase64()))
+        .arg(Height);
+  };
+  QString Table = QStringLiteral("<table border='1'><tr><td><b>Activity</b></td><td><b>When</b></td></tr>");
+  for (int Row = 1; Row <= 16; ++Row) Table += QStringLiteral("<tr><td>Visit %1</td><td>Month %1</td></tr>").arg(Row);
+  Table += QStringLiteral("</table>");
+  const QString Long = QStringLiteral("<p>%1</p>").arg(QStringLiteral("Our teams train the water committees. ").repeated(30));
+  struct Case {
+    const char* Name;
+    QString FirstPage;
+    bool HasCover;
+  };
+  for (const Case& C : {Case{"cover", QStringLiteral("<p>Clean Water for the Valley</p>") + picture(520), true},
+                        Case{"no cover", picture(240) + Long, false}}) {
+    SCOPED_TRACE(C.Name);
+    Proposal Record = proposal(C.FirstPage + QStringLiteral("<h1>Work plan</h1>") + Table + QStringLiteral("<p>After.</p>"));
+    Record.ShowPageNumbers = true;
+    // The stored text holds no break: the one the printed pages have is the page rules'.
+    ASSERT_FALSE(Record.ContentHtml.contains(QStringLiteral("page-break")));
+    ASSERT_EQ(pl::cover_page_count(*pl::build_print_document(Record)), 0);
+    const Document Doc = docx_exporter::build_docx(Record);
+    const Element Body = Doc.body();
+    EXPECT_EQ(Body.xpath_strings(QStringLiteral("string(w:p[w:pPr/w:pStyle/@w:val='Heading1']/preceding-sibling::*[1]"
+                                                "//w:br/@w:type)")),
+              QStringList{"page"})
+        << "no page break before the heading the printed pages move to the next page";
+    EXPECT_EQ(Body.xpath_strings(QStringLiteral(".//w:br[@w:type='page']")).size(), 1);
+    EXPECT_EQ(Body.xpath_strings(QStringLiteral("count(w:tbl/w:tr/w:trPr/w:cantSplit)")), QStringList{"17"})
+        << "every row of the table is kept whole";
+    EXPECT_EQ(Body.xpath_strings(QStringLiteral("w:tbl/w:tr[w:trPr/w:tblHeader]/w:tc[1]/w:p")),
+              QStringList{"Activity"});
+    const docx::Section Section = Doc.sections().at(0);
+    EXPECT_EQ(Section.has_title_page(), C.HasCover);
+    EXPECT_EQ(Section.page_number_start(), C.HasCover ? std::optional<long long>(0) : std::nullopt);
+    EXPECT_FALSE(Section.header(docx::HeaderFooterKind::First));
+    EXPECT_FALSE(Section.footer(docx::HeaderFooterKind::First));
+    const QString Total = C.HasCover ? QStringLiteral("{F: PAGEREF _ProposalEnd =1}@17") : QStringLiteral("{F: NUMPAGES }@17");
+    EXPECT_EQ(strip_runs(Section.footer()->paragraphs().at(0)), QStringList({"Page @17", "{F: PAGE }@17", " of @17", Total}));
+  }
+}
+
 TEST_F(DocxExportTest, ContentsNumbersComeFromTheExportsOwnA4Pages) {
   // Sections far enough apart to fall on different pages of an A4 sheet less margins and strips.
   QString Filler;
