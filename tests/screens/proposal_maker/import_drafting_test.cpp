@@ -233,7 +233,7 @@ TEST_F(ImportDraftingTest, ASectionTheQueueDraftsIsNoLongerEmptyNorWaiting) {
 // empty ones, and the stored plan has it waiting for the model, which then writes it. Whether the
 // draft came from the model or from the offline drafter standing in for it, and for a text long
 // enough to be read on a worker.
-TEST_F(ImportDraftingTest, RestoringTheVersionBeforeADraftLeavesTheSectionEmptyAndWaitingAgain) {
+TEST_F(ImportDraftingTest, ARestoreOfTheVersionBeforeADraftLeavesTheSectionEmptyAndWaitingAgain) {
   ASSERT_NE(AiModelManager::instance()->state(), AiModelState::READY) << "a local model is ready on this machine";
   const QString Empty = review_markers::chip_text(QStringLiteral("EMPTY"));
   const QString Waiting = QString::fromUtf8(pms::WAITING_FOR_MODEL_REASON);

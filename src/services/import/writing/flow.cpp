@@ -387,7 +387,8 @@ QStringList follow_slot_texts(ImportPlan& Plan, const QTextDocument& Document, c
       // Text that was there already (the source's own, kept under a slot that waits) leaves the
       // section waiting.
       const QStringList* Earlier = BeforeById.value(Item.SourceId, nullptr);
-      if (Earlier == nullptr || *Earlier != *Texts) Item.set_marker(QString::fromLatin1(import_plan::MARKER_REVIEW), WrittenReason);
+      if (Earlier == nullptr || *Earlier != *Texts)
+        Item.set_marker(QString::fromLatin1(import_plan::MARKER_REVIEW), WrittenReason);
     }
     if (!(Item == Was)) Changed << Item.SourceId;
   }
