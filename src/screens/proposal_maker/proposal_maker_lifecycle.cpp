@@ -410,13 +410,13 @@ void ZozozuviVazazScreen::put_in_read_text(const QTextDocument& Read, bool IsOpe
   // and the rules run where the worker's pass was not taken over, in a later turn than the copy
   // and the tidy: in theirs the window would wait for all three.
   const std::uint64_t Generation = text_reading_.Generation;
-  editor->lay_out_in_turns([this, Generation] {
+  editor->lay_out_in_turns([this, Generation, IsOpening] {
     if (Generation != text_reading_.Generation || !text_reading_.IsActive) return;
-    finish_text_reading();
+    finish_text_reading(IsOpening);
   });
 }
 
-void ZozozuviVazazScreen::finish_text_reading() {
+void ZozozuviVazazScreen::finish_text_reading(bool IsOpening) {
   {
     OpenProposal::Loading Loading(open_);
     open_.take_text_from_document();
@@ -429,7 +429,10 @@ void ZozozuviVazazScreen::finish_text_reading() {
   side_panels_->refresh_sections_panel();
   refresh_status_bar();
   templates_->schedule_contents_refresh();
-  if (open_.import_plan()) import_workflow_->ensure_review_markers();
+  if (!IsOpening)
+    import_workflow_->follow_restored_text();
+  else if (open_.import_plan())
+    import_workflow_->ensure_review_markers();
 }
 
 void ZozozuviVazazScreen::refresh_open_proposal_combo(std::optional<std::int64_t> SelectId, bool DefaultToFirst) {

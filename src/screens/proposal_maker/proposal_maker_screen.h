@@ -178,8 +178,8 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, private Pro
   // (finish_text_reading); without, it is laid out and its page rules run at once.
   void put_in_read_text(const QTextDocument& Read, bool IsOpening, std::optional<ProposalEditor::PagesLaidOut> Pass = {});
   // The text put in, laid out: the editor holds the proposal's text, the pages are read and the
-  // panels follow.
-  void finish_text_reading();
+  // panels follow (and, for a restored version's text, the import plan's markers).
+  void finish_text_reading(bool IsOpening);
   void refresh_open_proposal_combo(std::optional<std::int64_t> SelectId = std::nullopt, bool DefaultToFirst = false);
   // The open proposal's entry in the list of saved proposals reads its title as it is now.
   void retitle_open_proposal_entry();

@@ -34,6 +34,10 @@ inline constexpr const char* NO_GRANT_CALL_TITLE = "[Project title]";
 inline constexpr const char* BUDGET_SECTION_NAME = "Budget";
 inline constexpr const char* WAITING_FOR_MODEL_REASON =
     "Waiting for the AI model — they are written automatically once it is ready";
+// The reason of an imported section that was empty until a version restored its text: who wrote
+// that text is not known any more.
+inline constexpr const char* RESTORED_SECTION_REASON =
+    "Restored from an earlier version — check it and change it";
 
 inline constexpr const char* RIGHT_PANEL_COLLAPSED_SETTINGS_KEY = "ZozozuviVazaz/RightPanelCollapsed";
 inline constexpr const char* RIGHT_PANEL_WIDTH_SETTINGS_KEY = "ZozozuviVazaz/RightPanelWidth";

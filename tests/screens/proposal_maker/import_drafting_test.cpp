@@ -26,6 +26,7 @@
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/fake_provider.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
+#include "screens/proposal_maker/history_restore.h"
 #include "screens/proposal_maker/import/markers.h"
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/maker_fixtures.h"
@@ -51,12 +52,23 @@ using test::probe;
 namespace pms = proposal_maker_screen;
 
 // Says Ok to the regenerate question, picks the plain-text export into Path, and answers Export's
-// question about the imported proposal with Review; records what Export asked.
+// question about the imported proposal with Review; records what Export asked. In the history it
+// restores the version labelled RestoreLabel (Yes to the question), and records the boxes it
+// was told.
 class DraftingPrompter : public Prompter {
  public:
   QString ExportPath;
   QStringList RegenerateAsked;
   QStringList ExportAsked;
+  QString RestoreLabel;
+  QStringList Told;
+
+  int exec_dialog(QDialog& Dialog) override {
+    if (RestoreLabel.isEmpty()) return Prompter::exec_dialog(Dialog);
+    EXPECT_TRUE(test::restore_in_history(Dialog, RestoreLabel)) << qPrintable(RestoreLabel);
+    return QDialog::Rejected;
+  }
+  void information(QWidget*, const QString& Title, const QString&) override { Told << Title; }
 
   std::pair<QMessageBox::StandardButton, bool> ask_with_check_box(QWidget*, QMessageBox::Icon, const QString& Title,
                                                                   const QString&, QMessageBox::StandardButtons,
@@ -101,8 +113,9 @@ class ImportDraftingTest : public test::TempDirTest {
   }
 
   // An imported proposal with no model to write it: Objectives and Sustainability wait in their
-  // empty slots, Methodology waits under the source's own text, Background is written.
-  ZozozuviVazazScreen& open() {
+  // empty slots, Methodology waits under the source's own text, Background is written (in
+  // BackgroundWords words; enough of them and the text is read on a worker, waited for here).
+  ZozozuviVazazScreen& open(int BackgroundWords = proposal::MINIMUM_EXPORT_WORD_COUNT) {
     const QString Waiting = QString::fromUtf8(pms::WAITING_FOR_MODEL_REASON);
     ImportPlan Plan;
     Plan.Items = {test::import_item("bg", "FILLED"), test::import_item("obj", "EMPTY", Waiting),
@@ -121,7 +134,7 @@ class ImportDraftingTest : public test::TempDirTest {
     Record.Title = QStringLiteral("Imported");
     Record.ImportedFrom = QStringLiteral("sloan.pdf");
     Record.ImportKind = QStringLiteral("proposal");
-    Record.ContentHtml = Section("bg", "Background", words(proposal::MINIMUM_EXPORT_WORD_COUNT)) +
+    Record.ContentHtml = Section("bg", "Background", words(BackgroundWords)) +
                          Section("obj", "Objectives", Slot) +
                          Section("met", "Methodology", QStringLiteral("The source's own methods, kept as read.")) +
                          Section("sus", "Sustainability", Slot);
@@ -133,6 +146,7 @@ class ImportDraftingTest : public test::TempDirTest {
     Screen->show();
     Id = Proposals.save(Record);
     EXPECT_TRUE(Screen->open_saved_proposal(int(Id)));
+    EXPECT_TRUE(is_text_read());
     return *Screen;
   }
 
@@ -149,6 +163,10 @@ class ImportDraftingTest : public test::TempDirTest {
     for (const auto& [Position, Marker] : Markers->chips())
       Shown[import_flow::block_text_without_zw(Document.findBlock(Position))] = review_markers::chip_text(Marker);
     return Shown;
+  }
+  // True once the editor holds the open proposal's text.
+  bool is_text_read() const {
+    return test::wait_until([&] { return !Screen->open_proposal().is_text_in_record(); }, 30000);
   }
   // What Export asks about the imported proposal (empty when it asks nothing).
   QString export_question() {
@@ -207,6 +225,66 @@ TEST_F(ImportDraftingTest, ASectionTheQueueDraftsIsNoLongerEmptyNorWaiting) {
                                                        {"sus", "EMPTY " + Waiting}}));
   // What the model writes once it is ready: only the section still waiting.
   EXPECT_EQ(import_flow::waiting_section_ids(*S.open_proposal().import_plan()), QStringList{"sus"});
+}
+
+
+// Restoring the version that Generate took before it drafted Objectives leaves Objectives empty
+// again: straight after the restore its chip is an empty section's, Export counts it among the
+// empty ones, and the stored plan has it waiting for the model, which then writes it. Whether the
+// draft came from the model or from the offline drafter standing in for it, and for a text long
+// enough to be read on a worker.
+TEST_F(ImportDraftingTest, ARestoreOfTheVersionBeforeADraftLeavesTheSectionEmptyAndWaitingAgain) {
+  ASSERT_NE(AiModelManager::instance()->state(), AiModelState::READY) << "a local model is ready on this machine";
+  const QString Empty = review_markers::chip_text(QStringLiteral("EMPTY"));
+  const QString Waiting = QString::fromUtf8(pms::WAITING_FOR_MODEL_REASON);
+  struct Case {
+    const char* Name;
+    bool IsOffline;
+    int BackgroundWords;
+  };
+  for (const Case& C : {Case{"drafted by the model", false, proposal::MINIMUM_EXPORT_WORD_COUNT},
+                        Case{"drafted offline", true, proposal::MINIMUM_EXPORT_WORD_COUNT},
+                        Case{"a long text, read on a worker", false, 30000}}) {
+    SCOPED_TRACE(C.Name);
+    const bool IsOffline = C.IsOffline;
+    Screen.reset();
+    Ask->Told.clear();
+    auto& S = open(C.BackgroundWords);
+    Provider->OfflineSections = IsOffline ? QSet<QString>{QStringLiteral("Objectives")} : QSet<QString>{};
+    probe(S).sections_panel()->select_sections({"Objectives"});
+    probe(S).sections_panel()->generate_button->click();
+    ASSERT_TRUE(test::wait_until([&] { return !probe(S).sections_panel()->is_generating(); }, 20000));
+    ASSERT_TRUE(probe(S).editor()->toPlainText().contains(QStringLiteral("Draft of Objectives.")));
+    ASSERT_EQ(chips().at("Objectives"), review_markers::chip_text(QStringLiteral("REVIEW")));
+
+    Ask->RestoreLabel = QStringLiteral("Before regenerating section text");
+    probe(S).history_button()->click();
+    ASSERT_EQ(Ask->Told, QStringList{"Restored"});
+    EXPECT_EQ(S.open_proposal().is_text_in_record(), C.BackgroundWords > 20000) << "read on a worker";
+    ASSERT_TRUE(is_text_read());
+    ASSERT_FALSE(probe(S).editor()->toPlainText().contains(QStringLiteral("Draft of Objectives.")));
+    EXPECT_EQ(chips(),
+              (std::map<QString, QString>{{"Objectives", Empty}, {"Methodology", Empty}, {"Sustainability", Empty}}));
+    EXPECT_EQ(export_question(),
+              "0 section(s) to cross-check · 3 empty section(s). Export anyway? Markers and frames never print.");
+    EXPECT_EQ(stored_plan().at("obj"), "EMPTY " + Waiting);
+    EXPECT_EQ(import_flow::waiting_section_ids(*S.open_proposal().import_plan()),
+              (QStringList{"obj", "met", "sus"}));
+
+    // The draft restored in turn is there to be checked, and out of the writer's way; the source's
+    // text under Methodology was there before and still waits.
+    Ask->Told.clear();
+    Ask->RestoreLabel = QStringLiteral("Before restore (safety snapshot)");
+    probe(S).history_button()->click();
+    ASSERT_EQ(Ask->Told, QStringList{"Restored"});
+    ASSERT_TRUE(is_text_read());
+    ASSERT_TRUE(probe(S).editor()->toPlainText().contains(QStringLiteral("Draft of Objectives.")));
+    EXPECT_EQ(chips(), (std::map<QString, QString>{{"Objectives", review_markers::chip_text(QStringLiteral("REVIEW"))},
+                                                   {"Methodology", Empty},
+                                                   {"Sustainability", Empty}}));
+    EXPECT_EQ(stored_plan().at("obj"), "REVIEW " + QString::fromUtf8(pms::RESTORED_SECTION_REASON));
+    EXPECT_EQ(import_flow::waiting_section_ids(*S.open_proposal().import_plan()), (QStringList{"met", "sus"}));
+  }
 }
 
 

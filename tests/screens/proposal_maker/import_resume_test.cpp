@@ -30,6 +30,7 @@
 #include "widgets/prompter.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
+#include "screens/proposal_maker/history_restore.h"
 
 namespace qz {
 namespace {
@@ -251,6 +252,72 @@ TEST_F(ImportResumeTest, ReadySignalsBeforeTheLoopTurnsGiveOneAttemptAndTheOffli
   EXPECT_EQ(S.import_workflow().import_generation(), nullptr);
   EXPECT_EQ(state_of("a"), "EMPTY " + WAITING);
   EXPECT_EQ(state_of("d"), "FILLED ");
+}
+
+
+// Restores the version labelled RestoreLabel in the history, Yes to its question, and records the
+// boxes it was told.
+class RestoringPrompter : public Prompter {
+ public:
+  QString RestoreLabel;
+  QStringList Told;
+  int exec_dialog(QDialog& Dialog) override {
+    EXPECT_TRUE(test::restore_in_history(Dialog, RestoreLabel)) << qPrintable(RestoreLabel);
+    return QDialog::Rejected;
+  }
+  int choose(QWidget*, QMessageBox::Icon, const QString&, const QString&,
+             const std::vector<std::pair<QString, QMessageBox::ButtonRole>>&) override {
+    return 0;
+  }
+  void information(QWidget*, const QString& Title, const QString&) override { Told << Title; }
+};
+
+// The model wrote the sections that waited; a version taken before, restored, leaves them empty
+// again: straight after the restore the plan has them waiting, and the model, still ready, writes
+// them again without the writer doing anything. The section written before the import stays.
+TEST_F(ImportResumeTest, SectionsTheModelWroteThatARestoreEmptiesAreWrittenAgain) {
+  ASSERT_TRUE(make_ready(true));
+  const std::string Reply =
+      "Asha Trust helps every child in its districts learn to read, with reading camps run by village volunteers.";
+  Model.chat({ModelServerStandIn::chat_reply(Reply, 200)});
+  auto Ask = std::make_shared<RestoringPrompter>();
+  prompter::set_current(Ask);
+  auto& S = screen([] { return std::make_shared<QwenTextProvider>(QString::fromLatin1(ai_model_manager::MODEL_TAG_SMALL)); });
+  open();
+  // Taken before the loop turns, so before the writing the opening asked for.
+  S.open_proposal().create_version(QStringLiteral("As opened"), QString::fromLatin1(proposal::VERSION_TRIGGER_MANUAL));
+  // Written, and the import's writing and its check over.
+  const auto written_once_more = [&] {
+    return test::wait_until(
+        [&] {
+          const ImportGenerationController* Run = S.import_workflow().import_generation();
+          return !state_of("a").startsWith("EMPTY ") && (Run == nullptr || !Run->is_running()) &&
+                 overlay_phase() == QStringLiteral("idle");
+        },
+        30000);
+  };
+  ASSERT_TRUE(written_once_more()) << qPrintable(state_of("a"));
+  ASSERT_TRUE(probe(S).editor()->toPlainText().contains(QString::fromStdString(Reply)));
+  const std::size_t Asked = Model.bodies().size();
+
+  Ask->RestoreLabel = QStringLiteral("As opened");
+  probe(S).history_button()->click();
+  ASSERT_EQ(Ask->Told, QStringList{"Restored"});
+  EXPECT_FALSE(probe(S).editor()->toPlainText().contains(QString::fromStdString(Reply)));
+  EXPECT_EQ(state_of("a"), "EMPTY " + WAITING);
+  EXPECT_EQ(state_of("c"), "EMPTY " + WAITING);
+  EXPECT_EQ(state_of("d"), "FILLED ");
+  EXPECT_EQ(S.import_workflow().waiting_import_sections(), (QStringList{"a", "c"}));
+  const auto Stored = load_plan(Proposals.get_by_id(*S.open_proposal().record()->Id)->ImportPlanJson);
+  ASSERT_TRUE(Stored);
+  EXPECT_EQ(Stored->item("a")->Marker + " " + Stored->item("a")->Reason, "EMPTY " + WAITING);
+
+  ASSERT_TRUE(written_once_more()) << "the sections a restore emptied are written again";
+  EXPECT_GT(Model.bodies().size(), Asked);
+  EXPECT_FALSE(state_of("a").startsWith("EMPTY ")) << qPrintable(state_of("a"));
+  EXPECT_TRUE(S.import_workflow().waiting_import_sections().isEmpty());
+  EXPECT_TRUE(probe(S).editor()->toPlainText().contains(QString::fromStdString(Reply)));
+  EXPECT_TRUE(probe(S).editor()->toPlainText().contains("Kept text of d"));
 }
 
 

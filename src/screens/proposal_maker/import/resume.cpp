@@ -1,7 +1,8 @@
 // After an import: the kept copy of its file, "✨ AI Polish All" on an imported proposal without
 // an outline (the ordinary section queue writes every recognised section again), and the sections
 // that waited for the model, written once it is ready (or the model manager says it is) without
-// the writer doing anything.
+// the writer doing anything, also once a restored version has left them empty again.
+#include <QTextDocument>
 #include <QTimer>
 
 #include "core/ai_model_manager.h"
@@ -10,13 +11,16 @@
 #include "models/proposal.h"
 #include "screens/proposal_maker/editor/action_line.h"
 #include "screens/proposal_maker/open_proposal.h"
+#include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/import/workflow.h"
+#include "screens/proposal_maker/import/workflow_widgets.h"
 #include "services/export/donor_template_exporter.h"
 #include "services/import/writing/flow.h"
 #include "services/import/plan/plan.h"
 #include "services/document/proposal_sections.h"
 #include "widgets/feedback.h"
 #include "widgets/prompter.h"
+#include "screens/proposal_maker/proposal_maker_texts.h"
 
 namespace qz {
 
@@ -148,6 +152,32 @@ bool ImportWorkflow::resume_import_if_model_ready(bool IsAfterCheck) {
   // No version first: only sections that were never written are written now.
   rewrite_import_sections(QSet<QString>(Waiting.begin(), Waiting.end()));
   return true;
+}
+
+void ImportWorkflow::note_text_before_restore() {
+  text_before_restore_.reset();
+  if (open_.import_plan() && !open_.is_text_in_record())
+    text_before_restore_ = import_flow::held_section_texts(*open_.import_plan(), *widgets_.editor->document());
+}
+
+void ImportWorkflow::follow_restored_text() {
+  std::optional<import_flow::SectionTexts> Before = std::move(text_before_restore_);
+  text_before_restore_.reset();
+  if (!open_.import_plan()) return;
+  ImportPlan Plan = *open_.import_plan();
+  const QTextDocument& Document = *widgets_.editor->document();
+  // Without the text replaced, none of the text there now counts as new.
+  if (!Before) Before = import_flow::held_section_texts(Plan, Document);
+  const QStringList Changed = import_flow::follow_slot_texts(
+      Plan, Document, *Before, QString::fromUtf8(proposal_maker_screen::WAITING_FOR_MODEL_REASON),
+      QString::fromUtf8(proposal_maker_screen::RESTORED_SECTION_REASON));
+  if (!Changed.isEmpty()) {
+    const OpenProposal::PlanBatch Batch(open_);
+    for (const QString& SourceId : Changed) open_.replace_plan_item(*Plan.item(SourceId));
+  }
+  ensure_review_markers();
+  // As at an opening: a model that is ready writes what waits now.
+  if (!waiting_import_sections().isEmpty()) schedule_resume();
 }
 
 void ImportWorkflow::on_ai_state_changed_for_import(const QString& State) {

@@ -73,6 +73,12 @@ class ImportWorkflow : public QObject {
   void on_ai_state_changed_for_import(const QString& State);
   // Resumes the waiting sections on the next turn of the event loop.
   void schedule_resume();
+  // A version is about to replace the editor's text: what its sections hold now is kept for
+  // follow_restored_text (nothing while the text is held in the record, unread).
+  void note_text_before_restore();
+  // The editor holds a restored version's text: the plan's markers follow what its sections
+  // now hold, the chips show it, and the sections empty again wait for the model.
+  void follow_restored_text();
 
   // ---- The import's section writing.
   void stop_import_progress();
@@ -349,6 +355,8 @@ class ImportWorkflow : public QObject {
   // Shared with every run's writer; its own mutex guards the screen's changes too.
   std::shared_ptr<import_generation::RetryBudget> import_retries_ = std::make_shared<import_generation::RetryBudget>();
   std::shared_ptr<const QSet<quint64>> import_source_hashes_;
+  // What the sections held before the text a restore replaced (note_text_before_restore).
+  std::optional<import_flow::SectionTexts> text_before_restore_;
   std::shared_ptr<MeaningChecker> import_meaning_;
   QPointer<ImportProgressOverlay> import_progress_;
   QPointer<ReviewMarkerPainter> review_markers_;

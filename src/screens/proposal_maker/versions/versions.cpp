@@ -71,6 +71,7 @@ void ZozozuviVazazScreen::on_history_clicked() {
 }
 
 void ZozozuviVazazScreen::on_proposal_restored(const Proposal& RestoredProposal) {
+  import_workflow_->note_text_before_restore();
   // A text still being read is the one the restore replaces.
   drop_text_reading();
   const bool IsReadApart = is_read_apart(RestoredProposal.ContentHtml);
@@ -94,6 +95,8 @@ void ZozozuviVazazScreen::on_proposal_restored(const Proposal& RestoredProposal)
   }
   side_panels_->refresh_sections_panel();
   refresh_status_bar();
+  // The plan kept the markers of the text replaced; they follow the restored text.
+  import_workflow_->follow_restored_text();
 }
 
 // ---- Export ---------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "services/import/writing/flow.h"
 
+#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -326,6 +327,72 @@ QStringList waiting_section_ids(const ImportPlan& Plan) {
     if (List != nullptr && !List->empty()) Waiting << Item.SourceId;
   }
   return Waiting;
+}
+
+SectionTexts held_section_texts(const ImportPlan& Plan, const QTextDocument& Document) {
+  SlotLists Slots;
+  try {
+    Slots = slots_from_plan(Plan);
+  } catch (const std::exception& Error) {
+    log_exception(QStringLiteral("import sections of a restored text"), Error);
+    return {};
+  }
+  const auto Ranges = section_ranges(Document);
+  const QHash<QString, const SectionRange*> RangeById = index_entries(Ranges);
+  const QHash<QString, QTextBlock> Anchors = anchor_map(Document);
+  const SectionTexts Written = written_slot_texts(Document, Slots);
+  const QHash<QString, const QStringList*> WrittenById = index_entries(Written);
+  SectionTexts Held;
+  QSet<QString> Seen;
+  for (const auto& [SourceId, SectionSlots] : Slots) {
+    const SectionRange* Range = RangeById.value(SourceId, nullptr);
+    if (SectionSlots.empty() || Range == nullptr || Seen.contains(SourceId)) continue;
+    Seen.insert(SourceId);
+    const bool HasSlot = std::any_of(SectionSlots.begin(), SectionSlots.end(),
+                                     [&Anchors](const SlotInfo& Slot) { return Anchors.contains(Slot.Anchor); });
+    if (HasSlot) {
+      const QStringList* Texts = WrittenById.value(SourceId, nullptr);
+      Held.emplace_back(SourceId, Texts != nullptr ? *Texts : QStringList());
+      continue;
+    }
+    QStringList Body;
+    for (int Number = Range->Start + 1; Number <= Range->End; ++Number) {
+      const QString Text = block_text_without_zw(Document.findBlockByNumber(Number));
+      if (!Text.isEmpty()) Body << Text;
+    }
+    if (!Body.isEmpty()) Held.emplace_back(SourceId, Body);
+  }
+  return Held;
+}
+
+QStringList follow_slot_texts(ImportPlan& Plan, const QTextDocument& Document, const SectionTexts& Before,
+                              const QString& WaitingReason, const QString& WrittenReason) {
+  const SectionTexts Held = held_section_texts(Plan, Document);
+  const QHash<QString, const QStringList*> HeldById = index_entries(Held);
+  const QHash<QString, const QStringList*> BeforeById = index_entries(Before);
+  const QString Empty = QString::fromLatin1(import_plan::MARKER_EMPTY);
+  QStringList Changed;
+  QSet<QString> Seen;
+  for (PlanItem& Item : Plan.Items) {
+    // Each id's first item, as a look-up by id finds it.
+    if (Seen.contains(Item.SourceId)) continue;
+    Seen.insert(Item.SourceId);
+    const QStringList* Texts = HeldById.value(Item.SourceId, nullptr);
+    if (Texts == nullptr) continue;
+    const PlanItem Was = Item;
+    if (Texts->isEmpty() && Item.Marker != Empty) {
+      Item.set_marker(Empty, WaitingReason);
+      Item.IsChecked = false;
+    } else if (!Texts->isEmpty() && Item.Marker == Empty) {
+      // Text that was there already (the source's own, kept under a slot that waits) leaves the
+      // section waiting.
+      const QStringList* Earlier = BeforeById.value(Item.SourceId, nullptr);
+      if (Earlier == nullptr || *Earlier != *Texts)
+        Item.set_marker(QString::fromLatin1(import_plan::MARKER_REVIEW), WrittenReason);
+    }
+    if (!(Item == Was)) Changed << Item.SourceId;
+  }
+  return Changed;
 }
 
 std::optional<ImportPlan> load_plan(const Proposal& Record) { return qz::load_plan(Record.ImportPlanJson); }

@@ -168,6 +168,22 @@ bool has_slots(const SlotLists& Slots, const QString& SourceId);
 // written into. None when the plan's slots have a shape no import writes (logged: nothing can be
 // written into them).
 QStringList waiting_section_ids(const ImportPlan& Plan);
+// What each section of Plan with slots holds, as its marker reads it: the text of its slots while
+// any of their anchors is in Document, else the text of its body (a draft written over the slots
+// took their anchors with it). Absent: a section whose heading is not in Document, and one whose
+// slot anchors and text are both gone. Empty when the plan's slots have a shape no import writes
+// (logged).
+SectionTexts held_section_texts(const ImportPlan& Plan, const QTextDocument& Document);
+// The markers of Plan's items as Document's sections now read, once Document holds another text
+// of the proposal (a version restored) in place of one whose sections held Before
+// (held_section_texts): the plan does not know who wrote what is there now. An item whose section
+// holds nothing is unwritten: a marked one becomes EMPTY with WaitingReason and is no longer
+// checked, so the writer writes it once the model is ready, while one already EMPTY keeps the
+// reason it has. An EMPTY item whose section holds text it did not hold in Before becomes REVIEW
+// with WrittenReason, out of the writer's way. Every other item keeps what it has, as does one
+// that held_section_texts leaves out. The source ids of the items changed, in plan order.
+QStringList follow_slot_texts(ImportPlan& Plan, const QTextDocument& Document, const SectionTexts& Before,
+                              const QString& WaitingReason, const QString& WrittenReason);
 // The plan stored with Record; none when it has none or it cannot be read (logged).
 std::optional<ImportPlan> load_plan(const Proposal& Record);
 // The whole decoded JSON of Record's stored plan; an empty object when it holds none or no JSON.

@@ -260,5 +260,86 @@ TEST(ImportFlowExtras, StoredPlanReadersAndUntouchedSlots) {
   EXPECT_FALSE(import_flow::slot_is_untouched(*Document, QStringLiteral("c")));
 }
 
+// A restored text's sections decide their markers: empty again is waiting again, new text in a
+// section marked empty is for review, anything else keeps what the plan says.
+TEST(ImportFlowRestoredPlan, EachItemFollowsWhatItsSlotsHoldNow) {
+  struct Case {
+    const char* Id;
+    const char* Marker;
+    const char* Reason;
+    bool IsChecked;
+    const char* Body;  // the section's body in the document; null: no heading
+    bool HasSlots;     // the plan lists a slot for it
+    const char* Expected;  // "marker reason checked"
+  };
+  const std::vector<Case> Cases = {
+      {"drafted", "REVIEW", "Drafted", false, "<p><a name=\"qz-slot-drafted-0\">\u200B</a></p>", true, "EMPTY Waiting 0"},
+      {"checked", "FILLED", "", true, "<p><a name=\"qz-slot-checked-0\">\u200B</a></p>", true, "EMPTY Waiting 0"},
+      {"given-up", "EMPTY", "Left empty", false, "<p><a name=\"qz-slot-given-up-0\">\u200B</a></p>", true,
+       "EMPTY Left empty 0"},
+      {"text-back", "EMPTY", "Waiting", false, "<p><a name=\"qz-slot-text-back-0\">\u200BOur aims.</a></p>", true,
+       "REVIEW Restored 0"},
+      {"kept", "FILLED", "", true, "<p><a name=\"qz-slot-kept-0\">Our aims.</a></p>", true, "FILLED  1"},
+      {"source", "EMPTY", "Waiting", false, "<p><a name=\"qz-slot-source-0\">The source's own.</a></p>", true,
+       "EMPTY Waiting 0"},
+      {"over-slot", "EMPTY", "Waiting", false, "<p>A draft written over the slot.</p>", true, "REVIEW Restored 0"},
+      {"cleared", "REVIEW", "Drafted", false, "<p>\u200B</p>", true, "REVIEW Drafted 0"},
+      {"no-heading", "REVIEW", "Drafted", false, nullptr, true, "REVIEW Drafted 0"},
+      {"no-slots", "REVIEW", "Drafted", false, "<p>\u200B</p>", false, "REVIEW Drafted 0"},
+  };
+  ImportPlan Plan;
+  import_flow::SlotLists Slots;
+  QString Html;
+  for (const Case& C : Cases) {
+    PlanItem Item;
+    Item.SourceId = QString::fromUtf8(C.Id);
+    Item.Marker = QString::fromLatin1(C.Marker);
+    Item.Reason = QString::fromLatin1(C.Reason);
+    Item.IsChecked = C.IsChecked;
+    Plan.Items.push_back(Item);
+    if (C.HasSlots) Slots.push_back({Item.SourceId, {info(Item.SourceId, 0)}});
+    if (C.Body != nullptr)
+      Html += QStringLiteral("<h1><a name=\"qz-sec-%1\"></a>%1</h1>").arg(Item.SourceId) + QString::fromUtf8(C.Body);
+  }
+  // A later item of an id the plan holds already is not the one a look-up finds: it stays.
+  PlanItem Later = Plan.Items.front();
+  Later.Reason = QStringLiteral("Later");
+  Plan.Items.push_back(Later);
+  import_flow::store_plan_extras(Plan, std::nullopt, std::nullopt, Slots);
+  auto Document = test::html_document(Html);
+
+  // Before the restore: the source's own text waited under its slot, the others held nothing.
+  const SectionTexts Before{{"source", {"The source's own."}}, {"text-back", {}}};
+  const QStringList Changed = import_flow::follow_slot_texts(Plan, *Document, Before, QStringLiteral("Waiting"),
+                                                             QStringLiteral("Restored"));
+  EXPECT_EQ(Changed, (QStringList{"drafted", "checked", "text-back", "over-slot"}));
+  for (std::size_t I = 0; I < Cases.size(); ++I) {
+    const PlanItem& Item = Plan.Items[I];
+    EXPECT_EQ(Item.Marker + " " + Item.Reason + " " + QString::number(int(Item.IsChecked)),
+              QString::fromLatin1(Cases[I].Expected))
+        << Cases[I].Id;
+  }
+  EXPECT_EQ(Plan.Items.back().Marker + " " + Plan.Items.back().Reason, QStringLiteral("REVIEW Later"));
+  // Once followed, the text and the plan agree: a second pass changes nothing.
+  EXPECT_TRUE(import_flow::follow_slot_texts(Plan, *Document, import_flow::held_section_texts(Plan, *Document),
+                                             QStringLiteral("Waiting"), QStringLiteral("Restored"))
+                  .isEmpty());
+}
+
+TEST(ImportFlowRestoredPlan, SlotsOfAShapeNoImportWritesChangeNothing) {
+  ImportPlan Plan;
+  PlanItem Item;
+  Item.SourceId = QStringLiteral("a");
+  Item.Marker = QStringLiteral("REVIEW");
+  Plan.Items = {Item};
+  Plan.Extra.emplace_back(QStringLiteral("slots"), json_text::Json::parse(R"({"a": 3})"));
+  const ImportPlan Before = Plan;
+  auto Document = test::html_document(QStringLiteral("<h1><a name=\"qz-sec-a\"></a>A</h1><p>\u200B</p>"));
+  EXPECT_TRUE(import_flow::held_section_texts(Plan, *Document).empty());
+  EXPECT_TRUE(import_flow::follow_slot_texts(Plan, *Document, {}, QStringLiteral("Waiting"), QStringLiteral("Restored"))
+                  .isEmpty());
+  EXPECT_EQ(Plan.Items, Before.Items);
+}
+
 }  // namespace
 }  // namespace qz
