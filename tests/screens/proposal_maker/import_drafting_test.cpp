@@ -256,6 +256,11 @@ TEST_F(ImportDraftingTest, ARestoreOfTheVersionBeforeADraftLeavesTheSectionEmpty
     ASSERT_TRUE(test::wait_until([&] { return !probe(S).sections_panel()->is_generating(); }, 20000));
     ASSERT_TRUE(probe(S).editor()->toPlainText().contains(QStringLiteral("Draft of Objectives.")));
     ASSERT_EQ(chips().at("Objectives"), review_markers::chip_text(QStringLiteral("REVIEW")));
+    const auto badge = [&] {
+      const auto* Row = probe(S).sections_panel()->row_widget("Objectives");
+      return Row != nullptr ? Row->badge_label->text() : QStringLiteral("(no row)");
+    };
+    ASSERT_EQ(badge(), "⚡ generated");
 
     Ask->RestoreLabel = QStringLiteral("Before regenerating section text");
     probe(S).history_button()->click();
@@ -263,6 +268,7 @@ TEST_F(ImportDraftingTest, ARestoreOfTheVersionBeforeADraftLeavesTheSectionEmpty
     EXPECT_EQ(S.open_proposal().is_text_in_record(), C.BackgroundWords > 20000) << "read on a worker";
     ASSERT_TRUE(is_text_read());
     ASSERT_FALSE(probe(S).editor()->toPlainText().contains(QStringLiteral("Draft of Objectives.")));
+    EXPECT_NE(badge(), "⚡ generated") << "the restored text is not the one generated";
     EXPECT_EQ(chips(),
               (std::map<QString, QString>{{"Objectives", Empty}, {"Methodology", Empty}, {"Sustainability", Empty}}));
     EXPECT_EQ(export_question(),

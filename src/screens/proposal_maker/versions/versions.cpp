@@ -72,6 +72,9 @@ void ZozozuviVazazScreen::on_history_clicked() {
 
 void ZozozuviVazazScreen::on_proposal_restored(const Proposal& RestoredProposal) {
   import_workflow_->note_text_before_restore();
+  // The badges of what this session generated or added spoke of the text the restore replaces:
+  // who wrote the restored text is not known, so its rows read as any section's.
+  open_.forget_section_marks();
   // A text still being read is the one the restore replaces.
   drop_text_reading();
   const bool IsReadApart = is_read_apart(RestoredProposal.ContentHtml);
