@@ -566,9 +566,26 @@ void change_the_header_and_footer(EditRun& Run) {
   EXPECT_EQ(words(), Before) << Run.where() << ": the strips changed the text";
 }
 
+// The sheet set to another paper through the editor's own page set-up, with the proposal's
+// margins and strips, as opening the proposal sets up A4: no control of the screen sets the
+// paper yet (the Settings screen's paper size is stored and nothing reads it). A4 is 21 x 29.7 cm,
+// US Letter 21.59 x 27.94 cm: narrower lines and shorter pages at once, or the other way round.
+void set_the_paper(EditRun& Run, double WidthCm, double HeightCm) {
+  const auto words = [&Run] { return Run.document().toPlainText().remove(QRegularExpression(u8("[0-9]"))); };
+  const QString Before = words();
+  const QSizeF Sheet = Run.document().pageSize();
+  const Proposal& Record = *Run.screen.open_proposal().record();
+  Run.editor.set_page_metrics(WidthCm, HeightCm, Record.MarginTopCm, Record.MarginBottomCm,
+                              print_layout::header_footer_height_cm(Record), print_layout::header_height_cm(Record));
+  EXPECT_NE(Run.document().pageSize().width(), Sheet.width()) << Run.where() << ": the sheet kept its width";
+  EXPECT_NE(Run.document().pageSize().height(), Sheet.height()) << Run.where() << ": the sheet kept its height";
+  EXPECT_EQ(words(), Before) << Run.where() << ": the paper changed the text";
+}
+
 // The run: a word and a paragraph typed and deleted at the start, middle and end of the body;
 // sections pasted at the end; a section moved up and back down; a picture and a page inserted;
-// the theme, the body size and the page's strips changed; a word typed and deleted on the new page.
+// the theme, the body size and the page's strips changed; the paper set to US Letter, a paragraph
+// typed and deleted on the new page, and the paper set back to A4.
 const std::vector<EditStep>& edit_steps() {
   static const std::vector<EditStep> Steps = [] {
     struct Where {
@@ -602,7 +619,11 @@ const std::vector<EditStep>& edit_steps() {
     All.push_back({"the theme changed, with its fonts throughout", [](EditRun& Run) { change_the_theme(Run, false); }});
     All.push_back({"the body size changed", change_the_body_size});
     All.push_back({"the header and footer changed", change_the_header_and_footer});
+    All.push_back({"the paper set to US Letter", [](EditRun& Run) { set_the_paper(Run, 21.59, 27.94); }});
     Typed(Places[1], Typings[1], " on the new page");
+    All.push_back({"the paper set back to A4", [](EditRun& Run) {
+                     set_the_paper(Run, print_layout::PAGE_WIDTH_CM, print_layout::PAGE_HEIGHT_CM);
+                   }});
     return All;
   }();
   return Steps;
