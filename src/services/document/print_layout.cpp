@@ -34,6 +34,15 @@ QTextFormat::PageBreakFlags page_break_policy(const QTextFormat& Format) {
   return QTextFormat::PageBreakFlags(Format.intProperty(QTextFormat::PageBreakPolicy));
 }
 
+// Whether Format asks for a break of the writer's own: the flag the page rules added does not
+// count. The cover is read from these alone: a break a pass set would close a short first page as
+// a cover, which the next pass then spaces and breaks as one, so that the pages would follow the
+// breaks the proposal held before, and change once it is reopened without them.
+bool writer_asks_break(const QTextFormat& Format, QTextFormat::PageBreakFlag Flag) {
+  return ((Format.intProperty(QTextFormat::PageBreakPolicy) & ~Format.intProperty(COMPUTED_PAGE_BREAK_PROPERTY)) &
+          int(Flag)) != 0;
+}
+
 // The words of a child frame, counted paragraph by paragraph. A selection over a table gives its
 // cells' texts with nothing between them, so counting the frame's blocks one by one is what keeps
 // the words of neighbouring cells from running together.
@@ -126,7 +135,7 @@ int cover_page_count(const QTextDocument& Document) {
         Frame != nullptr ? QTextFormat(Frame->frameFormat()) : QTextFormat(It.currentBlock().blockFormat());
     const int ItemWords = Frame != nullptr ? frame_words(Document, *Frame) : words_of(It.currentBlock().text());
     // A break before an item that only empty paragraphs precede does not end a cover.
-    if (!IsFirst && page_break_before(Format)) {
+    if (!IsFirst && writer_asks_break(Format, QTextFormat::PageBreak_AlwaysBefore)) {
       return Words > 0 && Words <= COVER_MAX_WORDS && has_text_from(It) ? 1 : 0;
     }
     // A first page that holds the Contents page is that page, short and closed by a break as it
@@ -134,7 +143,7 @@ int cover_page_count(const QTextDocument& Document) {
     if (holds_contents_page(Document, It)) return 0;
     Words += ItemWords;
     if (Words > COVER_MAX_WORDS) return 0;
-    if (page_break_after(Format)) {
+    if (writer_asks_break(Format, QTextFormat::PageBreak_AlwaysAfter)) {
       QTextFrame::iterator Next = It;
       ++Next;
       return Words > 0 && has_text_from(Next) ? 1 : 0;
@@ -168,12 +177,15 @@ int cover_end_position(const QTextDocument& Document) {
   if (cover_page_count(Document) == 0) return 0;
   for (QTextBlock Block = Document.firstBlock().next(); Block.isValid(); Block = Block.next()) {
     const QTextBlock Previous = Block.previous();
-    const bool IsAfterBreak = Previous.isValid() && page_break_after(Previous.blockFormat());
-    if (page_break_before(Block.blockFormat()) || IsAfterBreak) return Block.position();
+    const bool IsAfterBreak =
+        Previous.isValid() && writer_asks_break(Previous.blockFormat(), QTextFormat::PageBreak_AlwaysAfter);
+    if (writer_asks_break(Block.blockFormat(), QTextFormat::PageBreak_AlwaysBefore) || IsAfterBreak)
+      return Block.position();
   }
   for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) {
     const QTextFrame* Frame = It.currentFrame();
-    if (Frame != nullptr && page_break_before(Frame->frameFormat())) return Frame->firstPosition();
+    if (Frame != nullptr && writer_asks_break(Frame->frameFormat(), QTextFormat::PageBreak_AlwaysBefore))
+      return Frame->firstPosition();
   }
   return 0;
 }

@@ -70,16 +70,16 @@ inline constexpr const char* PAGE_NUMBER_TEMPLATE = "Page {page} of {pages}";
 inline constexpr int COVER_MAX_WORDS = 160;
 
 // 1 when Document opens with a cover page, else 0. The answer comes from the structure alone
-// (page-break flags of the root frame's blocks and tables, and word counts), never from a
-// layout: a page break must come after at least one word (a picture counts as one) and at most
-// COVER_MAX_WORDS, and something must print after it. A first page that holds a Contents heading
+// (the writer's page-break flags of the root frame's blocks and tables, never one the page rules
+// set, and word counts), never from a layout: a page break must come after at least one word (a
+// picture counts as one) and at most COVER_MAX_WORDS, and something must print after it. A first page that holds a Contents heading
 // or a Contents row is the Contents page, not a cover.
 int cover_page_count(const QTextDocument& Document);
 
 // The position of the block that opens page 2 when Document has a cover, otherwise 0: the first
 // block from the second on that has a page break before it or follows a block with a page break
 // after it; failing that, the first position of the first top-level table with a break before
-// it; failing that, 0. Reads page-break flags only.
+// it; failing that, 0. Reads the writer's page-break flags only.
 int cover_end_position(const QTextDocument& Document);
 
 // The first character of Block's text that is not white space (nor, when SkipsZeroWidth, a

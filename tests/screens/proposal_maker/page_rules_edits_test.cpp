@@ -566,9 +566,26 @@ void change_the_header_and_footer(EditRun& Run) {
   EXPECT_EQ(words(), Before) << Run.where() << ": the strips changed the text";
 }
 
+// The sheet set to another paper through the editor's own page set-up, with the proposal's
+// margins and strips, as opening the proposal sets up A4: no control of the screen sets the
+// paper yet (the Settings screen's paper size is stored and nothing reads it). A4 is 21 x 29.7 cm,
+// US Letter 21.59 x 27.94 cm: narrower lines and shorter pages at once, or the other way round.
+void set_the_paper(EditRun& Run, double WidthCm, double HeightCm) {
+  const auto words = [&Run] { return Run.document().toPlainText().remove(QRegularExpression(u8("[0-9]"))); };
+  const QString Before = words();
+  const QSizeF Sheet = Run.document().pageSize();
+  const Proposal& Record = *Run.screen.open_proposal().record();
+  Run.editor.set_page_metrics(WidthCm, HeightCm, Record.MarginTopCm, Record.MarginBottomCm,
+                              print_layout::header_footer_height_cm(Record), print_layout::header_height_cm(Record));
+  EXPECT_NE(Run.document().pageSize().width(), Sheet.width()) << Run.where() << ": the sheet kept its width";
+  EXPECT_NE(Run.document().pageSize().height(), Sheet.height()) << Run.where() << ": the sheet kept its height";
+  EXPECT_EQ(words(), Before) << Run.where() << ": the paper changed the text";
+}
+
 // The run: a word and a paragraph typed and deleted at the start, middle and end of the body;
 // sections pasted at the end; a section moved up and back down; a picture and a page inserted;
-// the theme, the body size and the page's strips changed; a word typed and deleted on the new page.
+// the theme, the body size and the page's strips changed; the paper set to US Letter, a paragraph
+// typed and deleted on the new page, and the paper set back to A4.
 const std::vector<EditStep>& edit_steps() {
   static const std::vector<EditStep> Steps = [] {
     struct Where {
@@ -602,7 +619,11 @@ const std::vector<EditStep>& edit_steps() {
     All.push_back({"the theme changed, with its fonts throughout", [](EditRun& Run) { change_the_theme(Run, false); }});
     All.push_back({"the body size changed", change_the_body_size});
     All.push_back({"the header and footer changed", change_the_header_and_footer});
+    All.push_back({"the paper set to US Letter", [](EditRun& Run) { set_the_paper(Run, 21.59, 27.94); }});
     Typed(Places[1], Typings[1], " on the new page");
+    All.push_back({"the paper set back to A4", [](EditRun& Run) {
+                     set_the_paper(Run, print_layout::PAGE_WIDTH_CM, print_layout::PAGE_HEIGHT_CM);
+                   }});
     return All;
   }();
   return Steps;
@@ -670,32 +691,8 @@ struct KnownFault {
   const char* File;
   const char* What;
 };
-const KnownFault KNOWN_FAULTS[] = {
-    // Under every font set, from the theme change on (and after every edit behind it): the editor
-    // keeps a break before "Annex A: Field Notes" (mark "1 1"), a whole pass sets none. The first
-    // page (a picture and one line) is a cover only while the page rules' own break before that
-    // heading closes it: print_layout::cover_page_count and cover_end_position take a computed
-    // break for one of the writer's. With the cover, space_blocks_as_printed leaves the cover's
-    // spacing, the line stays on page 1 and the heading needs its break; a whole pass, its breaks
-    // cleared first, finds no cover, spaces the picture as any block, the line goes to page 2 and
-    // the heading follows it there without a break. Both pages stand; which one a proposal gets
-    // depends on the breaks it had (and a reopened proposal, read without them, gets the other).
-    {"pdf/pdfplumber_malformed-from-issue-932.pdf", "a cover closed by a computed break"},
-    // Base and all fonts: after the header and footer change, a break after "Nevada 1,543 4,889 3
-    // 632" in front of a table (mark "16 16"), which closes a first page that the cover rule then
-    // takes for a cover, as above (the editor's cover ends at 1141, the whole pass's at 0). After
-    // the theme or the body size change: a break before "Annex C: Letters of Support" a whole pass
-    // does not set, though the editor's pass there ran over the whole document, not from an edit;
-    // it started from what the earlier pass left (the tables' row spaces, which a pass from the
-    // start keeps and clear_computed_layout takes away, or the cover) — not followed further.
-    {"pdf/pdfplumber_nics-background-checks-2015-11.pdf", "a cover closed by a computed break; a pass from the start that depends on the earlier one"},
-    // Base and all fonts: after the paragraph typed in the middle once the page was changed, the
-    // walk from the edit sets a break before "Notes on Letters of Support" (page 44); a whole
-    // pass, and the pass of one break a layout, set none and leave that heading at the foot of the
-    // page before its paragraph. URW: after the theme change, a break before "Annex C: Letters of
-    // Support" (page 46) a whole pass does not set.
-    {"pdf/pdf-lib_with_xfa_fields.pdf", "a break the walk after an edit sets and a whole pass does not"},
-};
+// None at present: each file that had one passes under every font set.
+const std::vector<KnownFault> KNOWN_FAULTS{};
 
 // The corpus's Word and PDF files the import reads, listed from their folders, with a known
 // fault (KNOWN_FAULTS) or without. Left out are the files the import refuses (ImportedFirstPagesTest
@@ -710,7 +707,7 @@ std::vector<std::string> importable_corpus_files(bool HasKnownFault) {
     const QDir Dir(test::corpus_path(u8(Folder)));
     for (const QString& Name : Dir.entryList({u8("*.") + u8(Folder)}, QDir::Files, QDir::Name)) {
       const QString Relative = u8(Folder) + u8("/") + Name;
-      const bool IsKnown = std::any_of(std::begin(KNOWN_FAULTS), std::end(KNOWN_FAULTS),
+      const bool IsKnown = std::any_of(KNOWN_FAULTS.begin(), KNOWN_FAULTS.end(),
                                        [&Relative](const KnownFault& Fault) { return Relative == u8(Fault.File); });
       if (!REFUSED.contains(Relative) && IsKnown == HasKnownFault) Files.push_back(Relative.toStdString());
     }
@@ -767,6 +764,8 @@ TEST_P(PageRulesEditsOfAnImportWithAKnownFaultTest, DISABLED_EveryEditEndsWithTh
   Run.run(edit_steps());
 }
 
+// Without a known fault the suite has no files, which is no mistake of its instantiation.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PageRulesEditsOfAnImportWithAKnownFaultTest);
 INSTANTIATE_TEST_SUITE_P(KnownFaults, PageRulesEditsOfAnImportWithAKnownFaultTest,
                          ::testing::ValuesIn(importable_corpus_files(true)),
                          [](const ::testing::TestParamInfo<std::string>& Info) { return parameter_name(Info.param); });
@@ -782,6 +781,20 @@ TEST_F(PageRulesEditsOfAnImportTest, AThemeChosenForAnImportThatKeepsItsFontsLea
   EditRun Run(*Screen, "the import of docx/tbl-cell-access.docx", tall_picture(path()));
   Run.run({{"three sections pasted at the end", paste_sections_at_the_end},
            {"the theme changed, the import keeping its fonts", [](EditRun& Edits) { change_the_theme(Edits, true); }}});
+}
+
+// A pass over a copy laid out apart (what a proposal opened again is laid out by, and what these
+// runs compare with) measured the layout the copy had from before its formats were set there (the
+// sheet's margins, the printed spacing of a paragraph the copy did not carry): laid out again only
+// where those changes touched it, and the pass set a break before "Annex B: Partners" after the
+// theme change that the editor's pass, and the same pass on a layout made anew, do not set (found
+// by the generator on this import under the base and URW fonts).
+TEST_F(PageRulesEditsOfAnImportTest, APassApartMeasuresALayoutMadeAfterTheCopysFormatsAreSet) {
+  import_and_settle("pdf/pdfplumber_nics-background-checks-2015-11.pdf");
+  if (HasFatalFailure()) return;
+  EditRun Run(*Screen, "the import of pdf/pdfplumber_nics-background-checks-2015-11.pdf", tall_picture(path()));
+  Run.run({{"three sections pasted at the end", paste_sections_at_the_end},
+           {"the theme changed, with its fonts throughout", [](EditRun& Edits) { change_the_theme(Edits, false); }}});
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "services/document/print_layout.h"
 
 #include "services/document/contents_table.h"
+#include "services/document/print_layout_detail.h"
 
 #include "support/text_documents.h"
 #include "utils/text.h"
@@ -157,6 +158,31 @@ TEST(FirstKeptCharacter, IsWhatAStrippedCopyOfTheTextStartsWith) {
           << Text.toStdString() << (SkipsZeroWidth ? " (zero width passed over)" : "");
     }
   }
+}
+
+// A break the page rules set (before a heading they keep with its text, before a table) is no
+// writer's: it never closes a cover, nor ends one, else a short first page would turn into a
+// cover, spaced and broken as one, only while the pass's breaks stand, and the pages would change
+// once they are cleared, as in a reopened proposal.
+TEST(CoverPage, ABreakThePageRulesSetNeitherClosesNorEndsACover) {
+  const auto set_computed_break_before = [](QTextDocument& Document, const QString& Text) {
+    const QTextBlock Block = Document.findBlock(test::position_of(Document, Text));
+    print_layout::detail::set_computed_break({Block, nullptr}, true,
+                                             print_layout::detail::runner_or_plain({}, Document));
+    ASSERT_TRUE(print_layout::page_break_before(Document.findBlock(Block.position()).blockFormat()));
+  };
+  const auto Alone =
+      html_document(para(QStringLiteral("Picture caption")) + para(QStringLiteral("Annex A")) + para(words(200)));
+  set_computed_break_before(*Alone, QStringLiteral("Annex A"));
+  EXPECT_EQ(cover_page_count(*Alone), 0);
+  EXPECT_EQ(cover_end_position(*Alone), 0);
+
+  // The writer's own break further on ends the cover, the page rules' break in front of it not.
+  const auto Behind = html_document(para(QStringLiteral("Title")) + para(QStringLiteral("Funder")) +
+                                    para(QStringLiteral("Body"), BEFORE) + para(words(200)));
+  set_computed_break_before(*Behind, QStringLiteral("Funder"));
+  EXPECT_EQ(cover_page_count(*Behind), 1);
+  EXPECT_EQ(cover_end_position(*Behind), test::position_of(*Behind, QStringLiteral("Body")));
 }
 
 }  // namespace

@@ -421,6 +421,10 @@ ProposalEditor::PagesLaidOut ProposalEditor::lay_out_pages_apart(QTextDocument& 
   print_layout::size_headings_as_printed(Read);
   section_writing::lay_labels_without_height(Read);
   if (Page.IsSpacedAsPrinted) print_layout::space_blocks_as_printed(Read);
+  // Read may hold a layout made before these changes: laid out again only where they touched it,
+  // the pass measured the text as the old formats had placed it and set breaks that a layout
+  // made anew, as the editor's pass measures, does not take. The pass measures a layout made anew.
+  Read.markContentsDirty(0, Read.characterCount());
   background::throw_if_cancel_requested();
   // The pass lays the document out itself, after it has given the tables their header rows (a
   // layout made before that would be thrown away); a stop asked meanwhile is heard before each of
