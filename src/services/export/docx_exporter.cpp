@@ -313,9 +313,8 @@ void write_block(docx::Document& Output, QTextDocument& Source, const DocumentBl
 docx::Document build_docx(const Proposal& Record) {
   const ThemeDefinition& Theme = pl::theme_for(Record);
   const std::unique_ptr<QTextDocument> Source = pl::build_print_document(Record);
-  // The pages break where the editor's and the PDF's do, and the cover is the one they leave
-  // unnumbered, only once the copy is laid out with the page rules: a cover often ends with the
-  // break the rules set, which the stored text never holds.
+  // The file breaks where the editor's and the PDF's pages break only once the copy is laid out
+  // with the page rules: the stored text holds none of the breaks they set.
   detail::lay_out_printed_pages(*Source, Record);
   const std::vector<DocumentBlock> Blocks = proposal_document::walk_document_blocks(*Source);
   docx::Document Output = docx::Document::create();

@@ -19,9 +19,9 @@ namespace qz::docx_exporter::detail {
 QString xml_safe(const QString& Text);
 
 // Lays the print copy out on the printed sheet and applies the page rules to it, as the PDF does:
-// the breaks the rules set (a heading kept with what follows it, a table kept on one page, the
-// break that ends a cover whose text holds none) then stand in the copy as page-break
-// flags, which the body carries into the file, and the tables carry their repeated header rows.
+// the breaks the rules set (a heading kept with what follows it, a table kept on one page) then
+// stand in the copy as page-break flags, which the body carries into the file, and the tables
+// carry their repeated header rows.
 // A template proposal's Contents page numbers are written from these pages.
 void lay_out_printed_pages(QTextDocument& Document, const Proposal& Record);
 

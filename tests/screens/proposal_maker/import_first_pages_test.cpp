@@ -28,6 +28,8 @@
 #include "screens/proposal_maker/templates/template_actions.h"
 #include "services/document/contents_page.h"
 #include "services/document/print_layout.h"
+#include "services/docx/document.h"
+#include "services/export/docx_exporter.h"
 #include "support/mixed_docx.h"
 #include "support/proposal_maker_probe.h"
 #include "support/saves_settle.h"
@@ -178,6 +180,38 @@ TEST_P(ImportedMixTest, ShowsAfterAReopenWhatTheImportShowed) {
   const std::string Blocks = shown_blocks(document());
   expect_reopening_changes_nothing(Id, Blocks, shown_blocks);
   EXPECT_EQ(document().toPlainText().toStdString(), Text.toStdString()) << "the text opened again";
+}
+
+// An imported cover is the editor's cover straight after the import, and the Word file of that
+// proposal leaves it unnumbered and out of the total, as the PDF does: the pages after it count
+// from 1.
+TEST_F(ImportedThenReopened, AnImportedCoverIsUnnumberedInTheWordFileAsInThePdf) {
+  Screen->show();
+  for (const test::DocxMix& Mix :
+       {test::DocxMix{.Name = "CoverLongTable", .HasCover = true, .TableRows = 60, .HasHeaderFooter = true},
+        test::DocxMix{.Name = "CoverContents", .IsLetter = true, .HasCover = true, .HasContents = true,
+                      .HasPictures = true, .HasHeadingRun = true, .HasHeaderFooter = true}}) {
+    SCOPED_TRACE(Mix.Name);
+    const QString Path = Dir.filePath(QString::fromLatin1(Mix.Name) + QStringLiteral(".docx"));
+    {
+      QFile File(Path);
+      ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+      File.write(test::mixed_docx(Mix));
+    }
+    ASSERT_TRUE(import(Path));
+    ASSERT_TRUE(Screen->open_proposal().record() && Screen->open_proposal().record()->Id)
+        << "the file was not imported: " << Ask->Boxes.join(QStringLiteral(" / ")).toStdString();
+    ASSERT_TRUE(test::wait_until([&] { return is_settled(); }, test::GENEROUS_WAIT_MS));
+    EXPECT_EQ(print_layout::cover_page_count(document()), 1) << "the editor shows no cover";
+    Proposal Record = *Screen->open_proposal().record();
+    Record.ShowPageNumbers = true;
+    const docx::Document Word = docx_exporter::build_docx(Record);
+    const docx::Section Section = Word.sections().at(0);
+    EXPECT_TRUE(Section.has_title_page()) << "the cover is numbered";
+    EXPECT_EQ(Section.page_number_start(), std::optional<long long>(0)) << "the page after the cover is not page 1";
+    EXPECT_FALSE(Section.header(docx::HeaderFooterKind::First));
+    EXPECT_FALSE(Section.footer(docx::HeaderFooterKind::First));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -335,12 +335,11 @@ TEST_F(DocxExportTest, ACoverIsUnnumberedAndLeftOutOfTheTotal) {
 }
 
 // A first page whose text leaves too little room for the table under the next heading: the page
-// rules move the heading with its table to the next page, and that break, which the stored text
-// never holds (an imported cover fitted to its page often ends with no break of its own), is the
-// one that ends a cover. The file breaks where the printed pages do, keeps the table's rows whole
-// and repeats its header row; a cover is then unnumbered as in the PDF, and a first page that is
-// too long to be a cover keeps the plain numbering.
-TEST_F(DocxExportTest, TheBreaksOfThePrintedPagesEndACoverAndCarryIntoTheFile) {
+// rules move the heading with its table to the next page, a break the stored text never holds. The
+// file breaks where the printed pages do, keeps the table's rows whole and repeats its header row.
+// A cover is read from the writer's own breaks only, in the file as in the PDF: a short first page
+// that the rules' break ends is numbered as any page, whatever it holds.
+TEST_F(DocxExportTest, TheBreaksOfThePrintedPagesCarryIntoTheFile) {
   const auto picture = [](int Height) {
     return QStringLiteral("<p><img src='data:image/png;base64,%1' width='400' height='%2'/></p>")
         .arg(QString::fromLatin1(png(400, Height).toBase64()))
@@ -355,7 +354,7 @@ TEST_F(DocxExportTest, TheBreaksOfThePrintedPagesEndACoverAndCarryIntoTheFile) {
     QString FirstPage;
     bool HasCover;
   };
-  for (const Case& C : {Case{"cover", QStringLiteral("<p>Clean Water for the Valley</p>") + picture(520), true},
+  for (const Case& C : {Case{"short first page", QStringLiteral("<p>Clean Water for the Valley</p>") + picture(520), false},
                         Case{"no cover", picture(240) + Long, false}}) {
     SCOPED_TRACE(C.Name);
     Proposal Record = proposal(C.FirstPage + QStringLiteral("<h1>Work plan</h1>") + Table + QStringLiteral("<p>After.</p>"));
