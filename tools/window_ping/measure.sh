@@ -375,22 +375,22 @@ set_points() {  # SIZE
       RIBBON_EXPORT="1152 179"
       BUDGET_FIRST_TEMPLATE="966 411"; IMPORTED_HEADING="345 460"
       RIBBON_TEMPLATES="714 146"; SECTIONS_FIRST_HANDLE="910 418"; SECTIONS_FIFTH_HANDLE="910 510"
-      SETTLE_AREA="243 288 497 470"; SETTLE_BLANK="0 445 204 25"; TITLE_AREA="253 104 194 24" ;;
+      SETTLE_AREA="243 288 497 440"; BAND_AREA="450 735 205 24"; TITLE_AREA="253 104 194 24" ;;
     1920x1080)
       RIBBON_OPEN_COMBO="1180 116"; RIBBON_IMPORT="1620 116"; RIBBON_SAVE_VERSION="320 208"
       RIBBON_HISTORY="452 208"; RIBBON_PREVIEW="1253 178"; EDITOR_PAGE="676 528"; RIGHT_TAB_BUDGET="1512 287"
       RIBBON_EXPORT="1612 148"
       BUDGET_FIRST_TEMPLATE="1336 352"; IMPORTED_HEADING="445 468"
       RIBBON_TEMPLATES="1494 116"; SECTIONS_FIRST_HANDLE="1230 358"; SECTIONS_FIFTH_HANDLE="1230 450"
-      SETTLE_AREA="241 232 936 684"; SETTLE_BLANK="0 660 204 24"; TITLE_AREA="252 104 187 24" ;;
+      SETTLE_AREA="241 232 936 650"; BAND_AREA="450 892 205 24"; TITLE_AREA="252 104 187 24" ;;
     *)
       echo "measure.sh: no control positions are known at $1 (known: 1400x900, 1920x1080)" >&2
       return 1 ;;
   esac
 }
-# SETTLE_AREA (X Y WIDTH HEIGHT) is where the settle watch looks: the editor's page left of where
-# a toast can show, down to the band; SETTLE_BLANK, against that area, the band's save time, which
-# changes on its own; TITLE_AREA the proposal's title above the ribbon.
+# Where the settle watch looks, each X Y WIDTH HEIGHT: SETTLE_AREA the editor's page left of where
+# a toast can show; BAND_AREA the band's words and pages, without the save time and the tone
+# beside them, which change on their own; TITLE_AREA the proposal's title above the ribbon.
 # Against the window of their own.
 TITLE_FIELD="340 115"
 # "Start new proposal" in the template picker, against its bottom-right corner.
@@ -579,40 +579,39 @@ pdf_pages() {  # FILE
 }
 
 # ---- When the editor settles ---------------------------------------------------------------------
-# Screenshots of SETTLE_AREA and TITLE_AREA taken one after the other until SECONDS have passed,
-# each line of DIR/settle-NAME.tsv the milliseconds since the start and how many pixels of each
-# changed since the shot before. A change of no more than SETTLE_NOISE pixels is the text cursor's
-# blink and is not counted.
-SETTLE_NOISE=40
+# Screenshots of SETTLE_AREA, TITLE_AREA and BAND_AREA taken one after the other until SECONDS
+# have passed, each line of DIR/settle-NAME.tsv the milliseconds since the start and how many
+# pixels of each changed since the shot before. A change of the page of no more than SETTLE_NOISE
+# pixels is the text cursor's blink and is not counted (a line of text laid out changes
+# thousands); any change of the band's words and pages is.
+SETTLE_NOISE=60
 SETTLE_PID=""
 SETTLE_LOG=""
 start_settle_watch() {  # NAME SECONDS
   SETTLE_LOG="$SHOT_DIR/settle-$1.tsv"
-  local Id Ax Ay Tx Ty
+  local Id Place Crops=()
   Id=$(window_id "$MAIN") || return 1
-  read -r Ax Ay < <(point_in "$Id" ${SETTLE_AREA% * *})
-  read -r Tx Ty < <(point_in "$Id" ${TITLE_AREA% * *})
-  local Area Title Blank
-  Area="$(echo "$SETTLE_AREA" | awk '{print $3"x"$4}')+$Ax+$Ay"
-  Title="$(echo "$TITLE_AREA" | awk '{print $3"x"$4}')+$Tx+$Ty"
-  Blank=$(echo "$SETTLE_BLANK" | awk '{print $1","$2" "$1+$3","$2+$4}')
+  for Place in "$SETTLE_AREA" "$TITLE_AREA" "$BAND_AREA"; do
+    local X Y
+    read -r X Y < <(point_in "$Id" ${Place% * *})
+    Crops+=("$(echo "$Place" | awk '{print $3"x"$4}')+$X+$Y")
+  done
   (
-    local Start Now Shot=0 Was="" WasTitle=""
+    local Start Now Shot=0 Line Changed Part
     Start=$(date +%s%N)
     while :; do
       Now=$(( ($(date +%s%N) - Start) / 1000000 ))
       [ "$Now" -ge $(( $2 * 1000 )) ] && break
-      local File="$SHOT_DIR/.settle-$((Shot % 2)).png" TitleFile="$SHOT_DIR/.title-$((Shot % 2)).png"
-      import -window root -crop "$Area" +repage png:- 2>/dev/null | convert - -fill black -draw "rectangle $Blank" "$File" 2>/dev/null
-      import -window root -crop "$Title" +repage "$TitleFile" 2>/dev/null
-      if [ -n "$Was" ]; then
-        local Changed TitleChanged
-        Changed=$(compare -metric AE -fuzz 5% "$Was" "$File" null: 2>&1 | awk '{print int($1)}')
-        TitleChanged=$(compare -metric AE -fuzz 5% "$WasTitle" "$TitleFile" null: 2>&1 | awk '{print int($1)}')
-        printf '%s	%s	%s
-' "$Now" "${Changed:-0}" "${TitleChanged:-0}"
-      fi
-      Was=$File; WasTitle=$TitleFile
+      Line=$Now
+      for Part in 0 1 2; do
+        import -window root -crop "${Crops[$Part]}" +repage "$SHOT_DIR/.settle-$Part-$((Shot % 2)).png" 2>/dev/null
+        if [ "$Shot" -gt 0 ]; then
+          Changed=$(compare -metric AE -fuzz 5% "$SHOT_DIR/.settle-$Part-$(((Shot + 1) % 2)).png" \
+            "$SHOT_DIR/.settle-$Part-$((Shot % 2)).png" null: 2>&1 | awk '{print int($1)}')
+          Line="$Line"$'\t'"${Changed:-0}"
+        fi
+      done
+      [ "$Shot" -gt 0 ] && echo "$Line"
       Shot=$((Shot + 1))
     done
   ) >"$SETTLE_LOG" 2>/dev/null &
@@ -630,14 +629,15 @@ settle_result() {  # SECONDS START
   local FromTitle=""
   [ "$2" = from-title ] && FromTitle=1
   awk -v Noise="$SETTLE_NOISE" -v End="$(( $1 * 1000 ))" -v FromTitle="$FromTitle" -v Start="$2" '
-    { if (From == "" && FromTitle != "" && $3 > 10) From = $1
-      if ($2 > Noise) Last = $1 }
+    { if (Title == "" && $3 > 10) Title = $1
+      if ($2 > Noise || $4 > 0) Last = $1 }
     END {
-      if (FromTitle != "" && From == "") { print "the title never changed"; exit }
-      if (From == "") From = 0
+      if (FromTitle != "" && Title == "") { print "the title never changed"; exit }
+      From = FromTitle != "" ? Title : 0
       if (Last == "") { print "nothing changed"; exit }
       if (Last > End - 2000) { printf "still changing at %d ms", Last; exit }
       printf "settled %d ms after %s", Last - From, (FromTitle != "" ? "the title showed (at " From " ms)" : Start)
+      if (FromTitle == "" && Title != "") printf " (%d ms after the title showed)", Last - Title
     }' "$SETTLE_LOG"
 }
 
