@@ -778,7 +778,15 @@ run_action() {  # ACTION SIZE TRY
       open_proposal Helping
       sleep 5
       snap 02-opened
-      open_pdf_save_dialog || { record "$Action" "$Size" "the PDF save dialog did not open"; stop_app; return; }
+      if ! open_pdf_save_dialog; then
+        if window_id '^Proposal Too Short$' >/dev/null; then
+          snap 03-too-short
+          record "$Action" "$Size" "the imported $(basename "$IMPORT_FILE") is too short to export (see 03-too-short.png)"
+        else
+          record "$Action" "$Size" "the PDF save dialog did not open"
+        fi
+        stop_app; return
+      fi
       sleep 0.5
       key ctrl+a; type_text "$SHOT_DIR/home/exported.pdf"
       snap 04-save-asked
