@@ -21,6 +21,8 @@
 # corpus Word file); PREPARE_WAIT=S how long the prepared home waits after that import (default 10).
 # IMPORT_TITLE=TEXT the start of the title by which the reopen chooses the imported proposal in
 # "Open:" (default: the start of the imported proposal's title in the prepared home).
+# TYPE_TEMPLATE=TEXT what template-type searches the template picker for (default "EU Concept Note
+# (PRAG)"); the first template the search lists is the one started from.
 # FONTCONFIG_FILE in the environment is handed to the program: the font set it runs with (for
 # example tools/fonts/urw-fonts.conf).
 # SHAPE_HTML=FILE in the environment puts that HTML in place of the imported proposal's text in the
@@ -57,10 +59,22 @@
 #   back-to-few   the prepared home's imported proposal opened, then Alpha chosen in "Open:" (nothing
 #                 holds the database; with SHAPE_HTML of many sections, a long Sections list gives way
 #                 to a few rows, shot right after and once the window has settled)
+#   template-type Templates clicked on an open proposal, the TYPE_TEMPLATE template searched for and
+#                 "Start new proposal" clicked, then a click in the text, Ctrl+End and " More."
+#                 typed, pinged from the typing until the hold ends; then exported as PDF into
+#                 the home (nothing holds the database)
+#   template-move the same with "Ford Foundation Letter of Inquiry", then in the Sections panel
+#                 "Funding request" dragged by its handle above "Organization overview", pinged
+#                 from the press until the hold ends; the Contents page shot after, then exported
+#                 as PDF into the home (nothing holds the database)
 #   restore-imported  the imported proposal's first version restored from the History dialog
 #                 (nothing holds the database)
 #   reopen-restored   that restore made, then the imported proposal chosen in "Open:" while
 #                 another is open (nothing holds the database)
+# import, reopen and the two template ones also time, from screenshots taken as fast as they come,
+# when the editor's text and the band's page count last changed: for the import from the moment
+# the new proposal's title shows (the reading done, the hand-over begun), for the reopen from its
+# Return. The export ones and the template ones count the written PDF's pages (pdfinfo or mutool).
 # The first seven and the two history ones hold the database with `BEGIN EXCLUSIVE;` in a sqlite3 process kept open.
 #
 # Each action runs in a program started afresh on a copy of one prepared home (an account signed
@@ -69,7 +83,8 @@
 # read-only folder means nothing to root. It prints a table, writes it to DIR/results.md, and
 # keeps the screenshots and the ping logs in DIR.
 #
-# Needs: Xvfb, xdotool, ImageMagick's import, sqlite3, runuser (scripts/setup-deps --measure).
+# Needs: Xvfb, xdotool, ImageMagick's import, compare and convert, sqlite3, runuser, and pdfinfo or
+# mutool for the pages of an export (scripts/setup-deps --measure).
 set -uo pipefail
 
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -358,19 +373,28 @@ set_points() {  # SIZE
       RIBBON_OPEN_COMBO="390 146"; RIBBON_IMPORT="832 146"; RIBBON_SAVE_VERSION="704 268"
       RIBBON_HISTORY="835 268"; RIBBON_PREVIEW="564 268"; EDITOR_PAGE="549 456"; RIGHT_TAB_BUDGET="1105 347"
       RIBBON_EXPORT="1152 179"
-      BUDGET_FIRST_TEMPLATE="966 411"; IMPORTED_HEADING="345 460" ;;
+      BUDGET_FIRST_TEMPLATE="966 411"; IMPORTED_HEADING="345 460"
+      RIBBON_TEMPLATES="714 146"; SECTIONS_FIRST_HANDLE="910 418"; SECTIONS_FIFTH_HANDLE="910 510"
+      SETTLE_AREA="243 288 497 440"; BAND_AREA="450 735 205 24"; TITLE_AREA="253 104 194 24" ;;
     1920x1080)
       RIBBON_OPEN_COMBO="1180 116"; RIBBON_IMPORT="1620 116"; RIBBON_SAVE_VERSION="320 208"
       RIBBON_HISTORY="452 208"; RIBBON_PREVIEW="1253 178"; EDITOR_PAGE="676 528"; RIGHT_TAB_BUDGET="1512 287"
       RIBBON_EXPORT="1612 148"
-      BUDGET_FIRST_TEMPLATE="1336 352"; IMPORTED_HEADING="445 468" ;;
+      BUDGET_FIRST_TEMPLATE="1336 352"; IMPORTED_HEADING="445 468"
+      RIBBON_TEMPLATES="1494 116"; SECTIONS_FIRST_HANDLE="1230 358"; SECTIONS_FIFTH_HANDLE="1230 450"
+      SETTLE_AREA="241 232 936 650"; BAND_AREA="450 892 205 24"; TITLE_AREA="252 104 187 24" ;;
     *)
       echo "measure.sh: no control positions are known at $1 (known: 1400x900, 1920x1080)" >&2
       return 1 ;;
   esac
 }
+# Where the settle watch looks, each X Y WIDTH HEIGHT: SETTLE_AREA the editor's page left of where
+# a toast can show; BAND_AREA the band's words and pages, without the save time and the tone
+# beside them, which change on their own; TITLE_AREA the proposal's title above the ribbon.
 # Against the window of their own.
 TITLE_FIELD="340 115"
+# "Start new proposal" in the template picker, against its bottom-right corner.
+PICKER_START_NEW="-352 -29"
 SAVE_FAILURE_SAVE_NOW="-79 -83"
 BUDGET_EDITOR_TOTAL="620 26"
 BUDGET_EDITOR_SAVE="-172 -28"
@@ -483,6 +507,140 @@ to_text_end() {
   click_in "$MAIN" $EDITOR_PAGE; sleep 0.3; key ctrl+End; sleep 0.2
 }
 
+# A new proposal started from the template the picker's search lists first, as a user picks it.
+start_from_template() {  # SEARCH
+  click_in "$MAIN" $RIBBON_TEMPLATES
+  wait_window '^Templates$' 10 >/dev/null || return 1
+  sleep 1
+  type_text "$1"; sleep 1
+  snap 02-template-chosen
+  click_in '^Templates$' $PICKER_START_NEW
+  wait_window_gone '^Templates$' 10 || return 1
+  sleep 4
+  snap 03-template-started
+}
+
+# The open proposal's PDF export's save dialog, from the Export menu: the PDF entry is found by
+# trying the menu's entries in their order.
+open_pdf_save_dialog() {
+  click_in "$MAIN" $RIBBON_EXPORT; sleep 0.8
+  snap 03-menu
+  key Down; sleep 0.2
+  local Step Down
+  for Step in $(seq 8); do
+    snap "03-menu-$Step"
+    key Return
+    if wait_window '^Export as PDF' 3 >/dev/null; then break; fi
+    window_id '^Proposal Too Short$' >/dev/null && return 1
+    # Another format's dialog: closed, the menu opened again, one entry further down.
+    key Escape; sleep 0.5
+    click_in "$MAIN" $RIBBON_EXPORT; sleep 0.8
+    for Down in $(seq $((Step + 1))); do key Down; sleep 0.1; done
+  done
+  wait_window '^Export as PDF' 2 >/dev/null
+}
+# A question before the write (placeholders, sample charts, an import not checked) answered Yes,
+# as a user exports anyway.
+answer_export_questions() {
+  local Ask
+  for Ask in 1 2 3 4; do
+    wait_window '^(Unfilled Placeholders|Sample Figures in Charts|Pending Donor Requirements|Imported proposal not fully checked)$' 2 >/dev/null || break
+    sleep 0.3; key Return
+  done
+}
+# The open proposal exported as PDF to FILE, waited for until written. A proposal too short to
+# export is refused before the save dialog: EXPORT_REFUSED says so.
+EXPORT_REFUSED=""
+export_pdf() {  # FILE
+  EXPORT_REFUSED=""
+  if ! open_pdf_save_dialog; then
+    if window_id '^Proposal Too Short$' >/dev/null; then
+      snap 11-too-short
+      EXPORT_REFUSED="too short to export"
+      key Return
+    fi
+    return 1
+  fi
+  sleep 0.5
+  key ctrl+a; type_text "$1"; key Return
+  answer_export_questions
+  local I
+  for I in $(seq 60); do [ -s "$1" ] && break; sleep 0.5; done
+  sleep 2
+  [ -s "$1" ]
+}
+# The pages of a PDF, by whichever reader is installed; nothing when none can read it.
+pdf_pages() {  # FILE
+  if command -v pdfinfo >/dev/null; then
+    pdfinfo "$1" 2>/dev/null | sed -n 's/^Pages: *//p'
+  elif command -v mutool >/dev/null; then
+    mutool info "$1" 2>/dev/null | sed -n 's/^Pages: *//p'
+  fi
+}
+
+# ---- When the editor settles ---------------------------------------------------------------------
+# Screenshots of SETTLE_AREA, TITLE_AREA and BAND_AREA taken one after the other until SECONDS
+# have passed, each line of DIR/settle-NAME.tsv the milliseconds since the start and how many
+# pixels of each changed since the shot before. A change of the page of no more than SETTLE_NOISE
+# pixels is the text cursor's blink and is not counted (a line of text laid out changes
+# thousands); any change of the band's words and pages is.
+SETTLE_NOISE=60
+SETTLE_PID=""
+SETTLE_LOG=""
+start_settle_watch() {  # NAME SECONDS
+  SETTLE_LOG="$SHOT_DIR/settle-$1.tsv"
+  local Id Place Crops=()
+  Id=$(window_id "$MAIN") || return 1
+  for Place in "$SETTLE_AREA" "$TITLE_AREA" "$BAND_AREA"; do
+    local X Y
+    read -r X Y < <(point_in "$Id" ${Place% * *})
+    Crops+=("$(echo "$Place" | awk '{print $3"x"$4}')+$X+$Y")
+  done
+  (
+    local Start Now Shot=0 Line Changed Part
+    Start=$(date +%s%N)
+    while :; do
+      Now=$(( ($(date +%s%N) - Start) / 1000000 ))
+      [ "$Now" -ge $(( $2 * 1000 )) ] && break
+      Line=$Now
+      for Part in 0 1 2; do
+        import -window root -crop "${Crops[$Part]}" +repage "$SHOT_DIR/.settle-$Part-$((Shot % 2)).png" 2>/dev/null
+        if [ "$Shot" -gt 0 ]; then
+          Changed=$(compare -metric AE -fuzz 5% "$SHOT_DIR/.settle-$Part-$(((Shot + 1) % 2)).png" \
+            "$SHOT_DIR/.settle-$Part-$((Shot % 2)).png" null: 2>&1 | awk '{print int($1)}')
+          Line="$Line"$'\t'"${Changed:-0}"
+        fi
+      done
+      [ "$Shot" -gt 0 ] && echo "$Line"
+      Shot=$((Shot + 1))
+    done
+  ) >"$SETTLE_LOG" 2>/dev/null &
+  SETTLE_PID=$!
+}
+finish_settle_watch() {
+  [ -n "$SETTLE_PID" ] && wait "$SETTLE_PID"
+  SETTLE_PID=""
+}
+# "settled S ms after START": from the first change of the title when START is from-title (the
+# import's hand-over begins), else from the watch's start, which START names; "still changing"
+# when the last change came in the watch's last two seconds.
+settle_result() {  # SECONDS START
+  [ -s "$SETTLE_LOG" ] || { echo "no settle watch"; return; }
+  local FromTitle=""
+  [ "$2" = from-title ] && FromTitle=1
+  awk -v Noise="$SETTLE_NOISE" -v End="$(( $1 * 1000 ))" -v FromTitle="$FromTitle" -v Start="$2" '
+    { if (Title == "" && $3 > 10) Title = $1
+      if ($2 > Noise || $4 > 0) Last = $1 }
+    END {
+      if (FromTitle != "" && Title == "") { print "the title never changed"; exit }
+      From = FromTitle != "" ? Title : 0
+      if (Last == "") { print "nothing changed"; exit }
+      if (Last > End - 2000) { printf "still changing at %d ms", Last; exit }
+      printf "settled %d ms after %s", Last - From, (FromTitle != "" ? "the title showed (at " From " ms)" : Start)
+      if (FromTitle == "" && Title != "") printf " (%d ms after the title showed)", Last - Title
+    }' "$SETTLE_LOG"
+}
+
 # The imported proposal opened, its History shown and the restore of its first version asked:
 # "Restore Version" waits for its Yes.
 restore_first_version_asked() {
@@ -499,7 +657,7 @@ restore_first_version_asked() {
 }
 
 run_action() {  # ACTION SIZE TRY
-  local Action=$1 Size=$2 Try=$3 Note=""
+  local Action=$1 Size=$2 Try=$3 Note="" After=""
   log "$Action at $Size (run $3)"
   start_on_copy "$Action" "$Size" "$3" || { record "$Action" "$Size" "the program did not start"; stop_app; return; }
   case "$Action" in
@@ -594,8 +752,11 @@ run_action() {  # ACTION SIZE TRY
       ReopenTitle=$IMPORT_TITLE
       [ -n "$ReopenTitle" ] || ReopenTitle=$(sqlite3 "$SHOT_DIR/home/Quillora_Data/proposals.db" \
         "SELECT substr(Title, 1, 12) FROM proposals WHERE ImportedFrom != '' ORDER BY Id DESC LIMIT 1;" 2>/dev/null)
-      type_text "${ReopenTitle:-Helping}"; key Return
-      Note="the imported $(basename "$IMPORT_FILE") chosen in Open: while Alpha is open" ;;
+      type_text "${ReopenTitle:-Helping}"
+      start_settle_watch reopen "$HOLD"
+      key Return
+      Note="the imported $(basename "$IMPORT_FILE") chosen in Open: while Alpha is open"
+      After=Type ;;
     back-to-few)
       open_proposal Helping
       sleep 5
@@ -617,37 +778,56 @@ run_action() {  # ACTION SIZE TRY
       open_proposal Helping
       sleep 5
       snap 02-opened
-      click_in "$MAIN" $RIBBON_EXPORT; sleep 0.8
-      snap 03-menu
-      # The menu's entries in their order; the PDF one is found by its label's first letters.
-      key Down; sleep 0.2
-      local Step
-      for Step in $(seq 8); do
-        snap "03-menu-$Step"
-        key Return
-        if wait_window '^Export as PDF' 3 >/dev/null; then break; fi
-        # Another format's dialog: closed, the menu opened again, one entry further down.
-        key Escape; sleep 0.5
-        click_in "$MAIN" $RIBBON_EXPORT; sleep 0.8
-        local Down
-        for Down in $(seq $((Step + 1))); do key Down; sleep 0.1; done
-      done
-      wait_window '^Export as PDF' 2 >/dev/null || { record "$Action" "$Size" "the PDF save dialog did not open"; stop_app; return; }
+      if ! open_pdf_save_dialog; then
+        if window_id '^Proposal Too Short$' >/dev/null; then
+          snap 03-too-short
+          record "$Action" "$Size" "the imported $(basename "$IMPORT_FILE") is too short to export (see 03-too-short.png)"
+        else
+          record "$Action" "$Size" "the PDF save dialog did not open"
+        fi
+        stop_app; return
+      fi
       sleep 0.5
       key ctrl+a; type_text "$SHOT_DIR/home/exported.pdf"
       snap 04-save-asked
       start_ping export --duration "$HOLD"
       key Return
-      # A question before the write (placeholders, sample charts) answered Yes, as a user exports anyway.
-      local Ask
-      for Ask in 1 2 3; do
-        wait_window '^(Unfilled Placeholders|Sample Figures in Charts|Pending Donor Requirements)$' 2 >/dev/null || break
-        sleep 0.3; key Return
-      done
+      answer_export_questions
       # While the file is written, and once the toast says it is.
       sleep 0.5; snap 05-writing
       sleep 3; snap 06-written
-      Note="the imported $(basename "$IMPORT_FILE") exported as PDF, Return in the save dialog" ;;
+      Note="the imported $(basename "$IMPORT_FILE") exported as PDF, Return in the save dialog"
+      After="Pdf=$SHOT_DIR/home/exported.pdf" ;;
+    template-type|template-move)
+      open_proposal Alpha
+      local Search="${TYPE_TEMPLATE:-EU Concept Note (PRAG)}"
+      [ "$Action" = template-move ] && Search="Ford Foundation Letter of Inquiry"
+      start_from_template "$Search" || { record "$Action" "$Size" "no proposal was started from \"$Search\" (see 02-template-chosen.png)"; stop_app; return; }
+      if [ "$Action" = template-type ]; then
+        to_text_end
+        start_ping "$Action" --duration "$HOLD"
+        start_settle_watch "$Action" "$HOLD"
+        type_text " More."
+        Note="\"$Search\" started from the picker, \" More.\" typed at the end of its text"
+      else
+        local Id Sx Sy Tx Ty Step
+        Id=$(window_id "$MAIN")
+        read -r Sx Sy < <(point_in "$Id" $SECTIONS_FIFTH_HANDLE)
+        read -r Tx Ty < <(point_in "$Id" $SECTIONS_FIRST_HANDLE)
+        # Dropped in the upper part of the first row: before it.
+        Ty=$((Ty - 6))
+        start_ping "$Action" --duration "$HOLD"
+        start_settle_watch "$Action" "$HOLD"
+        xdotool mousemove "$Sx" "$Sy"; sleep 0.2
+        xdotool mousedown 1; sleep 0.2
+        for Step in 5 10 20 40 60 80; do xdotool mousemove "$Sx" $((Sy - Step)); sleep 0.1; done
+        xdotool mousemove "$Tx" "$Ty"; sleep 0.3
+        xdotool mousemove "$Tx" $((Ty + 1)); sleep 0.3
+        snap 04-dragging
+        xdotool mouseup 1
+        Note="\"$Search\" started from the picker, \"Funding request\" dragged above \"Organization overview\""
+      fi
+      After="Pdf=$SHOT_DIR/home/template.pdf" ;;
     resize)
       open_proposal Helping
       sleep 3
@@ -726,6 +906,7 @@ run_action() {  # ACTION SIZE TRY
       sleep 0.5; type_text "$SHOT_DIR/home/$Name"
       snap 02-import-asked
       start_ping import --duration "$HOLD"
+      start_settle_watch import "$HOLD"
       key Return
       Note="$(basename "$ACTION_IMPORT_FILE") imported, Return in the Import box" ;;
     ro-dashboard|ro-funders|ro-maker)
@@ -743,6 +924,39 @@ run_action() {  # ACTION SIZE TRY
   esac
   finish_ping
   snap 09-after
+  if [ -n "$SETTLE_PID" ]; then
+    finish_settle_watch
+    local From="the Return"
+    case "$Action" in
+      import) From=from-title ;;
+      template-type) From="the typing" ;;
+      template-move) From="the press" ;;
+    esac
+    Note="$Note; $(settle_result "$HOLD" "$From")"
+  fi
+  case "$After" in
+    Type)
+      # Writable once settled: a word typed at the end of the text shows.
+      to_text_end; type_text " Typed"; sleep 1.5
+      snap 10-typed ;;
+    Pdf=*)
+      local Pdf=${After#Pdf=}
+      if [ "$Action" = template-move ]; then
+        # The Contents page, the second sheet, with its rows' page numbers.
+        local Id Ex Ey
+        Id=$(window_id "$MAIN")
+        read -r Ex Ey < <(point_in "$Id" $EDITOR_PAGE)
+        xdotool mousemove "$Ex" "$Ey"; sleep 0.2
+        xdotool click 1; sleep 0.3; xdotool key ctrl+Home; sleep 0.5
+        xdotool click --repeat 20 --delay 60 5; sleep 1
+        snap 10-contents
+      fi
+      if [ ! -s "$Pdf" ]; then
+        export_pdf "$Pdf" || Note="$Note; the PDF export was not written${EXPORT_REFUSED:+ ($EXPORT_REFUSED)}"
+      fi
+      snap 11-exported
+      [ -s "$Pdf" ] && Note="$Note; the PDF has $(pdf_pages "$Pdf") pages" ;;
+  esac
   local Ended
   Ended=$(sed -n 's/^ended: //p' "$PING_LOG")
   case "$Ended" in *destroyed*) Note="$Note; the window went" ;; esac
@@ -758,6 +972,7 @@ run_action() {  # ACTION SIZE TRY
 cleanup() {
   unlock_db
   [ -n "$PING_PID" ] && kill "$PING_PID" 2>/dev/null
+  [ -n "$SETTLE_PID" ] && kill "$SETTLE_PID" 2>/dev/null
   stop_app
   stop_xvfb
 }
