@@ -776,13 +776,15 @@ std::optional<PagePrediction::Shape> PagePrediction::shape_of(const RootItem& It
   Result.Lines.reserve(std::size_t(LineCount));
   for (int Index = 0; Index < LineCount; ++Index) {
     const QTextLine Line = Lines->lineAt(Index);
-    // The layout advances by the line's own height, a share of it for a proportional line
-    // height: its ascent, descent and leading rounded up to a whole pixel, a leading below
-    // nothing counting as none. Fonts whose leading is below nothing (as several common office
-    // fonts have) would otherwise be placed a pixel short a line. The empty line the layout keeps
-    // after a table keeps its height whatever its line height says.
-    const double Advances =
-        IsProportional && !IsEmptyAfterTable ? Line.height() * Proportion / 100.0 : Line.height();
+    // The layout advances past a line by its ascent, descent and leading rounded up to a whole
+    // pixel, a share of that for a proportional line height. Within a paragraph a leading below
+    // nothing (as several common faces have) takes its share off, so those lines stand closer
+    // than their heights; the paragraph's last line ends it at its own height, in which such a
+    // leading counts as none. The empty line the layout keeps after a table keeps its height
+    // whatever its line height says.
+    const bool IsLast = Index + 1 == LineCount;
+    const double Raw = IsLast ? Line.height() : std::ceil(Line.ascent() + Line.descent() + Line.leading());
+    const double Advances = IsProportional && !IsEmptyAfterTable ? Raw * Proportion / 100.0 : Raw;
     Result.Lines.emplace_back(cut_to_layout_units(Line.height()), cut_to_layout_units(Advances));
   }
   return Result;

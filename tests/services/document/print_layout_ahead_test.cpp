@@ -18,6 +18,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QByteArray>
+#include <QFont>
 #include <QImage>
 #include <QObject>
 #include <QTextBlock>
@@ -187,6 +188,43 @@ TEST(PageRulesAheadOfTheLayout, SetTheBreaksOfOneBreakALayoutWithFewerLayouts) {
       {"pictures among the sections", sections(40, 9, picture), true},
   };
   for (const Case& C : Cases) expect_the_walks_breaks_ahead(C.Html, C.Name, 3, C.IsFaster);
+}
+
+// Under a face whose leading is below nothing the lines within a paragraph stand closer than
+// their heights, and only its last line ends it at its own height: the places worked out ahead
+// must follow the layout there too, or every break waits for a layout of its own again.
+TEST(PageRulesAheadOfTheLayout, SetTheBreaksAheadUnderAFaceWhoseLeadingIsBelowNothing) {
+  const QString Family = test::register_close_lines_font();
+  ASSERT_FALSE(Family.isEmpty());
+  QFont Font(Family);
+  Font.setPointSizeF(12.0);
+  struct Case {
+    const char* Name;
+    QString Html;
+  };
+  const Case Cases[] = {
+      {"kept headings near page ends", sections(40, 9)},
+      {"long paragraphs crossing pages", sections(30, 23)},
+  };
+  const auto document = [&Font](const QString& Html) {
+    std::unique_ptr<QTextDocument> Document = laid_out(Html);
+    Document->setDefaultFont(Font);
+    return Document;
+  };
+  for (const Case& C : Cases) {
+    {
+      // What the case is about: lines whose leading is below nothing.
+      const std::unique_ptr<QTextDocument> Document = document(C.Html);
+      Document->pageCount();
+      ASSERT_LT(Document->begin().layout()->lineAt(0).leading(), 0.0) << C.Name;
+    }
+    const Counted Walk = counted_pass(*document(C.Html), false);
+    const Counted Ahead = counted_pass(*document(C.Html), true);
+    EXPECT_GT(Walk.Changes, 3) << C.Name;
+    EXPECT_EQ(Ahead.Changes, Walk.Changes) << C.Name;
+    EXPECT_EQ(Ahead.Pages, Walk.Pages) << C.Name;
+    EXPECT_LT(Ahead.Layouts * 2, Walk.Layouts) << C.Name;
+  }
 }
 
 // Over the whole document tables are placed ahead too: where a table stands once the breaks in
