@@ -17,6 +17,8 @@
 #include <QTextImageFormat>
 #include <QTextTable>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -216,6 +218,53 @@ TEST(ProposalEditorSections, AnAiLabelTakesNoHeightAndAnEditedOneTakesItsLineBac
   EXPECT_EQ(Kept.blockFormat().lineHeightType(), int(QTextBlockFormat::FixedHeight));
   EXPECT_NE(Split.blockFormat().lineHeightType(), int(QTextBlockFormat::FixedHeight));
   EXPECT_EQ(Split.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+}
+
+// The AI label stands in the space under its heading, right-aligned, over a first line of text
+// that runs under it: at every zoom the writer can choose, a blank row of pixels at least parts
+// the label's lowest inked row from the highest of that line. Unraised, its descenders reached
+// into the line and touched it at 50 %.
+TEST(ProposalEditorSections, AnAiLabelStaysClearOfTheLineUnderItAtEveryZoom) {
+  auto Editor = make_editor(900, 700);
+  set_up_pages(*Editor);
+  Editor->insert_heading_and_body(
+      0, u8("Summary"), 1,
+      u8("Our plan has three parts, and this first line of it runs on well under the label at the right."), true);
+  Editor->recompute_page_breaks();
+  Editor->clearFocus();
+  const QColor Green(theme::COLORS().at(u8("success")));
+  ASSERT_GT(Green.green() - Green.red(), 60) << "the label's colour is told from the text's by its green";
+  for (int Zoom = editor::ZOOM_MIN_PERCENT; Zoom <= editor::ZOOM_MAX_PERCENT; Zoom += 10) {
+    SCOPED_TRACE(testing::Message() << Zoom << " %");
+    ASSERT_EQ(Editor->set_zoom_percent(Zoom), Zoom);
+    QApplication::processEvents();
+    const QImage Shot = Editor->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // The label's inked pixels lean to its green; the text's are grey to black.
+    const auto is_label = [](QRgb P) { return qGreen(P) - qRed(P) > 25; };
+    const auto is_text = [](QRgb P) {
+      return qRed(P) < 200 && std::abs(qGreen(P) - qRed(P)) < 12 && std::abs(qBlue(P) - qRed(P)) < 12;
+    };
+    int Left = Shot.width(), Right = -1, Top = Shot.height(), Bottom = -1;
+    for (int Y = 0; Y < Shot.height(); ++Y)
+      for (int X = 0; X < Shot.width(); ++X)
+        if (is_label(Shot.pixel(X, Y))) {
+          Left = std::min(Left, X);
+          Right = std::max(Right, X);
+          Top = std::min(Top, Y);
+          Bottom = std::max(Bottom, Y);
+        }
+    ASSERT_GE(Right, Left) << "the label is drawn";
+    // The highest inked row of text under the label's top, in the label's columns: the first line.
+    int LineTop = Shot.height();
+    for (int Y = Top; Y < Shot.height() && LineTop == Shot.height(); ++Y)
+      for (int X = Left; X <= Right; ++X)
+        if (is_text(Shot.pixel(X, Y))) {
+          LineTop = Y;
+          break;
+        }
+    ASSERT_LT(LineTop, Shot.height()) << "the first line runs under the label";
+    EXPECT_GE(LineTop - Bottom, 2) << "label inked down to row " << Bottom << ", the line from row " << LineTop;
+  }
 }
 
 // A heading at a page's foot goes to the next page with the text under it, as it prints, when

@@ -229,6 +229,32 @@ TEST(ExportFileName, ReplacesPathSeparatorsAndControlCharactersOnly) {
   EXPECT_EQ(export_file_name("Water: phase 2 (draft)", ".md"), "Water: phase 2 (draft).md");
 }
 
+// A title keeps what the writer typed, direction overrides included, but the name offered for its
+// file leaves out every character that only steers how text shows: kept, a right-to-left override
+// shows "gnp.exe" as "exe.png".
+TEST(ExportFileName, LeavesOutFormatAndControlCharacters) {
+  using proposal_maker_screen::export_file_name;
+  const QString Nul(QChar(0));
+  const std::vector<std::pair<QString, QString>> Cases = {
+      {QStringLiteral("Report \u202Egnp.exe"), QStringLiteral("Report gnp.exe.pdf")},
+      {QStringLiteral("\u202AWater\u202C \u202Dplan\u202C \u202Bphase\u202C"), QStringLiteral("Water plan phase.pdf")},
+      {QStringLiteral("Plan \u2066one\u2069 \u2067two\u2069 \u2068three\u2069"), QStringLiteral("Plan one two three.pdf")},
+      {QStringLiteral("\u200FWater\u200E \u061Cplan"), QStringLiteral("Water plan.pdf")},
+      {QStringLiteral("\uFEFFClean\u200Bwater\u00AD\u2060"), QStringLiteral("Cleanwater.pdf")},
+      // A bell, a null, a delete and a C1 control go; the next line code parts words as a tab does.
+      {QStringLiteral("Bell") + QChar(0x07) + Nul + QChar(0x7F) + QChar(0x9B) + QChar(0x85) + QStringLiteral("ring"),
+       QStringLiteral("Bell-ring.pdf")},
+      {QStringLiteral("Tagged") + QString::fromUcs4(U"\U000E0041\U000E007F"), QStringLiteral("Tagged.pdf")},
+      {QStringLiteral("\u202E"), QStringLiteral("Proposal.pdf")},
+      // Words spelled with joiners, and right-to-left script without overrides, stay as written.
+      {QStringLiteral("\u0915\u094D\u200D\u0937 \u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645"),
+       QStringLiteral("\u0915\u094D\u200D\u0937 \u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645.pdf")},
+      {QStringLiteral("\u0645\u064A\u0627\u0647 \u0646\u0638\u064A\u0641\u0629"),
+       QStringLiteral("\u0645\u064A\u0627\u0647 \u0646\u0638\u064A\u0641\u0629.pdf")},
+  };
+  for (const auto& [Title, Name] : Cases) EXPECT_EQ(export_file_name(Title, QStringLiteral(".pdf")), Name) << Title.toStdString();
+}
+
 TEST_F(ProposalMakerScreenTest, StartsEmptyAndTheFirstShowOpensTheNewestProposal) {
   {
     auto Screen = make_screen();
@@ -499,6 +525,41 @@ TEST_F(ProposalMakerScreenTest, HistoryRestoreLoadsTheVersionWithoutAnUndoStep) 
       HasSafety = Snapshot.toPlainText() == QStringLiteral("Version one then two");
   }
   EXPECT_TRUE(HasSafety);
+}
+
+// After a restore the band's saved time is the restore's own save, not the one before it.
+TEST_F(ProposalMakerScreenTest, AfterARestoreTheSavedTimeIsTheRestoresOwnSave) {
+  const std::int64_t Id = store(QStringLiteral("Water"), QStringLiteral("<p>Clean water for all</p>"));
+  const ProposalVersion Kept = Proposals.create_version(*Proposals.get_by_id(Id), QStringLiteral("kept"),
+                                                        QStringLiteral("manual"), QStringLiteral("You"), true, true);
+  {
+    Proposal Later = *Proposals.get_by_id(Id);
+    Later.ContentHtml = QStringLiteral("<p>Clean water for all, and more</p>");
+    Proposals.save(Later);
+  }
+  auto Screen = make_screen();
+  const std::optional<QDateTime> StoredAt = dates::parse_iso_datetime(Proposals.get_by_id(Id)->UpdatedAt);
+  ASSERT_TRUE(StoredAt);
+  Clock.set(StoredAt->addSecs(20 * 60 + 5));
+  ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
+  ASSERT_EQ(probe(*Screen).autosave_label()->text(), QStringLiteral("Saved · 20 min ago · offline"));
+  Ask->ChoiceAnswers = {0};
+  bool IsDriven = false;
+  QString SavedAtRestore;
+  QTimer::singleShot(0, Screen.get(), [&] {
+    auto* Dialog = qobject_cast<VersionHistoryDialog*>(QApplication::activeModalWidget());
+    if (Dialog == nullptr) return;
+    for (const auto& [VersionId, Box] : Dialog->checkboxes_by_version_id()) Box->setChecked(VersionId == Kept.Id);
+    Dialog->restore_button->click();
+    IsDriven = true;
+    SavedAtRestore = probe(*Screen).autosave_label()->text();
+    Dialog->reject();
+  });
+  probe(*Screen).history_button()->click();
+  ASSERT_TRUE(IsDriven);
+  EXPECT_EQ(probe(*Screen).editor()->toPlainText(), QStringLiteral("Clean water for all"));
+  EXPECT_EQ(SavedAtRestore, QStringLiteral("Saved · just now · offline"));
+  EXPECT_EQ(probe(*Screen).autosave_label()->text(), QStringLiteral("Saved · just now · offline"));
 }
 
 // The words the save banner shows; empty while it is hidden.
@@ -878,7 +939,10 @@ TEST_F(ProposalMakerExportTest, AFailingExporterKeepsTheVersionAndSaysWhatToDo) 
     Ask->FileAnswers = {path(QString::fromLatin1(Each.Target))};
     probe(*Screen).export_button()->click();
     EXPECT_FALSE(Ask->was_asked(QStringLiteral("Export"))) << "nothing is said before the worker ends";
+    EXPECT_EQ(probe(*Screen).ai_action_label()->text(),
+              QStringLiteral("Writing ") + QFileInfo(QString::fromLatin1(Each.Target)).fileName() + QStringLiteral("…"));
     ASSERT_TRUE(test::export_ends(*Screen));
+    EXPECT_TRUE(probe(*Screen).ai_action_label()->text().isEmpty()) << "the band no longer says it is writing";
     ASSERT_FALSE(Ask->Log.empty());
     EXPECT_EQ(Ask->Log.back().Kind, QStringLiteral("critical"));
     EXPECT_EQ(Ask->Log.back().Title, QStringLiteral("Export"));
@@ -904,6 +968,8 @@ TEST_F(ProposalMakerExportTest, TheWindowAnswersWhileALongProposalIsWrittenAndTh
   probe(*Screen).export_button()->click();
   EXPECT_TRUE(probe(*Screen).is_exporting());
   EXPECT_EQ(Screen->cursor().shape(), Qt::BusyCursor);
+  // The band says what is being written, until it is.
+  EXPECT_EQ(probe(*Screen).ai_action_label()->text(), QStringLiteral("Writing long.pdf…"));
   EXPECT_EQ(versions_of(*Screen), 1u) << "the version is taken before the file is written";
   EXPECT_TRUE(test::toast_texts_over(*Screen).isEmpty());
   Ask->MenuEntries.clear();
@@ -926,6 +992,7 @@ TEST_F(ProposalMakerExportTest, TheWindowAnswersWhileALongProposalIsWrittenAndTh
   Turn.stop();
   EXPECT_GT(TurnsWhileWriting, 0) << "the window answers while the file is written";
   EXPECT_EQ(Screen->cursor().shape(), Qt::ArrowCursor);
+  EXPECT_TRUE(probe(*Screen).ai_action_label()->text().isEmpty()) << probe(*Screen).ai_action_label()->text().toStdString();
   EXPECT_EQ(test::toast_texts_over(*Screen, 10), QStringList{QStringLiteral("Exported \"long.pdf\"")});
   EXPECT_TRUE(is_whole_long_pdf(Target));
   EXPECT_FALSE(Ask->was_asked(QStringLiteral("Export")));

@@ -23,7 +23,13 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -148,6 +154,56 @@ QLineEdit* line_edit(const QString& Text, const QString& Placeholder) {
   Edit->setCursorPosition(0);
   return Edit;
 }
+
+namespace {
+
+// The width Edit needs to show its placeholder whole: the text's advance in the field's font, the
+// margins QLineEdit keeps on each side of its text line, and the frame, padding and border its
+// style draws around it.
+int placeholder_width(const QLineEdit& Edit) {
+  constexpr int LINE_MARGIN_PX = 2;  // QLineEdit's own margin on either side of its text line
+  const QMargins Text = Edit.textMargins();
+  const int Advance = int(std::ceil(QFontMetricsF(Edit.font()).horizontalAdvance(Edit.placeholderText())));
+  QStyleOptionFrame Option;
+  Option.initFrom(&Edit);
+  Option.rect = Edit.contentsRect();
+  Option.lineWidth = Edit.hasFrame() ? Edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &Option, &Edit) : 0;
+  Option.midLineWidth = 0;
+  Option.state |= QStyle::State_Sunken;
+  Option.features = QStyleOptionFrame::None;
+  const QSize Contents(Advance + 2 * LINE_MARGIN_PX + Text.left() + Text.right(), Edit.fontMetrics().height());
+  return Edit.style()->sizeFromContents(QStyle::CT_LineEdit, &Option, Contents, &Edit).width();
+}
+
+// Fits its field again whenever the field takes its style or a new font.
+class PlaceholderFit : public QObject {
+ public:
+  PlaceholderFit(QLineEdit* Edit, int Width) : QObject(Edit), edit_(Edit), width_(Width) {
+    Edit->installEventFilter(this);
+    fit();
+  }
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    const QEvent::Type Kind = Event->type();
+    if (Watched == edit_ && (Kind == QEvent::Polish || Kind == QEvent::FontChange || Kind == QEvent::StyleChange))
+      guarded(QStringLiteral("fitting a field to its placeholder"), [this] { fit(); });
+    return false;
+  }
+
+ private:
+  void fit() {
+    const int Wanted = std::max(width_, placeholder_width(*edit_));
+    if (edit_->minimumWidth() != Wanted || edit_->maximumWidth() != Wanted) edit_->setFixedWidth(Wanted);
+  }
+
+  QLineEdit* edit_;
+  int width_;
+};
+
+}  // namespace
+
+void fit_width_to_placeholder(QLineEdit* Edit, int Width) { new PlaceholderFit(Edit, Width); }
 
 QString small_px() { return QString::number(font_manager::FONTS().at(QStringLiteral("small"))); }
 

@@ -453,6 +453,10 @@ QDateEdit* make_date_edit(const QDate& Shown);
 void on_date_touched(QDateEdit* Edit, QObject* Context, std::function<void()> Mark);
 // A plain-text line edit filled with Text.
 QLineEdit* line_edit(const QString& Text, const QString& Placeholder = {});
+// Keeps Edit Width pixels wide, or wider where its placeholder needs more in the font and the
+// padding the field is drawn with (read again whenever its font or style changes), so the
+// placeholder is read whole, never cut short.
+void fit_width_to_placeholder(QLineEdit* Edit, int Width);
 QString small_px();
 // A plain-text heading in the medium size, semi-bold.
 QLabel* heading_label(const QString& Text);

@@ -29,7 +29,7 @@ ContactIdentityDialog::ContactIdentityDialog(const NGOProfile& Profile, QWidget*
   auto* NameRow = new QHBoxLayout();
   ngo_name_input = line_edit(Profile.NGOName, QStringLiteral("Organization name *"));
   established_year_input = line_edit(Profile.EstablishedYear, QStringLiteral("Est. year"));
-  established_year_input->setFixedWidth(90);
+  fit_width_to_placeholder(established_year_input, 90);
   NameRow->addWidget(labeled(QStringLiteral("Organization Name *"), ngo_name_input), 1);
   NameRow->addWidget(labeled(QStringLiteral("Established Year"), established_year_input));
   form_layout->addLayout(NameRow);

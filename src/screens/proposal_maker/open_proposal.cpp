@@ -270,8 +270,10 @@ void OpenProposal::adopt(Proposal Record, std::optional<GrantCall> Call, bool Is
 void OpenProposal::take_restored(Proposal Record) {
   record_ = std::move(Record);
   is_text_in_record_ = false;
-  // The restore stored the record as it now is.
+  // The restore stored the record as it now is, just now: the saved time is that save's, not the
+  // one before it.
   stored_change_count_ = change_count_;
+  last_saved_at_ = clock_();
   Q_EMIT RecordChanged();
 }
 

@@ -150,8 +150,8 @@ class OpenProposal : public QObject {
   // How many records were adopted so far: a part that asked for a record to be opened tells by
   // this whether it was (an open refused by a failing save adopts nothing).
   std::uint64_t adopted_count() const { return adopted_count_; }
-  // The open record as a version restored it: the same proposal with the version's text. The
-  // caller loads that text into the document within a Loading scope.
+  // The open record as a version restored it: the same proposal with the version's text, saved
+  // now. The caller loads that text into the document within a Loading scope.
   void take_restored(Proposal Record);
   // Stores the document's text (when anything of the record is unsaved), then makes the stored
   // version VersionId the record's text, the text it replaces kept as a version: the restored

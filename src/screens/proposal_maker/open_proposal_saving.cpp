@@ -292,15 +292,24 @@ void OpenProposal::note_save_failure_of(const std::exception_ptr& Error) {
 }
 
 QString OpenProposal::what_waits_text() const {
-  // The budget alone waits when the record's row holds the rest.
+  // What waits is named: the text only when the record's row does not hold it, the budget and the
+  // imported sections' review marks (a section marked as checked) when their rows do not.
   const bool IsRecordBehind = record_ && (!record_->Id || change_count_ != stored_change_count_ ||
                                           !waiting_versions_.empty() || !unkept_versions_.empty());
-  if (is_budget_row_behind_ && !IsRecordBehind)
-    return QStringLiteral("Your budget change is kept here, and Quillora keeps trying to save it.");
-  if (is_budget_row_behind_)
-    return QStringLiteral("Your text is still in the editor and your budget change is kept here; Quillora keeps "
-                          "trying to save them.");
-  return QStringLiteral("Your text is still in the editor, and Quillora keeps trying to save it.");
+  QStringList Kept;
+  if (is_budget_row_behind_) Kept << QStringLiteral("your budget change");
+  if (is_plan_row_behind_) Kept << QStringLiteral("your review marks on the imported sections");
+  if (Kept.isEmpty()) return QStringLiteral("Your text is still in the editor, and Quillora keeps trying to save it.");
+  const bool IsOne = Kept.size() == 1 && is_budget_row_behind_;
+  const QString KeptHere = Kept.join(QStringLiteral(" and ")) + (IsOne ? QStringLiteral(" is") : QStringLiteral(" are")) +
+                           QStringLiteral(" kept here");
+  if (IsRecordBehind)
+    return QStringLiteral("Your text is still in the editor and ") + KeptHere +
+           QStringLiteral("; Quillora keeps trying to save them.");
+  QString Sentence = KeptHere + QStringLiteral(", and Quillora keeps trying to save ") +
+                     (IsOne ? QStringLiteral("it.") : QStringLiteral("them."));
+  Sentence[0] = Sentence[0].toUpper();
+  return Sentence;
 }
 
 void OpenProposal::note_save_failure(const std::exception& Error) {

@@ -195,6 +195,7 @@ bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<Gr
   // the import's document being read for it or a selection of it being rewritten: each lets go
   // of the editor now, before the next proposal's reading takes it.
   drop_text_reading();
+  restored_notice_.reset();
   import_workflow_->drop_document_reading();
   ai_writing_->forget_open_proposal();
   import_workflow_->close_import_report();
@@ -270,6 +271,7 @@ void ZozozuviVazazScreen::show_stored_text() {
   }
   if (IsReadApart) {
     start_text_reading(true);
+    refresh_status_bar();
     return;
   }
   side_panels_->refresh_sections_panel();
@@ -433,6 +435,7 @@ void ZozozuviVazazScreen::finish_text_reading(bool IsOpening) {
     import_workflow_->follow_restored_text();
   else if (open_.import_plan())
     import_workflow_->ensure_review_markers();
+  show_waiting_restored_notice();
 }
 
 void ZozozuviVazazScreen::refresh_open_proposal_combo(std::optional<std::int64_t> SelectId, bool DefaultToFirst) {
@@ -508,6 +511,7 @@ bool ZozozuviVazazScreen::open_blank_proposal() {
 void ZozozuviVazazScreen::close_after_reset() {
   // Every proposal is gone: a save still running ends first, and none follows it.
   drop_text_reading();
+  restored_notice_.reset();
   import_workflow_->drop_document_reading();
   open_.close_without_saving();
   ai_writing_->forget_open_proposal();

@@ -129,19 +129,33 @@ std::tuple<QString, bool, QString> split_tab_state_label(const QString& Label) {
 }
 
 QString export_file_name(const QString& Title, const QString& Extension) {
-  QString Name = Title.isEmpty() ? QStringLiteral("Proposal") : Title;
   // Only the proposed name is cleaned: a title such as "Plan 2025/26" would otherwise name a
   // folder that does not exist. What the user then types in the dialog is used as it is.
-  for (QChar& C : Name) {
-    const bool IsSeparator = C == QLatin1Char('/') || C == QLatin1Char('\\');
-    const bool IsControl = C.unicode() < 0x20 || C.unicode() == 0x7F;
+  QString Name;
+  Name.reserve(Title.size());
+  for (const char32_t C : Title.toUcs4()) {
+    const QChar::Category Kind = QChar::category(C);
+    // A character that only steers how text shows (a direction override or isolate, a mark, a
+    // zero-width space) or another control code has no place in a name that is read: kept, it
+    // shows the name reversed or hides what it says. The joiners stay: scripts such as Devanagari
+    // and Persian spell words with them.
+    const bool IsJoiner = C == 0x200C || C == 0x200D;
+    const bool IsWhiteSpace = QChar::isSpace(C);
+    if ((Kind == QChar::Other_Format && !IsJoiner) || (Kind == QChar::Other_Control && !IsWhiteSpace)) continue;
+    const bool IsSeparator = C == U'/' || C == U'\\';
 #ifdef Q_OS_WIN
-    const bool IsReserved = QStringLiteral("<>:\"|?*").contains(C);
+    const bool IsReserved = C < 0x80 && QStringLiteral("<>:\"|?*").contains(QChar(C));
 #else
     const bool IsReserved = false;
 #endif
-    if (IsSeparator || IsControl || IsReserved) C = QLatin1Char('-');
+    // A tab or a line break parts words, as the separators part folders.
+    if (IsSeparator || Kind == QChar::Other_Control || IsReserved) {
+      Name += QLatin1Char('-');
+      continue;
+    }
+    Name += QString::fromUcs4(&C, 1);
   }
+  if (Name.isEmpty()) Name = QStringLiteral("Proposal");
   return Name + Extension;
 }
 

@@ -209,6 +209,8 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, private Pro
   void on_save_version_clicked();
   void on_history_clicked();
   void on_proposal_restored(const Proposal& RestoredProposal);
+  // The restore's "Restored" box, once the restored text is in and laid out, if one waits for it.
+  void show_waiting_restored_notice();
   void on_export_menu();
   void on_export_format_selected(const QString& FormatKey);
   // While a file is written on its worker the export command waits for it: the button is
@@ -234,6 +236,9 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, private Pro
     QPointer<QThread> Worker;
   };
   TextReading text_reading_;
+  // Set while a restore's "Restored" box waits for the restored text to be read and laid out:
+  // the history dialog it shows over (none once that dialog has gone: over the screen then).
+  std::optional<QPointer<QWidget>> restored_notice_;
   // Whether an export's file is being written on its worker.
   bool is_exporting_ = false;
   AppConfig config_;

@@ -177,6 +177,12 @@ QFrame* ZozozuviVazazScreen::build_status_bar() {
 
 void ZozozuviVazazScreen::refresh_status_bar() {
   if (!is_alive()) return;
+  // A stored text read on a worker leaves the editor empty for a while: the band says it is being
+  // opened, not that the proposal holds no words on one page, until the text is in and laid out.
+  if (text_reading_.IsActive) {
+    word_count_label->setText(QString::fromUtf8(OPENING_TEXT));
+    return;
+  }
   // Numbered as the sheets are: a cover carries no number and the count leaves it out.
   const int Sheet = editor->page_position().first;
   const auto Label = editor->display_page_number(Sheet - 1);

@@ -30,6 +30,8 @@ inline constexpr const char* CREATED_BY = "You";
 // The saved-state label while saves fail (the save banner says why); narrower than the widest of
 // AUTOSAVE_LABEL_SAMPLES, so the status band keeps its width.
 inline constexpr const char* AUTOSAVE_FAILED_TEXT = "Not saved";
+// The word and page count's place while a stored text is read and laid out (an open, a restore).
+inline constexpr const char* OPENING_TEXT = "Opening…";
 inline constexpr const char* NO_GRANT_CALL_TITLE = "[Project title]";
 inline constexpr const char* BUDGET_SECTION_NAME = "Budget";
 inline constexpr const char* WAITING_FOR_MODEL_REASON =
@@ -100,7 +102,8 @@ std::tuple<QString, bool, QString> split_tab_state_label(const QString& Label);
 // from which the drag floor is measured, stays as it is.
 QString side_tabs_stylesheet();
 // The default file name of an export: the title (or "Proposal") with the characters a file
-// name cannot hold replaced by "-", followed by Extension.
+// name cannot hold replaced by "-" and the invisible ones that steer how text shows (direction
+// overrides and isolates, other format and control characters) left out, followed by Extension.
 QString export_file_name(const QString& Title, const QString& Extension);
 
 }  // namespace qz::proposal_maker_screen

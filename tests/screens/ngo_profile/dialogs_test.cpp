@@ -1,4 +1,6 @@
 #include "core/config.h"
+#include "core/font_manager.h"
+#include "core/stylesheet.h"
 #include "core/locale_service.h"
 #include "core/qt_connect.h"
 #include "core/theme.h"
@@ -35,6 +37,7 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QTextEdit>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -282,6 +285,43 @@ TEST_F(CardDialogsTest, AClosedLegalDialogLeavesNoWidgetOfItsRowsBehind) {
     }
     EXPECT_TRUE(Left.isEmpty()) << Left.join(QStringLiteral(", ")).toStdString();
   }
+}
+
+// The "Est. year" field is narrow; its placeholder is read whole in the program's font and
+// style, at rest and with the focus ring, never cut short to "Est. y…".
+TEST_F(CardDialogsTest, TheEstablishedYearFieldShowsItsPlaceholderWhole) {
+  const QFont Font = QApplication::font();
+  const QString Sheet = qApp->styleSheet();
+  QApplication::setFont(FontManager::create_default_font());
+  qApp->setStyleSheet(stylesheet::app_stylesheet());
+  for (const bool IsFocused : {false, true}) {
+    SCOPED_TRACE(IsFocused ? "focused" : "at rest");
+    ContactIdentityDialog Dialog(NGOProfile{});
+    Dialog.show();
+    QLineEdit& Year = *Dialog.established_year_input;
+    ASSERT_EQ(Year.placeholderText(), QStringLiteral("Est. year"));
+    if (IsFocused) {
+      Dialog.activateWindow();
+      Year.setFocus();
+    }
+    QApplication::processEvents();
+    EXPECT_GE(Year.width(), 90);
+    // The line the field draws its placeholder in, as it paints it: the contents its style leaves
+    // inside the border and padding, less the field's own margin of 2 px on either side.
+    QStyleOptionFrame Option;
+    Option.initFrom(&Year);
+    Option.rect = Year.contentsRect();
+    Option.lineWidth = Year.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &Option, &Year);
+    Option.state |= QStyle::State_Sunken;
+    const QRect Contents =
+        Year.style()->subElementRect(QStyle::SE_LineEditContents, &Option, &Year).marginsRemoved(Year.textMargins());
+    const int LineWidth = Contents.width() - 2 * 2;
+    const QFontMetrics Metrics(Year.font());
+    EXPECT_EQ(Metrics.elidedText(Year.placeholderText(), Qt::ElideRight, LineWidth), Year.placeholderText())
+        << "a line of " << LineWidth << " px for " << Metrics.horizontalAdvance(Year.placeholderText()) << " px";
+  }
+  qApp->setStyleSheet(Sheet);
+  QApplication::setFont(Font);
 }
 
 TEST_F(CardDialogsTest, SaveChecksEntriesFirstAndKeepsTheDialogOpenOnAMessage) {

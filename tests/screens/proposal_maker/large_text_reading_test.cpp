@@ -17,6 +17,7 @@
 #include "support/proposal_shapes.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
+#include "utils/numbers.h"
 #include "widgets/event_wait.h"
 #include "widgets/prompter.h"
 
@@ -28,6 +29,8 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTextBlock>
@@ -37,6 +40,7 @@
 #include <QTimer>
 
 #include <cctype>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,14 +52,17 @@ namespace {
 
 using test::probe;
 
-// Confirms every question (the restore's "are you sure").
+// Confirms every question (the restore's "are you sure"); tells OnInformation of each box shown.
 class ConfirmingPrompter : public Prompter {
  public:
   int choose(QWidget*, QMessageBox::Icon, const QString&, const QString&,
              const std::vector<std::pair<QString, QMessageBox::ButtonRole>>&) override {
     return 0;
   }
-  void information(QWidget*, const QString&, const QString&) override {}
+  void information(QWidget* Parent, const QString& Title, const QString&) override {
+    if (OnInformation) OnInformation(Parent, Title);
+  }
+  std::function<void(QWidget* Parent, const QString& Title)> OnInformation;
 };
 
 // A proposal's HTML of some 150,000 characters: Sections headings named after Name, each over
@@ -135,7 +142,7 @@ class LargeTextReadingTest : public test::TempDirTest {
     NGOProfile Profile = Profiles.get_or_create();
     Profile.NGOName = QStringLiteral("Riverbank Trust");
     Profiles.save(Profile);
-    prompter::set_current(std::make_shared<ConfirmingPrompter>());
+    prompter::set_current(Ask);
     Screen = std::make_unique<ZozozuviVazazScreen>();
     Screen->resize(1280, 800);
   }
@@ -173,8 +180,14 @@ class LargeTextReadingTest : public test::TempDirTest {
 
   ProposalRepository Proposals;
   NGOProfileRepository Profiles;
+  std::shared_ptr<ConfirmingPrompter> Ask = std::make_shared<ConfirmingPrompter>();
   std::unique_ptr<ZozozuviVazazScreen> Screen;
 };
+
+// What the band's word and page count says of the editor's text once it is in.
+bool counts_words(const QLabel& Label, const ProposalEditor& Editor) {
+  return Label.text().startsWith(numbers::group_int(Editor.word_count()) + QStringLiteral(" words · "));
+}
 
 TEST_F(LargeTextReadingTest, AnOpenAnswersBeforeTheTextIsReadAndShowsItOnceRead) {
   const QString Html = large_html(QStringLiteral("Water"));
@@ -205,6 +218,30 @@ TEST_F(LargeTextReadingTest, AnOpenAnswersBeforeTheTextIsReadAndShowsItOnceRead)
   SectionsPanel& Panel = *probe(*Screen).sections_panel();
   ASSERT_TRUE(test::wait_until([&] { return !Panel.is_filling(); }));
   EXPECT_NE(Panel.row_widget(QStringLiteral("Water part 60")), nullptr);
+}
+
+// While a large text is read and laid out, the band says it is being opened, not that the
+// proposal holds no words on one page; once the text is in, it counts it.
+TEST_F(LargeTextReadingTest, TheBandSaysOpeningWhileTheTextIsReadAndThenCountsIt) {
+  const std::int64_t Id = store(QStringLiteral("Clean water"), large_html(QStringLiteral("Water")));
+  Screen->show();
+  QLabel& Count = *probe(*Screen).word_count_label();
+  ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
+  ASSERT_TRUE(Screen->is_reading_text());
+  EXPECT_EQ(Count.text(), QStringLiteral("Opening…"));
+  // The pages read meanwhile (of the empty sheet, then of each share laid out) leave it so.
+  Q_EMIT editor().PagesChanged();
+  EXPECT_EQ(Count.text(), QStringLiteral("Opening…"));
+  ASSERT_TRUE(test::wait_until(
+      [&] { return !Screen->is_reading_text() || editor().document()->characterCount() > 1000; },
+      test::GENEROUS_WAIT_MS));
+  if (Screen->is_reading_text()) {
+    Q_EMIT editor().PagesChanged();
+    EXPECT_EQ(Count.text(), QStringLiteral("Opening…")) << "the text is in, its layout still under way";
+  }
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(counts_words(Count, editor())) << Count.text().toStdString();
+  EXPECT_GT(editor().word_count(), 10000);
 }
 
 // A short text is read with the rest of the screen, unless it holds a long table: its cells cost
@@ -493,6 +530,65 @@ TEST_F(LargeTextReadingTest, ARestoreAnswersBeforeTheVersionIsReadAndShowsItOnce
   EXPECT_EQ(editor().toPlainText(), plain_text_of(Html));
   EXPECT_FALSE(editor().is_write_locked());
   EXPECT_FALSE(editor().document()->isUndoAvailable());
+}
+
+// A large version restored: the band says it is being opened, and the box that says it is
+// restored shows over the history once the version's text is in the editor and counted, not over
+// the empty sheet straight after the restore.
+TEST_F(LargeTextReadingTest, TheRestoredBoxShowsOnceTheRestoredTextIsIn) {
+  const QString Html = large_html(QStringLiteral("Kept"));
+  const std::int64_t Id = store(QStringLiteral("Versions"), Html);
+  Screen->show();
+  ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
+  ASSERT_TRUE(settle());
+  OpenProposal& Open = Screen->open_proposal();
+  Open.create_version(QStringLiteral("kept"), QString::fromLatin1(proposal::VERSION_TRIGGER_MANUAL), true);
+  const std::int64_t Kept = *Proposals.list_versions(Id).front().Id;
+  {
+    QTextCursor Cursor(editor().document());
+    Cursor.movePosition(QTextCursor::End);
+    Cursor.insertText(QStringLiteral(" Added later."));
+  }
+  QLabel& Count = *probe(*Screen).word_count_label();
+  struct Shown {
+    bool IsOverHistory;
+    bool IsTextIn;
+    bool IsCounted;
+  };
+  std::vector<Shown> Boxes;
+  QPointer<VersionHistoryDialog> History;
+  Ask->OnInformation = [&](QWidget* Parent, const QString& Title) {
+    if (Title != QStringLiteral("Restored")) return;
+    Boxes.push_back({Parent != nullptr && Parent == History.data(), editor().toPlainText() == plain_text_of(Html) && !Screen->is_reading_text(),
+                     counts_words(Count, editor())});
+    if (!History.isNull()) History->reject();
+  };
+  bool IsDriven = false;
+  QString BandAtRestore;
+  std::size_t BoxesAtRestore = 0;
+  QTimer::singleShot(0, Screen.get(), [&] {
+    History = qobject_cast<VersionHistoryDialog*>(QApplication::activeModalWidget());
+    if (History.isNull()) return;
+    // The history closes by itself should the box never come.
+    QTimer::singleShot(test::GENEROUS_WAIT_MS, History.data(), [&] {
+      if (!History.isNull()) History->reject();
+    });
+    for (const auto& [VersionId, Box] : History->checkboxes_by_version_id()) Box->setChecked(VersionId == Kept);
+    History->restore_button->click();
+    IsDriven = true;
+    BandAtRestore = Count.text();
+    BoxesAtRestore = Boxes.size();
+  });
+  probe(*Screen).history_button()->click();
+  ASSERT_TRUE(IsDriven);
+  EXPECT_EQ(BandAtRestore, QStringLiteral("Opening…"));
+  EXPECT_EQ(BoxesAtRestore, 0u) << "no box over the empty sheet";
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_TRUE(Boxes[0].IsTextIn);
+  EXPECT_TRUE(Boxes[0].IsCounted);
+  EXPECT_TRUE(Boxes[0].IsOverHistory) << "over the history it was asked from";
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(editor().toPlainText(), plain_text_of(Html));
 }
 
 TEST_F(LargeTextReadingTest, ARestoreWhileATextIsLaidOutShowsTheVersionAndLosesNothing) {

@@ -850,6 +850,51 @@ TEST_F(OpenProposalTest, ABudgetChangeThatCouldNotBeStoredIsKeptAndStoredByTheNe
   EXPECT_FALSE(Open.has_unsaved_changes());
 }
 
+// A section marked as checked on an imported proposal whose write fails is named on the banner as
+// what waits, with whatever else waits beside it: never the text alone when the text is stored.
+TEST_F(OpenProposalTest, AnImportReviewMarkThatCouldNotBeStoredIsNamedAsWhatWaits) {
+  struct Case {
+    const char* Name;
+    bool IsTyped;
+    bool IsBudgetChanged;
+    QString Said;
+  };
+  const std::vector<Case> Cases = {
+      {"the mark alone", false, false,
+       QStringLiteral("Your review marks on the imported sections are kept here, and Quillora keeps trying to save "
+                      "them.")},
+      {"the mark after typing", true, false,
+       QStringLiteral("Your text is still in the editor and your review marks on the imported sections are kept "
+                      "here; Quillora keeps trying to save them.")},
+      {"the mark after a budget change", false, true,
+       QStringLiteral("Your budget change and your review marks on the imported sections are kept here, and "
+                      "Quillora keeps trying to save them.")},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    OpenProposal Open(stores());
+    QTextDocument Document;
+    const std::int64_t Id = open_stored(Open, Document, QStringLiteral("<p>First</p>"));
+    Open.set_import_plan(plan_of_one_section());
+    Open.load_budget(ProposalBudget());
+    ASSERT_TRUE(Open.save());
+    {
+      test::StoreFault Fault(test::StoreFault::Kind::ReadOnly);
+      if (C.IsTyped) type(Open, Document, QStringLiteral(" two"));
+      if (C.IsBudgetChanged) {
+        ProposalBudget Euros = *Open.budget();
+        Euros.CurrencyCode = QStringLiteral("EUR");
+        Open.replace_budget(Euros);
+      }
+      Open.set_plan_item_checked(QStringLiteral("s1"), true);
+      ASSERT_TRUE(Open.is_save_failing());
+      EXPECT_TRUE(Open.save_failure().endsWith(C.Said)) << Open.save_failure().toStdString();
+    }
+    ASSERT_TRUE(Open.save());
+    EXPECT_TRUE(stored_item_checked(Store, Id));
+  }
+}
+
 // A save's worker that makes the row's HTML waits there, once IsGated is set, until GoOn: the
 // test changes the proposal while that save writes an older copy.
 struct GatedHtml {

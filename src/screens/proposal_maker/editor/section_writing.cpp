@@ -10,6 +10,9 @@
 #include "utils/text.h"
 
 #include <QColor>
+#include <QFontMetricsF>
+#include <QTextBlock>
+#include <QTextFragment>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -78,9 +81,53 @@ QTextBlockFormat wanted_label_format(const QTextBlock& Block) {
   return Ordinary;
 }
 
+// How far, in per cent of its font's height, a label's characters in Format stand above their
+// baseline: a line of no height has its baseline where the text under it starts, so unraised the
+// label's descenders would reach into that text's first line (touching it once the zoom rounds
+// the glyphs). Raised by its descent and one pixel, it stands wholly in the space above.
+qreal label_baseline_offset(const QTextCharFormat& Format, const QFont& DocumentFont) {
+  const QFontMetricsF Metrics(Format.font().resolve(DocumentFont));
+  if (Metrics.height() <= 0) return 0;
+  return 100.0 * (Metrics.descent() + 1.0) / Metrics.height();
+}
+
+// A change of one fragment's characters: merged into them, or set whole (a merge cannot take a
+// property away).
+struct CharacterChange {
+  int Position = 0;
+  int Length = 0;
+  QTextCharFormat Format;
+  bool IsWhole = false;
+};
+
+// The changes that give Block's characters the raise a label's want, or take it away from a block
+// that is no label.
+void add_character_changes(const QTextBlock& Block, bool IsLabel, const QFont& DocumentFont,
+                           std::vector<CharacterChange>& Changes) {
+  for (QTextBlock::iterator It = Block.begin(); !It.atEnd(); ++It) {
+    const QTextFragment Fragment = It.fragment();
+    if (!Fragment.isValid()) continue;
+    const QTextCharFormat Format = Fragment.charFormat();
+    if (IsLabel) {
+      const qreal Wanted = label_baseline_offset(Format, DocumentFont);
+      if (Format.hasProperty(QTextFormat::TextBaselineOffset) && Format.baselineOffset() == Wanted) continue;
+      QTextCharFormat Raise;
+      Raise.setBaselineOffset(Wanted);
+      Changes.push_back({Fragment.position(), Fragment.length(), Raise, false});
+    } else if (Format.hasProperty(QTextFormat::TextBaselineOffset)) {
+      QTextCharFormat Level = Format;
+      Level.clearProperty(QTextFormat::TextBaselineOffset);
+      Changes.push_back({Fragment.position(), Fragment.length(), Level, true});
+    }
+  }
+}
+
 int lay_blocks_without_height(QTextDocument& Document, QTextBlock Block, const QTextBlock& Last,
                               const print_layout::FormatChangeRunner& Run) {
   std::vector<std::pair<int, QTextBlockFormat>> Changes;
+  std::vector<CharacterChange> CharacterChanges;
+  int Changed = 0;
+  const QFont DocumentFont = Document.defaultFont();
   for (; Block.isValid(); Block = Block.next()) {
     // Asked of every block at every page pass: a block that is no label and never was keeps its
     // format, unread further.
@@ -89,15 +136,28 @@ int lay_blocks_without_height(QTextDocument& Document, QTextBlock Block, const Q
       continue;
     }
     QTextBlockFormat Wanted = wanted_label_format(Block);
-    if (Wanted != Block.blockFormat()) Changes.emplace_back(Block.position(), std::move(Wanted));
+    const bool IsFormatChanged = Wanted != Block.blockFormat();
+    if (IsFormatChanged) Changes.emplace_back(Block.position(), std::move(Wanted));
+    const std::size_t Before = CharacterChanges.size();
+    add_character_changes(Block, is_ai_label(Block), DocumentFont, CharacterChanges);
+    if (IsFormatChanged || CharacterChanges.size() != Before) ++Changed;
     if (Block == Last) break;
   }
-  if (Changes.empty()) return 0;
-  const auto Change = [&Changes](QTextCursor& Cursor) {
+  if (Changed == 0) return 0;
+  const auto Change = [&Changes, &CharacterChanges](QTextCursor& Cursor) {
     for (const auto& [Position, Format] : Changes) {
       Cursor.setPosition(Position);
       Cursor.setBlockFormat(Format);
     }
+    for (const CharacterChange& Each : CharacterChanges) {
+      Cursor.setPosition(Each.Position);
+      Cursor.setPosition(Each.Position + Each.Length, QTextCursor::KeepAnchor);
+      if (Each.IsWhole)
+        Cursor.setCharFormat(Each.Format);
+      else
+        Cursor.mergeCharFormat(Each.Format);
+    }
+    Cursor.clearSelection();
   };
   if (Run) {
     Run(Change);
@@ -106,7 +166,7 @@ int lay_blocks_without_height(QTextDocument& Document, QTextBlock Block, const Q
     const EditBlockGuard Guard(Cursor);
     Change(Cursor);
   }
-  return int(Changes.size());
+  return Changed;
 }
 
 }  // namespace

@@ -55,11 +55,13 @@ void colour_placeholders_written(QTextDocument& Document, QTextCursor& Cursor, i
 // no height: the print leaves it out, so the text after it stands where it prints only if the
 // line adds nothing to the page. Its one line gets a fixed height of 0, which draws its text
 // above the line's place, in the space below the heading it follows, and it stands right-aligned,
-// clear of the heading's words; no space above or below it. It stays ordinary text the writer can
-// select, edit and delete. A paragraph that has that zero height but is no label any more (the
-// writer edited the prefix away, or pressed Enter inside the label) gets an ordinary line height
-// and alignment back. Changes only what differs, with Run (one change) or a plain cursor; returns
-// how many blocks changed.
+// clear of the heading's words; no space above or below it. Its characters are raised by their
+// descent and a pixel, so that nothing of them reaches the first line under it at any zoom. It
+// stays ordinary text the writer can select, edit and delete. A paragraph that has that zero
+// height but is no label any more (the writer edited the prefix away, or pressed Enter inside the
+// label) gets an ordinary line height and alignment back, its characters on their baseline again.
+// Changes only what differs, with Run (one change) or a plain cursor; returns how many blocks
+// changed.
 bool is_ai_label(const QTextBlock& Block);
 int lay_labels_without_height(QTextDocument& Document, const print_layout::FormatChangeRunner& Run = {});
 // The same for the blocks from the one at From to the one at To (positions clamped).

@@ -507,8 +507,13 @@ void VersionHistoryDialog::do_restore(std::int64_t VersionId) {
   }
   proposal_ = std::move(*Restored);
   reload_versions();
+  is_restored_notice_held_ = false;
   Q_EMIT ProposalRestored(proposal_);
-  prompter::current().information(this, QStringLiteral("Restored"),
+  if (!is_restored_notice_held_) show_restored_notice(this);
+}
+
+void VersionHistoryDialog::show_restored_notice(QWidget* Parent) {
+  prompter::current().information(Parent, QStringLiteral("Restored"),
                                   QStringLiteral("Version restored as the new current draft."));
 }
 

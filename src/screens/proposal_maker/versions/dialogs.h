@@ -125,6 +125,12 @@ class VersionHistoryDialog : public QDialog {
   }
   // The proposal as it stands after the last restore made here.
   const Proposal& proposal() const { return proposal_; }
+  // Called by a receiver of ProposalRestored while the signal is delivered, when the restored text
+  // is not in place yet: the box that confirms the restore then waits for that receiver, which
+  // shows it (show_restored_notice) once the text is there.
+  void hold_restored_notice() { is_restored_notice_held_ = true; }
+  // The box that confirms a restore ("Restored"), over Parent.
+  static void show_restored_notice(QWidget* Parent);
 
  Q_SIGNALS:
   // Once per completed restore, after the list was reloaded, with the restored proposal.
@@ -151,6 +157,7 @@ class VersionHistoryDialog : public QDialog {
   ProposalVersionEdits repository_;
   QString read_failure_;
   Restorer restore_;
+  bool is_restored_notice_held_ = false;
   Proposal proposal_;
   QString created_by_;
   std::vector<ProposalVersion> versions_;

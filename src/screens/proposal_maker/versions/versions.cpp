@@ -5,16 +5,20 @@
 #include <QPushButton>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <exception>
 #include <memory>
+#include <utility>
 
 #include "core/background_task.h"
 #include "core/crash_logger.h"
+#include "core/guarded.h"
 #include "core/qt_connect.h"
 #include "core/registries.h"
 #include "core/store_failure.h"
 #include "repositories/proposal_repository.h"
+#include "screens/proposal_maker/editor/action_line.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/requirements.h"
 #include "screens/proposal_maker/open_proposal.h"
@@ -66,7 +70,13 @@ void ZozozuviVazazScreen::on_history_clicked() {
                               QString::fromUtf8(CREATED_BY), this, [this](std::int64_t VersionId, QString& Failure) {
                                 return open_.restore_version(VersionId, &Failure);
                               });
-  qz::connect(&Dialog, &VersionHistoryDialog::ProposalRestored, this, &ZozozuviVazazScreen::on_proposal_restored);
+  qz::connect(&Dialog, &VersionHistoryDialog::ProposalRestored, this, [this, &Dialog](const Proposal& Restored) {
+    on_proposal_restored(Restored);
+    // A large text is still being read: the box that says it is restored waits until it shows.
+    if (!is_reading_text()) return;
+    Dialog.hold_restored_notice();
+    restored_notice_.emplace(&Dialog);
+  });
   prompter::current().exec_dialog(Dialog);
 }
 
@@ -75,8 +85,9 @@ void ZozozuviVazazScreen::on_proposal_restored(const Proposal& RestoredProposal)
   // The badges of what this session generated or added spoke of the text the restore replaces:
   // who wrote the restored text is not known, so its rows read as any section's.
   open_.forget_section_marks();
-  // A text still being read is the one the restore replaces.
+  // A text still being read is the one the restore replaces, and so is the box that waited for it.
   drop_text_reading();
+  restored_notice_.reset();
   const bool IsReadApart = is_read_apart(RestoredProposal.ContentHtml);
   {
     const OpenProposal::Loading Loading(open_);
@@ -92,14 +103,29 @@ void ZozozuviVazazScreen::on_proposal_restored(const Proposal& RestoredProposal)
     // The page metrics change formats, which the editor reports as a text change of the load.
     sheet_->apply_document_margins_from_proposal();
   }
+  // The band says the restore's own save, and that the text is being opened until it is in.
+  refresh_autosave_label();
   if (IsReadApart) {
     start_text_reading(false);
+    refresh_status_bar();
     return;
   }
   side_panels_->refresh_sections_panel();
   refresh_status_bar();
   // The plan kept the markers of the text replaced; they follow the restored text.
   import_workflow_->follow_restored_text();
+}
+
+void ZozozuviVazazScreen::show_waiting_restored_notice() {
+  if (!restored_notice_) return;
+  const QPointer<QWidget> Over = *std::exchange(restored_notice_, std::nullopt);
+  // From a turn of its own: the box runs an event loop, which the layout's last step that called
+  // here is not to wait in.
+  QTimer::singleShot(0, this, [this, Over] {
+    guarded(QStringLiteral("showing that the version is restored"), [&] {
+      if (is_alive()) VersionHistoryDialog::show_restored_notice(Over.isNull() ? this : Over.data());
+    });
+  });
 }
 
 // ---- Export ---------------------------------------------------------------------------------
@@ -232,14 +258,21 @@ void ZozozuviVazazScreen::on_export_format_selected(const QString& FormatKey) {
   // and join it; nothing is said then.
   const QString Label = Format->Label();
   set_exporting(true);
+  // The band says what is being written until it is, as it says what is being imported.
+  const QString Writing = QStringLiteral("Writing ") + QFileInfo(Path).fileName() + QStringLiteral("…");
+  action_line_->show(Writing, 0);
+  const auto EndWriting = [this, Writing] {
+    set_exporting(false);
+    if (action_line_->is_showing(Writing)) action_line_->clear();
+  };
   QThread* Worker = background::run<bool>(
       this, QStringLiteral("writing the export"),
       [Format, Record = *open_.record(), Path] {
         Format->export_(Record, Path);
         return true;
       },
-      [this, Path, VersionFailure](bool) {
-        set_exporting(false);
+      [this, Path, VersionFailure, EndWriting](bool) {
+        EndWriting();
         if (!is_alive()) return;
         feedback::show_toast(this, QStringLiteral("Exported \"") + QFileInfo(Path).fileName() + QStringLiteral("\""),
                              QStringLiteral("success"), reveal::REVEAL_ACTION_LABEL(),
@@ -247,8 +280,8 @@ void ZozozuviVazazScreen::on_export_format_selected(const QString& FormatKey) {
         if (!VersionFailure.isEmpty())
           prompter::current().warning(this, QStringLiteral("Version Not Recorded"), VersionFailure);
       },
-      [this, Label](std::exception_ptr Failure) {
-        set_exporting(false);
+      [this, Label, EndWriting](std::exception_ptr Failure) {
+        EndWriting();
         QString Detail;
         try {
           std::rethrow_exception(Failure);
