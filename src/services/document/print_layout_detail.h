@@ -112,8 +112,11 @@ bool copy_row_spaces(const QTextTable& Table, QTextTable& Copy);
 // How much taller the spaces the pass gave the rows of Table make it, in layout units.
 double row_space_of(const QTextTable& Table);
 
-// Takes the spaces the pass gave table rows away, in one change. Returns how many tables changed.
-int clear_row_space(QTextDocument& Document, const FormatChangeRunner& Run);
+// Takes the spaces the pass gave table rows away, in one change: of every table, or, when Within
+// (first, end) is given, of the tables that hold a position from its first up to its end. Returns
+// how many tables changed.
+int clear_row_space(QTextDocument& Document, const FormatChangeRunner& Run,
+                    std::pair<int, int> Within = {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()});
 
 // ---- The picture rule (print_pictures.cpp).
 

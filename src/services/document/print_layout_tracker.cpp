@@ -71,6 +71,8 @@ int PageRuleTracker::lay_out_pages(QTextDocument& Document, const FormatChangeRu
   follow(Document);
   if (!geometry_ || !(*geometry_ == geometry_of(Document))) changes_.mark_all_changed();
   const int From = changes_.first_change();
+  // Where the changes end, read before the pass's own changes shorten the untouched tail.
+  const int TouchedTo = Document.characterCount() - memo_.UnchangedTail;
   // Until the pass has run to its end the next one looks at the whole document; the changes the
   // pass makes itself therefore never count.
   geometry_.reset();
@@ -80,7 +82,14 @@ int PageRuleTracker::lay_out_pages(QTextDocument& Document, const FormatChangeRu
   // A pass over the whole document decides the tables' row spaces anew too, as every pass over a
   // document that never had any does: tables measured with the spaces an earlier layout gave
   // them would take breaks a whole pass does not set.
-  if (From <= 0) detail::clear_row_space(Document, Run);
+  // So does one after an edit for the tables the edit reached: their spaces were measured for other
+  // rows, and a table a step reads with them may keep a break, or lose one, that the whole pass,
+  // reading it without, decides otherwise, and end on other pages.
+  if (From <= 0) {
+    detail::clear_row_space(Document, Run);
+  } else if (memo_.IsValid && From < Document.characterCount()) {
+    detail::clear_row_space(Document, Run, {From, std::max(TouchedTo, From + 1)});
+  }
   const int Changes = print_layout::lay_out_pages(Document, Run, From, &memo_) +
                       print_layout::keep_table_rows_whole(Document, Run, From, &memo_);
   geometry_ = geometry_of(Document);

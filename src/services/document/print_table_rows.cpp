@@ -522,11 +522,14 @@ double row_space_of(const QTextTable& Table) {
   return Space * device_scale(*Table.document());
 }
 
-int clear_row_space(QTextDocument& Document, const FormatChangeRunner& Run) {
+int clear_row_space(QTextDocument& Document, const FormatChangeRunner& Run, std::pair<int, int> Within) {
   std::vector<QTextTable*> Spaced;
-  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) {
-    auto* Table = qobject_cast<QTextTable*>(It.currentFrame());
-    if (Table != nullptr && has_spaced_rows(*Table)) Spaced.push_back(Table);
+  // The root frame's own frames, without a walk over its blocks: the pass after every edit asks.
+  for (QTextFrame* Frame : Document.rootFrame()->childFrames()) {
+    auto* Table = qobject_cast<QTextTable*>(Frame);
+    if (Table == nullptr || !has_spaced_rows(*Table)) continue;
+    if (Table->lastPosition() <= Within.first || Table->firstPosition() >= Within.second) continue;
+    Spaced.push_back(Table);
   }
   if (Spaced.empty()) return 0;
   runner_or_plain(Run, Document)([&](QTextCursor&) {

@@ -1,8 +1,11 @@
 #include "services/document/print_layout_tracker.h"
 
 #include "core/qt_connect.h"
+#include "models/proposal.h"
+#include "support/proposal_shapes.h"
 #include "support/page_rule_state.h"
 #include "services/document/clone.h"
+#include "services/document/print_layout_detail.h"
 #include "services/visuals/document_visuals.h"
 
 #include <gtest/gtest.h>
@@ -752,6 +755,87 @@ TEST(PageRuleTracker, PagesMovedByAWholePageSizeThePicturesBehindAgainLayingOutA
   const test::Relayout Again = test::relayout_of(Watched);
   EXPECT_EQ(Again.Unpaid, 0) << "the " << Pictures << " pictures: " << Again.Detail;
   EXPECT_EQ(Again.Overlong, 0) << "the " << Pictures << " pictures: " << Again.Detail;
+}
+
+// Sheets as the printed page has them, shorter than A4, with margins on every side, and type of
+// the size most proposals take.
+void set_short_sheet(QTextDocument& Document, double Margin, double Share) {
+  Proposal Record;
+  Record.MarginTopCm = Record.MarginBottomCm = Margin;
+  Record.MarginLeftCm = Record.MarginRightCm = 1.75;
+  QFont Font = Document.defaultFont();
+  Font.setFamily(QStringLiteral("Arial"));
+  Font.setPointSizeF(11);
+  Document.setDefaultFont(Font);
+  set_on_sheet(Document, Record);
+  const QSizeF Sheet = sheet_size_px();
+  Document.setPageSize(QSizeF(Sheet.width(), Sheet.height() * Share));
+}
+
+// A table of rows of prose of different lengths, as a log frame has them.
+QString prose_table(int Seed, int Shift, int Rows, int Padding, int MostWords) {
+  QString Html = QStringLiteral("<table border='1' cellpadding='%1' width='100%'>").arg(Padding);
+  for (int Row = 0; Row < Rows; ++Row)
+    Html += QStringLiteral("<tr><td>Activity %1</td><td>%2</td><td>%3</td></tr>")
+                .arg(Row + 1)
+                .arg(shapes::prose(Seed + Row, 1 + (Row * 7 + Shift) % MostWords))
+                .arg((Row + 1) * 250);
+  return Html + QStringLiteral("</table>");
+}
+
+// The rules as the editor runs them after each change: the headings sized from where the
+// document changed, then the tracker's pass.
+void lay_out_as_the_editor(QTextDocument& Document, PageRuleTracker& Rules) {
+  Document.pageCount();
+  const auto [From, To] = Rules.pending_range(Document);
+  size_headings_as_printed(Document, From, To);
+  Rules.lay_out_pages(Document);
+}
+
+// Edits inside the cells of a long table whose first row the rule pads down to its page's foot:
+// a section written into its second row, then a paragraph added to a later row. The pass after
+// each edit reads the table without the spaces that were measured for the rows it held before,
+// as a pass over the whole document does, and leaves its pages: otherwise it keeps the table on
+// the page of the paragraph in front, pads its first row for where it stood there, and the
+// layout then moves the table on with that space, a page longer.
+TEST(PageRuleTracker, EditsInsideATablesCellsLeaveTheRowSpacesAndPagesOfAWholePass) {
+  QTextDocument Document;
+  QString Html = QStringLiteral("<p style='font-family:\"Times New Roman\"; line-height:138%; margin-bottom:8pt'>%1.</p>")
+                     .arg(shapes::prose(0, 85));
+  for (int Section = 1; Section <= 5; ++Section)
+    Html += QStringLiteral("<h%1 style='margin-top:16pt; margin-bottom:6pt'>Section %2 %3</h%1>")
+                .arg(Section < 5 ? 1 : 2)
+                .arg(Section)
+                .arg(shapes::prose(Section, Section == 4 ? 2 : Section == 5 ? 6 : 0));
+  Html += QStringLiteral("<p style='line-height:138%; margin-bottom:8pt'>%1.</p>").arg(shapes::prose(6, 57));
+  Html += prose_table(7, 9, 11, 6, 40);
+  Document.setHtml(Html);
+  set_short_sheet(Document, 3.25, 0.5792);
+  PageRuleTracker Rules;
+  lay_out_as_the_editor(Document, Rules);
+  QTextTable* Table = QTextCursor(Document.find(QStringLiteral("Activity 2"))).currentTable();
+  ASSERT_NE(Table, nullptr);
+
+  QTextCursor Cursor = Table->cellAt(1, 0).lastCursorPosition();
+  Cursor.insertBlock();
+  Cursor.insertHtml(QStringLiteral("<h2 style='margin-top:16pt; margin-bottom:6pt'>Section 8 </h2>"
+                                   "<p style='line-height:115%; margin-bottom:8pt'>%1.</p>")
+                        .arg(shapes::prose(8, 25)) +
+                    prose_table(8, 70, 24, 2, 9));
+  lay_out_as_the_editor(Document, Rules);
+  ASSERT_GT(detail::row_space_of(*Table), 0) << "the rule pads the table's rows";
+  Cursor = Table->cellAt(5, 2).lastCursorPosition();
+  Cursor.insertBlock();
+  Cursor.insertText(shapes::prose(11, 49));
+  lay_out_as_the_editor(Document, Rules);
+  const QStringList AfterEdits = test::page_rule_state(Document);
+  const double Spaces = detail::row_space_of(*Table);
+
+  clear_computed_layout(Document);
+  lay_out_pages(Document);
+  keep_table_rows_whole(Document);
+  EXPECT_EQ(AfterEdits, test::page_rule_state(Document));
+  EXPECT_DOUBLE_EQ(Spaces, detail::row_space_of(*Table));
 }
 
 }  // namespace
