@@ -264,9 +264,11 @@ TEST_F(ImportDraftingTest, ARestoreOfTheVersionBeforeADraftLeavesTheSectionEmpty
 
     Ask->RestoreLabel = QStringLiteral("Before regenerating section text");
     probe(S).history_button()->click();
-    ASSERT_EQ(Ask->Told, QStringList{"Restored"});
     EXPECT_EQ(S.open_proposal().is_text_in_record(), C.BackgroundWords > 20000) << "read on a worker";
     ASSERT_TRUE(is_text_read());
+    // A text read on a worker is said restored once it is in.
+    ASSERT_TRUE(test::wait_until([&] { return !Ask->Told.isEmpty(); }, test::GENEROUS_WAIT_MS));
+    ASSERT_EQ(Ask->Told, QStringList{"Restored"});
     ASSERT_FALSE(probe(S).editor()->toPlainText().contains(QStringLiteral("Draft of Objectives.")));
     EXPECT_NE(badge(), "⚡ generated") << "the restored text is not the one generated";
     EXPECT_EQ(chips(),
@@ -282,8 +284,9 @@ TEST_F(ImportDraftingTest, ARestoreOfTheVersionBeforeADraftLeavesTheSectionEmpty
     Ask->Told.clear();
     Ask->RestoreLabel = QStringLiteral("Before restore (safety snapshot)");
     probe(S).history_button()->click();
-    ASSERT_EQ(Ask->Told, QStringList{"Restored"});
     ASSERT_TRUE(is_text_read());
+    ASSERT_TRUE(test::wait_until([&] { return !Ask->Told.isEmpty(); }, test::GENEROUS_WAIT_MS));
+    ASSERT_EQ(Ask->Told, QStringList{"Restored"});
     ASSERT_TRUE(probe(S).editor()->toPlainText().contains(QStringLiteral("Draft of Objectives.")));
     EXPECT_EQ(chips(), (std::map<QString, QString>{{"Objectives", review_markers::chip_text(QStringLiteral("REVIEW"))},
                                                    {"Methodology", Empty},
