@@ -119,7 +119,10 @@ QString cover_html(const SourceOutline& Outline, const BuildContext& Context,
   // A source without a single heading is all cover, since nothing else holds its text; but it is a
   // title page only when its first page passes the cover page test. Otherwise (one page of text, or
   // a first page full of it) its lines are the source's own words, not a title page to rewrite.
-  const bool IsTitlePage = !Outline.Sections.empty() || import_outline::detail::is_cover_page(Blocks);
+  const bool IsHeadless = Outline.Sections.empty() && std::none_of(Blocks.begin(), Blocks.end(), [](const auto& B) {
+    return B.Kind == QLatin1String("heading");
+  });
+  const bool IsTitlePage = !IsHeadless || import_outline::detail::is_cover_page(Blocks);
   std::vector<std::pair<int, import_cover::CoverLine>> Rewritten;
   for (const import_cover::CoverLine& Line :
        import_cover::rewrite_cover_lines(Lines, Context.Facts, Context.ProposalTitle, Context.Today, Context.IsDayFirst,
