@@ -3,6 +3,7 @@
 #include "services/document/edit_block.h"
 #include "services/document/contents_table.h"
 #include "services/document/import_anchors.h"
+#include "services/document/print_layout.h"
 #include "utils/regex.h"
 #include "utils/text.h"
 
@@ -54,10 +55,18 @@ std::optional<QString> anchor_kind(const QTextBlock& Block) {
   return std::nullopt;
 }
 
+// The page breaks the writer set: a break the page rules' layout pass added (and marked as its
+// own) moves with the layout and is never stored, so a Contents page that runs over a page ends
+// in the editor where it ends in the stored text.
+QTextFormat::PageBreakFlags writers_breaks(const QTextBlockFormat& Format) {
+  return QTextFormat::PageBreakFlags(Format.intProperty(QTextFormat::PageBreakPolicy) &
+                                     ~Format.intProperty(print_layout::COMPUTED_PAGE_BREAK_PROPERTY));
+}
+
 bool breaks_before(const QTextBlock& Block) {
-  if (has_flag(Block.blockFormat().pageBreakPolicy(), QTextFormat::PageBreak_AlwaysBefore)) return true;
+  if (has_flag(writers_breaks(Block.blockFormat()), QTextFormat::PageBreak_AlwaysBefore)) return true;
   const QTextBlock Previous = Block.previous();
-  return Previous.isValid() && has_flag(Previous.blockFormat().pageBreakPolicy(), QTextFormat::PageBreak_AlwaysAfter);
+  return Previous.isValid() && has_flag(writers_breaks(Previous.blockFormat()), QTextFormat::PageBreak_AlwaysAfter);
 }
 
 bool is_section_heading(const QTextBlock& Block) {

@@ -1,6 +1,7 @@
 #include "services/document/contents_page.h"
 
 #include "services/document/contents_fit.h"
+#include "services/document/print_layout.h"
 #include "services/templates/document.h"
 #include "support/text_documents.h"
 
@@ -85,6 +86,22 @@ TEST(ContentsPages, APageBreakOutsideATableEndsThePageAndOneInsideDoesNot) {
 
   const auto Open = html_document(QStringLiteral("<h1>Contents</h1><p>Row</p>"));
   EXPECT_EQ(find_contents_pages(*Open).at(0).End, Open->characterCount() - 1);
+}
+
+// A break the page rules' layout pass set on a row of a long page (marked as its own, never
+// stored) does not end the page; the same break set by the writer does.
+TEST(ContentsPages, ABreakThePageRulesSetDoesNotEndThePage) {
+  const auto Document = html_document(
+      QStringLiteral("<h1>Contents</h1><p>Row 1</p><p>Row 2</p><p>Row 3</p><h1>First section</h1>"));
+  QTextCursor Cursor(test::block_with_text(*Document, QStringLiteral("Row 2")));
+  QTextBlockFormat Format = Cursor.blockFormat();
+  Format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+  Format.setProperty(print_layout::COMPUTED_PAGE_BREAK_PROPERTY, int(QTextFormat::PageBreak_AlwaysBefore));
+  Cursor.setBlockFormat(Format);
+  EXPECT_EQ(find_contents_pages(*Document).at(0).End, position_of(*Document, QStringLiteral("First section")));
+  Format.clearProperty(print_layout::COMPUTED_PAGE_BREAK_PROPERTY);
+  Cursor.setBlockFormat(Format);
+  EXPECT_EQ(find_contents_pages(*Document).at(0).End, position_of(*Document, QStringLiteral("Row 2")));
 }
 
 TEST(ContentsRows, EveryAnchoredBlockIsOneRowWithItsTrimmedText) {

@@ -323,7 +323,8 @@ QString classify_cover_line(const QString& Text, bool IsTitle, const QString& So
 
 std::vector<CoverLine> rewrite_cover_lines(const std::vector<CoverLineInput>& Lines, const OrgFactMap& Facts,
                                            const QString& ProposalTitle, const QDate& Today, bool IsDayFirst,
-                                           const QString& SourceOrgName, const QStringList& ForeignNames) {
+                                           const QString& SourceOrgName, const QStringList& ForeignNames,
+                                           bool IsTitlePage) {
   std::vector<CoverLine> Out;
   if (Lines.empty()) return Out;
   int TitleIndex = std::get<0>(Lines.front());
@@ -337,7 +338,10 @@ std::vector<CoverLine> rewrite_cover_lines(const std::vector<CoverLineInput>& Li
   const QString DonorName = fact_text(Facts, u"GrantCall.DonorName");
   const QString SourceText = QStringLiteral("Cover text from the source \u2014 replace or delete");
   for (const auto& [Index, Text, Size] : Lines) {
-    const auto [Kind, IsByForeignName] = classify(Text, Index == TitleIndex, SourceOrgName, ForeignNames);
+    // Lines that are a text's own rather than a title page hold no title, and naming one of the
+    // source's names does not make a line the organisation's: they keep their words for review.
+    const auto [Kind, IsByForeignName] = classify(Text, IsTitlePage && Index == TitleIndex, SourceOrgName,
+                                                  IsTitlePage ? ForeignNames : QStringList());
     CoverLine Line{Index, Kind, QString()};
     ReplacedDates Dated{Text};
     if (Kind == u"date" || Kind == u"organisation" || Kind == u"donor" || Kind == u"other")

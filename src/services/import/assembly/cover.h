@@ -60,9 +60,12 @@ QString classify_cover_line(const QString& Text, bool IsTitle, const QString& So
 // (block index, text, point size) of each cover line.
 using CoverLineInput = std::tuple<int, QString, double>;
 // One record per line, in order; the title is the line in the largest size (the first on a tie).
+// Without IsTitlePage (the lines are a text's own, not a title page) no line is the title, and a
+// line is not taken for the organisation only because it holds one of ForeignNames.
 std::vector<CoverLine> rewrite_cover_lines(const std::vector<CoverLineInput>& Lines, const OrgFactMap& Facts,
                                            const QString& ProposalTitle, const QDate& Today, bool IsDayFirst = true,
-                                           const QString& SourceOrgName = {}, const QStringList& ForeignNames = {});
+                                           const QString& SourceOrgName = {}, const QStringList& ForeignNames = {},
+                                           bool IsTitlePage = true);
 
 // A picture on the cover or in the running header or footer no wider than LOGO_MAX_WIDTH_SHARE
 // of the page.

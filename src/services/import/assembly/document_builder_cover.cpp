@@ -8,6 +8,7 @@
 #include "services/import/assembly/cover.h"
 #include "services/import/assembly/document_builder_detail.h"
 #include "services/document/frames.h"
+#include "services/import/plan/outline.h"
 #include "services/import/plan/template.h"
 #include "services/document/proposal_text_format.h"
 #include "utils/regex.h"
@@ -115,10 +116,17 @@ QString cover_html(const SourceOutline& Outline, const BuildContext& Context,
     if (IsLine(Item) && !text::strip(Item.Text.value_or(QString())).isEmpty())
       Lines.emplace_back(Item.BlockIndex, Item.Text.value_or(QString()),
                          point_size(Item.Style) + (Item.Kind == u"cover-heading" ? 0.5 : 0.0));
+  // A source without a single heading is all cover, since nothing else holds its text; but it is a
+  // title page only when its first page passes the cover page test. Otherwise (one page of text, or
+  // a first page full of it) its lines are the source's own words, not a title page to rewrite.
+  const bool IsHeadless = Outline.Sections.empty() && std::none_of(Blocks.begin(), Blocks.end(), [](const auto& B) {
+    return B.Kind == QLatin1String("heading");
+  });
+  const bool IsTitlePage = !IsHeadless || import_outline::detail::is_cover_page(Blocks);
   std::vector<std::pair<int, import_cover::CoverLine>> Rewritten;
   for (const import_cover::CoverLine& Line :
        import_cover::rewrite_cover_lines(Lines, Context.Facts, Context.ProposalTitle, Context.Today, Context.IsDayFirst,
-                                         Outline.SourceOrgName, Outline.ForeignNames))
+                                         Outline.SourceOrgName, Outline.ForeignNames, IsTitlePage))
     entry(Rewritten, Line.BlockIndex) = Line;
   QString Out;
   QStringList CoverNotes;

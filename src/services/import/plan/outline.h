@@ -262,6 +262,11 @@ BodyItem describe_block(const proposal_import::Block& Block, int Index);
 QString cell_text(const QString& Html);
 std::vector<BodyItem> merge_list_items(std::vector<BodyItem> Items);
 bool is_cover_page(const std::vector<proposal_import::Block>& Blocks);
+// A row of a contents page: an entry followed by its page number.
+bool is_contents_row(const proposal_import::Block& Block);
+// The index of the first title of a Contents page among the first End blocks (a heading named like a
+// Contents page, or a line named so with a contents row next); -1 when there is none.
+int contents_title(const std::vector<proposal_import::Block>& Blocks, int End);
 bool opens_word_page(const std::vector<proposal_import::Block>& Blocks, int Index, const ImportedProposal& Imported);
 QString guess_source_org(const std::vector<proposal_import::Block>& Blocks);
 void build_patterns_and_terms(SourceOutline& Outline);

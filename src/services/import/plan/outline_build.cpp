@@ -6,6 +6,7 @@
 
 #include "services/import/plan/outline.h"
 #include "services/import/readers/proposal_import.h"
+#include "services/document/contents_page.h"
 #include "services/document/proposal_sections.h"
 #include "utils/html.h"
 #include "utils/numbers.h"
@@ -153,6 +154,33 @@ bool is_cover_page(const std::vector<Block>& Blocks) {
   return HasImage || Words <= 60;
 }
 
+bool is_contents_row(const Block& B) {
+  // An entry, then its page number after a tab or a leader of dots or blanks: what a word
+  // processor writes for every row of its table of contents.
+  static const QRegularExpression Row = regex::make(
+      regex::NOT_WS + QStringLiteral(".*?(?:\t|[ .\u00B7\u2026_]{2,})[ .\u00B7\u2026_\t]*(?:\\d{1,4}|[ivxlc]{1,7})") + regex::WS +
+          QStringLiteral("*$"),
+      QRegularExpression::CaseInsensitiveOption);
+  return is_prose_kind(B.Kind) && Row.match(B.PlainText).hasMatch();
+}
+
+int contents_title(const std::vector<Block>& Blocks, int End) {
+  for (int I = 0; I < End; ++I) {
+    const Block& B = Blocks[size_t(I)];
+    if ((B.Kind != QLatin1String("heading") && B.Kind != QLatin1String("paragraph")) ||
+        !contents_page::is_contents_heading_text(B.PlainText))
+      continue;
+    if (B.Kind == QLatin1String("heading")) return I;
+    // A line merely named like a Contents page opens one only when its rows follow it.
+    for (int Next = I + 1; Next < int(Blocks.size()); ++Next) {
+      if (text::strip(Blocks[size_t(Next)].PlainText).isEmpty()) continue;
+      if (is_contents_row(Blocks[size_t(Next)])) return I;
+      break;
+    }
+  }
+  return -1;
+}
+
 bool opens_word_page(const std::vector<Block>& Blocks, int Index, const ImportedProposal& Imported) {
   if (!is_word_file(Imported.FileKind)) return false;
   if (Index <= 0 || Index >= int(Blocks.size())) return false;
@@ -278,7 +306,7 @@ void build_patterns_and_terms(SourceOutline& Outline) {
 }  // namespace detail
 
 SourceOutline build_source_outline(const ImportedProposal& Imported) {
-  const std::vector<Block> Blocks = Imported.Blocks;
+  std::vector<Block> Blocks = Imported.Blocks;
   const int Count = int(Blocks.size());
   SourceOutline Outline;
   Outline.File = Imported.SourceFileName;
@@ -313,6 +341,18 @@ SourceOutline build_source_outline(const ImportedProposal& Imported) {
         }
       }
     }
+  }
+  // A Contents page in front of the first section is never part of the cover, whether its title
+  // is a heading or a line named like one (a word processor's table of contents keeps its title
+  // out of the outline levels): the cover ends at its title, which heads the Contents section
+  // that the new proposal rebuilds from its own headings.
+  int TreeStart = CoverEnd;
+  while (TreeStart < Count && Blocks[size_t(TreeStart)].Kind != QLatin1String("heading")) ++TreeStart;
+  if (const int Title = detail::contents_title(Blocks, TreeStart); Title >= 0) {
+    CoverEnd = std::min(CoverEnd, Title);
+    Block& Heading = Blocks[size_t(Title)];
+    Heading.Kind = QStringLiteral("heading");
+    Heading.Level = std::max(Heading.Level, 1);
   }
 
   if (CoverEnd > 0) {

@@ -176,6 +176,24 @@ TEST(ImportCoverLines, TitleByPointSizeFirstOnATie) {
             QStringLiteral("other"));
 }
 
+// Lines that are a text's own rather than a title page: the largest is no title, and a short line
+// naming one of the source's names keeps its words for review; cued lines are still rewritten.
+TEST(ImportCoverLines, WithoutATitlePageNoLineIsTakenForTheTitleOrTheOrganisation) {
+  const QString Review = QStringLiteral("Cover text from the source \u2014 replace or delete");
+  const auto Lines = rewrite_cover_lines({{0, QStringLiteral("Hello Ratnagiri"), 30.0},
+                                          {1, QStringLiteral("This is our proposal."), 12.0},
+                                          {2, QStringLiteral("Submitted by: XYZ Trust"), 12.0}},
+                                         facts(), QStringLiteral("Clean Water"), TODAY, true, QStringLiteral("XYZ Trust"),
+                                         {QStringLiteral("XYZ Trust"), QStringLiteral("Ratnagiri")}, false);
+  ASSERT_EQ(Lines.size(), 3u);
+  EXPECT_EQ(Lines[0].Kind.toStdString(), "other");
+  EXPECT_EQ(Lines[0].NewText.toStdString(), "Hello Ratnagiri");
+  EXPECT_EQ(Lines[0].Marker.toStdString(), "REVIEW");
+  EXPECT_EQ(Lines[0].Reason, Review + QStringLiteral(" (mentions Ratnagiri)"));
+  EXPECT_EQ(Lines[1].NewText.toStdString(), "This is our proposal.");
+  EXPECT_EQ(Lines[2].NewText.toStdString(), "Submitted by: Asha Trust");
+}
+
 TEST(ImportCoverLogo, BoxAtMostAThirdOfThePageOnTheCover) {
   EXPECT_TRUE(is_logo_box(217, 620, true));
   EXPECT_FALSE(is_logo_box(218, 620, true));

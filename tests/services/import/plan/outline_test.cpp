@@ -353,6 +353,52 @@ TEST(OutlineBuild, CoverAndTree) {
   EXPECT_EQ(Cover.Cover->Body[1].Kind, qs("cover-heading"));
 }
 
+// A contents page in front of the first section is no part of the cover: its title heads a
+// section of its own, whose body is the rows, whether the title is a heading or a line named
+// like one with a row after it. A line named so without rows after it stays on the cover.
+TEST(OutlineBuild, ContentsPageIsNeverPartOfTheCover) {
+  struct Case {
+    const char* Name;
+    std::vector<Block> Blocks;
+    int CoverEnd;          // 0: no cover
+    const char* Heading;   // of the first section
+    size_t FirstBodySize;  // of the first section
+  };
+  const auto Rows = [](int Page) {
+    return std::vector<Block>{block("paragraph", "1. Activity area 1\t3", Page),
+                              block("paragraph", "2. Activity area 2 ........ 4", Page)};
+  };
+  const auto With = [](std::vector<Block> Front, const std::vector<Block>& Rows, int BodyPage) {
+    Front.insert(Front.end(), Rows.begin(), Rows.end());
+    Front.push_back(block("heading", "1. Activity area 1", BodyPage, 1));
+    Front.push_back(block("paragraph", "Our work.", BodyPage));
+    Front.push_back(block("heading", "2. Activity area 2", BodyPage, 1));
+    return Front;
+  };
+  const std::vector<Case> Cases{
+      {"a line named Contents opening page 1, the headings on page 2",
+       With({block("paragraph", "Contents")}, Rows(1), 2), 0, "Contents", 2},
+      {"the same after a title page", With({block("paragraph", "Clean Water", 1), block("paragraph", "Contents", 2)}, Rows(2), 3),
+       1, "Contents", 2},
+      {"after a title page whose title is a heading",
+       With({block("heading", "Clean Water", 1, 1), block("paragraph", "Contents", 2)}, Rows(2), 3), 1, "Contents", 2},
+      {"a Contents heading with its rows on page 1", With({block("heading", "Table of Contents", 1, 2)}, Rows(1), 2), 0,
+       "Table of Contents", 2},
+      {"a line named Contents with prose after it stays on the cover",
+       With({block("paragraph", "Clean Water"), block("paragraph", "Contents"), block("paragraph", "Our plan in brief.")}, {}, 2),
+       3, "1. Activity area 1", 1},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const SourceOutline O = build_source_outline(imported(C.Blocks));
+    EXPECT_EQ(O.Cover ? O.Cover->BlockEnd : 0, C.CoverEnd);
+    ASSERT_FALSE(O.Sections.empty());
+    EXPECT_EQ(O.Sections[0].Heading.toStdString(), C.Heading);
+    EXPECT_EQ(O.Sections[0].Body.size(), C.FirstBodySize);
+    EXPECT_EQ(O.Sections.back().Heading.toStdString(), "2. Activity area 2");
+  }
+}
+
 TEST(OutlineBuild, PagesWordsAndNewPages) {
   std::vector<Block> Blocks{block("paragraph", "cover"), block("heading", "A", 2, 1), block("paragraph", "one two", 3),
                             block("heading", "B", 4, 1)};
