@@ -37,8 +37,6 @@ const QRegularExpression& NUMBER_PREFIX() {
 
 QTextTable* table_of(const QTextBlock& Block) { return QTextCursor(Block).currentTable(); }
 
-bool has_flag(QTextFormat::PageBreakFlags Policy, QTextFormat::PageBreakFlag Flag) { return (Policy & Flag) != 0; }
-
 // The kind the block's anchors name: the first anchor name, fragment by fragment, that begins
 // with one of the two row prefixes decides.
 std::optional<QString> anchor_kind(const QTextBlock& Block) {
@@ -55,18 +53,13 @@ std::optional<QString> anchor_kind(const QTextBlock& Block) {
   return std::nullopt;
 }
 
-// The page breaks the writer set: a break the page rules' layout pass added (and marked as its
-// own) moves with the layout and is never stored, so a Contents page that runs over a page ends
-// in the editor where it ends in the stored text.
-QTextFormat::PageBreakFlags writers_breaks(const QTextBlockFormat& Format) {
-  return QTextFormat::PageBreakFlags(Format.intProperty(QTextFormat::PageBreakPolicy) &
-                                     ~Format.intProperty(print_layout::COMPUTED_PAGE_BREAK_PROPERTY));
-}
-
 bool breaks_before(const QTextBlock& Block) {
-  if (has_flag(writers_breaks(Block.blockFormat()), QTextFormat::PageBreak_AlwaysBefore)) return true;
+  // The writer's breaks alone: one the page rules set moves with the layout and is never stored,
+  // so a Contents page ends in the editor where it ends in the stored text.
+  if (print_layout::writers_page_breaks(Block.blockFormat()).testFlag(QTextFormat::PageBreak_AlwaysBefore)) return true;
   const QTextBlock Previous = Block.previous();
-  return Previous.isValid() && has_flag(writers_breaks(Previous.blockFormat()), QTextFormat::PageBreak_AlwaysAfter);
+  return Previous.isValid() &&
+         print_layout::writers_page_breaks(Previous.blockFormat()).testFlag(QTextFormat::PageBreak_AlwaysAfter);
 }
 
 bool is_section_heading(const QTextBlock& Block) {

@@ -34,13 +34,10 @@ QTextFormat::PageBreakFlags page_break_policy(const QTextFormat& Format) {
   return QTextFormat::PageBreakFlags(Format.intProperty(QTextFormat::PageBreakPolicy));
 }
 
-// Whether Format asks for a break of the writer's own: the flag the page rules added does not
-// count. The cover is read from these alone: a break a pass set would close a short first page as
-// a cover, which the next pass then spaces and breaks as one, so that the pages would follow the
-// breaks the proposal held before, and change once it is reopened without them.
+// Whether Format asks for a break of the writer's own (writers_page_breaks): a break a pass set
+// would close a short first page as a cover, which the next pass then spaces and breaks as one.
 bool writer_asks_break(const QTextFormat& Format, QTextFormat::PageBreakFlag Flag) {
-  return ((Format.intProperty(QTextFormat::PageBreakPolicy) & ~Format.intProperty(COMPUTED_PAGE_BREAK_PROPERTY)) &
-          int(Flag)) != 0;
+  return writers_page_breaks(Format).testFlag(Flag);
 }
 
 // The words of a child frame, counted paragraph by paragraph. A selection over a table gives its

@@ -239,6 +239,13 @@ QTextCharFormat sized_char_format(const QTextCharFormat& SourceFormat, const QSt
 // Custom properties are not written into HTML; the break itself is, so whatever stores or copies
 // the document clears these breaks first.
 inline constexpr int COMPUTED_PAGE_BREAK_PROPERTY = QTextFormat::UserProperty + 41;
+// The page-break flags of Format that the writer set, without the one the layout pass added: the
+// breaks a cover or a Contents page is read from, so that what they are does not follow the
+// breaks a proposal held before (a reopened proposal is read without them).
+inline QTextFormat::PageBreakFlags writers_page_breaks(const QTextFormat& Format) {
+  return QTextFormat::PageBreakFlags(Format.intProperty(QTextFormat::PageBreakPolicy) &
+                                     ~Format.intProperty(COMPUTED_PAGE_BREAK_PROPERTY));
+}
 // Table-format property on a table whose header row the layout pass repeats on every page the
 // table crosses: the writer gave it no header rows of its own, the pass gave it one. Cleared with
 // the breaks.
