@@ -236,7 +236,7 @@ bool spread_cover(QTextDocument& Document, double ExtraPx, double ShortPx) {
   if (Blocks.empty()) return keep_below_last_table(Document, BelowPx);
   if (Blocks.size() == 1) {
     QTextBlockFormat Format = Blocks.front().blockFormat();
-    Format.setBottomMargin(std::floor(Format.bottomMargin() + BelowPx));
+    Format.setBottomMargin(std::floor(print_layout::own_bottom_margin(Format) + BelowPx));
     QTextCursor(Blocks.front()).setBlockFormat(Format);
     return true;
   }
@@ -346,8 +346,10 @@ double cover_height_px(const QTextDocument& Document, double ContentWidthPx) {
       continue;
     }
     // The space a paragraph keeps below it is the cover's too: the next paragraph starts below
-    // it, and after the last one nothing else prints on page 1.
-    Bottom = std::max(Bottom, Layout->blockBoundingRect(Block).bottom() + Block.blockFormat().bottomMargin());
+    // it, and after the last one nothing else prints on page 1 (the layout pass takes it away
+    // from the last one while it lays the pages out, so that the next page starts at its top).
+    Bottom = std::max(Bottom,
+                      Layout->blockBoundingRect(Block).bottom() + print_layout::own_bottom_margin(Block.blockFormat()));
   }
   return Bottom;
 }

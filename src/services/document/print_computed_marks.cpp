@@ -39,9 +39,83 @@ void mark_computed_break(QTextFormat& Format, bool IsBreak, int Flag) {
   Format.clearProperty(COMPUTED_PAGE_BREAK_PROPERTY);
 }
 
+// Format with its own bottom margin back and the mark away, or, IsTaken, with the margin taken
+// away and kept in the mark.
+void mark_break_margin(QTextBlockFormat& Format, bool IsTaken) {
+  const double Own = own_bottom_margin(Format);
+  if (IsTaken) {
+    Format.setBottomMargin(0);
+    Format.setProperty(COMPUTED_BREAK_MARGIN_PROPERTY, Own);
+    return;
+  }
+  Format.setBottomMargin(Own);
+  Format.clearProperty(COMPUTED_BREAK_MARGIN_PROPERTY);
+}
+
+// Gives the bottom margin back to every paragraph of Document that has the mark.
+int give_break_margins_back(QTextDocument& Document, const FormatChangeRunner& Run) {
+  std::vector<QTextBlock> Marked;
+  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next())
+    if (Block.blockFormat().hasProperty(COMPUTED_BREAK_MARGIN_PROPERTY)) Marked.push_back(Block);
+  if (Marked.empty()) return 0;
+  runner_or_plain(Run, Document)([&](QTextCursor& Cursor) {
+    for (const QTextBlock& Block : Marked) {
+      QTextBlockFormat Format = Block.blockFormat();
+      mark_break_margin(Format, false);
+      Cursor.setPosition(Block.position());
+      Cursor.setBlockFormat(Format);
+    }
+  });
+  return int(Marked.size());
+}
+
 }  // namespace
 
+double own_bottom_margin(const QTextFormat& Format) {
+  // A margin given after the pass took the paragraph's away (a fit of the cover) is the
+  // paragraph's own now.
+  if (Format.hasProperty(COMPUTED_BREAK_MARGIN_PROPERTY) &&
+      Format.doubleProperty(QTextFormat::BlockBottomMargin) == 0)
+    return Format.doubleProperty(COMPUTED_BREAK_MARGIN_PROPERTY);
+  return Format.doubleProperty(QTextFormat::BlockBottomMargin);
+}
+
 namespace detail {
+
+int keep_bottom_margins_on_their_pages(QTextDocument& Document, const FormatChangeRunner& Run) {
+  // The cover's last paragraph, when a paragraph opens the page after the cover and the layout
+  // would start that page lower than its own top margin does.
+  QTextBlock Kept;
+  if (const int CoverEnd = cover_end_position(Document); CoverEnd > 0) {
+    const QTextBlock Opening = Document.findBlock(CoverEnd);
+    const QTextBlock Last = Opening.previous();
+    const QTextFrame* Root = Document.rootFrame();
+    if (Last.isValid() && QTextCursor(Last).currentFrame() == Root && QTextCursor(Opening).currentFrame() == Root &&
+        own_bottom_margin(Last.blockFormat()) > Opening.blockFormat().topMargin())
+      Kept = Last;
+  }
+  // (paragraph, whether its margin is taken away) for each paragraph that is not as it should be.
+  std::vector<std::pair<QTextBlock, bool>> Changes;
+  if (Kept.isValid()) {
+    const QTextBlockFormat Format = Kept.blockFormat();
+    if (!Format.hasProperty(COMPUTED_BREAK_MARGIN_PROPERTY) || Format.bottomMargin() != 0)
+      Changes.emplace_back(Kept, true);
+  }
+  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
+    if (Block != Kept && Block.blockFormat().hasProperty(COMPUTED_BREAK_MARGIN_PROPERTY))
+      Changes.emplace_back(Block, false);
+  }
+  if (Changes.empty()) return 0;
+  runner_or_plain(Run, Document)([&](QTextCursor& Cursor) {
+    for (const auto& [Block, IsToTake] : Changes) {
+      QTextBlockFormat Format = Block.blockFormat();
+      mark_break_margin(Format, IsToTake);
+      Cursor.setPosition(Block.position());
+      Cursor.setBlockFormat(Format);
+    }
+  });
+  return int(Changes.size());
+}
 
 std::vector<RootItem> root_items(const QTextDocument& Document) {
   std::vector<RootItem> Items;
@@ -177,13 +251,17 @@ QByteArray computed_marks(const QTextDocument& Document) {
 }  // namespace detail
 
 int clear_computed_layout(QTextDocument& Document, const FormatChangeRunner& Run) {
-  const int Cleared = clear_computed_layout_from(Document, Run, 0, 0) + clear_row_space(Document, Run);
+  const int Cleared = clear_computed_layout_from(Document, Run, 0, 0) + clear_row_space(Document, Run) +
+                      give_break_margins_back(Document, Run);
   return Cleared + sync_header_rows(root_items(Document), runner_or_plain(Run, Document), true);
 }
 
 bool has_computed_layout(const QTextDocument& Document) {
-  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next())
-    if (Block.blockFormat().hasProperty(COMPUTED_PAGE_BREAK_PROPERTY)) return true;
+  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
+    const QTextBlockFormat Format = Block.blockFormat();
+    if (Format.hasProperty(COMPUTED_PAGE_BREAK_PROPERTY) || Format.hasProperty(COMPUTED_BREAK_MARGIN_PROPERTY))
+      return true;
+  }
   const std::vector<RootItem> Items = root_items(Document);
   return std::any_of(Items.begin(), Items.end(), [](const RootItem& Item) {
     return Item.Frame != nullptr && (Item.Frame->frameFormat().hasProperty(COMPUTED_HEADER_ROWS_PROPERTY) ||

@@ -259,6 +259,15 @@ inline constexpr int COMPUTED_HEADER_ROWS_PROPERTY = QTextFormat::UserProperty +
 inline constexpr int COMPUTED_ROW_SPACE_PROPERTY = QTextFormat::UserProperty + 44;
 inline constexpr int COMPUTED_ROW_SPACE_OWN_PROPERTY = QTextFormat::UserProperty + 45;
 inline constexpr int COMPUTED_ROW_SPACE_KEY_PROPERTY = QTextFormat::UserProperty + 46;
+// Block-format property on the last paragraph of a cover: the bottom margin it has of its own,
+// which the pass takes away while it lays the pages out. The layout would start the page after
+// the cover's break with that margin (the larger of it and the next paragraph's top margin), and
+// the room a cover keeps below its last paragraph to fill its page (cover_fit) would push the
+// next page's text down by as much. Cleared with the breaks.
+inline constexpr int COMPUTED_BREAK_MARGIN_PROPERTY = QTextFormat::UserProperty + 47;
+// The bottom margin Format has of its own: the one the pass took away (see
+// COMPUTED_BREAK_MARGIN_PROPERTY), else its bottom margin.
+double own_bottom_margin(const QTextFormat& Format);
 // Whether the pass left anything of its own in Document: a break, a repeated header row or the
 // space that keeps a table row whole.
 bool has_computed_layout(const QTextDocument& Document);

@@ -62,6 +62,11 @@ QByteArray computed_marks(const QTextDocument& Document);
 
 // Clears what the pass set from a point on: the breaks marked on blocks from BreaksFrom and the
 // scales of pictures from PicturesFrom. Returns how many items changed.
+// Takes the bottom margin away from the cover's last paragraph when a paragraph opens the next
+// page and would stand lower for it, and gives it back to any other paragraph that has the mark
+// (COMPUTED_BREAK_MARGIN_PROPERTY). Changes nothing on a document already so. Returns how many
+// paragraphs changed.
+int keep_bottom_margins_on_their_pages(QTextDocument& Document, const FormatChangeRunner& Run);
 int clear_computed_layout_from(QTextDocument& Document, const FormatChangeRunner& Run, int BreaksFrom,
                                int PicturesFrom);
 

@@ -305,6 +305,8 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
   // what follows a changed item from where it stood before the change, and the pages come out
   // short.
   Document.pageCount();
+  // Before any page is measured: the room below the cover moves every page after it.
+  if (keep_bottom_margins_on_their_pages(Document, runner_or_plain(Run, Document)) > 0) Document.pageCount();
   // Header rows follow the tables' text, and the height of their rows, which no page break moves:
   // set before any page is measured.
   // After an edit only the tables it touched can have changed: those in front of it and in the

@@ -31,6 +31,7 @@
 #include "services/docx/document.h"
 #include "services/export/docx_exporter.h"
 #include "support/mixed_docx.h"
+#include "support/pdf_pages.h"
 #include "support/proposal_maker_probe.h"
 #include "support/saves_settle.h"
 #include "support/test_paths.h"
@@ -51,14 +52,15 @@ int first_pages_end(const QTextDocument& Document) {
 }
 
 // The blocks that start before End one by one: text, spacing (to the pixel the stored text
-// keeps), breaks, and every run's size (a picture's width and height); a run without a size of
-// its own counts as 0, or, IsSizeShown, as the document's type shows it.
+// keeps, the room the layout pass takes from below a cover included), breaks, and every run's
+// size (a picture's width and height); a run without a size of its own counts as 0, or,
+// IsSizeShown, as the document's type shows it.
 std::string blocks_before(const QTextDocument& Document, int End, bool IsSizeShown = false) {
   std::string Out;
   for (QTextBlock Block = Document.firstBlock(); Block.isValid() && Block.position() < End; Block = Block.next()) {
     const QTextBlockFormat Format = Block.blockFormat();
     Out += "[" + Block.text().left(60).toStdString() + "] margins " + std::to_string(std::lround(Format.topMargin())) +
-           "/" + std::to_string(std::lround(Format.bottomMargin())) + " breaks " +
+           "/" + std::to_string(std::lround(print_layout::own_bottom_margin(Format))) + " breaks " +
            std::to_string(int(Format.pageBreakPolicy())) + " runs";
     for (auto It = Block.begin(); !It.atEnd(); ++It) {
       const QTextCharFormat Run = It.fragment().charFormat();
@@ -212,6 +214,47 @@ TEST_F(ImportedThenReopened, AnImportedCoverIsUnnumberedInTheWordFileAsInThePdf)
     EXPECT_FALSE(Section.header(docx::HeaderFooterKind::First));
     EXPECT_FALSE(Section.footer(docx::HeaderFooterKind::First));
   }
+}
+
+// An imported cover of one line, fitted to its page, keeps the rest of the page below it: the page
+// after it still starts at its top, in the PDF export and in the editor, so that its heading
+// stands with the text it heads and not alone at the foot of a page pushed down by the cover.
+TEST_F(ImportedThenReopened, ThePageAfterAFittedCoverStartsAtItsTopInThePdfAndTheEditor) {
+  Screen->show();
+  ASSERT_TRUE(import(test::corpus_path(QStringLiteral("pdf/ogrants_barker_michelle_2021_sloan.pdf"))));
+  ASSERT_TRUE(Screen->open_proposal().record() && Screen->open_proposal().record()->Id);
+  ASSERT_TRUE(test::wait_until([&] { return is_settled(); }, test::GENEROUS_WAIT_MS));
+  ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
+  ASSERT_EQ(print_layout::cover_page_count(document()), 1);
+  const Proposal Saved = *Proposals.get_by_id(*Screen->open_proposal().record()->Id);
+  std::unique_ptr<QTextDocument> Copy;
+  const int Printed = test::paginate_as_pdf(Saved, Dir.filePath(QStringLiteral("printed.pdf")), Copy);
+  // The first block after the cover, and the heading with the line under it.
+  const QTextBlock Opening = Copy->findBlock(print_layout::cover_end_position(*Copy));
+  const auto find = [](const QTextDocument& Document, const QString& Start) {
+    for (QTextBlock Block = Document.firstBlock(); Block.isValid(); Block = Block.next())
+      if (Block.text().startsWith(Start)) return Block;
+    return QTextBlock();
+  };
+  const QTextBlock Heading = find(*Copy, QStringLiteral("PROJECT INFORMATION"));
+  const QTextBlock Text = find(*Copy, QStringLiteral("Principal Investigator"));
+  ASSERT_TRUE(Opening.isValid() && Heading.isValid() && Text.isValid());
+  const double PageHeight = Copy->pageSize().height();
+  const auto page_of = [&](const QTextDocument& Document, const QTextBlock& Block) {
+    return print_layout::page_index_at(print_layout::first_line_top(Document, Block), Document.pageSize().height());
+  };
+  EXPECT_EQ(page_of(*Copy, Opening), 1);
+  // Nothing but the root frame's top margin and the block's own above it on its page.
+  const double Below = print_layout::first_line_top(*Copy, Opening) - print_layout::as_laid_out(PageHeight) -
+                       Copy->rootFrame()->frameFormat().topMargin();
+  EXPECT_LE(Below, Opening.blockFormat().topMargin() + 1) << "the page after the cover starts lower";
+  EXPECT_EQ(page_of(*Copy, Heading), 1);
+  EXPECT_EQ(page_of(*Copy, Text), page_of(*Copy, Heading)) << "the heading stands alone at the foot of its page";
+  // The editor shows the same pages.
+  ProposalEditor& Editor = *probe(*Screen).editor();
+  EXPECT_EQ(Editor.page_count(), Printed);
+  EXPECT_EQ(Editor.page_of_block(find(document(), QStringLiteral("PROJECT INFORMATION"))), 2);
+  EXPECT_EQ(Editor.page_of_block(find(document(), QStringLiteral("Principal Investigator"))), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
