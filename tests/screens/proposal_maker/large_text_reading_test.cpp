@@ -146,6 +146,20 @@ class LargeTextReadingTest : public test::TempDirTest {
     Screen = std::make_unique<ZozozuviVazazScreen>();
     Screen->resize(1280, 800);
   }
+  // The large proposal Html stored and opened, a version of it kept (Kept), then a sentence typed
+  // after it: what a restore of Kept takes away.
+  void open_with_a_kept_version(const QString& Html, std::int64_t& Id, std::int64_t& Kept) {
+    Id = store(QStringLiteral("Versions"), Html);
+    Screen->show();
+    ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
+    ASSERT_TRUE(settle());
+    Screen->open_proposal().create_version(QStringLiteral("kept"),
+                                           QString::fromLatin1(proposal::VERSION_TRIGGER_MANUAL), true);
+    Kept = *Proposals.list_versions(Id).front().Id;
+    QTextCursor Cursor(editor().document());
+    Cursor.movePosition(QTextCursor::End);
+    Cursor.insertText(QStringLiteral(" Added later."));
+  }
   void TearDown() override {
     Screen.reset();
     prompter::set_current(nullptr);
@@ -497,18 +511,10 @@ TEST_F(LargeTextReadingTest, TheScreensEndAndTheQuitJoinAReadingStillRunning) {
 
 TEST_F(LargeTextReadingTest, ARestoreAnswersBeforeTheVersionIsReadAndShowsItOnceRead) {
   const QString Html = large_html(QStringLiteral("Kept"));
-  const std::int64_t Id = store(QStringLiteral("Versions"), Html);
-  Screen->show();
-  ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
-  ASSERT_TRUE(settle());
+  std::int64_t Id = 0;
+  std::int64_t Kept = 0;
+  ASSERT_NO_FATAL_FAILURE(open_with_a_kept_version(Html, Id, Kept));
   OpenProposal& Open = Screen->open_proposal();
-  Open.create_version(QStringLiteral("kept"), QString::fromLatin1(proposal::VERSION_TRIGGER_MANUAL), true);
-  const std::int64_t Kept = *Proposals.list_versions(Id).front().Id;
-  {
-    QTextCursor Cursor(editor().document());
-    Cursor.movePosition(QTextCursor::End);
-    Cursor.insertText(QStringLiteral(" Added later."));
-  }
   bool IsDriven = false;
   bool WasHeldBack = false;
   QTimer::singleShot(0, Screen.get(), [&] {
@@ -537,18 +543,9 @@ TEST_F(LargeTextReadingTest, ARestoreAnswersBeforeTheVersionIsReadAndShowsItOnce
 // the empty sheet straight after the restore.
 TEST_F(LargeTextReadingTest, TheRestoredBoxShowsOnceTheRestoredTextIsIn) {
   const QString Html = large_html(QStringLiteral("Kept"));
-  const std::int64_t Id = store(QStringLiteral("Versions"), Html);
-  Screen->show();
-  ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
-  ASSERT_TRUE(settle());
-  OpenProposal& Open = Screen->open_proposal();
-  Open.create_version(QStringLiteral("kept"), QString::fromLatin1(proposal::VERSION_TRIGGER_MANUAL), true);
-  const std::int64_t Kept = *Proposals.list_versions(Id).front().Id;
-  {
-    QTextCursor Cursor(editor().document());
-    Cursor.movePosition(QTextCursor::End);
-    Cursor.insertText(QStringLiteral(" Added later."));
-  }
+  std::int64_t Id = 0;
+  std::int64_t Kept = 0;
+  ASSERT_NO_FATAL_FAILURE(open_with_a_kept_version(Html, Id, Kept));
   QLabel& Count = *probe(*Screen).word_count_label();
   struct Shown {
     bool IsOverHistory;
