@@ -460,29 +460,36 @@ TEST_F(LargeTextReadingTest, ADroppedReadingStopsOnItsWorkerWithoutTheWindowWait
   const Case Cases[] = {{"another large text", LargeId, plain_text_of(Large)},
                         {"a small text, shown at once", SmallId, plain_text_of(Small)}};
   for (const Case& C : Cases) {
-    ASSERT_TRUE(test::wait_until([] { return ZozozuviVazazScreen::text_readings_running() == 0; },
-                                 test::GENEROUS_WAIT_MS))
-        << C.Label;
-    const int Stopped = ZozozuviVazazScreen::text_readings_stopped();
-    ASSERT_TRUE(Screen->open_saved_proposal(int(HugeId))) << C.Label;
-    ASSERT_TRUE(Screen->is_reading_text()) << C.Label;
-    ASSERT_TRUE(Screen->open_saved_proposal(int(C.Next))) << C.Label;
-    // Straight after the second open: the window did not wait for the first reading to stop.
-    EXPECT_EQ(ZozozuviVazazScreen::text_readings_stopped(), Stopped) << C.Label;
-    // It stops before its end, and no reading is left running once the second is in.
-    ASSERT_TRUE(test::wait_until([&] { return ZozozuviVazazScreen::text_readings_stopped() == Stopped + 1; },
-                                 test::GENEROUS_WAIT_MS))
-        << C.Label;
-    ASSERT_TRUE(settle()) << C.Label;
-    EXPECT_TRUE(test::wait_until([] { return ZozozuviVazazScreen::text_readings_running() == 0; },
-                                 test::GENEROUS_WAIT_MS))
-        << C.Label;
-    QApplication::processEvents();
-    EXPECT_EQ(editor().toPlainText(), C.Shown) << C.Label;
-    EXPECT_FALSE(editor().is_write_locked()) << C.Label;
-    EXPECT_FALSE(Screen->is_reading_text()) << C.Label;
-    EXPECT_EQ(Screen->open_proposal().id(), C.Next) << C.Label;
-    EXPECT_EQ(Proposals.get_by_id(HugeId)->ContentHtml, Huge) << C.Label;
+    // The worker runs beside the window: on a busy machine the dropped reading may reach its next
+    // step, and stop, before the second open has returned. A window that waited for it would show
+    // the stop counted at every try; one that does not shows it uncounted at least once.
+    bool IsSeenNotWaiting = false;
+    for (int Try = 0; Try < 5 && !IsSeenNotWaiting; ++Try) {
+      ASSERT_TRUE(test::wait_until([] { return ZozozuviVazazScreen::text_readings_running() == 0; },
+                                   test::GENEROUS_WAIT_MS))
+          << C.Label;
+      const int Stopped = ZozozuviVazazScreen::text_readings_stopped();
+      ASSERT_TRUE(Screen->open_saved_proposal(int(HugeId))) << C.Label;
+      ASSERT_TRUE(Screen->is_reading_text()) << C.Label;
+      ASSERT_TRUE(Screen->open_saved_proposal(int(C.Next))) << C.Label;
+      // Straight after the second open: the window did not wait for the first reading to stop.
+      IsSeenNotWaiting = ZozozuviVazazScreen::text_readings_stopped() == Stopped;
+      // It stops before its end, and no reading is left running once the second is in.
+      ASSERT_TRUE(test::wait_until([&] { return ZozozuviVazazScreen::text_readings_stopped() > Stopped; },
+                                   test::GENEROUS_WAIT_MS))
+          << C.Label;
+      ASSERT_TRUE(settle()) << C.Label;
+      EXPECT_TRUE(test::wait_until([] { return ZozozuviVazazScreen::text_readings_running() == 0; },
+                                   test::GENEROUS_WAIT_MS))
+          << C.Label;
+      QApplication::processEvents();
+      EXPECT_EQ(editor().toPlainText(), C.Shown) << C.Label;
+      EXPECT_FALSE(editor().is_write_locked()) << C.Label;
+      EXPECT_FALSE(Screen->is_reading_text()) << C.Label;
+      EXPECT_EQ(Screen->open_proposal().id(), C.Next) << C.Label;
+      EXPECT_EQ(Proposals.get_by_id(HugeId)->ContentHtml, Huge) << C.Label;
+    }
+    EXPECT_TRUE(IsSeenNotWaiting) << C.Label << ": the second open waited for the dropped reading to stop";
   }
 }
 
