@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <mutex>
@@ -211,9 +212,22 @@ std::pair<QString, QStringList> apply_code_fixes(const QString& Text, const AIWr
 namespace detail {
 
 QRegularExpression word_pattern(const QString& Phrase) {
-  return regex::make(QStringLiteral("(?<!") + ASCII_LETTER + QStringLiteral(")") + QRegularExpression::escape(Phrase) +
-                         QStringLiteral("(?!") + ASCII_LETTER + QStringLiteral(")"),
-                     QRegularExpression::CaseInsensitiveOption);
+  // The lexicon's phrases are matched against every section the checks and the fixes read, so
+  // each is compiled once and kept: compiling them anew for each section cost an import's
+  // hand-over a fifth of a second. Kept per thread, since the checks run on workers too and a
+  // compiled expression is built on its first match; the store is emptied when it grows past
+  // what the lexicon and a writer's own terms could need.
+  constexpr qsizetype MAX_KEPT = 4096;
+  thread_local QHash<QString, QRegularExpression> Kept;
+  if (const auto Found = Kept.constFind(Phrase); Found != Kept.cend()) return *Found;
+  if (Kept.size() >= MAX_KEPT) Kept.clear();
+  QRegularExpression Pattern = regex::make(QStringLiteral("(?<!") + ASCII_LETTER + QStringLiteral(")") +
+                                               QRegularExpression::escape(Phrase) + QStringLiteral("(?!") +
+                                               ASCII_LETTER + QStringLiteral(")"),
+                                           QRegularExpression::CaseInsensitiveOption);
+  Pattern.optimize();
+  Kept.insert(Phrase, Pattern);
+  return Pattern;
 }
 
 QStringList find_any(const QString& Text, const QStringList& Phrases) {
