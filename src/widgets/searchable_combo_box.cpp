@@ -67,20 +67,20 @@ class SearchableComboBox::FilterProxyModel : public QSortFilterProxyModel {
   explicit FilterProxyModel(QObject* Parent = nullptr) : QSortFilterProxyModel(Parent) {}
 
   void set_filter_text(const QString& Text) {
-    needle = normalize_for_search(Text);
+    needle_ = normalize_for_search(Text);
     invalidateFilter();
   }
 
  protected:
   bool filterAcceptsRow(int SourceRow, const QModelIndex& SourceParent) const override {
-    if (needle.isEmpty()) return true;
+    if (needle_.isEmpty()) return true;
     const QModelIndex Index = sourceModel()->index(SourceRow, 0, SourceParent);
     if (!is_enabled_row(Index)) return true;
-    return Index.data(ROLE_SEARCH_TEXT).toString().contains(needle);
+    return Index.data(ROLE_SEARCH_TEXT).toString().contains(needle_);
   }
 
  private:
-  QString needle;
+  QString needle_;
 };
 
 // Paints a row as its label on the left, with the first match of the typed text in bold, and

@@ -216,9 +216,8 @@ class OpenProposal : public QObject {
   bool has_unsaved_changes() const;
   // Stops the save that waits for the pause of typing.
   void cancel_pending_save();
-  // Whether the last save failed, and what the user is told about it.
+  // Whether the last save failed; what the user is told about it is said by SaveFailed.
   bool is_save_failing() const { return is_save_failing_; }
-  const QString& save_failure() const { return save_failure_; }
   const std::optional<QDateTime>& last_saved_at() const { return last_saved_at_; }
   // "Now" for the saved time.
   QDateTime now() const { return clock_(); }

@@ -378,9 +378,12 @@ TEST_F(BudgetDialogTest, FocusShowsThePlainTotalSelectedAndEnterKeepsTheDialogOp
   Dialog.show();
   QApplication::setActiveWindow(&Dialog);
   Dialog.total_input->setFocus();
-  QApplication::processEvents();
-  if (!Dialog.total_input->hasFocus()) GTEST_SKIP() << "no keyboard focus on this platform";
+  // The window may become active only some turns later on a busy machine, and the box selects
+  // its text a turn after it takes the focus.
+  if (!test::wait_until([&] { return Dialog.total_input->hasFocus(); }))
+    GTEST_SKIP() << "no keyboard focus on this platform";
   EXPECT_EQ(Dialog.total_input->text(), "5000");
+  EXPECT_TRUE(test::wait_until([&] { return Dialog.total_input->hasSelectedText(); })) << "the total is selected";
   EXPECT_EQ(Dialog.total_input->selectedText(), "5000");
   Dialog.total_input->selectAll();
   Dialog.total_input->insert("6000");
@@ -394,12 +397,12 @@ TEST_F(BudgetDialogTest, FocusShowsThePlainTotalSelectedAndEnterKeepsTheDialogOp
   EXPECT_EQ(Dialog.total_input->selectedText(), "6000");
   // Leaving the box without an edit puts the formatted total back.
   Dialog.template_combo->setFocus();
-  QApplication::processEvents();
+  ASSERT_TRUE(test::wait_until([&] { return Dialog.template_combo->hasFocus(); }));
   EXPECT_EQ(Dialog.total_input->text(), currency(6000));
   Dialog.total_input->setFocus();
-  QApplication::processEvents();
+  ASSERT_TRUE(test::wait_until([&] { return Dialog.total_input->hasFocus(); }));
   Dialog.template_combo->setFocus();
-  QApplication::processEvents();
+  ASSERT_TRUE(test::wait_until([&] { return Dialog.template_combo->hasFocus(); }));
   EXPECT_EQ(Dialog.total_input->text(), currency(6000));
   EXPECT_EQ(Dialog.budget().TotalAmount, money(6000));
   Dialog.reject();

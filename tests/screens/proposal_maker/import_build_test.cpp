@@ -453,6 +453,9 @@ TEST_F(ImportStartTest, AnImportWhoseProposalCannotBeStoredGoesNoFurther) {
   set_unexpected_error_handler([&](const QString& Context, const QString&) { Reported << Context; });
   ProposalEditor* Editor = probe(*Screen).editor();
   QString Shown;
+  QStringList Failed;
+  qz::connect(&Screen->open_proposal(), &OpenProposal::SaveFailed, Screen.get(),
+              [&](const QString& Message) { Failed << Message; });
   {
     test::StoreFault Fault(test::StoreFault::Kind::ReadOnly);
     Ask->Paths.push_back(test::corpus_path("docx/hhs-nofo_lists.docx"));
@@ -462,8 +465,8 @@ TEST_F(ImportStartTest, AnImportWhoseProposalCannotBeStoredGoesNoFurther) {
   set_unexpected_error_handler({});
   EXPECT_TRUE(Reported.isEmpty()) << Reported.join('\n').toStdString();
   EXPECT_TRUE(Screen->open_proposal().is_save_failing());
-  EXPECT_TRUE(Screen->open_proposal().save_failure().contains(QStringLiteral("can only be read")))
-      << Screen->open_proposal().save_failure().toStdString();
+  ASSERT_FALSE(Failed.isEmpty());
+  EXPECT_TRUE(Failed.last().contains(QStringLiteral("can only be read"))) << Failed.last().toStdString();
   EXPECT_TRUE(Proposals.list_all().empty());
   EXPECT_FALSE(Screen->open_proposal().id());
   EXPECT_FALSE(Screen->is_importing());

@@ -826,6 +826,8 @@ TEST_F(OpenProposalTest, ABudgetChangeThatCouldNotBeStoredIsKeptAndStoredByTheNe
   ASSERT_FALSE(Open.has_unsaved_changes());
   int Changed = 0;
   qz::connect(&Open, &OpenProposal::BudgetChanged, &Open, [&] { ++Changed; });
+  QStringList Failed;
+  qz::connect(&Open, &OpenProposal::SaveFailed, &Open, [&](const QString& Message) { Failed << Message; });
   BudgetRepository Budgets;
   {
     test::StoreFault Fault(test::StoreFault::Kind::ReadOnly);
@@ -835,9 +837,10 @@ TEST_F(OpenProposalTest, ABudgetChangeThatCouldNotBeStoredIsKeptAndStoredByTheNe
     EXPECT_EQ(Changed, 1);
     EXPECT_TRUE(Open.is_save_failing());
     // What was not stored is named: the budget change, not a text that is stored.
-    EXPECT_TRUE(Open.save_failure().endsWith(QStringLiteral("Your budget change is kept here, and Quillora keeps "
-                                                            "trying to save it.")))
-        << Open.save_failure().toStdString();
+    ASSERT_FALSE(Failed.isEmpty());
+    EXPECT_TRUE(Failed.last().endsWith(QStringLiteral("Your budget change is kept here, and Quillora keeps "
+                                                      "trying to save it.")))
+        << Failed.last().toStdString();
     EXPECT_TRUE(Open.has_unsaved_changes()) << "Close? lists it";
     EXPECT_FALSE(Open.save()) << "the save does not count as made while the budget is not stored";
   }
@@ -878,6 +881,8 @@ TEST_F(OpenProposalTest, AnImportReviewMarkThatCouldNotBeStoredIsNamedAsWhatWait
     Open.set_import_plan(plan_of_one_section());
     Open.load_budget(ProposalBudget());
     ASSERT_TRUE(Open.save());
+    QStringList Failed;
+    qz::connect(&Open, &OpenProposal::SaveFailed, &Open, [&](const QString& Message) { Failed << Message; });
     {
       test::StoreFault Fault(test::StoreFault::Kind::ReadOnly);
       if (C.IsTyped) type(Open, Document, QStringLiteral(" two"));
@@ -888,7 +893,8 @@ TEST_F(OpenProposalTest, AnImportReviewMarkThatCouldNotBeStoredIsNamedAsWhatWait
       }
       Open.set_plan_item_checked(QStringLiteral("s1"), true);
       ASSERT_TRUE(Open.is_save_failing());
-      EXPECT_TRUE(Open.save_failure().endsWith(C.Said)) << Open.save_failure().toStdString();
+      ASSERT_FALSE(Failed.isEmpty());
+      EXPECT_TRUE(Failed.last().endsWith(C.Said)) << Failed.last().toStdString();
     }
     ASSERT_TRUE(Open.save());
     EXPECT_TRUE(stored_item_checked(Store, Id));

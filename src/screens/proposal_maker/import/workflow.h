@@ -66,7 +66,9 @@ class ImportWorkflow : public QObject {
   bool is_importing() const { return is_import_worker_running() || is_handing_over(); }
   // True from the turn the reading's result is taken in until the turn the built document's plan
   // is stored and its sections' writing started (the worker that reads the built document aside):
-  // the hand-over is spread over turns of the event loop.
+  // the hand-over is spread over turns of the event loop. Public for the tests alone (the screen
+  // reads is_importing()): they wait for the hand-over's last turn, which says nothing when it
+  // ends, and check a step taken in the middle of it.
   bool is_handing_over() const { return is_opening_import_ || hand_over_.IsActive; }
   // The model manager's state changed: the chip follows, and a ready model resumes the waiting
   // sections.

@@ -255,7 +255,9 @@ void ZozozuviVazazScreen::on_export_format_selected(const QString& FormatKey) {
   // proposal takes seconds to typeset, and the window answers meanwhile. What the export says is
   // said once the file is written, in the order it always was. The screen's end and the quit let
   // the worker finish the file it writes (each exporter replaces a file only once it is complete)
-  // and join it; nothing is said then.
+  // and join it; nothing is said then. That join has no bound: the exporters do not hear a stop,
+  // so the screen's end and the quit wait as long as the typesetting and the write take, and a
+  // write that never returns holds them for good.
   const QString Label = Format->Label();
   set_exporting(true);
   // The band says what is being written until it is, as it says what is being imported.
