@@ -191,17 +191,11 @@ bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<Gr
     refresh_open_proposal_combo(open_.id());
     return false;
   }
-  // The text of the proposal open so far, if it is still being read, is not wanted any more, nor
-  // the import's document being read for it or a selection of it being rewritten: each lets go
-  // of the editor now, before the next proposal's reading takes it.
-  drop_text_reading();
-  restored_notice_.reset();
-  import_workflow_->drop_document_reading();
-  ai_writing_->forget_open_proposal();
+  // What still reads or writes for the proposal open so far is not wanted any more: it lets go of
+  // the editor before the next proposal's reading takes it.
+  let_go_of_shown_text();
   import_workflow_->close_import_report();
   open_.adopt(std::move(*Next), std::move(GrantCallModel), IsNew, std::move(Plan));
-  import_workflow_->retire_import_generation();
-  import_workflow_->stop_import_progress();
   if (!import_workflow_->waiting_import_sections().isEmpty()) import_workflow_->schedule_resume();
   const bool IsReadApart = !IsTextToFollow && is_read_apart(open_.record()->ContentHtml);
   {
@@ -242,6 +236,15 @@ bool ZozozuviVazazScreen::open_proposal(Proposal ProposalModel, std::optional<Gr
     Markers->clear();
   Q_EMIT ProposalOpened();
   return true;
+}
+
+void ZozozuviVazazScreen::let_go_of_shown_text() {
+  drop_text_reading();
+  restored_notice_.reset();
+  import_workflow_->drop_document_reading();
+  ai_writing_->forget_open_proposal();
+  import_workflow_->retire_import_generation();
+  import_workflow_->stop_import_progress();
 }
 
 void ZozozuviVazazScreen::load_record_text() {

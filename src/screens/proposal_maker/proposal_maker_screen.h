@@ -172,6 +172,12 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, private Pro
   // The reading under way, if any, forgotten: its result is dropped, the layout of a text put in
   // stops and its write lock is released.
   void drop_text_reading();
+  // The text the editor shows is about to be replaced, by another proposal's or by a restored
+  // version's: whatever still reads or writes for it stops (a stored text or an import's built
+  // document being read, the section queue, a selection's rewrite, the import's writing of its
+  // sections), what it would still bring is dropped, and each lets go of the editor now. The
+  // origins of its sections are forgotten with it.
+  void let_go_of_shown_text();
   // Puts Read into the editor. With Pass (the page rules run over Read on the worker, laid out on
   // the editor's sheet) the editor takes those pages over and lays the text out a share per turn,
   // the record keeping the text and the editor write-locked until the last share is laid out

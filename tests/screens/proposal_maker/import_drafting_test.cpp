@@ -6,11 +6,13 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QScreen>
 #include <QSettings>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -26,6 +28,7 @@
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/fake_provider.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
+#include "screens/proposal_maker/generation/queue.h"
 #include "screens/proposal_maker/history_restore.h"
 #include "screens/proposal_maker/import/markers.h"
 #include "screens/proposal_maker/import/workflow.h"
@@ -293,6 +296,73 @@ TEST_F(ImportDraftingTest, ARestoreOfTheVersionBeforeADraftLeavesTheSectionEmpty
                                                    {"Sustainability", Empty}}));
     EXPECT_EQ(stored_plan().at("obj"), "REVIEW " + QString::fromUtf8(pms::RESTORED_SECTION_REASON));
     EXPECT_EQ(import_flow::waiting_section_ids(*S.open_proposal().import_plan()), (QStringList{"met", "sus"}));
+  }
+}
+
+// A restore while something still writes for the text it replaces: a Generate batch drafting
+// Objectives, a rewrite of Methodology's text. Straight after the restore nothing of it shows (the
+// Sections tab generates nothing, the editor takes typing, the status line speaks of no rewrite),
+// the chips and the stored plan are those of the restored text; the draft or rewrite that then
+// comes back is dropped; and Generate drafts the restored text's section.
+TEST_F(ImportDraftingTest, WhatStillWritesForTheTextARestoreReplacesWritesNothingIntoTheRestoredText) {
+  ASSERT_NE(AiModelManager::instance()->state(), AiModelState::READY) << "a local model is ready on this machine";
+  const QString Empty = review_markers::chip_text(QStringLiteral("EMPTY"));
+  const QString Waiting = QString::fromUtf8(pms::WAITING_FOR_MODEL_REASON);
+  const std::map<QString, QString> AllEmpty{{"Objectives", Empty}, {"Methodology", Empty}, {"Sustainability", Empty}};
+  for (const bool IsQueue : {true, false}) {
+    SCOPED_TRACE(IsQueue ? "a Generate batch drafting a section" : "a rewrite of a selection");
+    Screen.reset();
+    Provider->release();
+    Ask->Told.clear();
+    Ask->RestoreLabel.clear();
+    auto& S = open();
+    ProposalEditor& Editor = *probe(S).editor();
+    const auto line_speaks_of_the_rewrite = [&] {
+      const QString Line = probe(S).ai_action_label()->text();
+      return Line.contains(QStringLiteral("Rewrite")) || Line.contains(QStringLiteral("nothing replaced"));
+    };
+    S.open_proposal().create_version(QStringLiteral("As opened"), QString::fromLatin1(proposal::VERSION_TRIGGER_MANUAL));
+    Provider->hold();
+    QPointer<QThread> Held;
+    if (IsQueue) {
+      probe(S).sections_panel()->select_sections({"Objectives"});
+      probe(S).sections_panel()->generate_button->click();
+      ASSERT_TRUE(test::wait_until([&] { return Provider->running() == 1; }, test::GENEROUS_WAIT_MS));
+      Held = S.ai_writing().generation_queue()->active_worker();
+      Ask->RestoreLabel = QStringLiteral("Before regenerating section text");
+    } else {
+      QTextCursor Found = Editor.document()->find(QStringLiteral("The source's own methods, kept as read."));
+      ASSERT_FALSE(Found.isNull());
+      Editor.setTextCursor(Found);
+      Q_EMIT Editor.SelectionActionRequested(QStringLiteral("rewrite"));
+      ASSERT_TRUE(Editor.is_write_locked());
+      Held = Provider->take_rewrite_thread(test::GENEROUS_WAIT_MS);
+      Ask->RestoreLabel = QStringLiteral("As opened");
+    }
+    ASSERT_FALSE(Held.isNull()) << "nothing is being written";
+
+    probe(S).history_button()->click();
+    ASSERT_EQ(Ask->Told, QStringList{"Restored"});
+    const QString Restored = Editor.toPlainText();
+    EXPECT_FALSE(probe(S).sections_panel()->is_generating());
+    EXPECT_FALSE(Editor.is_write_locked());
+    EXPECT_FALSE(line_speaks_of_the_rewrite()) << probe(S).ai_action_label()->text().toStdString();
+    EXPECT_EQ(chips(), AllEmpty);
+    EXPECT_EQ(stored_plan().at("obj").toStdString(), "EMPTY " + Waiting.toStdString());
+
+    Provider->release();
+    ASSERT_TRUE(test::wait_until([&] { return Held.isNull(); }, test::GENEROUS_WAIT_MS)) << "the held writing did not end";
+    EXPECT_EQ(Editor.toPlainText().toStdString(), Restored.toStdString());
+    EXPECT_FALSE(probe(S).sections_panel()->is_generating());
+    EXPECT_FALSE(line_speaks_of_the_rewrite()) << probe(S).ai_action_label()->text().toStdString();
+    EXPECT_EQ(chips(), AllEmpty);
+    EXPECT_EQ(stored_plan().at("obj").toStdString(), "EMPTY " + Waiting.toStdString());
+
+    probe(S).sections_panel()->select_sections({"Objectives"});
+    probe(S).sections_panel()->generate_button->click();
+    ASSERT_TRUE(test::wait_until([&] { return !probe(S).sections_panel()->is_generating(); }, 20000));
+    EXPECT_EQ(Editor.toPlainText().count(QStringLiteral("Draft of Objectives.")), 1);
+    EXPECT_EQ(stored_plan().at("obj").toStdString(), "REVIEW " + std::string(DRAFTED_IMPORT_SECTION_REASON));
   }
 }
 

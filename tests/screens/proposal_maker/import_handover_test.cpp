@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -32,6 +33,7 @@
 #include "support/proposal_maker_probe.h"
 #include "support/proposal_shapes.h"
 #include "support/wait.h"
+#include "utils/numbers.h"
 
 namespace qz {
 namespace {
@@ -364,6 +366,48 @@ TEST_F(ImportHandOverTest, AnImportsReadingEndingAfterAnotherOpenLeavesTheEditor
   type_key(editor(), Key);
   EXPECT_EQ(editor().toPlainText().count(Key), 1);
   ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
+}
+
+
+// From the turn the import opens its proposal until its built document is in, the band says the
+// text is being opened, not that the proposal holds no words on one page, whatever pages are read
+// meanwhile; once the document is in, the band counts its words.
+TEST_F(ImportHandOverTest, TheBandSaysOpeningUntilTheBuiltDocumentIsInThenCountsIt) {
+  Screen->show();
+  const QLabel& Count = *probe(*Screen).word_count_label();
+  const std::string Opening = "Opening…";
+  // The band straight after the import opened its proposal, after pages read then, and on the next
+  // turn while the document is still to follow.
+  QStringList Seen;
+  bool IsStillToFollow = false;
+  QObject Context;
+  qz::connect(Screen.get(), &ZozozuviVazazScreen::ProposalOpened, &Context, [&] {
+    if (!Seen.isEmpty()) return;
+    Seen << Count.text();
+    Q_EMIT editor().PagesChanged();
+    Seen << Count.text();
+    QMetaObject::invokeMethod(
+        &Context,
+        [&] {
+          guarded(QStringLiteral("read the band on the next turn"), [&] {
+            IsStillToFollow = Screen->open_proposal().is_text_in_record();
+            Q_EMIT editor().PagesChanged();
+            Seen << Count.text();
+          });
+        },
+        Qt::QueuedConnection);
+  });
+  ASSERT_TRUE(import(write_case(41, 600, 3)));
+  ASSERT_EQ(Seen.size(), 3) << "the import opened no proposal";
+  EXPECT_EQ(Seen[0].toStdString(), Opening);
+  EXPECT_EQ(Seen[1].toStdString(), Opening);
+  // Asked for before the document's reading started, that turn comes before its result.
+  EXPECT_TRUE(IsStillToFollow) << "the document was in on the turn after the import opened its proposal";
+  EXPECT_EQ(Seen[2].toStdString(), Opening);
+  // The headings, each section left for the writing.
+  EXPECT_GT(editor().word_count(), 100);
+  EXPECT_TRUE(Count.text().startsWith(numbers::group_int(editor().word_count()) + QStringLiteral(" words · ")))
+      << Count.text().toStdString();
 }
 
 }  // namespace

@@ -2,9 +2,13 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QPointer>
 #include <QSettings>
+#include <QThread>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include "core/ai_model_manager.h"
 #include "core/qt_connect.h"
@@ -24,6 +28,7 @@
 #include "screens/proposal_maker/maker_fixtures.h"
 #include "support/model_server_stand_in.h"
 #include "support/proposal_maker_probe.h"
+#include "support/saves_settle.h"
 #include "support/temp_dir.h"
 #include "support/yes_prompter.h"
 #include "widgets/event_wait.h"
@@ -320,6 +325,108 @@ TEST_F(ImportResumeTest, SectionsTheModelWroteThatARestoreEmptiesAreWrittenAgain
   EXPECT_TRUE(probe(S).editor()->toPlainText().contains("Kept text of d"));
 }
 
+// The local model, its every reply held until the test lets it go.
+class HeldModel : public QwenTextProvider {
+ public:
+  explicit HeldModel(QString Reply)
+      : QwenTextProvider(QString::fromLatin1(ai_model_manager::MODEL_TAG_SMALL)), reply_(std::move(Reply)) {}
+  std::optional<QString> complete(const QString&, const QString&, int, double) override {
+    std::unique_lock Lock(mutex_);
+    ++asked_;
+    changed_.notify_all();
+    changed_.wait(Lock, [this] { return !is_held_; });
+    return reply_;
+  }
+  std::optional<std::vector<ai_text_provider::Embedding>> embed(const QStringList&) override { return std::nullopt; }
+  void release() {
+    const std::lock_guard Lock(mutex_);
+    is_held_ = false;
+    changed_.notify_all();
+  }
+  int asked() const {
+    const std::lock_guard Lock(mutex_);
+    return asked_;
+  }
+
+ private:
+  const QString reply_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  bool is_held_ = true;
+  int asked_ = 0;
+};
+
+// The model is writing a waiting section when a version that holds that section's text is
+// restored: the model's answer, for the text the restore replaced, is dropped. Straight after the
+// restore the import writes nothing and neither its layer nor the status line says it does, and
+// the section reads as restored text to check, in the editor, the plan and the store, also once
+// the answer has come.
+TEST_F(ImportResumeTest, AnAnswerTheModelWroteForTheTextARestoreReplacedIsDropped) {
+  ASSERT_TRUE(make_ready(true));
+  auto Ask = std::make_shared<RestoringPrompter>();
+  prompter::set_current(Ask);
+  const QString Reply = QStringLiteral(
+      "Asha Trust helps every child in its districts learn to read, with reading camps run by village volunteers.");
+  auto Drafter = std::make_shared<HeldModel>(Reply);
+  // The held answer goes free however the test ends: the screen's end joins the run's worker.
+  const std::unique_ptr<HeldModel, void (*)(HeldModel*)> Release(Drafter.get(), [](HeldModel* Held) { Held->release(); });
+  auto& S = screen([Drafter]() -> std::shared_ptr<AiTextProvider> { return Drafter; });
+  ImportPlan Plan;
+  Plan.Items = {item("a", "EMPTY", WAITING), item("d", "FILLED", "")};
+  import_flow::store_plan_extras(Plan, std::nullopt, std::nullopt,
+                                 import_flow::SlotLists{{"a", one_slot("a")}, {"d", one_slot("d")}});
+  const auto html = [](const QString& TextOfA) {
+    QString Html;
+    for (const char* Id : {"a", "d"})
+      Html += QStringLiteral("<h1><a name=\"qz-sec-%1\"></a>Heading %1</h1><p><a name=\"qz-slot-%1-0\">%2</a></p>")
+                  .arg(QLatin1String(Id), *Id == 'd' ? QStringLiteral("Kept text of d") : TextOfA);
+    return Html;
+  };
+  Proposal Record;
+  Record.Title = QStringLiteral("Imported");
+  Record.ImportKind = QStringLiteral("proposal");
+  Record.ContentHtml = html(QString(QChar(0x200B)));
+  Record.ImportPlanJson = Plan.to_json();
+  Record.Id = Proposals.save(Record);
+  Proposal Written = Record;
+  Written.ContentHtml = html(QStringLiteral("The text of a that the version kept."));
+  Proposals.create_version(Written, QStringLiteral("With a written"), QString::fromLatin1(proposal::VERSION_TRIGGER_MANUAL),
+                           QStringLiteral("test"), true);
+  ASSERT_TRUE(S.open_saved_proposal(int(*Record.Id)));
+  ASSERT_TRUE(test::wait_until([&] { return Drafter->asked() > 0; }, test::GENEROUS_WAIT_MS)) << "the model writes nothing";
+  ImportGenerationController* Run = S.import_workflow().import_generation();
+  ASSERT_NE(Run, nullptr);
+  ASSERT_EQ(Run->running_workers().size(), 1u);
+  const QPointer<QThread> Worker = Run->running_workers().front();
+
+  Ask->RestoreLabel = QStringLiteral("With a written");
+  probe(S).history_button()->click();
+  ASSERT_EQ(Ask->Told, QStringList{"Restored"});
+  const QString Restored = probe(S).editor()->toPlainText();
+  ASSERT_TRUE(Restored.contains(QStringLiteral("The text of a that the version kept.")));
+  const std::string AsRestored = "REVIEW " + std::string(pms::RESTORED_SECTION_REASON);
+  const ImportGenerationController* Writing = S.import_workflow().import_generation();
+  EXPECT_TRUE(Writing == nullptr || !Writing->is_running()) << "the import still writes";
+  EXPECT_EQ(overlay_phase().toStdString(), "idle");
+  EXPECT_EQ(state_of("a").toStdString(), AsRestored);
+  EXPECT_FALSE(probe(S).ai_action_label()->text().startsWith(QStringLiteral("Writing ")))
+      << probe(S).ai_action_label()->text().toStdString();
+
+  Drafter->release();
+  ASSERT_TRUE(test::wait_until([&] { return Worker.isNull(); }, test::GENEROUS_WAIT_MS)) << "the model's answer never came";
+  EXPECT_EQ(probe(S).editor()->toPlainText().toStdString(), Restored.toStdString());
+  EXPECT_FALSE(probe(S).editor()->toPlainText().contains(Reply));
+  EXPECT_EQ(state_of("a").toStdString(), AsRestored);
+  EXPECT_EQ(state_of("d").toStdString(), "FILLED ");
+  EXPECT_TRUE(S.import_workflow().waiting_import_sections().isEmpty());
+  ASSERT_TRUE(test::saves_settle(S.open_proposal(), 20000));
+  const std::optional<Proposal> Stored = Proposals.get_by_id(*Record.Id);
+  ASSERT_TRUE(Stored);
+  EXPECT_FALSE(Stored->ContentHtml.contains(Reply));
+  const auto StoredPlan = load_plan(Stored->ImportPlanJson);
+  ASSERT_TRUE(StoredPlan);
+  EXPECT_EQ(QString(StoredPlan->item("a")->Marker + " " + StoredPlan->item("a")->Reason).toStdString(), AsRestored);
+}
 
 // Says Ok to the question before a section with text is written again.
 class RegeneratePrompter : public Prompter {

@@ -110,12 +110,15 @@ void ImportWorkflow::on_import_progress(const QStringList& ActiveIds, int Done, 
 
 void ImportWorkflow::stop_import_progress() {
   if (!import_progress_.isNull()) import_progress_->finish();
+  // Left standing, the line would say that sections are being written when none is.
+  if (!import_progress_line_.isEmpty() && line_.is_showing(import_progress_line_)) line_.clear();
 }
 
 void ImportWorkflow::show_import_warnings(const QString& Message) { line_.show_warning(Message, IMPORT_WARNINGS_HOLD_MS); }
 
 void ImportWorkflow::show_import_progress_line(const QString& Message) {
   if (open_.is_ending()) return;
+  import_progress_line_ = Message;
   line_.show_progress(Message);
 }
 

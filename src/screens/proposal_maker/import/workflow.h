@@ -361,6 +361,8 @@ class ImportWorkflow : public QObject {
   std::optional<import_flow::SectionTexts> text_before_restore_;
   std::shared_ptr<MeaningChecker> import_meaning_;
   QPointer<ImportProgressOverlay> import_progress_;
+  // The writing's progress line shown last: it goes from the status line when the writing stops.
+  QString import_progress_line_;
   QPointer<ReviewMarkerPainter> review_markers_;
   // What the status line holds for the writer to know, and the progress line waiting behind it.
   // Sections waiting for their visuals, each once, in the order they were written.

@@ -82,12 +82,15 @@ void ZozozuviVazazScreen::on_history_clicked() {
 
 void ZozozuviVazazScreen::on_proposal_restored(const Proposal& RestoredProposal) {
   import_workflow_->note_text_before_restore();
-  // The badges of what this session generated or added spoke of the text the restore replaces:
-  // who wrote the restored text is not known, so its rows read as any section's.
-  open_.forget_section_marks();
-  // A text still being read is the one the restore replaces, and so is the box that waited for it.
-  drop_text_reading();
-  restored_notice_.reset();
+  {
+    // Whatever still reads or writes for the text the restore replaces (its reading, a draft, a
+    // rewrite, the import's writing) stops as at an opening, so that none of it lands in the
+    // restored text; the box that waited for a reading goes, and so do the badges of what this
+    // session generated or added: who wrote the restored text is not known. Within the load, a
+    // batch ended here stores nothing of the replaced text over the restored row.
+    const OpenProposal::Loading Loading(open_);
+    let_go_of_shown_text();
+  }
   const bool IsReadApart = is_read_apart(RestoredProposal.ContentHtml);
   {
     const OpenProposal::Loading Loading(open_);
