@@ -240,7 +240,15 @@ void ZozozuviVazazScreen::wire_parts() {
                      const std::shared_ptr<ImportPlan>& Plan,
                      bool IsTextToFollow) { open_proposal(Record, Call, IsNew, Plan, IsTextToFollow); });
   qz::connect(Import, &ImportWorkflow::StoredTextWanted, this, [this] { show_stored_text(); });
-  qz::connect(Import, &ImportWorkflow::ImportStarted, this, [this] { Q_EMIT ImportDocumentStarted(); });
+  qz::connect(Import, &ImportWorkflow::ImportStarted, this, [this] {
+    Q_EMIT ImportDocumentStarted();
+    // The window answers by folding its navigation labels, and this screen grows by their width
+    // once the window is laid out again. The imported proposal then takes the opening split of
+    // the new width, as a proposal opened in that window does, and not the split so far stretched
+    // across the width gained: the editor and the side panel, and with the editor's width the
+    // zoom that fits the sheet, are what a reopen shows.
+    right_panel_->schedule_default_split();
+  });
   qz::connect(Import, &ImportWorkflow::GenerationWanted, Writing, &AiWriting::start_generation_queue);
   qz::connect(Writing, &AiWriting::ImportRewriteWanted, Import, &ImportWorkflow::regenerate_whole_import);
   qz::connect(Import, &ImportWorkflow::ModelCheckWanted, Writing, &AiWriting::check_model_unless_checking);
