@@ -179,7 +179,7 @@ void ZozozuviVazazScreen::refresh_status_bar() {
   if (!is_alive()) return;
   // A stored text read on a worker leaves the editor empty for a while: the band says it is being
   // opened, not that the proposal holds no words on one page, until the text is in and laid out.
-  if (text_reading_.IsActive) {
+  if (is_reading_text()) {
     word_count_label->setText(QString::fromUtf8(OPENING_TEXT));
     return;
   }
