@@ -29,10 +29,11 @@ class OpenProposal;
 // reading owns, from its start to its end: which reading it is (a later one, or one dropped,
 // finds its generation gone), its worker (asked to stop when the reading is dropped, never waited
 // for: the owner's end and the quit join it), its hold on the editor's write lock, and those steps.
-// A worker that fails has the document read on the interface thread instead, where the reading
-// says how; a reading of an open proposal's text is dropped when that proposal is no longer open,
-// and read again when its page or body type changed while the worker read. Another text put into
-// the editor once this one is in ends it where it stands. The interface thread only.
+// A worker (or a take-in) that fails has the document read on the interface thread instead,
+// where the reading gives a way to (ReadHere), and gives up otherwise; a reading of an open
+// proposal's text is dropped when that proposal is no longer open, and read again when its page
+// or body type changed while the worker read. Another text put into the editor once this one is
+// in ends it where it stands. The interface thread only.
 class ReadHandOver {
  public:
   // What the worker hands back: the document read, now the interface thread's; the pages the page

@@ -259,7 +259,6 @@ void ImportWorkflow::start_document_reading(BuiltImport Built, const QString& Bu
   // laid out there with the page rules, pictures and all: the editor takes its pages over and
   // lays its own lines out in turns, so the interface thread never lays it out whole. Until it is
   // in, and until the hand-over ends, the editor takes no typing, which it would replace.
-  set_import_busy(true, Built.FileName);
   const auto Kept = std::make_shared<BuiltImport>(std::move(Built));
   import_worker_ = document_reading_.start([this, Kept, BuiltHtml] {
     // The body text is brought to one size on the read document too: on the editor's, whose
@@ -289,6 +288,11 @@ void ImportWorkflow::start_document_reading(BuiltImport Built, const QString& Bu
     };
     return Steps;
   });
+  if (!document_reading_.is_active()) {
+    stop_before_install();
+    return;
+  }
+  set_import_busy(true, Kept->FileName);
 }
 
 void ImportWorkflow::drop_document_reading() {

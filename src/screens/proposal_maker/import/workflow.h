@@ -119,8 +119,9 @@ class ImportWorkflow : public QObject {
   // Closes the open report; its plan is about to stop being the open proposal's.
   void close_import_report();
   // The proposal the built document is being read for is about to be replaced or closed: the
-  // reading is asked to stop, its result is dropped, and its hold on the editor ends now (the
-  // proposal opened next holds the editor with its own). Nothing when no document is being read.
+  // reading is asked to stop, its result is dropped (or the hand-over of a document already in
+  // stops where it stands), and its hold on the editor ends now (the proposal opened next holds
+  // the editor with its own). Nothing when no document is being read or handed over.
   void drop_document_reading();
 
   // ---- Public only because a test reaches them: nothing the writer sees or the store keeps
