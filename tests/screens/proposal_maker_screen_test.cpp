@@ -946,9 +946,12 @@ TEST_F(ProposalMakerExportTest, AFailingExporterKeepsTheVersionAndSaysWhatToDo) 
     ASSERT_FALSE(Ask->Log.empty());
     EXPECT_EQ(Ask->Log.back().Kind, QStringLiteral("critical"));
     EXPECT_EQ(Ask->Log.back().Title, QStringLiteral("Export"));
+    const QFileInfo Target(path(QString::fromLatin1(Each.Target)));
     EXPECT_EQ(Ask->Log.back().Text, QStringLiteral("Couldn't export this proposal as ") + QString::fromLatin1(Each.Format) +
-                                        QStringLiteral(".\n\nThe file could not be written.\n\nCheck that the folder "
-                                                       "still exists and you can write to it, then try again."));
+                                        QStringLiteral(".\n\n\u201C") + Target.fileName() +
+                                        QStringLiteral("\u201D could not be written in ") + shown_path(Target.absolutePath()) +
+                                        QStringLiteral(".\n\nCheck that the folder still exists and you can write to "
+                                                       "it, then try again."));
     EXPECT_TRUE(Ask->CriticalDetail.contains(QFileInfo(QString::fromLatin1(Each.Target)).fileName()))
         << Ask->CriticalDetail.toStdString();
     EXPECT_EQ(versions_of(*Screen), 1u);
@@ -956,6 +959,47 @@ TEST_F(ProposalMakerExportTest, AFailingExporterKeepsTheVersionAndSaysWhatToDo) 
     EXPECT_FALSE(QFile::exists(path(QString::fromLatin1(Each.Target))));
     EXPECT_TRUE(QDir(path(QStringLiteral("locked"))).entryList(QDir::Files | QDir::Hidden).isEmpty())
         << "no part of the file is left";
+  }
+}
+
+// The box a failed export shows names, in its own text, the file that could not be written and
+// the folder it was to go in, and says what to do next: a folder that takes no file, and a folder
+// standing where the file would go, which no permission lets a file replace.
+TEST_F(ProposalMakerExportTest, AFailedExportsBoxNamesTheFileAndWhatToDoNext) {
+  struct Case {
+    const char* Format;
+    const char* Folder;
+    bool IsLocked;
+  };
+  for (const Case& Each : {Case{"TXT", "read-only", true}, Case{"PDF", "taken", false}}) {
+    SCOPED_TRACE(Each.Folder);
+    auto Screen = open_with_words(1200);
+    const QString Folder = path(QString::fromLatin1(Each.Folder));
+    const QString FileName = QStringLiteral("Plan for %1.").arg(QString::fromLatin1(Each.Folder)) +
+                             QString::fromLatin1(Each.Format).toLower();
+    const QString Target = QDir(Folder).filePath(FileName);
+    ASSERT_TRUE(QDir().mkpath(Each.IsLocked ? Folder : Target));
+    std::optional<test::LockedFolder> Locked;
+    if (Each.IsLocked) {
+      Locked.emplace(Folder);
+      if (!Locked->is_locked()) continue;  // this machine cannot refuse a writer here
+    }
+    Ask->Log.clear();
+    Ask->MenuChoice = QString::fromLatin1(Each.Format);
+    Ask->FileAnswers = {Target};
+    probe(*Screen).export_button()->click();
+    ASSERT_TRUE(test::export_ends(*Screen));
+    // Straight after: the box, and the command there again to try once more.
+    ASSERT_FALSE(Ask->Log.empty());
+    EXPECT_EQ(Ask->Log.back().Kind, QStringLiteral("critical"));
+    EXPECT_EQ(Ask->Log.back().Title, QStringLiteral("Export"));
+    const QString Said = Ask->Log.back().Text;
+    EXPECT_TRUE(Said.contains(FileName)) << Said.toStdString();
+    EXPECT_TRUE(Said.contains(shown_path(Folder))) << Said.toStdString();
+    EXPECT_TRUE(Said.endsWith(QStringLiteral("Check that the folder still exists and you can write to it, then try again.")))
+        << Said.toStdString();
+    EXPECT_TRUE(probe(*Screen).export_button()->isEnabled());
+    if (Locked) Locked->unlock();
   }
 }
 

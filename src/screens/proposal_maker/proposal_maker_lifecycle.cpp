@@ -2,7 +2,6 @@
 // the autosave of the proposal maker screen.
 #include <QApplication>
 #include <QPointer>
-#include <QThread>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,7 +42,6 @@
 #include "screens/proposal_maker/panels/side_panel_actions.h"
 #include "screens/proposal_maker/panels/side_panels.h"
 #include "screens/proposal_maker/templates/apply.h"
-#include "services/document/anchor_keys.h"
 #include "services/document/body_typography.h"
 #include "services/document/print_layout.h"
 #include "widgets/tooltip_text.h"
@@ -262,7 +260,7 @@ void ZozozuviVazazScreen::load_record_text() {
 }
 
 void ZozozuviVazazScreen::show_stored_text() {
-  if (!open_.is_text_in_record() || text_reading_.IsActive) return;
+  if (!open_.is_text_in_record() || text_reading_.is_active()) return;
   const bool IsReadApart = is_read_apart(open_.record()->ContentHtml);
   {
     OpenProposal::Loading Loading(open_);
@@ -297,134 +295,44 @@ void ZozozuviVazazScreen::hold_text_in_record() {
 void ZozozuviVazazScreen::start_text_reading(bool IsOpening) {
   drop_text_reading();
   if (!open_.record()) return;
-  // Read with the settings the editor's document has once its page is set up, the reading gives
-  // the blocks and formats reading the HTML into the editor would; the anchors are keyed, so
-  // putting the document in takes time in step with its text.
-  const anchor_keys::ReadingSettings Settings = anchor_keys::reading_settings(*editor->document());
-  const ProposalEditor::PagesApart Page = editor->pages_apart();
-  const bool IsCleaned = IsOpening && open_.record()->PreserveSourceFormatting;
-  const QString Html = open_.record()->ContentHtml;
-  const std::optional<std::int64_t> Id = open_.record()->Id;
-  QThread* const Receiver = thread();
-  // Until the text is in, the editor takes no typing: the text that comes would replace it.
-  text_reading_.Hold = editor->hold_write_lock();
-  const std::uint64_t Generation = ++text_reading_.Generation;
-  struct Read {
-    std::shared_ptr<QTextDocument> Document;
-    std::optional<ProposalEditor::PagesLaidOut> Pass;
-    opening_tidy::FirstPagesApart FirstPages;
-  };
-  const opening_tidy::FirstPagesApart FirstPages = opening_tidy::first_pages_apart(open_, !sheet_->contents_dedupe());
-  QThread* Worker = background::run<std::shared_ptr<Read>>(
-      this, QStringLiteral("reading the stored proposal"),
-      [Html, Settings, Page, Receiver, IsCleaned, FirstPages] {
-        const ReadingCount Counted;
-        auto Result = std::make_shared<Read>();
-        Result->FirstPages = FirstPages;
-        // The headings' sizes and the blocks' spacing the editor shows are given here too, and the
-        // document is laid out on the editor's sheet with its page rules run: on the editor's
-        // document that is one long layout the window would wait for.
-        const auto Clean = [IsCleaned, &Page, &Settings, &Result](QTextDocument& Document) {
-          if (IsCleaned) print_layout::clear_heading_size_adjustments(Document);
-          background::throw_if_cancel_requested();
-          // The headings' sizes and the spacing are set by the layout on the editor's sheet, and
-          // the opening tidy follows it, on the text as the editor takes it in.
-          Result->Pass = opening_tidy::lay_out_tidied_apart(Document, Page, Settings.PageSize, Result->FirstPages);
-        };
-        // A reading dropped is asked to stop (drop_text_reading): it ends at the next step.
-        try {
-          Result->Document = std::shared_ptr<QTextDocument>(anchor_keys::read_keyed(Html, Settings, Receiver, Clean));
-        } catch (const background::CancelledError&) {
-          ++TextReadingsStopped;
-          throw;
-        }
-        return Result;
-      },
-      [this, Generation, Id, IsOpening](std::shared_ptr<Read> Done) {
-        if (Generation != text_reading_.Generation || !text_reading_.IsActive) return;
-        // Another record opened, or this one closed, meanwhile: the text read is not its own.
-        if (open_.is_ending() || !open_.record() || open_.record()->Id != Id || !open_.is_text_in_record()) {
-          drop_text_reading();
-          return;
-        }
-        // The page or the body type changed while the text was read: read again for the new one.
-        if (!opening_tidy::is_settled_for(Done->FirstPages, open_)) {
-          start_text_reading(IsOpening);
-          return;
-        }
-        put_in_read_text(*Done->Document, IsOpening, std::move(Done->Pass));
-      },
-      [this, Generation, Id, Html, Settings, IsCleaned, IsOpening](std::exception_ptr Error) {
-        log_exception(QStringLiteral("reading the stored proposal"), Error);
-        if (Generation != text_reading_.Generation || !text_reading_.IsActive) return;
-        if (open_.is_ending() || !open_.record() || open_.record()->Id != Id || !open_.is_text_in_record()) {
-          drop_text_reading();
-          return;
-        }
-        // Read here instead, as a smaller text is: the window waits this once, and the text shows.
-        std::function<void(QTextDocument&)> Clean;
-        if (IsCleaned) Clean = print_layout::clear_heading_size_adjustments;
-        const anchor_keys::HandedDocument Read = anchor_keys::read_keyed(Html, Settings, nullptr, Clean);
-        put_in_read_text(*Read, IsOpening);
-      });
-  open_.keep_worker(Worker);
-  text_reading_.Worker = Worker;
-  text_reading_.IsActive = true;
+  text_reading_.start([this, IsOpening] {
+    ReadHandOver::HtmlReading Reading;
+    Reading.Html = open_.record()->ContentHtml;
+    Reading.IsCleaned = IsOpening && open_.record()->PreserveSourceFormatting;
+    Reading.Dedupe = sheet_->contents_dedupe();
+    ReadHandOver::Steps Steps = ReadHandOver::reading_of(*editor, open_, std::move(Reading));
+    Steps.Context = QStringLiteral("reading the stored proposal");
+    // Counted while it runs, and as stopped when a stop ended it: a reading dropped is asked to
+    // stop (drop_text_reading) and ends at its next step.
+    Steps.Work = [Inner = std::move(Steps.Work)] {
+      const ReadingCount Counted;
+      try {
+        return Inner();
+      } catch (const background::CancelledError&) {
+        ++TextReadingsStopped;
+        throw;
+      }
+    };
+    Steps.TakenIn = [this, IsOpening] {
+      if (IsOpening) open_.adopt_document_sections();
+      // The placeholders are painted as part of the opening, before the layout: painted later, by
+      // the refresh after a pause, they would change a proposal nobody touched.
+      editor->refresh_placeholder_highlights();
+    };
+    Steps.LaidOut = [this, IsOpening] { finish_text_reading(IsOpening); };
+    return Steps;
+  });
 }
 
 int ZozozuviVazazScreen::text_readings_running() { return TextReadingsRunning.load(); }
 
 int ZozozuviVazazScreen::text_readings_stopped() { return TextReadingsStopped.load(); }
 
-void ZozozuviVazazScreen::drop_text_reading() {
-  if (!text_reading_.IsActive) return;
-  ++text_reading_.Generation;
-  text_reading_.IsActive = false;
-  // Its worker ends at its next step; the interface does not wait for it: it is joined with the
-  // screen's other workers, at the quit or when the screen goes.
-  background::cancel_worker(text_reading_.Worker);
-  text_reading_.Worker.clear();
-  if (editor != nullptr) editor->stop_laying_out_in_turns();
-  text_reading_.Hold.end();
-}
-
-void ZozozuviVazazScreen::put_in_read_text(const QTextDocument& Read, bool IsOpening,
-                                           std::optional<ProposalEditor::PagesLaidOut> Pass) {
-  {
-    OpenProposal::Loading Loading(open_);
-    editor->take_in_read_document(Read);
-    // The tidy measures the first pages on the editor's page.
-    bool IsTidied = false;
-    {
-      QObject Watch;
-      qz::connect(editor->document(), &QTextDocument::contentsChange, &Watch, [&IsTidied] { IsTidied = true; });
-      opening_tidy::tidy_first_pages(*editor, open_, sheet_->contents_dedupe());
-    }
-    if (IsOpening) open_.adopt_document_sections();
-    // The worker's pass holds for the text it was given: a tidy that changed it (a proposal
-    // stored before its first pages were tidied) has the rules run over the whole once the text
-    // is laid out.
-    if (Pass && !IsTidied) editor->adopt_pages_laid_out_apart(Read, std::move(*Pass));
-    // The placeholders are painted as part of the opening, before the layout: painted later, by
-    // the refresh after a pause, they would change a proposal nobody touched.
-    editor->refresh_placeholder_highlights();
-    editor->document()->clearUndoRedoStacks();
-  }
-  // The record keeps the text and the editor its lock until the last share is laid out; another
-  // open, a restore or a close meanwhile stops the layout (drop_text_reading). The pages are read,
-  // and the rules run where the worker's pass was not taken over, in a later turn than the copy
-  // and the tidy: in theirs the window would wait for all three.
-  const std::uint64_t Generation = text_reading_.Generation;
-  editor->lay_out_in_turns([this, Generation, IsOpening] {
-    if (Generation != text_reading_.Generation || !text_reading_.IsActive) return;
-    finish_text_reading(IsOpening);
-  });
-}
+void ZozozuviVazazScreen::drop_text_reading() { text_reading_.end(); }
 
 void ZozozuviVazazScreen::finish_text_reading(bool IsOpening) {
   {
     OpenProposal::Loading Loading(open_);
-    open_.take_text_from_document();
     // The pages at once: the status band, the Contents numbers and the markers read them straight
     // after. Taken over from the worker's pass, only what the tidy changed is looked at again.
     editor->recompute_page_breaks();

@@ -28,6 +28,7 @@
 #include "screens/proposal_maker/templates/template_widgets.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
 #include "screens/proposal_maker/proposal_maker_widgets.h"
+#include "screens/proposal_maker/read_hand_over.h"
 #include "screens/proposal_maker/editor/editor.h"
 
 class QFrame;
@@ -104,7 +105,7 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, private Pro
   OpenProposal& open_proposal() const { return open_; }
   // Whether the open record's stored text is being read on a worker (a large text opened or
   // restored is read apart, the editor write-locked and empty meanwhile).
-  bool is_reading_text() const { return text_reading_.IsActive; }
+  bool is_reading_text() const { return text_reading_.is_active(); }
   // The workers reading a stored text that still run, and those that stopped before their end
   // since the program started, on every screen: a reading dropped (another open, a restore)
   // ends on its worker with nothing to show for it, so no widget or signal tells either.
@@ -166,8 +167,9 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, private Pro
   void hold_text_in_record();
   // Reads the open record's text from its HTML on a worker with the editor's reading settings,
   // the editor write-locked meanwhile; the document read goes into the editor when it comes,
-  // unless another record opened or this one closed. IsOpening: an opening (heading sizes
-  // cleared where the source's formatting is kept, sections adopted) rather than a restore.
+  // unless another record opened or this one closed, and is laid out there a share per turn.
+  // IsOpening: an opening (heading sizes cleared where the source's formatting is kept, sections
+  // adopted) rather than a restore.
   void start_text_reading(bool IsOpening);
   // The reading under way, if any, forgotten: its result is dropped, the layout of a text put in
   // stops and its write lock is released.
@@ -178,11 +180,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, private Pro
   // sections), what it would still bring is dropped, and each lets go of the editor now. The
   // origins of its sections are forgotten with it.
   void let_go_of_shown_text();
-  // Puts Read into the editor. With Pass (the page rules run over Read on the worker, laid out on
-  // the editor's sheet) the editor takes those pages over and lays the text out a share per turn,
-  // the record keeping the text and the editor write-locked until the last share is laid out
-  // (finish_text_reading); without, it is laid out and its page rules run at once.
-  void put_in_read_text(const QTextDocument& Read, bool IsOpening, std::optional<ProposalEditor::PagesLaidOut> Pass = {});
   // The text put in, laid out: the editor holds the proposal's text, the pages are read and the
   // panels follow (and, for a restored version's text, the import plan's markers).
   void finish_text_reading(bool IsOpening);
@@ -231,17 +228,6 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, private Pro
 
   // The proposal whose header and footer the editor paints: the open one, none without.
   std::optional<Proposal> header_footer_proposal() const;
-  // The stored text being read on a worker and then laid out in the editor: which reading it is
-  // (a later one drops the result of an earlier one), whether one runs, and its hold on the
-  // editor's write lock.
-  struct TextReading {
-    std::uint64_t Generation = 0;
-    bool IsActive = false;
-    ProposalEditor::WriteHold Hold;
-    // Its worker, asked to stop when the reading is dropped.
-    QPointer<QThread> Worker;
-  };
-  TextReading text_reading_;
   // Set while a restore's "Restored" box waits for the restored text to be read and laid out:
   // the history dialog it shows over (none once that dialog has gone: over the screen then).
   std::optional<QPointer<QWidget>> restored_notice_;
@@ -251,6 +237,9 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, private Pro
   // The open proposal, made first: every part is handed it.
   std::unique_ptr<OpenProposal> open_owner_;
   OpenProposal& open_;
+  // The stored text being read on a worker and then laid out in the editor (an open, a restore,
+  // the untouched import shown again).
+  ReadHandOver text_reading_{*this};
   // The status band's line of what an action did; its label comes with the band.
   std::unique_ptr<ActionLine> action_line_;
   // The stores the open proposal does not hold.

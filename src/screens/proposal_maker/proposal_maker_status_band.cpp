@@ -180,7 +180,7 @@ void ZozozuviVazazScreen::refresh_status_bar() {
   // A stored text read on a worker, or an import's built document still to follow, leaves the
   // editor empty for a while: the band says it is being opened, not that the proposal holds no
   // words on one page, until the text is in and laid out.
-  if (text_reading_.IsActive || open_.is_text_in_record() || editor->is_laying_out_in_turns()) {
+  if (is_reading_text() || open_.is_text_in_record() || editor->is_laying_out_in_turns()) {
     word_count_label->setText(QString::fromUtf8(OPENING_TEXT));
     return;
   }

@@ -5,8 +5,12 @@
 #include "core/qt_connect.h"
 #include "repositories/ngo_profile_repository.h"
 #include "repositories/proposal_repository.h"
+#include "screens/proposal_maker/dialogs/header_footer.h"
+#include "screens/proposal_maker/dialogs/page_furniture.h"
+#include "screens/proposal_maker/dialogs/theme.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/import_start_fixture.h"
+#include "screens/proposal_maker/opening_tidy.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
 #include "screens/proposal_maker/versions/dialogs.h"
@@ -30,6 +34,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -52,9 +57,11 @@ namespace {
 
 using test::probe;
 
-// Confirms every question (the restore's "are you sure"); tells OnInformation of each box shown.
+// Confirms every question (the restore's "are you sure"); tells OnInformation of each box shown;
+// answers a dialog through OnDialog when it is set.
 class ConfirmingPrompter : public Prompter {
  public:
+  int exec_dialog(QDialog& Dialog) override { return OnDialog ? OnDialog(Dialog) : Prompter::exec_dialog(Dialog); }
   int choose(QWidget*, QMessageBox::Icon, const QString&, const QString&,
              const std::vector<std::pair<QString, QMessageBox::ButtonRole>>&) override {
     return 0;
@@ -63,6 +70,7 @@ class ConfirmingPrompter : public Prompter {
     if (OnInformation) OnInformation(Parent, Title);
   }
   std::function<void(QWidget* Parent, const QString& Title)> OnInformation;
+  std::function<int(QDialog&)> OnDialog;
 };
 
 // A proposal's HTML of some 150,000 characters: Sections headings named after Name, each over
@@ -638,6 +646,77 @@ TEST_F(LargeTextReadingTest, ARestoreWhileATextIsLaidOutShowsTheVersionAndLosesN
   for (const ProposalVersion& Each : Proposals.list_versions(Id))
     IsLaterKept = IsLaterKept || plain_text_of(Each.ContentHtml) == plain_text_of(Later);
   EXPECT_TRUE(IsLaterKept);
+}
+
+// The page or the body type changed while a large text is read (a theme applied, or a header
+// that takes room from the page, before the worker's document comes): the worker settled the
+// first pages for the page it was given, so the text is read again for the new one, and what
+// shows is what a reading on that page shows, its cover fitted to the page it now has.
+TEST_F(LargeTextReadingTest, ATextReadWhileItsPageOrBodyTypeChangesIsReadAgainForTheNewOne) {
+  // A short cover, which the first pages' fit grows to its page, before a text read apart.
+  const QString Html = QStringLiteral("<h1>Clean Water for Every School</h1><p>Asha Trust</p>"
+                                      "<p style='page-break-after:always'>Submitted to the Example Foundation</p>") +
+                       large_html(QStringLiteral("Water"));
+  struct Case {
+    const char* Change;
+    std::function<void()> Make;
+  };
+  const Case Cases[] = {
+      {"a theme of another body type and margins",
+       [this] {
+         Ask->OnDialog = [](QDialog& Dialog) {
+           auto& Themes = dynamic_cast<ThemePickerDialog&>(Dialog);
+           Themes.on_apply_clicked(QStringLiteral("Formal Tender"));
+           return Themes.result();
+         };
+         Screen->page_dialogs().on_theme_clicked();
+       }},
+      {"a header, which takes its strip from the page",
+       [this] {
+         Ask->OnDialog = [](QDialog& Dialog) {
+           dynamic_cast<HeaderFooterDialog&>(Dialog).header_input->setText(QStringLiteral("Asha Trust"));
+           return int(QDialog::Accepted);
+         };
+         Screen->page_dialogs().on_header_footer_clicked();
+       }},
+  };
+  Screen->show();
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Change);
+    const std::int64_t Id = store(QStringLiteral("Clean water"), Html);
+    ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
+    OpenProposal& Open = Screen->open_proposal();
+    const QSizeF PageRead = Open.page_content_size();
+    // In the turn of the open: the worker cannot hand its document over before the change.
+    ASSERT_TRUE(Screen->is_reading_text());
+    C.Make();
+    Ask->OnDialog = nullptr;
+    ASSERT_NE(Open.page_content_size(), PageRead) << "the change left the page as it was";
+    EXPECT_TRUE(Screen->is_reading_text());
+    EXPECT_TRUE(editor().toPlainText().isEmpty());
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(editor().is_write_locked());
+    EXPECT_FALSE(Open.has_unsaved_changes());
+    EXPECT_EQ(plain_text_of(Proposals.get_by_id(Id)->ContentHtml), plain_text_of(Html));
+    const QString Shown = editor().toHtml();
+    const std::vector<int> Pages = pages_of_blocks(editor());
+    // The same text read here on the page the proposal has now, tidied and laid out in one go.
+    const anchor_keys::HandedDocument Read =
+        anchor_keys::read_keyed(Html, anchor_keys::reading_settings(*editor().document()), nullptr,
+                                [](QTextDocument& Document) {
+                                  print_layout::size_headings_as_printed(Document);
+                                  print_layout::space_blocks_as_printed(Document);
+                                });
+    {
+      OpenProposal::Loading Loading(Open);
+      editor().take_in_read_document(*Read);
+      opening_tidy::tidy_first_pages(editor(), Open);
+      editor().recompute_page_breaks();
+    }
+    // Compared whole, and said short: the text is some 150,000 characters.
+    EXPECT_TRUE(Shown == editor().toHtml()) << "the text shown was settled for the page it was read on";
+    EXPECT_EQ(Pages, pages_of_blocks(editor()));
+  }
 }
 
 // Imports with pictures, long enough to be read apart when opened again: the worker lays their

@@ -80,8 +80,8 @@ PreviewDialog::PreviewDialog(const Proposal& ProposalModel, const QTextDocument&
   viewer->set_ghost_text_enabled(false);
   viewer->setReadOnly(true);
   viewer->setAccessibleName(QStringLiteral("Proposal preview"));
-  is_laying_out_ = SourceDocument.characterCount() >= preview::LAID_OUT_APART_FROM_CHARS;
-  if (is_laying_out_) {
+  const bool IsLaidOutApart = SourceDocument.characterCount() >= preview::LAID_OUT_APART_FROM_CHARS;
+  if (IsLaidOutApart) {
     // The sheet is set up on an empty document with the copy's settings; the worker's copy comes
     // into it.
     preview_document_ = new QTextDocument(this);
@@ -107,7 +107,7 @@ PreviewDialog::PreviewDialog(const Proposal& ProposalModel, const QTextDocument&
   laying_out_label_ = new QLabel(QStringLiteral("Laying out the printed pages…"), this);
   laying_out_label_->setObjectName(QStringLiteral("PreviewLayingOutLabel"));
   laying_out_label_->setContentsMargins(12, 8, 12, 8);
-  laying_out_label_->setVisible(is_laying_out_);
+  laying_out_label_->setVisible(IsLaidOutApart);
   auto* Layout = new QVBoxLayout(this);
   Layout->setContentsMargins(0, 0, 0, 0);
   Layout->setSpacing(0);
@@ -115,7 +115,7 @@ PreviewDialog::PreviewDialog(const Proposal& ProposalModel, const QTextDocument&
   Layout->addWidget(viewer);
   resize_to_parent(Parent);
   viewer->verticalScrollBar()->setValue(0);
-  if (is_laying_out_) lay_out_apart(SourceDocument);
+  if (IsLaidOutApart) lay_out_apart(SourceDocument);
 }
 
 PreviewDialog::~PreviewDialog() {
@@ -125,62 +125,50 @@ PreviewDialog::~PreviewDialog() {
 }
 
 void PreviewDialog::lay_out_apart(const QTextDocument& Source) {
-  // The copy is made here, where Source belongs, and handed to the worker through no thread: the
-  // worker takes it over, typesets it and lays it out on the viewer's sheet with the page rules,
-  // then hands it back to this thread, where the viewer takes it in with the pages standing.
-  auto Copy = std::make_shared<anchor_keys::HandedDocument>(document_clone::clone_document(Source, nullptr));
-  (*Copy)->moveToThread(nullptr);
-  struct Laid {
-    anchor_keys::HandedDocument Document;
-    ProposalEditor::PagesLaidOut Pages;
-  };
-  const ProposalEditor::PagesApart Page = viewer->pages_apart();
-  const anchor_keys::ReadingSettings Settings = anchor_keys::reading_settings(*viewer->document());
   source_ = const_cast<QTextDocument*>(&Source);
-  background::run<std::shared_ptr<Laid>>(
-      this, QStringLiteral("laying out the preview"),
-      [Copy, Record = proposal_, Page, Settings, Receiver = thread()] {
-        auto Result = std::make_shared<Laid>();
-        Result->Document = std::move(*Copy);
-        QTextDocument& Document = *Result->Document;
-        Document.moveToThread(QThread::currentThread());
-        prepare_as_printed(Document, Record);
-        // What the viewer's own document sets (its body type among them), as taking the copy into
-        // it would give it.
-        anchor_keys::apply_reading_settings(Document, Settings);
-        Result->Pages = ProposalEditor::lay_out_pages_apart(Document, Page);
-        Document.moveToThread(Receiver);
-        return Result;
-      },
-      [this](std::shared_ptr<Laid> Done) {
-        viewer->take_in_read_document(*Done->Document);
-        viewer->adopt_pages_laid_out_apart(*Done->Document, std::move(Done->Pages));
-        viewer->lay_out_in_turns([this] { show_pages(); });
-      },
-      [this](std::exception_ptr Error) {
-        log_exception(QStringLiteral("laying out the preview"), Error);
-        // Laid out here instead: the window waits this once, and the pages show.
-        lay_out_here();
-      });
-}
-
-void PreviewDialog::lay_out_here() {
-  if (viewer->is_laying_out_in_turns()) {
-    // The worker's copy is in: the rest of its layout is done at once.
-    viewer->stop_laying_out_in_turns();
-  } else {
-    background::cancel_and_join(this);
-    if (source_) {
-      const std::unique_ptr<QTextDocument> Copy(build_preview_document(*source_));
-      prepare_as_printed(*Copy, proposal_);
-      viewer->take_in_read_document(*Copy);
-    }
-  }
-  show_pages();
+  reading_.start([this] {
+    ReadHandOver::Steps Steps;
+    Steps.Context = QStringLiteral("laying out the preview");
+    Steps.Editor = viewer;
+    // The viewer is read-only whatever happens: there is no writer to keep out.
+    Steps.IsHolding = false;
+    // The copy is made here, where the source belongs, and handed to the worker through no
+    // thread: the worker takes it over, typesets it and lays it out on the viewer's sheet with
+    // the page rules, then hands it back to this thread, where the viewer takes it in with the
+    // pages standing.
+    auto Copy = std::make_shared<anchor_keys::HandedDocument>(document_clone::clone_document(*source_, nullptr));
+    (*Copy)->moveToThread(nullptr);
+    Steps.Work = [Copy, Record = proposal_, Page = viewer->pages_apart(),
+                  Settings = anchor_keys::reading_settings(*viewer->document()), Receiver = thread()] {
+      auto Result = std::make_shared<ReadHandOver::Read>();
+      QTextDocument& Document = **Copy;
+      Document.moveToThread(QThread::currentThread());
+      prepare_as_printed(Document, Record);
+      // What the viewer's own document sets (its body type among them), as taking the copy into
+      // it would give it.
+      anchor_keys::apply_reading_settings(Document, Settings);
+      Result->Pass = ProposalEditor::lay_out_pages_apart(Document, Page);
+      Document.moveToThread(Receiver);
+      Result->Document = std::shared_ptr<QTextDocument>(std::move(*Copy));
+      return Result;
+    };
+    // Laid out here instead: the window waits this once, and the pages show.
+    Steps.ReadHere = [this] {
+      anchor_keys::HandedDocument Copy;
+      if (source_) {
+        Copy.reset(build_preview_document(*source_));
+        prepare_as_printed(*Copy, proposal_);
+      }
+      return Copy;
+    };
+    Steps.LaidOut = [this] { show_pages(); };
+    Steps.Failed = [this] { show_pages(); };
+    return Steps;
+  });
 }
 
 void PreviewDialog::show_pages() {
-  is_laying_out_ = false;
+  reading_.end();
   viewer->recompute_page_breaks();
   refresh_contents_numbers();
   laying_out_label_->hide();
@@ -227,7 +215,7 @@ int PreviewDialog::refresh_contents_numbers() {
 
 int PreviewDialog::page_count() {
   // Asked before a long text's pages came: they are laid out here and now, so the count is theirs.
-  if (is_laying_out_) lay_out_here();
+  if (is_laying_out()) reading_.complete_at_once();
   viewer->recompute_page_breaks();
   return viewer->page_count();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/proposal.h"
+#include "screens/proposal_maker/read_hand_over.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -53,7 +54,7 @@ class PreviewDialog : public QDialog {
   // worker, the worker is stopped and the text laid out at once.
   int page_count();
   // A long text's pages are still being laid out.
-  bool is_laying_out() const { return is_laying_out_; }
+  bool is_laying_out() const { return reading_.is_active(); }
   // Writes the copy's Contents page numbers from the preview's own layout; cells changed.
   int refresh_contents_numbers();
 
@@ -70,15 +71,15 @@ class PreviewDialog : public QDialog {
   void match_sheet_to_a4();
   void resize_to_parent(QWidget* Parent);
   void lay_out_apart(const QTextDocument& Source);
-  void lay_out_here();
   void show_pages();
 
   QTextDocument* preview_document_ = nullptr;
   // The writer's document a long text's copy was made of, kept for laying it out here.
   QPointer<QTextDocument> source_;
   QLabel* laying_out_label_ = nullptr;
-  bool is_laying_out_ = false;
   Proposal proposal_;
+  // A long text's copy read on a worker and handed to the viewer.
+  ReadHandOver reading_{*this};
 };
 
 }  // namespace qz

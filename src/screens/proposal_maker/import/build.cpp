@@ -2,9 +2,7 @@
 // without asking, the untouched import first in History, the built document installed, the
 // plan stored, the writer told, and the sections' writing started.
 #include <QDate>
-#include <QTextCursor>
 #include <QTextDocument>
-#include <QThread>
 #include <QTimer>
 #include <QPointer>
 #include <QFileInfo>
@@ -20,7 +18,7 @@
 #include "core/locale_service.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/open_proposal.h"
-#include "screens/proposal_maker/opening_tidy.h"
+#include "screens/proposal_maker/read_hand_over.h"
 #include "screens/proposal_maker/editor/insert_page.h"
 #include "screens/proposal_maker/import/context.h"
 #include "screens/proposal_maker/import/imported_file.h"
@@ -30,9 +28,7 @@
 #include "services/import/writing/flow.h"
 #include "services/import/writing/pipeline.h"
 #include "services/import/plan/template.h"
-#include "services/document/anchor_keys.h"
 #include "services/document/body_typography.h"
-#include "services/document/print_layout.h"
 #include "widgets/feedback.h"
 
 namespace qz {
@@ -259,180 +255,69 @@ void ImportWorkflow::stop_before_install() {
 
 void ImportWorkflow::start_document_reading(BuiltImport Built, const QString& BuiltHtml) {
   // The document is read from its HTML on a worker: reading it takes the square of its anchors,
-  // and copying the read document into the editor then takes time in step with its text. Until
-  // it is in, the editor takes no typing, which the built document would replace.
-  const anchor_keys::ReadingSettings Settings = anchor_keys::reading_settings(*widgets_.editor->document());
-  const ProposalEditor::PagesApart Page = widgets_.editor->pages_apart();
-  const bool IsCleaned = open_.record()->PreserveSourceFormatting;
-  // The built document is laid out on the worker with the page rules, pictures and all: the
-  // editor takes its pages over and lays its own lines out in turns, so the interface thread
-  // never lays it out whole. A tidy that then changes it, or another page, has it laid out here.
-  QThread* const Receiver = thread();
-  set_import_busy(true, Built.FileName);
-  document_reading_.Hold = widgets_.editor->hold_write_lock();
-  document_reading_.IsActive = true;
-  const std::uint64_t Generation = ++document_reading_.Generation;
+  // and copying the read document into the editor then takes time in step with its text. It is
+  // laid out there with the page rules, pictures and all: the editor takes its pages over and
+  // lays its own lines out in turns, so the interface thread never lays it out whole. Until it is
+  // in, and until the hand-over ends, the editor takes no typing, which it would replace.
   const auto Kept = std::make_shared<BuiltImport>(std::move(Built));
-  struct Read {
-    std::shared_ptr<QTextDocument> Document;
-    std::optional<ProposalEditor::PagesLaidOut> Pass;
+  import_worker_ = document_reading_.start([this, Kept, BuiltHtml] {
     // The body text is brought to one size on the read document too: on the editor's, whose
     // pages are laid out, that change alone would lay out the whole body once more.
-    double BodySizePt = 0.0;
-  };
-  opening_tidy::FirstPagesApart FirstPages = opening_tidy::first_pages_apart(open_, true);
-  QThread* Worker = background::run<std::shared_ptr<Read>>(
-      this, QStringLiteral("import document"),
-      [BuiltHtml, Settings, Page, Receiver, IsCleaned, FirstPages]() mutable {
-        auto Result = std::make_shared<Read>();
-        const auto Clean = [IsCleaned, &Page, &Settings, &FirstPages, &Result](QTextDocument& Document) {
-          if (IsCleaned) print_layout::clear_heading_size_adjustments(Document);
-          Result->BodySizePt = unify_body_size_of(Document);
-          // The headings' sizes and the blocks' spacing the editor shows are set by the layout on
-          // the editor's sheet, for the same reason; the hand-over's tidy follows it, so that it
-          // finds nothing to change there and the worker's pages stand. A page or body type
-          // changed meanwhile is the hand-over tidy's to settle.
-          Result->Pass = opening_tidy::lay_out_tidied_apart(Document, Page, Settings.PageSize, FirstPages);
-        };
-        Result->Document = std::shared_ptr<QTextDocument>(anchor_keys::read_keyed(BuiltHtml, Settings, Receiver, Clean));
-        return Result;
-      },
-      [this, Kept, Generation](std::shared_ptr<Read> Done) {
-        Kept->BodySizePt = Done->BodySizePt;
-        on_document_read(Generation, *Kept, Done->Document.get(), std::move(Done->Pass));
-      },
-      [this, Kept, Generation](std::exception_ptr Error) {
-        log_exception(QStringLiteral("import document"), Error);
-        on_document_read(Generation, *Kept, nullptr, std::nullopt);
-      });
-  open_.keep_worker(Worker);
-  import_worker_ = Worker;
+    const auto BodySizePt = std::make_shared<double>(0.0);
+    ReadHandOver::HtmlReading Reading;
+    Reading.Html = BuiltHtml;
+    Reading.IsCleaned = open_.record() && open_.record()->PreserveSourceFormatting;
+    Reading.Prepare = [BodySizePt](QTextDocument& Document) { *BodySizePt = unify_body_size_of(Document); };
+    // A document that could not be read leaves the untouched import as it was stored.
+    Reading.IsReadHereOnFailure = false;
+    ReadHandOver::Steps Steps = ReadHandOver::reading_of(*widgets_.editor, open_, std::move(Reading));
+    Steps.Context = QStringLiteral("import document");
+    Steps.IsNewText = true;
+    Steps.TakenIn = [this, Kept, BodySizePt] {
+      Kept->BodySizePt = *BodySizePt;
+      hand_over_.Built = Kept;
+      hand_over_.Adopted = open_.adopted_count();
+    };
+    Steps.LaidOut = [this] { continue_hand_over(document_reading_.generation(), HandOverStep::Pages); };
+    Steps.Failed = [this] { stop_before_install(); };
+    // The import's result, a legacy file's converted copy among it, ends with the hand-over.
+    Steps.Ended = [this] {
+      import_worker_ = nullptr;
+      hand_over_ = {};
+      set_import_busy(false);
+    };
+    return Steps;
+  });
+  if (!document_reading_.is_active()) {
+    stop_before_install();
+    return;
+  }
+  set_import_busy(true, Kept->FileName);
 }
 
 void ImportWorkflow::drop_document_reading() {
-  if (!document_reading_.IsActive) return;
-  document_reading_.IsActive = false;
-  ++document_reading_.Generation;
-  document_reading_.Hold.end();
-  // Its worker ends at its next step, joined with the screen's other workers; another import may
-  // start meanwhile.
-  background::cancel_worker(import_worker_);
-  import_worker_ = nullptr;
-  set_import_busy(false);
-  log_exception(QStringLiteral("import build"),
-                QStringLiteral("the imported proposal is no longer open; its rebuilt document was dropped"));
-}
-
-void ImportWorkflow::on_document_read(std::uint64_t Generation, BuiltImport& Kept, const QTextDocument* Document,
-                                      std::optional<ProposalEditor::PagesLaidOut> Pass) {
-  // The import's result, a legacy file's converted copy among it, ends with the hand-over, not
-  // when the worker that read the document is deleted later.
-  BuiltImport Built = std::move(Kept);
-  if (open_.is_ending()) return;
-  // Dropped when its proposal was replaced or closed; the result can still come in after that
-  // when the worker had ended before.
-  if (!document_reading_.IsActive || Generation != document_reading_.Generation) return;
-  document_reading_.IsActive = false;
-  import_worker_ = nullptr;
-  const auto Stop = [this] {
-    set_import_busy(false);
-    document_reading_.Hold.end();
-  };
-  if (Document == nullptr) {
-    Stop();
-    stop_before_install();
-    return;
-  }
-  // Another proposal opened meanwhile keeps its text; the import stays as it was stored.
-  if (!open_.record() || open_.record()->Id != Built.ProposalId) {
-    Stop();
+  if (!document_reading_.is_active()) return;
+  if (!document_reading_.is_in_editor())
     log_exception(QStringLiteral("import build"),
                   QStringLiteral("the imported proposal is no longer open; its rebuilt document was dropped"));
-    return;
-  }
-  // From here the hand-over releases the editor and the buttons when it ends, done or not.
-  hand_over_.IsActive = true;
-  ++hand_over_.Generation;
-  hand_over_.Hold = std::move(document_reading_.Hold);
-  try {
-    install_built_document(std::move(Built), *Document, std::move(Pass));
-  } catch (const std::exception& E) {
-    log_exception(QStringLiteral("import build"), E);
-    end_hand_over();
-    stop_before_install();
-  } catch (...) {
-    log_exception(QStringLiteral("import build"), QStringLiteral("unknown error"));
-    end_hand_over();
-    stop_before_install();
-  }
-}
-
-void ImportWorkflow::install_built_document(BuiltImport Built, const QTextDocument& Document,
-                                            std::optional<ProposalEditor::PagesLaidOut> Pass) {
-  ProposalEditor& Editor = *widgets_.editor;
-  hand_over_.Built = std::make_shared<BuiltImport>(std::move(Built));
-  bool IsLaidOutApart = false;
-  {
-    OpenProposal::Loading Loading(open_);
-    // As the editor takes HTML in: emptied, the content put in with no undo step, not modified,
-    // the caret at the start; the sheets keep the page set up when the proposal opened. Every
-    // heading of the built document carries an anchor, keyed apart, so the format changes that
-    // follow and every copy take time in step with its headings.
-    Editor.take_in_read_document(Document);
-    // From here the editor holds the proposal's text, whatever fails next: a save or a close
-    // before the hand-over ends stores it.
-    open_.take_text_from_document();
-    // The tidy measures the first pages on the editor's page.
-    bool IsTidied = false;
-    {
-      QObject Watch;
-      qz::connect(Editor.document(), &QTextDocument::contentsChange, &Watch, [&IsTidied] { IsTidied = true; });
-      opening_tidy::tidy_first_pages(Editor, open_);
-    }
-    // The worker's pages hold for the text it was given: a tidy that changed it has them laid out
-    // here.
-    IsLaidOutApart = Pass && !IsTidied && Editor.adopt_pages_laid_out_apart(Document, std::move(*Pass));
-    // The import is not undone step by step: History holds the untouched import.
-    Editor.document()->clearUndoRedoStacks();
-  }
-  hand_over_.Adopted = open_.adopted_count();
-  // The record's row holds another text until the hand-over's save: a save asked for meanwhile,
-  // or the one made before another proposal opens, stores this one.
-  open_.note_edited();
-  // Another text put into the editor meanwhile ends the hand-over where it stands: what it put
-  // in is that text's to keep or replace.
-  hand_over_.Replacing = qz::connect(&Editor, &ProposalEditor::ContentReplacing, this, [this] {
-    guarded(QStringLiteral("import hand-over dropped"), [this] { end_hand_over(); });
-  });
-  if (!IsLaidOutApart) {
-    schedule_hand_over(HandOverStep::Pages);
-    return;
-  }
-  // The editor lays its own lines out a share per turn; the pages follow once it is through.
-  const std::uint64_t Generation = hand_over_.Generation;
-  hand_over_.IsLayingOut = true;
-  Editor.lay_out_in_turns([Self = QPointer<ImportWorkflow>(this), Generation] {
-    guarded(QStringLiteral("import hand-over"), [&] {
-      if (!Self) return;
-      if (Generation == Self->hand_over_.Generation) Self->hand_over_.IsLayingOut = false;
-      Self->continue_hand_over(Generation, HandOverStep::Pages);
-    });
-  });
+  // Its worker ends at its next step, joined with the screen's other workers; another import may
+  // start meanwhile.
+  document_reading_.end();
 }
 
 void ImportWorkflow::schedule_hand_over(HandOverStep Step) {
-  QTimer::singleShot(0, this, [this, Generation = hand_over_.Generation, Step] {
+  QTimer::singleShot(0, this, [this, Generation = document_reading_.generation(), Step] {
     guarded(QStringLiteral("import hand-over"), [&] { continue_hand_over(Generation, Step); });
   });
 }
 
 void ImportWorkflow::continue_hand_over(std::uint64_t Generation, HandOverStep Step) {
-  if (!hand_over_.IsActive || Generation != hand_over_.Generation) return;
+  if (!document_reading_.is_current(Generation)) return;
   // The proposal was closed, or another one opened, since the document went in: what it holds
   // is its own, and it was saved as such.
-  if (open_.is_ending() || !open_.record() || open_.adopted_count() != hand_over_.Adopted ||
+  if (open_.is_ending() || !open_.record() || !hand_over_.Built || open_.adopted_count() != hand_over_.Adopted ||
       open_.record()->Id != hand_over_.Built->ProposalId) {
-    end_hand_over();
+    document_reading_.end();
     return;
   }
   try {
@@ -443,26 +328,13 @@ void ImportWorkflow::continue_hand_over(std::uint64_t Generation, HandOverStep S
     }
     const std::shared_ptr<BuiltImport> Built = hand_over_.Built;
     // The sections' writing changes the document: the editor takes its changes from here.
-    end_hand_over();
+    document_reading_.end();
     store_built_plan(*Built);
   } catch (const std::exception& E) {
     log_exception(QStringLiteral("import build"), E);
-    end_hand_over();
+    document_reading_.end();
     stop_before_install();
   }
-}
-
-void ImportWorkflow::end_hand_over() {
-  if (!hand_over_.IsActive) return;
-  hand_over_.IsActive = false;
-  ++hand_over_.Generation;
-  QObject::disconnect(hand_over_.Replacing);
-  hand_over_.Built.reset();
-  set_import_busy(false);
-  // Only the layout this hand-over started: another text's is that text's.
-  if (std::exchange(hand_over_.IsLayingOut, false) && widgets_.editor != nullptr)
-    widgets_.editor->stop_laying_out_in_turns();
-  hand_over_.Hold.end();
 }
 
 void ImportWorkflow::lay_out_built_pages() {

@@ -18,6 +18,7 @@
 #include "screens/proposal_maker/import/overlay.h"
 #include "screens/proposal_maker/import/queue.h"
 #include "screens/proposal_maker/import/report.h"
+#include "screens/proposal_maker/read_hand_over.h"
 #include "services/import/writing/flow.h"
 #include "services/import/writing/generation.h"
 #include "services/import/checks/output_check.h"
@@ -63,13 +64,15 @@ class ImportWorkflow : public QObject {
   bool import_existing_proposal();
   // True while a file is being read for an import, or its built document handed to the editor
   // (not while its sections are written).
-  bool is_importing() const { return is_import_worker_running() || is_handing_over(); }
+  bool is_importing() const {
+    return is_import_worker_running() || document_reading_.is_active() || is_handing_over();
+  }
   // True from the turn the reading's result is taken in until the turn the built document's plan
   // is stored and its sections' writing started (the worker that reads the built document aside):
   // the hand-over is spread over turns of the event loop. Public for the tests alone (the screen
   // reads is_importing()): they wait for the hand-over's last turn, which says nothing when it
   // ends, and check a step taken in the middle of it.
-  bool is_handing_over() const { return is_opening_import_ || hand_over_.IsActive; }
+  bool is_handing_over() const { return is_opening_import_ || document_reading_.is_in_editor(); }
   // The model manager's state changed: the chip follows, and a ready model resumes the waiting
   // sections.
   void on_ai_state_changed_for_import(const QString& State);
@@ -118,8 +121,9 @@ class ImportWorkflow : public QObject {
   // Closes the open report; its plan is about to stop being the open proposal's.
   void close_import_report();
   // The proposal the built document is being read for is about to be replaced or closed: the
-  // reading is asked to stop, its result is dropped, and its hold on the editor ends now (the
-  // proposal opened next holds the editor with its own). Nothing when no document is being read.
+  // reading is asked to stop, its result is dropped (or the hand-over of a document already in
+  // stops where it stands), and its hold on the editor ends now (the proposal opened next holds
+  // the editor with its own). Nothing when no document is being read or handed over.
   void drop_document_reading();
 
   // ---- Public only because a test reaches them: nothing the writer sees or the store keeps
@@ -301,27 +305,18 @@ class ImportWorkflow : public QObject {
   // True, and logged, when a re-read's proposal is no longer the open one: its result is dropped.
   bool is_reread_dropped(bool IsReread, std::optional<std::int64_t> RereadProposalId) const;
   // Reads BuiltHtml into a document on a new worker, laid out there with the editor's page
-  // rules; on_document_read follows with it.
+  // rules, and hands it to the editor: put in and tidied, the worker's pages taken over when they
+  // still hold, laid out in turns; the turns that follow read the pages, then store the plan, tell
+  // the writer and start the sections' writing (continue_hand_over).
   void start_document_reading(BuiltImport Built, const QString& BuiltHtml);
-  // The read document (nullptr when its reading failed) of the reading of Generation installed
-  // while its proposal is open, with the pages the worker laid out when it did.
-  void on_document_read(std::uint64_t Generation, BuiltImport& Kept, const QTextDocument* Document,
-                        std::optional<ProposalEditor::PagesLaidOut> Pass);
-  // The hand-over's first turn: the built document put into the editor and tidied, the worker's
-  // pages taken over when they still hold; the turns that follow lay the pages out, then store
-  // the plan, tell the writer and start the sections' writing (continue_hand_over).
-  void install_built_document(BuiltImport Built, const QTextDocument& Document,
-                              std::optional<ProposalEditor::PagesLaidOut> Pass);
-  // The hand-over's next step on a later turn, unless the hand-over of Generation was dropped.
+  // The hand-over's next step, unless the reading of Generation was dropped.
   enum class HandOverStep { Pages, Plan };
   void continue_hand_over(std::uint64_t Generation, HandOverStep Step);
+  // The step on a later turn.
   void schedule_hand_over(HandOverStep Step);
   // The pages of the built document as it now stands; the plan stored and the writing started.
   void lay_out_built_pages();
   void store_built_plan(BuiltImport& Built);
-  // The hand-over ends, done or dropped: the editor takes typing again and the import buttons
-  // are enabled.
-  void end_hand_over();
   // The source id of the imported section whose range holds the block under ViewportPoint, or "".
   QString import_section_at(const QPoint& ViewportPoint) const;
   // The names of the present checklist rows that have a heading, each row followed by its
@@ -371,29 +366,18 @@ class ImportWorkflow : public QObject {
   QPointer<ImportReportDialog> import_report_dialog_;
   QPointer<QThread> import_worker_;
   std::shared_ptr<ImportContext> import_context_;
-  // The hand-over under way. Another text put into the editor (another proposal opened, a version
-  // restored) or the proposal closed drops it: the steps left find their generation gone.
+  // The built document being read on a worker, then handed to the editor over turns of the event
+  // loop. Another text put into the editor (another proposal opened, a version restored) or the
+  // proposal closed ends it: the steps left find their generation gone, the editor takes typing
+  // again and the import buttons are enabled.
+  ReadHandOver document_reading_{*this};
+  // What the hand-over carries once the document is in: the import, and the open proposal's
+  // adoptions when its document went in.
   struct HandOver {
-    bool IsActive = false;
-    std::uint64_t Generation = 0;
-    // Its hold on the editor's write lock, taken over from the reading, and the open proposal's
-    // adoptions when its document went in.
-    ProposalEditor::WriteHold Hold;
-    std::uint64_t Adopted = 0;
-    // The editor lays the built document out in turns for it.
-    bool IsLayingOut = false;
     std::shared_ptr<BuiltImport> Built;
-    QMetaObject::Connection Replacing;
+    std::uint64_t Adopted = 0;
   };
   HandOver hand_over_;
-  // The built document being read on a worker: which reading it is (a dropped one's late result
-  // finds its generation gone), whether one runs, and its hold on the editor's write lock.
-  struct DocumentReading {
-    std::uint64_t Generation = 0;
-    bool IsActive = false;
-    ProposalEditor::WriteHold Hold;
-  };
-  DocumentReading document_reading_;
   // A handled reading waits for the next turn to open its proposal.
   bool is_opening_import_ = false;
 

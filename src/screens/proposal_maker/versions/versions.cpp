@@ -17,6 +17,7 @@
 #include "core/qt_connect.h"
 #include "core/registries.h"
 #include "core/store_failure.h"
+#include "errors.h"
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/action_line.h"
 #include "screens/proposal_maker/editor/editor.h"
@@ -285,7 +286,7 @@ void ZozozuviVazazScreen::on_export_format_selected(const QString& FormatKey) {
         if (!VersionFailure.isEmpty())
           prompter::current().warning(this, QStringLiteral("Version Not Recorded"), VersionFailure);
       },
-      [this, Label, EndWriting](std::exception_ptr Failure) {
+      [this, Label, Path, EndWriting](std::exception_ptr Failure) {
         EndWriting();
         QString Detail;
         try {
@@ -301,7 +302,8 @@ void ZozozuviVazazScreen::on_export_format_selected(const QString& FormatKey) {
             this, QStringLiteral("Export"),
             feedback::build_error_details(
                 QStringLiteral("Couldn't export this proposal as ") + Label + QStringLiteral("."),
-                QStringLiteral("The file could not be written."),
+                QStringLiteral("\u201C") + QFileInfo(Path).fileName() + QStringLiteral("\u201D could not be written in ") +
+                    shown_path(QFileInfo(Path).absolutePath()) + QStringLiteral("."),
                 QStringLiteral("Check that the folder still exists and you can write to it, then try again.")),
             Detail);
       });
