@@ -1128,6 +1128,11 @@ TEST_F(ProposalMakerExportTest, TheVersionIsStoredOnTheExportsWorkerBeforeTheFil
   Kept.setHtml(Versions[0].ContentHtml);
   EXPECT_EQ(Kept.toPlainText(), Text);
   EXPECT_EQ(test::toast_texts_over(*Screen, 10), QStringList{QStringLiteral("Exported \"out.txt\"")});
+  // What was typed meanwhile is stored by the saves that follow the export's.
+  ASSERT_TRUE(test::saves_settle(Screen->open_proposal(), 10000));
+  QTextDocument Stored;
+  Stored.setHtml(Proposals.get_by_id(*Screen->open_proposal().id())->ContentHtml);
+  EXPECT_EQ(Stored.toPlainText(), Text + QStringLiteral(" typed while it is written"));
 }
 
 // Another program holding the database does not hold the export up: the window answers, the file

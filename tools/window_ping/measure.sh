@@ -29,8 +29,8 @@
 # proposal (preview, export, resize, the restores, back-to-few, plantick) choose it in "Open:"
 # (default "Helping", the corpus file's).
 # PING_INTERVAL=MS in the environment pings the measured window every MS ms (default 100).
-# RESIZE_TO=WxH in the environment has the resize action size the window to W x H once (and then
-# back) instead of its three narrower steps.
+# RESIZE_TO=WxH[,WxH...] in the environment has the resize action size the window to each size in
+# turn, two seconds apart (and then back), instead of its three narrower steps.
 # SHAPE_HTML=FILE in the environment puts that HTML in place of the imported proposal's text in the
 # prepared home, as a text the writer wrote (no import plan, no source formatting kept): the reopen
 # then opens that shape (bench/proposal_open --write-html SHAPE FILE writes the benches' shapes).
@@ -847,11 +847,15 @@ run_action() {  # ACTION SIZE TRY
       local Min
       Min=$(xprop -id "$Wid" WM_NORMAL_HINTS | sed -n 's/.*minimum size: \([0-9]*\) by.*/\1/p')
       if [ -n "${RESIZE_TO:-}" ]; then
-        xdotool windowsize "$Wid" "${RESIZE_TO%x*}" "${RESIZE_TO#*x}"; sleep 2
-        snap 03-resized
+        local To Sizes
+        IFS=, read -r -a Sizes <<<"$RESIZE_TO"
+        for To in "${Sizes[@]}"; do
+          xdotool windowsize "$Wid" "${To%x*}" "${To#*x}"; sleep 2
+          snap "03-resized-$To"
+        done
         xdotool windowsize "$Wid" "$W" "$H"; sleep 2
         snap 04-back
-        Note="the window made ${RESIZE_TO} from ${W}x${H}, then ${W}x${H} again, on the imported $(basename "$IMPORT_FILE")"
+        Note="the window made ${RESIZE_TO//,/ then } from ${W}x${H}, then ${W}x${H} again, on the imported $(basename "$IMPORT_FILE")"
       else
         for Step in 1 2 3; do
           local To=$((W - Step * 30))

@@ -284,7 +284,8 @@ bool OpenProposal::restore_version(std::int64_t VersionId) {
   std::vector<BackgroundEarlierVersion> Earlier = take_what_waits();
   const bool IsStoredFirst = !Earlier.empty() || has_unsaved_changes();
   is_background_save_waiting_ = false;
-  BackgroundSave::Writes What = background_writes(html_maker(), nullptr);
+  // The document's copy for its HTML is taken only when its text is to be stored.
+  BackgroundSave::Writes What = background_writes(IsStoredFirst ? html_maker() : nullptr, nullptr);
   What.Earlier = std::move(Earlier);
   What.Restore = BackgroundRestore{VersionId, QString::fromUtf8(CREATED_BY), IsStoredFirst};
   // The user waits for the restore, and is told at once that another program holds the file.
