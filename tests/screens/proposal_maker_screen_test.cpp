@@ -18,6 +18,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QThread>
 #include <QTimer>
 #include <QShortcut>
 #include <QKeySequence>
@@ -55,6 +56,7 @@
 #include "support/open_proposal_given.h"
 #include "support/saves_settle.h"
 #include "support/screenshots.h"
+#include "support/statement_log.h"
 #include "support/store_fault.h"
 #include "support/temp_dir.h"
 #include "utils/dates.h"
@@ -527,6 +529,56 @@ TEST_F(ProposalMakerScreenTest, HistoryRestoreLoadsTheVersionWithoutAnUndoStep) 
   EXPECT_TRUE(HasSafety);
 }
 
+// Yes to a restore leaves its writes to a worker: the history waits for them with its buttons idle
+// and closes only once the restore has ended and said so, and meanwhile the editor takes no change,
+// which would be lost under the restored text. Then the editor holds the restored text and takes
+// typing again.
+TEST_F(ProposalMakerScreenTest, YesToARestoreWritesOnAWorkerWhileTheHistoryWaitsAndTheEditorTakesNoChange) {
+  auto Screen = make_screen();
+  ASSERT_TRUE(Screen->open_blank_proposal());
+  type(*Screen, QStringLiteral("Version one"));
+  Ask->TextAnswers = {QStringLiteral("one")};
+  probe(*Screen).save_version_button()->click();
+  type(*Screen, QStringLiteral(" then two"));
+  const auto Id = *Screen->open_proposal().record()->Id;
+  const std::int64_t First = *Proposals.list_versions(Id).back().Id;
+  Ask->ChoiceAnswers = {0};
+  std::optional<test::StatementLog> Writes;
+  bool IsWaiting = false, AreButtonsIdle = false, IsEditorLocked = false, IsOpenAfterClose = false;
+  QTimer::singleShot(0, Screen.get(), [&] {
+    auto* Dialog = qobject_cast<VersionHistoryDialog*>(QApplication::activeModalWidget());
+    if (Dialog == nullptr) return;
+    Writes.emplace(QStringList{QStringLiteral("INSERT INTO proposal_versions"), QStringLiteral("UPDATE proposals")});
+    for (const auto& [VersionId, Box] : Dialog->checkboxes_by_version_id()) Box->setChecked(VersionId == First);
+    Dialog->restore_button->click();
+    // Its end comes through the event loop, which has not run since the Yes.
+    IsWaiting = Dialog->is_restoring();
+    AreButtonsIdle = !Dialog->restore_button->isEnabled() && !Dialog->delete_button->isEnabled();
+    IsEditorLocked = probe(*Screen).editor()->is_write_locked();
+    Dialog->reject();
+    IsOpenAfterClose = Dialog->isVisible();
+  });
+  probe(*Screen).history_button()->click();
+  EXPECT_TRUE(IsWaiting);
+  EXPECT_TRUE(AreButtonsIdle);
+  EXPECT_TRUE(IsEditorLocked);
+  EXPECT_TRUE(IsOpenAfterClose) << "the history stays until the restore has ended";
+  ASSERT_TRUE(Writes.has_value());
+  const std::vector<test::StatementLog::Entry> Written = Writes->entries();
+  Writes.reset();
+  ASSERT_FALSE(Written.empty());
+  for (const test::StatementLog::Entry& E : Written)
+    EXPECT_NE(E.Thread, QThread::currentThread()) << "the interface thread wrote: " << E.Sql.left(60).toStdString();
+  EXPECT_TRUE(std::any_of(Written.begin(), Written.end(), [](const test::StatementLog::Entry& E) {
+    return E.Sql.contains(QStringLiteral("auto-before-restore"));
+  }));
+  ASSERT_FALSE(Ask->Log.empty());
+  EXPECT_EQ(Ask->Log.back().Title, QStringLiteral("Restored"));
+  EXPECT_EQ(probe(*Screen).editor()->toPlainText(), QStringLiteral("Version one"));
+  EXPECT_FALSE(probe(*Screen).editor()->is_write_locked());
+  EXPECT_FALSE(Screen->open_proposal().has_unsaved_changes());
+}
+
 // After a restore the band's saved time is the restore's own save, not the one before it.
 TEST_F(ProposalMakerScreenTest, AfterARestoreTheSavedTimeIsTheRestoresOwnSave) {
   const std::int64_t Id = store(QStringLiteral("Water"), QStringLiteral("<p>Clean water for all</p>"));
@@ -550,9 +602,11 @@ TEST_F(ProposalMakerScreenTest, AfterARestoreTheSavedTimeIsTheRestoresOwnSave) {
     auto* Dialog = qobject_cast<VersionHistoryDialog*>(QApplication::activeModalWidget());
     if (Dialog == nullptr) return;
     for (const auto& [VersionId, Box] : Dialog->checkboxes_by_version_id()) Box->setChecked(VersionId == Kept.Id);
+    // Read as the restored text goes in, after the screen took it.
+    qz::connect(Dialog, &VersionHistoryDialog::ProposalRestored, Dialog,
+                [&] { SavedAtRestore = probe(*Screen).autosave_label()->text(); });
     Dialog->restore_button->click();
     IsDriven = true;
-    SavedAtRestore = probe(*Screen).autosave_label()->text();
     Dialog->reject();
   });
   probe(*Screen).history_button()->click();
@@ -1014,7 +1068,6 @@ TEST_F(ProposalMakerExportTest, TheWindowAnswersWhileALongProposalIsWrittenAndTh
   EXPECT_EQ(Screen->cursor().shape(), Qt::BusyCursor);
   // The band says what is being written, until it is.
   EXPECT_EQ(probe(*Screen).ai_action_label()->text(), QStringLiteral("Writing long.pdf…"));
-  EXPECT_EQ(versions_of(*Screen), 1u) << "the version is taken before the file is written";
   EXPECT_TRUE(test::toast_texts_over(*Screen).isEmpty());
   Ask->MenuEntries.clear();
   int Shortcuts = 0;
@@ -1035,6 +1088,7 @@ TEST_F(ProposalMakerExportTest, TheWindowAnswersWhileALongProposalIsWrittenAndTh
   ASSERT_TRUE(test::export_ends(*Screen));
   Turn.stop();
   EXPECT_GT(TurnsWhileWriting, 0) << "the window answers while the file is written";
+  EXPECT_EQ(versions_of(*Screen), 1u);
   EXPECT_EQ(Screen->cursor().shape(), Qt::ArrowCursor);
   EXPECT_TRUE(probe(*Screen).ai_action_label()->text().isEmpty()) << probe(*Screen).ai_action_label()->text().toStdString();
   EXPECT_EQ(test::toast_texts_over(*Screen, 10), QStringList{QStringLiteral("Exported \"long.pdf\"")});
@@ -1078,6 +1132,94 @@ TEST_F(ProposalMakerExportTest, AFileBeingWrittenIsFinishedWhenItsScreenOrItsPro
       EXPECT_TRUE(is_whole_long_pdf(Target));
     }
   }
+}
+
+// The record and its version are stored on the export's worker, the version before the file is
+// written, and both hold the text that was on screen at the click, whatever is typed while the
+// file is written.
+TEST_F(ProposalMakerExportTest, TheVersionIsStoredOnTheExportsWorkerBeforeTheFileWithTheTextOfTheClick) {
+  auto Screen = open_with_words(1000);
+  ASSERT_TRUE(test::saves_settle(Screen->open_proposal(), 10000));
+  const QString Text = words(1000) + QStringLiteral(" and the last words");
+  probe(*Screen).editor()->setPlainText(Text);
+  const QString Target = path(QStringLiteral("out.txt"));
+  Ask->MenuChoice = QStringLiteral("TXT");
+  Ask->FileAnswers = {Target};
+  std::atomic<int> VersionsBeforeTheFile{0};
+  std::atomic<int> VersionsAfterTheFile{0};
+  const test::StatementLog Writes(
+      QStringList{QStringLiteral("INSERT INTO proposal_versions"), QStringLiteral("UPDATE proposals")},
+      [&](const QString& Sql) {
+        if (Sql.startsWith(QStringLiteral("INSERT INTO proposal_versions")))
+          ++(QFileInfo::exists(Target) ? VersionsAfterTheFile : VersionsBeforeTheFile);
+      });
+  probe(*Screen).export_button()->click();
+  type(*Screen, QStringLiteral(" typed while it is written"));
+  ASSERT_TRUE(test::export_ends(*Screen));
+  EXPECT_EQ(VersionsBeforeTheFile.load(), 1);
+  EXPECT_EQ(VersionsAfterTheFile.load(), 0);
+  const std::vector<test::StatementLog::Entry> Written = Writes.entries();
+  ASSERT_FALSE(Written.empty());
+  for (const test::StatementLog::Entry& E : Written)
+    EXPECT_NE(E.Thread, QThread::currentThread()) << "the interface thread wrote: " << E.Sql.left(60).toStdString();
+  QFile File(Target);
+  ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(File.readAll()), Text);
+  const std::vector<ProposalVersion> Versions = Proposals.list_versions(*Screen->open_proposal().id());
+  ASSERT_EQ(Versions.size(), 1u);
+  EXPECT_EQ(Versions[0].Label, QStringLiteral("As exported to TXT"));
+  QTextDocument Kept;
+  Kept.setHtml(Versions[0].ContentHtml);
+  EXPECT_EQ(Kept.toPlainText(), Text);
+  EXPECT_EQ(test::toast_texts_over(*Screen, 10), QStringList{QStringLiteral("Exported \"out.txt\"")});
+  // What was typed meanwhile is stored by the saves that follow the export's.
+  ASSERT_TRUE(test::saves_settle(Screen->open_proposal(), 10000));
+  QTextDocument Stored;
+  Stored.setHtml(Proposals.get_by_id(*Screen->open_proposal().id())->ContentHtml);
+  EXPECT_EQ(Stored.toPlainText(), Text + QStringLiteral(" typed while it is written"));
+}
+
+// Another program holding the database does not hold the export up: the window answers, the file
+// is written from the text on screen, the box after the toast names the database and says the
+// version was not recorded, the banner says the text waits, and it is stored once the hold ends.
+TEST_F(ProposalMakerExportTest, AHeldDatabaseLeavesTheFileWrittenAndSaysTheVersionWasNotRecorded) {
+  auto Screen = open_with_words(1000);
+  ASSERT_TRUE(test::saves_settle(Screen->open_proposal(), 10000));
+  const QString Text = words(1000) + QStringLiteral(" held");
+  const QString Target = path(QStringLiteral("held.txt"));
+  Ask->MenuChoice = QStringLiteral("TXT");
+  Ask->FileAnswers = {Target};
+  {
+    test::HeldDatabase Other(Proposals.DbPath);
+    const test::StatementLog Tries(QStringLiteral("BEGIN IMMEDIATE"));
+    probe(*Screen).editor()->setPlainText(Text);
+    EXPECT_LT(test::time_of([&] { probe(*Screen).export_button()->click(); }), test::A_MOMENT_AND_SOME);
+    ASSERT_TRUE(test::export_ends(*Screen));
+    const std::vector<test::StatementLog::Entry> Tried = Tries.entries();
+    ASSERT_FALSE(Tried.empty());
+    for (const test::StatementLog::Entry& E : Tried)
+      EXPECT_NE(E.Thread, QThread::currentThread()) << "the interface thread waited for the held file";
+    ASSERT_FALSE(Ask->Log.empty());
+    EXPECT_EQ(Ask->Log.back().Title, QStringLiteral("Version Not Recorded"));
+    const QString Said = Ask->Log.back().Text;
+    EXPECT_TRUE(Said.startsWith(QStringLiteral("The proposal was exported, but its version \"As exported to TXT\" could "
+                                               "not be recorded in ")))
+        << Said.toStdString();
+    EXPECT_TRUE(Said.contains(shown_path(Proposals.DbPath))) << Said.toStdString();
+    EXPECT_TRUE(Said.contains(QStringLiteral("another program is using the database"))) << Said.toStdString();
+    EXPECT_TRUE(Screen->open_proposal().is_save_failing());
+  }
+  QFile File(Target);
+  ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(File.readAll()), Text);
+  EXPECT_EQ(versions_of(*Screen), 0u);
+  QTimer* Forced = test::forced_save_timer(Screen->open_proposal());
+  ASSERT_NE(Forced, nullptr);
+  Forced->setInterval(20);
+  ASSERT_TRUE(test::wait_until([&] { return !Screen->open_proposal().is_save_failing(); }, test::GENEROUS_WAIT_MS));
+  QTextDocument Stored;
+  Stored.setHtml(Proposals.get_by_id(*Screen->open_proposal().id())->ContentHtml);
+  EXPECT_EQ(Stored.toPlainText(), Text) << "nothing is lost";
 }
 
 TEST_F(ProposalMakerExportTest, AStoreThatCannotTakeTheVersionStillGetsTheFileWrittenAndSaysSo) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -25,7 +26,10 @@ class StatementLog {
   };
 
   explicit StatementLog(QString Prefix) : StatementLog(QStringList{std::move(Prefix)}) {}
-  explicit StatementLog(QStringList Prefixes) : prefixes_(std::move(Prefixes)) {
+  // With Witness, each statement recorded is handed to it first, on the thread that runs it, as
+  // the statement starts: what stands then (a file written or not yet) can be looked at there.
+  explicit StatementLog(QStringList Prefixes, std::function<void(const QString& Sql)> Witness = {})
+      : prefixes_(std::move(Prefixes)), witness_(std::move(Witness)) {
     current().store(this);
     sqlite3_auto_extension(reinterpret_cast<void (*)()>(&attach));
   }
@@ -58,12 +62,14 @@ class StatementLog {
     sqlite3_free(Expanded);
     if (std::none_of(Log->prefixes_.begin(), Log->prefixes_.end(), [&Sql](const QString& P) { return Sql.startsWith(P); }))
       return 0;
+    if (Log->witness_) Log->witness_(Sql);
     const std::lock_guard<std::mutex> Lock(Log->mutex_);
     Log->entries_.push_back({Sql, QThread::currentThread()});
     return 0;
   }
 
   const QStringList prefixes_;
+  const std::function<void(const QString& Sql)> witness_;
   mutable std::mutex mutex_;
   std::vector<Entry> entries_;
 };

@@ -25,6 +25,12 @@
 # (PRAG)"); the first template the search lists is the one started from.
 # FONTCONFIG_FILE in the environment is handed to the program: the font set it runs with (for
 # example tools/fonts/urw-fonts.conf).
+# OPEN_TITLE=TEXT in the environment: the start of the title by which the actions on the imported
+# proposal (preview, export, resize, the restores, back-to-few, plantick) choose it in "Open:"
+# (default "Helping", the corpus file's).
+# PING_INTERVAL=MS in the environment pings the measured window every MS ms (default 100).
+# RESIZE_TO=WxH[,WxH...] in the environment has the resize action size the window to each size in
+# turn, two seconds apart (and then back), instead of its three narrower steps.
 # SHAPE_HTML=FILE in the environment puts that HTML in place of the imported proposal's text in the
 # prepared home, as a text the writer wrote (no import plan, no source formatting kept): the reopen
 # then opens that shape (bench/proposal_open --write-html SHAPE FILE writes the benches' shapes).
@@ -331,7 +337,7 @@ start_ping() {  # NAME [window_ping options...]
   shift
   local Id
   Id=$(window_id "$MAIN") || { log "the main window is not there to ping"; return 1; }
-  "$PING" --id "$Id" "$@" >"$PING_LOG" 2>&1 &
+  "$PING" --id "$Id" ${PING_INTERVAL:+--interval "$PING_INTERVAL"} "$@" >"$PING_LOG" 2>&1 &
   PING_PID=$!
   local I
   for I in $(seq 50); do
@@ -644,7 +650,7 @@ settle_result() {  # SECONDS START
 # The imported proposal opened, its History shown and the restore of its first version asked:
 # "Restore Version" waits for its Yes.
 restore_first_version_asked() {
-  open_proposal Helping
+  open_proposal "${OPEN_TITLE:-Helping}"
   click_in "$MAIN" $RIBBON_HISTORY
   wait_window 'Version History' 10 >/dev/null || { record "$Action" "$Size" "the History dialog did not open"; return 1; }
   sleep 1
@@ -712,7 +718,7 @@ run_action() {  # ACTION SIZE TRY
       click_in '^Budget Editor$' $BUDGET_EDITOR_SAVE
       Note="total set to 1000 in the Budget Editor, Save clicked" ;;
     plantick)
-      open_proposal Helping
+      open_proposal "${OPEN_TITLE:-Helping}"
       sleep 2
       snap 02-imported-open
       local Id Ax Ay
@@ -758,7 +764,7 @@ run_action() {  # ACTION SIZE TRY
       Note="the imported $(basename "$IMPORT_FILE") chosen in Open: while Alpha is open"
       After=Type ;;
     back-to-few)
-      open_proposal Helping
+      open_proposal "${OPEN_TITLE:-Helping}"
       sleep 5
       snap 02-long-plan
       start_ping back-to-few --duration "$HOLD"
@@ -767,7 +773,7 @@ run_action() {  # ACTION SIZE TRY
       sleep 0.3; snap 03-few-rows
       Note="Alpha chosen in Open: while the imported $(basename "$IMPORT_FILE") is open" ;;
     preview)
-      open_proposal Helping
+      open_proposal "${OPEN_TITLE:-Helping}"
       sleep 5
       snap 02-opened
       start_ping preview --duration "$HOLD"
@@ -775,7 +781,7 @@ run_action() {  # ACTION SIZE TRY
       sleep 0.4; snap 03-preview-asked
       Note="Preview clicked on the imported $(basename "$IMPORT_FILE")" ;;
     export)
-      open_proposal Helping
+      open_proposal "${OPEN_TITLE:-Helping}"
       sleep 5
       snap 02-opened
       if ! open_pdf_save_dialog; then
@@ -829,7 +835,7 @@ run_action() {  # ACTION SIZE TRY
       fi
       After="Pdf=$SHOT_DIR/home/template.pdf" ;;
     resize)
-      open_proposal Helping
+      open_proposal "${OPEN_TITLE:-Helping}"
       sleep 3
       snap 02-opened
       local Wid W H
@@ -840,15 +846,27 @@ run_action() {  # ACTION SIZE TRY
       # No narrower than the program's minimum size, which no window manager holds it to here.
       local Min
       Min=$(xprop -id "$Wid" WM_NORMAL_HINTS | sed -n 's/.*minimum size: \([0-9]*\) by.*/\1/p')
-      for Step in 1 2 3; do
-        local To=$((W - Step * 30))
-        [ -n "$Min" ] && [ "$To" -lt "$Min" ] && To=$Min
-        xdotool windowsize "$Wid" "$To" "$H"; sleep 0.3
-      done
-      sleep 1.5; snap 03-narrower
-      xdotool windowsize "$Wid" "$W" "$H"; sleep 2
-      snap 04-wide-again
-      Note="the window made up to 90 px narrower in three steps, no further than its minimum size, then wide again, on the imported $(basename "$IMPORT_FILE")" ;;
+      if [ -n "${RESIZE_TO:-}" ]; then
+        local To Sizes
+        IFS=, read -r -a Sizes <<<"$RESIZE_TO"
+        for To in "${Sizes[@]}"; do
+          xdotool windowsize "$Wid" "${To%x*}" "${To#*x}"; sleep 2
+          snap "03-resized-$To"
+        done
+        xdotool windowsize "$Wid" "$W" "$H"; sleep 2
+        snap 04-back
+        Note="the window made ${RESIZE_TO//,/ then } from ${W}x${H}, then ${W}x${H} again, on the imported $(basename "$IMPORT_FILE")"
+      else
+        for Step in 1 2 3; do
+          local To=$((W - Step * 30))
+          [ -n "$Min" ] && [ "$To" -lt "$Min" ] && To=$Min
+          xdotool windowsize "$Wid" "$To" "$H"; sleep 0.3
+        done
+        sleep 1.5; snap 03-narrower
+        xdotool windowsize "$Wid" "$W" "$H"; sleep 2
+        snap 04-wide-again
+        Note="the window made up to 90 px narrower in three steps, no further than its minimum size, then wide again, on the imported $(basename "$IMPORT_FILE")"
+      fi ;;
     restore-imported)
       restore_first_version_asked || { stop_app; return; }
       start_ping restore-imported --duration "$HOLD"

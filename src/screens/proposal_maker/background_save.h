@@ -15,6 +15,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QObject;
 
@@ -41,6 +43,15 @@ struct BackgroundSaveResult {
   // The write gave up waiting for a database another program holds because a newer save took
   // its place (BackgroundSave::supersede): nothing was stored, and no failure is to be said.
   bool IsSuperseded = false;
+  // Of the earlier versions given (BackgroundSave::Writes::Earlier), how many were kept, in their
+  // order; EarlierError when one could not be kept (those after it were not tried).
+  std::size_t EarlierKept = 0;
+  std::exception_ptr EarlierError;
+  // The restore asked for after the record (BackgroundRestore): the record as the version made
+  // it, or RestoreError when nothing was restored. A record whose own save failed is not
+  // restored, and neither is set then.
+  std::optional<Proposal> Restored;
+  std::exception_ptr RestoreError;
 };
 
 // A budget whose own write failed, written on the save's worker right after its record: a
@@ -60,9 +71,56 @@ struct BackgroundVersion {
   bool IsPinned = false;
 };
 
+// A version asked for before the save, with the text of its own moment (made on the worker),
+// kept ahead of the record's newer text.
+struct BackgroundEarlierVersion {
+  BackgroundVersion Version;
+  std::function<QString()> Html;
+};
+
+// A stored version made the record's text, with the text it replaces kept as a version first
+// (ProposalRepository::restore_version), on the save's worker once the record is stored; a
+// record with nothing unsaved is not stored again first.
+struct BackgroundRestore {
+  std::int64_t VersionId = 0;
+  QString CreatedBy;
+  bool IsRecordStoredFirst = true;
+};
+
 class BackgroundSave {
  public:
   using Result = BackgroundSaveResult;
+
+  // What a save writes besides the record's row, and how long it waits for a database another
+  // program holds: the stores' own wait unless BusyTimeoutMs says less (a write the user waits
+  // for, who is told at once that it could not be made).
+  struct Writes {
+    std::function<QString()> MakeHtml;
+    // Kept first, in this order, before the record is stored.
+    std::vector<BackgroundEarlierVersion> Earlier;
+    std::optional<BackgroundVersion> Version;
+    std::optional<BackgroundBudget> Budget;
+    std::optional<BackgroundRestore> Restore;
+    std::optional<int> BusyTimeoutMs;
+  };
+
+  // The save of lend(), made by a worker of the caller's own before the work that follows it on
+  // that worker (the export's file, written from the record this save stored), so that the
+  // record, its version and that work keep their order without a second worker.
+  class Lent {
+   public:
+    // On that worker, first and once: makes the HTML, writes what was asked and returns the
+    // result, which is handed to Owner's thread at once too (OnEnded, unless wait() took it
+    // first). A Lent that no worker writes ends its save as failed once the last copy goes.
+    Result write() const;
+
+    // What lend() hands over: only background_save.cpp knows what it holds.
+    struct State;
+    explicit Lent(std::shared_ptr<State> Lending) : state_(std::move(Lending)) {}
+
+   private:
+    std::shared_ptr<State> state_;
+  };
 
   // Starts Store.save(Record) on a worker of Owner. OnEnded runs on the GUI thread with the
   // result while Owner exists, unless wait() took the result first. When MakeHtml is given, the
@@ -74,6 +132,15 @@ class BackgroundSave {
                                                std::function<QString()> MakeHtml = {},
                                                std::optional<BackgroundVersion> Version = std::nullopt,
                                                std::optional<BackgroundBudget> Budget = std::nullopt);
+  // The same save with What written in that order after the record: the budget, the version,
+  // the restore.
+  static std::shared_ptr<BackgroundSave> start(QObject* Owner, const ProposalRepository& Store, Proposal Record,
+                                               std::function<void(const Result&)> OnEnded, Writes What);
+  // The same save, not started: the worker that calls the Lent's write() makes it. Owner must
+  // keep that worker and join it before it goes.
+  static std::pair<std::shared_ptr<BackgroundSave>, Lent> lend(QObject* Owner, const ProposalRepository& Store,
+                                                               Proposal Record,
+                                                               std::function<void(const Result&)> OnEnded, Writes What);
 
   // Blocks until the write has ended and hands over its result; OnEnded then does not run. GUI
   // thread only, once.
@@ -98,6 +165,11 @@ class BackgroundSave {
 
  private:
   explicit BackgroundSave(std::int64_t RecordId) : record_id_(RecordId) {}
+  // What a worker writes, the stores it writes through copied for it.
+  struct Work;
+  static Work work_of(const ProposalRepository& Store, Proposal Record, Writes What);
+  // The writes of Work on the calling thread; the result, not handed over yet.
+  Result write_on_this_thread(Work& Job) const;
   void finish(Result Ended);
   // True the first time it is asked: the one hand-over of the result.
   bool take();

@@ -277,32 +277,22 @@ void OpenProposal::take_restored(Proposal Record) {
   Q_EMIT RecordChanged();
 }
 
-std::optional<Proposal> OpenProposal::restore_version(std::int64_t VersionId, QString* Failure) {
-  if (!record_ || !record_->Id) return std::nullopt;
-  // The text in the editor is stored first: the restore keeps the stored text as a version. A
-  // row that holds everything already is not written again.
-  if (has_unsaved_changes()) {
-    try {
-      store_now();
-    } catch (const std::exception& Error) {
-      note_save_failure(Error);
-      if (Failure != nullptr) *Failure = save_failure_;
-      return std::nullopt;
-    }
-    note_saved();
-  }
-  try {
-    return briefly([&] { return proposals_->restore_version(*record_->Id, VersionId, QString::fromUtf8(CREATED_BY)); });
-  } catch (const db::DbError& Error) {
-    // Nothing is pending: the banner, which speaks of what waits to be saved, stays as it is;
-    // the caller says that the restore was not made.
-    log_exception(QStringLiteral("restore version"), Error);
-    if (Failure != nullptr)
-      *Failure = store_failure::message(QStringLiteral("Quillora cannot restore the version in"), Error,
-                                        QStringLiteral("Nothing was changed; try again in a moment."),
-                                        proposals_->DbPath);
-    return std::nullopt;
-  }
+bool OpenProposal::restore_version(std::int64_t VersionId) {
+  if (!record_ || !record_->Id || running_restore_) return false;
+  // The text in the editor is stored first, after what waits before it: the restore keeps the
+  // stored text as a version. A row that holds everything already is not written again.
+  std::vector<BackgroundEarlierVersion> Earlier = take_what_waits();
+  const bool IsStoredFirst = !Earlier.empty() || has_unsaved_changes();
+  is_background_save_waiting_ = false;
+  // The document's copy for its HTML is taken only when its text is to be stored.
+  BackgroundSave::Writes What = background_writes(IsStoredFirst ? html_maker() : nullptr, nullptr);
+  What.Earlier = std::move(Earlier);
+  What.Restore = BackgroundRestore{VersionId, QString::fromUtf8(CREATED_BY), IsStoredFirst};
+  // The user waits for the restore, and is told at once that another program holds the file.
+  What.BusyTimeoutMs = db::INTERFACE_BUSY_TIMEOUT_MS;
+  running_restore_ = What.Restore;
+  background_save_ = BackgroundSave::start(this, *proposals_, *record_, background_save_ended(), std::move(What));
+  return true;
 }
 
 void OpenProposal::store_new() {

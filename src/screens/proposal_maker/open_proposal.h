@@ -24,6 +24,7 @@
 #include "repositories/grant_call_repository.h"
 #include "repositories/ngo_profile_repository.h"
 #include "repositories/proposal_repository.h"
+#include "screens/proposal_maker/background_save.h"
 #include "services/document/first_change_watch.h"
 #include "services/document/proposal_sections.h"
 #include "services/visuals/store.h"
@@ -35,8 +36,6 @@ class QTimer;
 
 namespace qz {
 
-class BackgroundSave;
-struct BackgroundSaveResult;
 class BudgetRepository;
 class GrantCallRepository;
 class NGOProfileRepository;
@@ -154,12 +153,16 @@ class OpenProposal : public QObject {
   // now. The caller loads that text into the document within a Loading scope.
   void take_restored(Proposal Record);
   // Stores the document's text (when anything of the record is unsaved), then makes the stored
-  // version VersionId the record's text, the text it replaces kept as a version: the restored
-  // record, for take_restored. None when nothing changed, with what the user is told in Failure:
-  // a record that could not be stored is said as a failing save too; a restore that could not be
-  // made with nothing else pending is said only there. A version whose snapshot cannot be read
-  // raises VersionDamagedError.
-  std::optional<Proposal> restore_version(std::int64_t VersionId, QString* Failure = nullptr);
+  // version VersionId the record's text, the text it replaces kept as a version, on a worker:
+  // the window answers while a long text is written. Its end is said once by RestoreEnded, with
+  // the restored record for take_restored, or none when nothing changed and what the user is
+  // told: a record that could not be stored is said as a failing save too; a restore that could
+  // not be made with nothing else pending (a held database, a version whose snapshot cannot be
+  // read) is said only there. A restore waits only a moment for a database another program
+  // holds, as the user waits for it. False, with nothing started or said, without a stored
+  // record or while another restore runs. The saves asked for meanwhile follow it.
+  bool restore_version(std::int64_t VersionId);
+  bool is_restoring() const { return running_restore_.has_value(); }
   // Stores a record that has no row yet, as it stands; a failure is said as a failing save, and
   // the next save stores it.
   void store_new();
@@ -295,6 +298,15 @@ class OpenProposal : public QObject {
   // The same, before a change that replaces text: false when the text or the version could not
   // be stored, which is said as a failing save; the change must then not be made.
   bool save_version(const QString& Label, const QString& Trigger, bool IsManual = false, bool IsPinned = false);
+  // The record stored with the document's text as it is now and then kept as the version Label
+  // (Trigger), both by the worker that writes the returned save first thing, before its own work
+  // on the record written (the export's file, which so holds the version's text): its HTML is
+  // made there from a copy taken now, and the interface thread waits for no write. The saves
+  // asked for meanwhile follow it; its result is taken in here as the worker hands it over. A
+  // version that cannot be kept is not asked for again: the caller says so, from the result. A
+  // database another program holds is waited for only a moment. That worker must be one this
+  // open proposal keeps (keep_worker). None without an open record.
+  std::optional<BackgroundSave::Lent> version_on_worker(const QString& Label, const QString& Trigger);
 
   // ---- The workers that run for the open proposal.
   // Keeps Worker (a started or starting thread) until it ends; close and the end of this object
@@ -380,6 +392,10 @@ class OpenProposal : public QObject {
   void ProfileReread();
   void ContextReread();
   void SectionsChanged();
+  // A restore (restore_version) ended: Restored is the record it made, for take_restored; none
+  // when nothing was restored, with what the user is told in Failure ("" when there is nothing
+  // more to say than that).
+  void RestoreEnded(const std::optional<Proposal>& Restored, const QString& Failure);
 
  private:
   // Stores the record with the document's text now, whatever loads, and says nothing of it: a
@@ -398,6 +414,20 @@ class OpenProposal : public QObject {
   // Starts the background save of the record with the HTML Html makes, kept as Version too when
   // one is given.
   void start_background_save(std::function<QString()> Html, const WaitingVersion* Version = nullptr);
+  // What the save of the record with the HTML Html makes writes (Version after it when given),
+  // the record's counts and held-back writes noted as the running save's.
+  BackgroundSave::Writes background_writes(std::function<QString()> Html, const WaitingVersion* Version);
+  // What takes a background save's result in on this thread, when its worker hands it over.
+  std::function<void(const BackgroundSaveResult&)> background_save_ended();
+  // Before a write that follows what waits (a version on a worker, a restore): the save under way
+  // is taken in (one waiting for a database another program holds gives way, one writing is
+  // waited for, as every save made at once waits for it), and the versions asked for before,
+  // with those a save could not keep, are handed over to be kept first, on the worker.
+  std::vector<BackgroundEarlierVersion> take_what_waits();
+  // The record's part of a save's result (take_save_result without the restore).
+  bool take_stored_record(std::int64_t RecordId, const BackgroundSaveResult& Ended);
+  // The end of the running restore, said by RestoreEnded.
+  void say_restore_ended(const BackgroundRestore& Restore, const BackgroundSaveResult& Ended);
   // After a background save: the next version that waits, else the save that waits, if any.
   void start_what_waits();
   // Takes in the result of a background save that has ended but was not handed over yet.
@@ -501,6 +531,13 @@ class OpenProposal : public QObject {
   std::vector<WaitingVersion> waiting_versions_;
   // The version the running background save keeps after it: asked for again when it is not kept.
   std::optional<WaitingVersion> running_version_;
+  // The versions asked for before that the running save keeps ahead of its record: those it could
+  // not keep are asked for again.
+  std::vector<WaitingVersion> running_earlier_;
+  // The running save was lent to a caller's worker, which says the failure of its version itself.
+  bool is_running_version_said_by_caller_ = false;
+  // The restore the running save makes after its record.
+  std::optional<BackgroundRestore> running_restore_;
   // Versions a save could not keep, in order: the next save keeps them before its text.
   std::vector<WaitingVersion> unkept_versions_;
   std::function<QDateTime()> clock_;

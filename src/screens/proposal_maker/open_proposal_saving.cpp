@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "core/crash_logger.h"
+#include "core/db.h"
 #include "core/store_failure.h"
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/background_save.h"
@@ -155,9 +156,10 @@ void OpenProposal::write_what_was_held(const BackgroundSaveResult& Ended) {
   if (is_budget_row_behind_ && !Ended.BudgetError) store_budget();
 }
 
-void OpenProposal::start_background_save(std::function<QString()> Html, const WaitingVersion* Version) {
-  std::optional<BackgroundVersion> Kept;
-  if (Version) Kept = BackgroundVersion{Version->Label, Version->Trigger, QString::fromUtf8(CREATED_BY)};
+BackgroundSave::Writes OpenProposal::background_writes(std::function<QString()> Html, const WaitingVersion* Version) {
+  BackgroundSave::Writes What;
+  What.MakeHtml = std::move(Html);
+  if (Version) What.Version = BackgroundVersion{Version->Label, Version->Trigger, QString::fromUtf8(CREATED_BY)};
   // The HTML is made on the save's worker, from a copy of the document taken when it was asked
   // for; the record takes it when the save's result comes in.
   saved_html_before_ = record_->ContentHtml;
@@ -168,24 +170,58 @@ void OpenProposal::start_background_save(std::function<QString()> Html, const Wa
   running_plan_change_count_ = plan_change_count_;
   if (Version) running_version_ = *Version;
   // A budget whose own write failed is written by this save's worker, right after the record.
-  std::optional<BackgroundBudget> Budget;
   running_budget_change_count_.reset();
   if (is_budget_row_behind_ && budget_) {
-    Budget.emplace(BackgroundBudget{*budgets_, *budget_});
+    What.Budget.emplace(BackgroundBudget{*budgets_, *budget_});
     running_budget_change_count_ = budget_change_count_;
   }
-  background_save_ = BackgroundSave::start(
-      this, *proposals_, *record_,
-      [this](const BackgroundSave::Result& Ended) {
-        if (!background_save_) return;
-        const std::shared_ptr<BackgroundSave> Ending = std::move(background_save_);
-        const bool IsStored = take_save_result(Ending->record_id(), Ended);
-        write_what_was_held(Ended);
-        // After a failure the next save is made by the forced timer or the user, not at once: a
-        // database another program holds would keep a worker waiting on it without a pause.
-        if (IsStored) start_what_waits();
-      },
-      std::move(Html), std::move(Kept), std::move(Budget));
+  return What;
+}
+
+std::function<void(const BackgroundSaveResult&)> OpenProposal::background_save_ended() {
+  return [this](const BackgroundSave::Result& Ended) {
+    if (!background_save_) return;
+    const std::shared_ptr<BackgroundSave> Ending = std::move(background_save_);
+    const bool IsRestore = running_restore_.has_value();
+    const bool IsStored = take_save_result(Ending->record_id(), Ended);
+    write_what_was_held(Ended);
+    // After a failure the next save is made by the forced timer or the user, not at once: a
+    // database another program holds would keep a worker waiting on it without a pause. A
+    // restore said its failure in its own box: what waited behind it follows.
+    if (IsStored || IsRestore) start_what_waits();
+  };
+}
+
+void OpenProposal::start_background_save(std::function<QString()> Html, const WaitingVersion* Version) {
+  BackgroundSave::Writes What = background_writes(std::move(Html), Version);
+  background_save_ = BackgroundSave::start(this, *proposals_, *record_, background_save_ended(), std::move(What));
+}
+
+std::vector<BackgroundEarlierVersion> OpenProposal::take_what_waits() {
+  take_ended_background_save();
+  finish_background_save();
+  ask_unkept_versions_again();
+  running_earlier_ = std::exchange(waiting_versions_, {});
+  std::vector<BackgroundEarlierVersion> Earlier;
+  for (const WaitingVersion& Version : running_earlier_)
+    Earlier.push_back({BackgroundVersion{Version.Label, Version.Trigger, QString::fromUtf8(CREATED_BY)}, Version.Html});
+  return Earlier;
+}
+
+std::optional<BackgroundSave::Lent> OpenProposal::version_on_worker(const QString& Label, const QString& Trigger) {
+  if (!record_) return std::nullopt;
+  // A record not stored yet gets its row at once, as every save gives it: the saves after it
+  // name that row.
+  if (!record_->Id) save();
+  std::vector<BackgroundEarlierVersion> Earlier = take_what_waits();
+  BackgroundSave::Writes What = background_writes(html_maker(), nullptr);
+  What.Earlier = std::move(Earlier);
+  What.Version = BackgroundVersion{Label, Trigger, QString::fromUtf8(CREATED_BY)};
+  What.BusyTimeoutMs = db::INTERFACE_BUSY_TIMEOUT_MS;
+  is_running_version_said_by_caller_ = true;
+  auto [Save, Lent] = BackgroundSave::lend(this, *proposals_, *record_, background_save_ended(), std::move(What));
+  background_save_ = std::move(Save);
+  return std::move(Lent);
 }
 
 void OpenProposal::take_ended_background_save() {
@@ -241,6 +277,20 @@ bool OpenProposal::store_waiting_version(const WaitingVersion& Version) {
 }
 
 bool OpenProposal::take_save_result(std::int64_t RecordId, const BackgroundSaveResult& Ended) {
+  const std::optional<BackgroundRestore> Restore = std::exchange(running_restore_, std::nullopt);
+  bool IsStored = true;
+  if (!Restore || Restore->IsRecordStoredFirst) {
+    IsStored = take_stored_record(RecordId, Ended);
+  } else {
+    // The row held everything: nothing of the record was written.
+    saved_html_before_.clear();
+    running_budget_change_count_.reset();
+  }
+  if (Restore) say_restore_ended(*Restore, Ended);
+  return IsStored;
+}
+
+bool OpenProposal::take_stored_record(std::int64_t RecordId, const BackgroundSaveResult& Ended) {
   // The record holds the HTML the worker made, unless the record was replaced (a version
   // restored, another proposal opened) while the save ran.
   const bool IsSameRecord = record_ && record_->Id.value_or(0) == RecordId;
@@ -248,7 +298,14 @@ bool OpenProposal::take_save_result(std::int64_t RecordId, const BackgroundSaveR
     record_->ContentHtml = Ended.ContentHtml;
   saved_html_before_.clear();
   std::optional<WaitingVersion> Version = std::exchange(running_version_, std::nullopt);
+  std::vector<WaitingVersion> Earlier = std::exchange(running_earlier_, {});
+  const bool IsVersionSaidByCaller = std::exchange(is_running_version_said_by_caller_, false);
   const std::optional<std::uint64_t> BudgetCount = std::exchange(running_budget_change_count_, std::nullopt);
+  // The earlier versions the save could not keep are kept by the next save, ahead of the others.
+  if (IsSameRecord && Ended.EarlierKept < Earlier.size())
+    unkept_versions_.insert(unkept_versions_.begin(),
+                            std::make_move_iterator(Earlier.begin() + std::ptrdiff_t(Ended.EarlierKept)),
+                            std::make_move_iterator(Earlier.end()));
   // A version the save did not keep is kept by the next save, before the text it writes.
   if ((Ended.Error || Ended.VersionError) && Version && IsSameRecord) unkept_versions_.push_back(std::move(*Version));
   if (Ended.Error) {
@@ -269,9 +326,42 @@ bool OpenProposal::take_save_result(std::int64_t RecordId, const BackgroundSaveR
     is_budget_row_behind_ = false;
   }
   note_saved();
+  if (Ended.EarlierError) note_save_failure_of(Ended.EarlierError);
   if (Ended.BudgetError) note_save_failure_of(Ended.BudgetError);
-  if (Ended.VersionError) note_save_failure_of(Ended.VersionError);
+  if (Ended.VersionError && !IsVersionSaidByCaller) note_save_failure_of(Ended.VersionError);
   return true;
+}
+
+void OpenProposal::say_restore_ended(const BackgroundRestore& Restore, const BackgroundSaveResult& Ended) {
+  std::optional<Proposal> Restored;
+  QString Failure;
+  if (Restore.IsRecordStoredFirst && Ended.Error) {
+    // The text in the editor could not be stored: nothing was restored, and the failing save
+    // says why.
+    Failure = save_failure_;
+  } else if (Ended.Restored) {
+    Restored = Ended.Restored;
+  } else if (Ended.RestoreError) {
+    try {
+      std::rethrow_exception(Ended.RestoreError);
+    } catch (const VersionDamagedError& Error) {
+      // The store refuses a snapshot it cannot read and changes nothing; its text says what to do.
+      Failure = Error.message();
+    } catch (const db::DbError& Error) {
+      // Nothing else is pending: the banner, which speaks of what waits to be saved, stays as it
+      // is; the restore's own box says that it was not made.
+      log_exception(QStringLiteral("restore version"), Error);
+      Failure = store_failure::message(QStringLiteral("Quillora cannot restore the version in"), Error,
+                                       QStringLiteral("Nothing was changed; try again in a moment."),
+                                       proposals_->DbPath);
+    } catch (const std::exception& Error) {
+      log_exception(QStringLiteral("restore version"), Error);
+    } catch (...) {
+      log_exception(QStringLiteral("restore version"), QStringLiteral("unknown error"));
+    }
+  }
+  // The quit and the proposal's end drop it: what would take it in is going.
+  if (!is_ending_) Q_EMIT RestoreEnded(Restored, Failure);
 }
 
 void OpenProposal::note_saved() {

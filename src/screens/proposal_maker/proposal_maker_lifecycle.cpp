@@ -150,6 +150,11 @@ void ZozozuviVazazScreen::connect_signals() {
   // the banner goes once a save works.
   qz::connect(&open_, &OpenProposal::Saved, this, &ZozozuviVazazScreen::on_saved);
   qz::connect(&open_, &OpenProposal::SaveFailed, this, &ZozozuviVazazScreen::on_save_failed);
+  // A restore writes on a worker; the restored text goes in once it has ended, whether or not its
+  // history is still open to say so.
+  qz::connect(&open_, &OpenProposal::RestoreEnded, this, [this](const std::optional<Proposal>& Restored) {
+    if (Restored && is_alive()) on_proposal_restored(*Restored);
+  });
   // A renamed proposal reads its new title in the list of saved proposals, not the one it was
   // listed with when the list was filled.
   qz::connect(&open_, &OpenProposal::RecordChanged, this, &ZozozuviVazazScreen::retitle_open_proposal_entry);

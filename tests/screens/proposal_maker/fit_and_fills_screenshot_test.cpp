@@ -123,11 +123,14 @@ TEST_F(FitAndFillsScreenshot, DISABLED_VersionHistoryUnderTheRestoredBox) {
     Copy.ContentHtml = QStringLiteral("<h1>Intro</h1><p>body %1</p>").arg(I);
     Repo.create_version(Copy, {}, QStringLiteral("auto-export"), QStringLiteral("You"));
   }
+  VersionHistoryDialog* Shown = nullptr;
   VersionHistoryDialog History(ProposalVersionEdits(Repo), *Repo.get_by_id(*Doc.Id), QStringLiteral("You"), nullptr,
-                               [&](std::int64_t VersionId, QString&) {
-                                 return std::optional<Proposal>(
-                                     Repo.restore_version(*Doc.Id, VersionId, QStringLiteral("You")));
+                               [&](std::int64_t VersionId) {
+                                 Shown->restore_ended(Repo.restore_version(*Doc.Id, VersionId, QStringLiteral("You")),
+                                                      QString());
+                                 return true;
                                });
+  Shown = &History;
   History.show();
   History.checkboxes_by_version_id()[1].second->setChecked(true);
   Ask->OnInformation = [&] {

@@ -8,12 +8,14 @@
 #include <optional>
 
 #include "screens/proposal_maker/versions/dialogs.h"
+#include "support/wait.h"
 
 namespace qz::test {
 
 // For a prompter's exec_dialog: when Dialog is the version history, checks the newest version
-// labelled Label, alone, and clicks Restore (the prompter answers the question that follows);
-// false when Dialog is no history or lists no such version.
+// labelled Label, alone, and clicks Restore (the prompter answers the question that follows),
+// then waits for the restore's end, as the dialog does before it closes; false when Dialog is no
+// history or lists no such version.
 inline bool restore_in_history(QDialog& Dialog, const QString& Label) {
   auto* History = qobject_cast<VersionHistoryDialog*>(&Dialog);
   if (History == nullptr) return false;
@@ -26,7 +28,7 @@ inline bool restore_in_history(QDialog& Dialog, const QString& Label) {
   if (!Wanted) return false;
   for (const auto& [VersionId, Box] : History->checkboxes_by_version_id()) Box->setChecked(VersionId == *Wanted);
   History->restore_button->click();
-  return true;
+  return poll_until([History] { return !History->is_restoring(); });
 }
 
 }  // namespace qz::test

@@ -536,12 +536,14 @@ TEST_F(LargeTextReadingTest, ARestoreAnswersBeforeTheVersionIsReadAndShowsItOnce
     auto* Dialog = qobject_cast<VersionHistoryDialog*>(QApplication::activeModalWidget());
     if (Dialog == nullptr) return;
     for (const auto& [VersionId, Box] : Dialog->checkboxes_by_version_id()) Box->setChecked(VersionId == Kept);
-    Dialog->restore_button->click();
-    IsDriven = true;
     // Straight after the restore: the editor is empty and write-locked, the record holds the
     // version's text, and a save stores that text.
-    WasHeldBack = editor().toPlainText().isEmpty() && editor().is_write_locked() && Open.is_text_in_record() &&
-                  Open.save() && Proposals.get_by_id(Id)->ContentHtml == Open.record()->ContentHtml;
+    qz::connect(Dialog, &VersionHistoryDialog::ProposalRestored, Dialog, [&] {
+      WasHeldBack = editor().toPlainText().isEmpty() && editor().is_write_locked() && Open.is_text_in_record() &&
+                    Open.save() && Proposals.get_by_id(Id)->ContentHtml == Open.record()->ContentHtml;
+    });
+    Dialog->restore_button->click();
+    IsDriven = true;
     Dialog->reject();
   });
   probe(*Screen).history_button()->click();
@@ -586,10 +588,12 @@ TEST_F(LargeTextReadingTest, TheRestoredBoxShowsOnceTheRestoredTextIsIn) {
       if (!History.isNull()) History->reject();
     });
     for (const auto& [VersionId, Box] : History->checkboxes_by_version_id()) Box->setChecked(VersionId == Kept);
+    qz::connect(History.data(), &VersionHistoryDialog::ProposalRestored, History.data(), [&] {
+      BandAtRestore = Count.text();
+      BoxesAtRestore = Boxes.size();
+    });
     History->restore_button->click();
     IsDriven = true;
-    BandAtRestore = Count.text();
-    BoxesAtRestore = Boxes.size();
   });
   probe(*Screen).history_button()->click();
   ASSERT_TRUE(IsDriven);

@@ -107,6 +107,18 @@ class OpenProposalTest : public ::testing::Test {
     Open.note_edited();
   }
 
+  // A restore of VersionId, as the History dialog asks for it, waited for: the restored record, or
+  // none with what the user is told.
+  static std::pair<std::optional<Proposal>, QString> restore(OpenProposal& Open, std::int64_t VersionId) {
+    std::optional<std::pair<std::optional<Proposal>, QString>> Ended;
+    QObject Context;
+    qz::connect(&Open, &OpenProposal::RestoreEnded, &Context,
+                [&](const std::optional<Proposal>& Restored, const QString& Failure) { Ended.emplace(Restored, Failure); });
+    EXPECT_TRUE(Open.restore_version(VersionId));
+    EXPECT_TRUE(test::poll_until([&] { return Ended.has_value(); })) << "the restore ends";
+    return Ended.value_or(std::pair<std::optional<Proposal>, QString>{});
+  }
+
   QString stored_text(std::int64_t Id) const { return plain(Store.get_by_id(Id)->ContentHtml); }
   // The texts of the record's versions, oldest first.
   QStringList version_texts(std::int64_t Id) const {
@@ -692,8 +704,8 @@ TEST_F(OpenProposalTest, EveryInterfaceThreadWriteWaitsOnlyAMomentForAHeldDataba
       {"a plan note", On([](OpenProposal& Open) { Open.add_plan_note(QStringLiteral("Checked by hand.")); })},
       // Nothing else waits: only the caller is told (the History dialog's box).
       {"a version restored", On([this](OpenProposal& Open) {
-         QString Failure;
-         EXPECT_FALSE(Open.restore_version(*Store.list_versions(*Open.id()).front().Id, &Failure).has_value());
+         const auto [Restored, Failure] = restore(Open, *Store.list_versions(*Open.id()).front().Id);
+         EXPECT_FALSE(Restored.has_value());
          EXPECT_TRUE(Failure.contains(QStringLiteral("another program is using the database"))) << Failure.toStdString();
          EXPECT_FALSE(Open.is_save_failing());
        })},
@@ -791,16 +803,19 @@ TEST_F(OpenProposalTest, ARestoreRefusedByAHeldDatabaseLeavesAFailureOnlyWhereSo
   qz::connect(&Open, &OpenProposal::SaveFailed, &Open, [&](const QString& Message) { Failed << Message; });
   {
     HeldDatabase Other(Store.DbPath);
-    QString Failure;
-    EXPECT_FALSE(Open.restore_version(VersionId, &Failure).has_value());
-    EXPECT_TRUE(Failure.startsWith(QStringLiteral("Quillora cannot restore the version in"))) << Failure.toStdString();
+    {
+      const auto [Restored, Failure] = restore(Open, VersionId);
+      EXPECT_FALSE(Restored.has_value());
+      EXPECT_TRUE(Failure.startsWith(QStringLiteral("Quillora cannot restore the version in"))) << Failure.toStdString();
+    }
     EXPECT_FALSE(Open.is_save_failing());
     EXPECT_TRUE(Failed.isEmpty()) << Failed.join('|').toStdString();
     EXPECT_FALSE(Open.has_unsaved_changes());
 
     type(Open, Document, QStringLiteral(" two"));
     Open.cancel_pending_save();
-    EXPECT_FALSE(Open.restore_version(VersionId, &Failure).has_value());
+    const auto [Restored, Failure] = restore(Open, VersionId);
+    EXPECT_FALSE(Restored.has_value());
     EXPECT_TRUE(Open.is_save_failing());
     EXPECT_TRUE(Failure.endsWith(QStringLiteral("Your text is still in the editor, and Quillora keeps trying to save it.")))
         << Failure.toStdString();
@@ -811,6 +826,44 @@ TEST_F(OpenProposalTest, ARestoreRefusedByAHeldDatabaseLeavesAFailureOnlyWhereSo
   ASSERT_TRUE(test::wait_until([&] { return !Open.is_save_failing(); }, test::GENEROUS_WAIT_MS))
       << "the retry stores what waited";
   EXPECT_EQ(stored_text(Id), QStringLiteral("First two"));
+}
+
+// A restore writes on a worker: the text not stored yet first, kept as the "Before restore"
+// version, then the version made the text; a snapshot the store cannot read is refused in the
+// store's own words and changes nothing.
+TEST_F(OpenProposalTest, ARestoreStoresTheWaitingTextAndMakesTheVersionTheTextOnAWorker) {
+  for (const bool IsDamaged : {false, true}) {
+    SCOPED_TRACE(IsDamaged ? "a damaged snapshot" : "a readable one");
+    OpenProposal Open(stores());
+    QTextDocument Document;
+    const std::int64_t Id = open_stored(Open, Document, QStringLiteral("<p>First</p>"));
+    Open.create_version(QStringLiteral("Earlier"), QStringLiteral("manual"), true);
+    const std::int64_t VersionId = *Store.list_versions(Id).front().Id;
+    if (IsDamaged) {
+      db::Connection Conn(Store.DbPath);
+      Conn.run(QStringLiteral("UPDATE proposal_versions SET ContentCompressed=? WHERE Id=?"),
+               {QByteArray("not zlib"), qlonglong(VersionId)});
+    }
+    type(Open, Document, QStringLiteral(" two"));
+    Open.cancel_pending_save();
+    const test::StatementLog Writes(
+        QStringList{QStringLiteral("INSERT INTO proposal_versions"), QStringLiteral("UPDATE proposals")});
+    const auto [Restored, Failure] = restore(Open, VersionId);
+    for (const test::StatementLog::Entry& E : Writes.entries())
+      EXPECT_NE(E.Thread, QThread::currentThread()) << "the interface thread wrote: " << E.Sql.left(60).toStdString();
+    EXPECT_FALSE(Open.is_restoring());
+    EXPECT_FALSE(Open.is_save_failing());
+    EXPECT_EQ(stored_text(Id), IsDamaged ? QStringLiteral("First two") : QStringLiteral("First"));
+    if (IsDamaged) {
+      EXPECT_FALSE(Restored.has_value());
+      EXPECT_TRUE(Failure.startsWith(QStringLiteral("Version 1 of this proposal cannot be restored"))) << Failure.toStdString();
+      EXPECT_EQ(version_texts(Id).size(), 1);
+      continue;
+    }
+    ASSERT_TRUE(Restored.has_value());
+    EXPECT_EQ(plain(Restored->ContentHtml), QStringLiteral("First"));
+    EXPECT_EQ(version_texts(Id), (QStringList{QStringLiteral("First"), QStringLiteral("First two"), QStringLiteral("First")}));
+  }
 }
 
 // A budget change whose write fails is kept as changed, shown, counted as unsaved and stored by

@@ -106,12 +106,25 @@ class VersionDialogsTest : public test::TempDirTest {
 
   // The dialog as the screen opens it, its restore made by the store (the open proposal's is
   // tested with it).
+  // Its restore ends at once, as a store's does; a snapshot the store cannot read is said with the
+  // store's own words, as the open proposal says it.
   std::unique_ptr<VersionHistoryDialog> open_history() {
-    return std::make_unique<VersionHistoryDialog>(
+    auto Shown = std::make_shared<VersionHistoryDialog*>(nullptr);
+    auto D = std::make_unique<VersionHistoryDialog>(
         ProposalVersionEdits(Repo), *Repo.get_by_id(*Doc.Id), QStringLiteral("You"), nullptr,
-        [this](std::int64_t VersionId, QString&) {
-          return std::optional<Proposal>(Repo.restore_version(*Doc.Id, VersionId, QStringLiteral("You")));
+        [this, Shown](std::int64_t VersionId) {
+          std::optional<Proposal> Restored;
+          QString Failure;
+          try {
+            Restored = Repo.restore_version(*Doc.Id, VersionId, QStringLiteral("You"));
+          } catch (const VersionDamagedError& E) {
+            Failure = E.message();
+          }
+          (*Shown)->restore_ended(Restored, Failure);
+          return true;
         });
+    *Shown = D.get();
+    return D;
   }
   static void check(VersionHistoryDialog& D, std::initializer_list<std::int64_t> Numbers) {
     for (std::int64_t Number : Numbers)

@@ -3,6 +3,7 @@
 #include "core/crash_logger.h"
 #include "core/db.h"
 #include "core/font_manager.h"
+#include "core/guarded.h"
 #include "core/locale_service.h"
 #include "core/qt_connect.h"
 #include "core/store_failure.h"
@@ -30,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace qz::version_dialogs {
 
@@ -347,6 +349,10 @@ VersionHistoryDialog::VersionHistoryDialog(ProposalVersionEdits Versions, Propos
   delete_button = widgets_common::make_button(QStringLiteral("Delete"), QStringLiteral("danger"));
   for (QPushButton* Button : {compare_button, open_button, restore_button, rename_button, pin_button, delete_button})
     Buttons->addWidget(Button);
+  restoring_label_ = new QLabel(QStringLiteral("Restoring the version…"));
+  restoring_label_->setObjectName(QStringLiteral("VersionHistoryRestoring"));
+  restoring_label_->hide();
+  Root->addWidget(restoring_label_);
   Root->addLayout(Buttons);
 
   qz::connect(compare_button, &QPushButton::clicked, this, [this] { on_compare_clicked(); });
@@ -479,37 +485,60 @@ void VersionHistoryDialog::on_restore_clicked() {
 void VersionHistoryDialog::restore_from_compare(qint64 VersionId) { do_restore(VersionId); }
 
 void VersionHistoryDialog::do_restore(std::int64_t VersionId) {
+  if (is_restoring_) return;
   if (!confirm(this, QStringLiteral("Restore Version"),
                QStringLiteral("This is non-destructive: your current draft is snapshotted first, then this version "
                               "becomes the new current draft. Continue?")))
     return;
-  std::optional<Proposal> Restored;
-  QString Failure;
+  // The restore writes on a worker: the dialog waits for its end, which may come at once.
+  set_restoring(true);
+  bool IsStarted = false;
   try {
-    if (restore_) {
-      const db::BusyTimeoutLimit Brief(db::INTERFACE_BUSY_TIMEOUT_MS);
-      Restored = restore_(VersionId, Failure);
-    }
-  } catch (const VersionDamagedError& E) {
-    // The store refuses a snapshot it cannot read and changes nothing; its text says what to do.
-    prompter::current().warning(this, QStringLiteral("Cannot Restore"), E.message());
-    return;
-  } catch (const db::DbError& E) {
-    log_exception(QStringLiteral("restore version"), E);
-    Failure = store_failure::message(QStringLiteral("Quillora cannot restore the version in"), E,
-                                     QStringLiteral("Nothing was changed; try again in a moment."), repository_.DbPath);
+    IsStarted = restore_ && restore_(VersionId);
+  } catch (...) {
+    set_restoring(false);
+    throw;
   }
+  if (!IsStarted) restore_ended(std::nullopt, QString());
+}
+
+void VersionHistoryDialog::restore_ended(const std::optional<Proposal>& Restored, const QString& Failure) {
+  if (!is_restoring_) return;
+  set_restoring(false);
   if (!Restored) {
     prompter::current().warning(this, QStringLiteral("Cannot Restore"),
                                 Failure.isEmpty() ? QStringLiteral("The version could not be restored. Nothing was changed.")
                                                   : Failure);
-    return;
+  } else {
+    proposal_ = *Restored;
+    reload_versions();
+    is_restored_notice_held_ = false;
+    Q_EMIT ProposalRestored(proposal_);
+    if (!is_restored_notice_held_) show_restored_notice(this);
   }
-  proposal_ = std::move(*Restored);
-  reload_versions();
-  is_restored_notice_held_ = false;
-  Q_EMIT ProposalRestored(proposal_);
-  if (!is_restored_notice_held_) show_restored_notice(this);
+  if (const std::optional<int> Asked = std::exchange(close_asked_, std::nullopt)) QDialog::done(*Asked);
+}
+
+void VersionHistoryDialog::set_restoring(bool IsRestoring) {
+  is_restoring_ = IsRestoring;
+  for (QPushButton* Button : {compare_button, open_button, restore_button, rename_button, pin_button, delete_button})
+    Button->setEnabled(!IsRestoring);
+  restoring_label_->setVisible(IsRestoring);
+  if (IsRestoring)
+    setCursor(Qt::BusyCursor);
+  else
+    unsetCursor();
+}
+
+void VersionHistoryDialog::done(int Result) {
+  guarded(QStringLiteral("closing the version history"), [&] {
+    // The restore's end is said over this dialog, and its text put in, before it closes.
+    if (is_restoring_) {
+      close_asked_ = Result;
+      return;
+    }
+    QDialog::done(Result);
+  });
 }
 
 void VersionHistoryDialog::show_restored_notice(QWidget* Parent) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 class QCheckBox;
+class QLabel;
 class QPushButton;
 class QTextDocument;
 class QTextEdit;
@@ -97,10 +98,9 @@ class CompareDialog : public QDialog {
 class VersionHistoryDialog : public QDialog {
   Q_OBJECT
  public:
-  // Makes the version VersionId the proposal's text: the restored proposal, or none when it could
-  // not be done, with what the user is told in Failure. Raises VersionDamagedError for a
-  // snapshot that cannot be read.
-  using Restorer = std::function<std::optional<Proposal>(std::int64_t VersionId, QString& Failure)>;
+  // Starts making the version VersionId the proposal's text, whose end the restorer's owner tells
+  // by restore_ended (at once or later); false when no restore could be started.
+  using Restorer = std::function<bool(std::int64_t VersionId)>;
   // Reads the list at once; a list that cannot be read says so in its place, with the file and
   // what to do, and the dialog still opens. CreatedBy is recorded on the versions a restore
   // creates. Without Restore, nothing can be restored.
@@ -131,6 +131,14 @@ class VersionHistoryDialog : public QDialog {
   void hold_restored_notice() { is_restored_notice_held_ = true; }
   // The box that confirms a restore ("Restored"), over Parent.
   static void show_restored_notice(QWidget* Parent);
+  // The restore asked for ended: Restored is the proposal as restored, none when nothing was
+  // restored, with what the user is told in Failure ("" when there is nothing more to say than
+  // that). Nothing when no restore was asked for.
+  void restore_ended(const std::optional<Proposal>& Restored, const QString& Failure);
+  // While a restore asked for runs, its buttons wait and the dialog says so; a close asked for
+  // meanwhile closes it once the restore has ended and said how it went.
+  bool is_restoring() const { return is_restoring_; }
+  void done(int Result) override;
 
  Q_SIGNALS:
   // Once per completed restore, after the list was reloaded, with the restored proposal.
@@ -149,6 +157,7 @@ class VersionHistoryDialog : public QDialog {
   void on_delete_clicked();
   void restore_from_compare(qint64 VersionId);
   void do_restore(std::int64_t VersionId);
+  void set_restoring(bool IsRestoring);
 
   // Runs a write of the version list, waiting only a moment for a database another program
   // holds; a failure is shown over the dialog. False when it failed.
@@ -158,6 +167,10 @@ class VersionHistoryDialog : public QDialog {
   QString read_failure_;
   Restorer restore_;
   bool is_restored_notice_held_ = false;
+  bool is_restoring_ = false;
+  // A close asked for while a restore ran, with its result.
+  std::optional<int> close_asked_;
+  QLabel* restoring_label_ = nullptr;
   Proposal proposal_;
   QString created_by_;
   std::vector<ProposalVersion> versions_;

@@ -21,6 +21,7 @@
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/action_line.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/background_save.h"
 #include "screens/proposal_maker/requirements.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/opening_tidy.h"
@@ -67,12 +68,24 @@ void ZozozuviVazazScreen::on_history_clicked() {
   if (open_.has_unsaved_changes()) open_.save();
   // The history renames, pins and deletes versions through the open proposal's version edits; a
   // restore changes the open record, so the open proposal makes it.
-  VersionHistoryDialog Dialog(open_.version_edits(), *open_.record(),
-                              QString::fromUtf8(CREATED_BY), this, [this](std::int64_t VersionId, QString& Failure) {
-                                return open_.restore_version(VersionId, &Failure);
+  // The restore writes on the open proposal's worker, and the dialog waits for its end (it closes
+  // only then). Meanwhile the editor takes no change: one made then would be lost under the
+  // restored text, or kept in neither the text nor its "Before restore" version.
+  ProposalEditor::WriteHold Restoring;
+  VersionHistoryDialog Dialog(open_.version_edits(), *open_.record(), QString::fromUtf8(CREATED_BY), this,
+                              [this, &Restoring](std::int64_t VersionId) {
+                                if (!open_.restore_version(VersionId)) return false;
+                                Restoring = editor->hold_write_lock();
+                                return true;
                               });
-  qz::connect(&Dialog, &VersionHistoryDialog::ProposalRestored, this, [this, &Dialog](const Proposal& Restored) {
-    on_proposal_restored(Restored);
+  qz::connect(&open_, &OpenProposal::RestoreEnded, &Dialog,
+              [&Dialog, &Restoring](const std::optional<Proposal>& Restored, const QString& Failure) {
+                Restoring.end();
+                Dialog.restore_ended(Restored, Failure);
+              });
+  // The restored text went in as the restore ended (on_proposal_restored), just before the history
+  // is told.
+  qz::connect(&Dialog, &VersionHistoryDialog::ProposalRestored, this, [this, &Dialog] {
     // A large text is still being read: the box that says it is restored waits until it shows.
     if (!is_reading_text()) return;
     Dialog.hold_restored_notice();
@@ -157,7 +170,10 @@ void ZozozuviVazazScreen::on_export_menu() {
 void ZozozuviVazazScreen::on_export_format_selected(const QString& FormatKey) {
   if (!open_.record() || is_exporting_) return;
   Prompter& Ask = prompter::current();
-  if (import_workflow_->refresh_import_contents() + templates_->refresh_template_contents() != 0) open_.save();
+  // The Contents numbers changed are stored whether or not the export goes on; when it does, its
+  // own save follows this one.
+  if (import_workflow_->refresh_import_contents() + templates_->refresh_template_contents() != 0)
+    open_.save_in_background();
 
   const int WordCount = editor->word_count();
   if (WordCount < proposal::MINIMUM_EXPORT_WORD_COUNT) {
@@ -239,30 +255,20 @@ void ZozozuviVazazScreen::on_export_format_selected(const QString& FormatKey) {
                   QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return;
 
-  // The file is written even when the store cannot take the version (a full or read-only data
-  // disk says nothing about the export's disk): the record already holds the editor's text.
+  // The record is stored and kept as the version, then the file is written, in that order and on
+  // one worker, from a copy of the document taken now: the version and the file hold the same
+  // text, and the window answers while the row is written and a long proposal is typeset. What
+  // the export says is said once the file is written, in the order it always was. The screen's
+  // end and the quit let the worker finish the file it writes (each exporter replaces a file
+  // only once it is complete) and join it; nothing is said then. That join has no bound: the
+  // exporters do not hear a stop, so the screen's end and the quit wait as long as the typesetting
+  // and the write take, and a write that never returns holds them for good.
   const QString VersionLabel = QStringLiteral("As exported to ") + Format->Label();
-  QString VersionFailure;
-  try {
-    open_.create_version(VersionLabel, QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_EXPORT));
-  } catch (const std::exception& E) {
-    log_exception(QStringLiteral("proposal export version"), E);
-    open_.set_text_html(editor->toHtml());
-    VersionFailure = store_failure::message(
-        QStringLiteral("The proposal was exported, but its version \"") + VersionLabel +
-            QStringLiteral("\" could not be recorded in"),
-        E, QStringLiteral("The exported file holds your text as it is in the editor."),
-        open_.proposals().DbPath);
-  }
-
-  // The file is written on a worker, from a copy of the record as the version took it: a long
-  // proposal takes seconds to typeset, and the window answers meanwhile. What the export says is
-  // said once the file is written, in the order it always was. The screen's end and the quit let
-  // the worker finish the file it writes (each exporter replaces a file only once it is complete)
-  // and join it; nothing is said then. That join has no bound: the exporters do not hear a stop,
-  // so the screen's end and the quit wait as long as the typesetting and the write take, and a
-  // write that never returns holds them for good.
+  std::optional<BackgroundSave::Lent> Version =
+      open_.version_on_worker(VersionLabel, QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_EXPORT));
+  if (!Version) return;
   const QString Label = Format->Label();
+  const QString DbPath = open_.proposals().DbPath;
   set_exporting(true);
   // The band says what is being written until it is, as it says what is being imported.
   const QString Writing = QStringLiteral("Writing ") + QFileInfo(Path).fileName() + QStringLiteral("…");
@@ -271,20 +277,36 @@ void ZozozuviVazazScreen::on_export_format_selected(const QString& FormatKey) {
     set_exporting(false);
     if (action_line_->is_showing(Writing)) action_line_->clear();
   };
-  QThread* Worker = background::run<bool>(
+  QThread* Worker = background::run<std::exception_ptr>(
       this, QStringLiteral("writing the export"),
-      [Format, Record = *open_.record(), Path] {
+      [Format, Record = *open_.record(), Path, Version = std::move(*Version)]() mutable {
+        const BackgroundSaveResult Stored = Version.write();
+        // The file is written even when the store cannot take the version (a full or read-only
+        // data disk says nothing about the export's disk): it holds the text as it is in the
+        // editor, which the save made before it failed.
+        if (Stored.ContentHtml.isNull() && Stored.Error) std::rethrow_exception(Stored.Error);
+        Record.ContentHtml = Stored.ContentHtml;
         Format->export_(Record, Path);
-        return true;
+        return Stored.Error ? Stored.Error : Stored.VersionError;
       },
-      [this, Path, VersionFailure, EndWriting](bool) {
+      [this, Path, VersionLabel, DbPath, EndWriting](std::exception_ptr VersionFailure) {
         EndWriting();
         if (!is_alive()) return;
         feedback::show_toast(this, QStringLiteral("Exported \"") + QFileInfo(Path).fileName() + QStringLiteral("\""),
                              QStringLiteral("success"), reveal::REVEAL_ACTION_LABEL(),
                              [Path] { reveal::reveal_in_file_manager(Path); });
-        if (!VersionFailure.isEmpty())
-          prompter::current().warning(this, QStringLiteral("Version Not Recorded"), VersionFailure);
+        if (!VersionFailure) return;
+        QString Said;
+        try {
+          std::rethrow_exception(VersionFailure);
+        } catch (const std::exception& E) {
+          log_exception(QStringLiteral("proposal export version"), E);
+          Said = store_failure::message(QStringLiteral("The proposal was exported, but its version \"") + VersionLabel +
+                                            QStringLiteral("\" could not be recorded in"),
+                                        E, QStringLiteral("The exported file holds your text as it is in the editor."),
+                                        DbPath);
+        }
+        if (!Said.isEmpty()) prompter::current().warning(this, QStringLiteral("Version Not Recorded"), Said);
       },
       [this, Label, Path, EndWriting](std::exception_ptr Failure) {
         EndWriting();
