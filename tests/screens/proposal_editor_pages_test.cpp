@@ -766,5 +766,37 @@ TEST(ProposalEditorPages, AResizeOrAZoomThatKeepsTheSheetLaysNothingOutAgain) {
   EXPECT_GT(Editor->page_count(), Pages);
 }
 
+// A pane narrower than the sheet fits the zoom to it: a resize of such a pane shows the sheet at
+// another zoom, and still lays nothing out again, through each of the resizes the editor gives
+// itself as it centres the sheet in the new pane.
+TEST(ProposalEditorPages, AResizeThatFitsTheZoomToTheNewPaneLaysNothingOutAgain) {
+  auto Editor = make_editor(700, 600);
+  Editor->setHtml(paragraphs_html(120));
+  set_up_pages(*Editor);
+  Editor->set_zoom_fits_pane(true);
+  QApplication::processEvents();
+  const int Zoom = Editor->zoom_percent();
+  ASSERT_LT(Zoom, 100) << "the sheet is fitted to the pane";
+  const int Pages = Editor->page_count();
+  const QList<int> Lines = line_lengths(*Editor);
+  int Relayouts = 0;
+  int PagesRead = 0;
+  QObject Context;
+  qz::connect(Editor->document()->documentLayout(), &QAbstractTextDocumentLayout::update, &Context,
+              [&](const QRectF&) { ++Relayouts; }, Qt::DirectConnection);
+  qz::connect(Editor.get(), &ProposalEditor::PagesChanged, &Context, [&] { ++PagesRead; }, Qt::DirectConnection);
+  QList<int> Zooms;
+  for (const int Width : {660, 700, 620, 680}) {
+    size_viewport(*Editor, Width, 580);
+    QApplication::processEvents();
+    Zooms << Editor->zoom_percent();
+  }
+  EXPECT_NE(Zooms, QList<int>(Zooms.size(), Zoom)) << "the zoom followed the pane";
+  EXPECT_EQ(Relayouts, 0) << "the document was laid out again";
+  EXPECT_EQ(PagesRead, 0) << "the pages were read again";
+  EXPECT_EQ(line_lengths(*Editor), Lines);
+  EXPECT_EQ(Editor->page_count(), Pages);
+}
+
 }  // namespace
 }  // namespace qz

@@ -28,7 +28,8 @@
 # OPEN_TITLE=TEXT in the environment: the start of the title by which the actions on the imported
 # proposal (preview, export, resize, the restores, back-to-few, plantick) choose it in "Open:"
 # (default "Helping", the corpus file's).
-# PING_INTERVAL=MS in the environment pings the measured window every MS ms (default 100).
+# PING_INTERVAL=MS in the environment pings the measured window every MS ms (default 100), and
+# PING_THRESHOLD=MS lists each freeze longer than MS ms with when it ended.
 # RESIZE_TO=WxH[,WxH...] in the environment has the resize action size the window to each size in
 # turn, two seconds apart (and then back), instead of its three narrower steps.
 # SHAPE_HTML=FILE in the environment puts that HTML in place of the imported proposal's text in the
@@ -337,7 +338,7 @@ start_ping() {  # NAME [window_ping options...]
   shift
   local Id
   Id=$(window_id "$MAIN") || { log "the main window is not there to ping"; return 1; }
-  "$PING" --id "$Id" ${PING_INTERVAL:+--interval "$PING_INTERVAL"} "$@" >"$PING_LOG" 2>&1 &
+  "$PING" --id "$Id" ${PING_INTERVAL:+--interval "$PING_INTERVAL"} ${PING_THRESHOLD:+--threshold "$PING_THRESHOLD"} "$@" >"$PING_LOG" 2>&1 &
   PING_PID=$!
   local I
   for I in $(seq 50); do

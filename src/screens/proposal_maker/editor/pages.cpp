@@ -679,15 +679,20 @@ QVariant ProposalEditor::inputMethodQuery(Qt::InputMethodQuery Query) const {
 }
 
 void ProposalEditor::resizeEvent(QResizeEvent* Event) {
-  // The sheet is centred in the new pane first: the base class lays the whole document out again
-  // when it finds the viewport narrowed by the inset of the wider pane.
+  // The sheet is fitted to the new pane and centred in it first, at the zoom it is shown at
+  // there: the base class lays the whole document out again when it finds the viewport narrowed
+  // by the inset of a sheet that no longer fits.
+  bool IsZoomFitted = false;
   if (is_page_view_active_ && !is_applying_page_layout_)
-    guarded(QStringLiteral("centring the sheet after a resize"), [this] { sync_page_insets(); });
+    guarded(QStringLiteral("centring the sheet after a resize"), [&] {
+      IsZoomFitted = fit_zoom_to_pane();
+      sync_page_insets();
+    });
   QTextEdit::resizeEvent(Event);
   if (is_applying_page_layout_) return;
-  guarded(QStringLiteral("laying out the pages after a resize"), [this] {
+  guarded(QStringLiteral("laying out the pages after a resize"), [&] {
     if (is_page_view_active_) {
-      if (!fit_zoom_to_pane()) apply_page_layout();
+      if (!IsZoomFitted) apply_page_layout();
     } else {
       sync_page_insets();
       page_break_timer_->start(PAGE_BREAK_RECOMPUTE_MS);
