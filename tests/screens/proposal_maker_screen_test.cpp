@@ -174,6 +174,21 @@ class ProposalMakerScreenTest : public test::TempDirTest {
     return Screen;
   }
 
+  // A blank proposal with "Version one" kept as version "one", then " then two" typed after it;
+  // the History's choice answered with the first version. Gives the proposal's id and that
+  // version's.
+  std::pair<std::int64_t, std::int64_t> typed_past_a_kept_version(ZozozuviVazazScreen& Screen) {
+    EXPECT_TRUE(Screen.open_blank_proposal());
+    type(Screen, QStringLiteral("Version one"));
+    Ask->TextAnswers = {QStringLiteral("one")};
+    probe(Screen).save_version_button()->click();
+    type(Screen, QStringLiteral(" then two"));
+    const auto Id = *Screen.open_proposal().record()->Id;
+    const std::int64_t First = *Proposals.list_versions(Id).back().Id;
+    Ask->ChoiceAnswers = {0};
+    return {Id, First};
+  }
+
   // The clock of the screens' saved times: the system's until a test sets it.
   test::TestClock Clock;
 
@@ -493,14 +508,7 @@ TEST_F(ProposalMakerScreenTest, SaveVersionStoresAPinnedManualSnapshot) {
 
 TEST_F(ProposalMakerScreenTest, HistoryRestoreLoadsTheVersionWithoutAnUndoStep) {
   auto Screen = make_screen();
-  ASSERT_TRUE(Screen->open_blank_proposal());
-  type(*Screen, QStringLiteral("Version one"));
-  Ask->TextAnswers = {QStringLiteral("one")};
-  probe(*Screen).save_version_button()->click();
-  type(*Screen, QStringLiteral(" then two"));
-  const auto Id = *Screen->open_proposal().record()->Id;
-  const std::int64_t First = *Proposals.list_versions(Id).back().Id;
-  Ask->ChoiceAnswers = {0};
+  const auto [Id, First] = typed_past_a_kept_version(*Screen);
   bool IsDriven = false;
   QTimer::singleShot(0, Screen.get(), [&] {
     auto* Dialog = qobject_cast<VersionHistoryDialog*>(QApplication::activeModalWidget());
@@ -535,14 +543,7 @@ TEST_F(ProposalMakerScreenTest, HistoryRestoreLoadsTheVersionWithoutAnUndoStep) 
 // typing again.
 TEST_F(ProposalMakerScreenTest, YesToARestoreWritesOnAWorkerWhileTheHistoryWaitsAndTheEditorTakesNoChange) {
   auto Screen = make_screen();
-  ASSERT_TRUE(Screen->open_blank_proposal());
-  type(*Screen, QStringLiteral("Version one"));
-  Ask->TextAnswers = {QStringLiteral("one")};
-  probe(*Screen).save_version_button()->click();
-  type(*Screen, QStringLiteral(" then two"));
-  const auto Id = *Screen->open_proposal().record()->Id;
-  const std::int64_t First = *Proposals.list_versions(Id).back().Id;
-  Ask->ChoiceAnswers = {0};
+  const auto [Id, First] = typed_past_a_kept_version(*Screen);
   std::optional<test::StatementLog> Writes;
   bool IsWaiting = false, AreButtonsIdle = false, IsEditorLocked = false, IsOpenAfterClose = false;
   QTimer::singleShot(0, Screen.get(), [&] {
