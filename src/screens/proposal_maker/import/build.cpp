@@ -293,6 +293,10 @@ void ImportWorkflow::start_document_reading(BuiltImport Built, const QString& Bu
           // finds nothing to change there and the worker's pages stand. A page or body type
           // changed meanwhile is the hand-over tidy's to settle.
           Result->Pass = opening_tidy::lay_out_tidied_apart(Document, Page, Settings.PageSize, FirstPages);
+          // Sections the tidy merged leave the blocks it moved with formats of their own: the size
+          // goes back on them here, which moves no line, so that the end of the import finds the
+          // body at one size and leaves the editor's text as it is.
+          unify_body_size_of(Document);
         };
         Result->Document = std::shared_ptr<QTextDocument>(anchor_keys::read_keyed(BuiltHtml, Settings, Receiver, Clean));
         return Result;
