@@ -24,6 +24,11 @@ inline constexpr int TONE_DEBOUNCE_MS = 900;
 inline constexpr int AI_ACTION_MESSAGE_MS = 5000;
 // How long the status line holds what an import leaves for the writer to know.
 inline constexpr int IMPORT_WARNINGS_HOLD_MS = 12000;
+// The wait before a step of long work that follows another on the interface thread. A step put on
+// the event queue with no wait runs straight after the one before it, before the window system's
+// input that came in meanwhile is read: two steps pass as one long freeze. With a wait of a
+// millisecond the loop finds nothing due, reads the input first, then runs the step.
+inline constexpr int INPUT_FIRST_MS = 1;
 inline constexpr int CHECK_TIME_LIMIT_S = 15;
 
 inline constexpr const char* CREATED_BY = "You";

@@ -27,17 +27,18 @@ ReadHandOver::Steps ReadHandOver::reading_of(ProposalEditor& Editor, OpenProposa
   Made.Editor = &Editor;
   Made.Open = &Open;
   Made.Work = [Html = Reading.Html, Settings, Page, FirstPages, Receiver, IsCleaned = Reading.IsCleaned,
-               Prepare = Reading.Prepare] {
+               Prepare = Reading.Prepare, AfterLayout = Reading.AfterLayout] {
     auto Result = std::make_shared<Read>();
     Result->FirstPages = FirstPages;
     // The headings' sizes and the blocks' spacing the editor shows are set by the layout on the
     // editor's sheet, with its page rules run, and the opening's tidy follows: on the editor's
     // document that is one long layout the window would wait for.
-    const auto Clean = [IsCleaned, &Prepare, &Page, &Settings, &Result](QTextDocument& Document) {
+    const auto Clean = [IsCleaned, &Prepare, &AfterLayout, &Page, &Settings, &Result](QTextDocument& Document) {
       if (IsCleaned) print_layout::clear_heading_size_adjustments(Document);
       if (Prepare) Prepare(Document);
       background::throw_if_cancel_requested();
       Result->Pass = opening_tidy::lay_out_tidied_apart(Document, Page, Settings.PageSize, *Result->FirstPages);
+      if (AfterLayout) AfterLayout(Document);
     };
     Result->Document = std::shared_ptr<QTextDocument>(anchor_keys::read_keyed(Html, Settings, Receiver, Clean));
     return Result;

@@ -91,6 +91,8 @@ class ReadHandOver {
     std::function<int(QTextDocument&)> Dedupe;
     // On the worker, before the read document is laid out: what the reading does to it besides.
     std::function<void(QTextDocument&)> Prepare;
+    // On the worker, once the read document's pages are laid out: a change that moves no line.
+    std::function<void(QTextDocument&)> AfterLayout;
     // A failing worker has the text read here (the window waits this once) rather than given up.
     bool IsReadHereOnFailure = true;
   };

@@ -173,10 +173,16 @@ double dominant_body_size(const QTextDocument& Document, int StartBlock) {
 
 double unify_body_font_size(QTextDocument& Document, std::optional<double> SizePt, int StartBlock) {
   const double Size = SizePt && *SizePt != 0.0 ? *SizePt : dominant_body_size(Document, StartBlock);
+  // A format that already has the size is left alone: every change, one that sets what is there
+  // included, has the layout lay its block out again, and a document brought to the size before
+  // (on the worker that read it) is not laid out again for nothing.
+  const auto IsSized = [Size](const QTextCharFormat& Format) {
+    return fragment_size(Format) == Size && !Format.hasProperty(QTextFormat::FontPixelSize);
+  };
   EditBlock Step(Document);
   for (const QTextBlock& Block : body_blocks(Document, StartBlock)) {
     for (const Fragment& Item : fragments_of(Block)) {
-      if (fragment_size(Item.Format) == Size && !Item.Format.hasProperty(QTextFormat::FontPixelSize)) continue;
+      if (IsSized(Item.Format)) continue;
       QTextCharFormat Format = Item.Format;
       // A pixel size would win over the point size.
       Format.clearProperty(QTextFormat::FontPixelSize);
@@ -185,6 +191,7 @@ double unify_body_font_size(QTextDocument& Document, std::optional<double> SizeP
     }
     // The format that text typed or written into the block inherits.
     QTextCharFormat BlockFormat = Block.charFormat();
+    if (IsSized(BlockFormat)) continue;
     BlockFormat.clearProperty(QTextFormat::FontPixelSize);
     BlockFormat.setFontPointSize(Size);
     QTextCursor(Block).setBlockCharFormat(BlockFormat);

@@ -47,7 +47,8 @@ double dominant_body_size(const QTextDocument& Document, int StartBlock = 0);
 
 // Sets every body block from StartBlock on, and its block character format, to SizePt (the
 // dominant body size when SizePt is absent or 0), removing pixel sizes; every other property
-// stays. One undo step. Returns the size used.
+// stays. A format that has the size already is not touched: a body at the size is left as it is,
+// with no change for the layout to follow. One undo step. Returns the size used.
 double unify_body_font_size(QTextDocument& Document, std::optional<double> SizePt = std::nullopt, int StartBlock = 0);
 
 // The theme pass: every heading in the theme's header family and every other non-empty block in

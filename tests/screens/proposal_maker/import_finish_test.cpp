@@ -253,6 +253,8 @@ TEST_F(ImportFinishTest, TheWatchdogEndsOnlyACheckThatIsStillShowing) {
   EXPECT_EQ(Overlay->phase(), QStringLiteral("idle"));
   EXPECT_TRUE(probe(S).ai_action_label()->text().isEmpty());
   EXPECT_EQ(S.open_proposal().import_plan()->Notes, QStringList{Overdue});
+  // The finish saved on the save's worker; the note is stored with what it wrote, or after it.
+  ASSERT_TRUE(test::saves_settle(S.open_proposal()));
   EXPECT_EQ(stored_plan()->Notes, QStringList{Overdue});
   EXPECT_EQ(S.open_proposal().import_plan()->item("a")->Marker, QStringLiteral("FILLED"));
   EXPECT_TRUE(test::toast_texts_over(S).isEmpty());

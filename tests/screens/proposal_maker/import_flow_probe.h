@@ -48,8 +48,19 @@ inline bool fire_import_timer(const ZozozuviVazazScreen& Screen, const char* Nam
   return IsFired;
 }
 
-// The import's finish, run the way the end of a writing pass runs it: its timer fires.
-inline void finish_import(const ZozozuviVazazScreen& Screen) { fire_import_timer(Screen, "ImportFinishTimer"); }
+// The import's finish, run the way the end of a writing pass runs it: its timer fires; a rewrite
+// round with nothing to write ends on the finish's next turn, and the tidy after the last check on
+// its own timer. A round that writes is left to run.
+inline void finish_import(const ZozozuviVazazScreen& Screen) {
+  if (!fire_import_timer(Screen, "ImportFinishTimer")) return;
+  // The rounds stop at their most, so this walk over them has a bound too.
+  for (int Step = 0; Step < 50 && Screen.import_workflow().is_finish_queued(); ++Step) {
+    QTimer* Finish = import_timer(Screen, "ImportFinishTimer");
+    if (Finish == nullptr || !fire_import_timer(Screen, Finish->isActive() ? "ImportFinishTimer" : "ImportTidyTimer"))
+      return;
+  }
+  EXPECT_FALSE(Screen.import_workflow().is_finish_queued()) << "the import's finish did not end";
+}
 
 // The import's progress layer over the editor; null before anything showed it.
 inline ImportProgressOverlay* import_progress_layer(const ZozozuviVazazScreen& Screen) {

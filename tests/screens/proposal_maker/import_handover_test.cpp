@@ -24,6 +24,7 @@
 #include "core/qt_connect.h"
 #include "import_start_fixture.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/import_flow_probe.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "services/docx/docx_fixtures.h"
 #include "services/export/docx_exporter.h"
@@ -291,6 +292,84 @@ TEST_F(ImportHandOverTest, ASaveAnotherOpenOrAnotherImportInTheMiddleLosesNothin
 void type_key(ProposalEditor& Editor, const QString& Text) {
   QKeyEvent Event(QEvent::KeyPress, 0, Qt::NoModifier, Text);
   QApplication::sendEvent(&Editor, &Event);
+}
+
+// A donor's template every section of which the organisation has answered already: the import
+// writes nothing, and its pass ends straight after the hand-over. That end (the check, then the
+// body size, the Contents numbers, the score and the save) takes turns of its own, each waiting
+// on a timer of its own so that what the writer types is read in between and kept. It finds the
+// body at one size already and changes none of the text, which would have it laid out whole
+// again; its save is written on the save's worker.
+TEST_F(ImportHandOverTest, ATemplateWithNothingToWriteEndsItsPassOnTurnsOfItsOwnAndChangesNoText) {
+  for (const int Seed : {2, 9}) {
+    SCOPED_TRACE(testing::Message() << "seed " << Seed);
+    Proposal Template;
+    Template.Title = QStringLiteral("Answered template");
+    // The title's section is answered too.
+    Template.ContentHtml = shapes::paragraph_html(Seed, 30);
+    for (int Section = 0; Section < 12; ++Section) {
+      Template.ContentHtml += QStringLiteral("<h1>%1. Section of the proposal</h1><p>Please describe the work of this "
+                                             "section (maximum 500 words).</p>")
+                                  .arg(Section + 1);
+      for (int P = 0; P < 3 + (Seed + Section) % 4; ++P)
+        Template.ContentHtml += shapes::paragraph_html(Seed * 100 + Section * 7 + P, 40 + (Seed * P * 13) % 60);
+    }
+    const QString Path = Dir.filePath(QStringLiteral("answered_%1.docx").arg(Seed));
+    docx_exporter::export_docx(Template, Path);
+
+    QObject Context;
+    QTimer* const Finish = test::import_timer(*Screen, "ImportFinishTimer");
+    QTimer* const Tidy = test::import_timer(*Screen, "ImportTidyTimer");
+    ASSERT_TRUE(Finish != nullptr && Tidy != nullptr);
+    bool IsChecked = false;
+    bool IsTidied = false;
+    int FormatChanges = 0;
+    // Whether, as a step ended, the next one waited on its own timer instead of running with it.
+    std::optional<bool> IsCheckQueued;
+    std::optional<bool> IsTidyQueued;
+    // Whether the tidy's save had written the proposal before it returned, on the interface thread.
+    std::optional<bool> IsStoredAtOnce;
+    std::optional<qsizetype> KeysBefore;
+    const auto type_in_between = [&] {
+      if (!KeysBefore) KeysBefore = editor().toPlainText().count(QLatin1Char('q'));
+      // Posted as the keyboard's input is.
+      QCoreApplication::postEvent(&editor(), new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("q")));
+    };
+    qz::connect(editor().document(), &QTextDocument::contentsChange, &Context, [&](int, int Removed, int) {
+      if (IsChecked && !IsTidied && Removed > 0) ++FormatChanges;
+    });
+    // The pass's end is queued on the turn that stores the plan: the sections lock until it has run.
+    qz::connect(&Screen->import_workflow(), &ImportWorkflow::WritingChanged, &Context, [&](bool IsWriting) {
+      if (!IsWriting || IsCheckQueued || !Screen->open_proposal().import_plan() ||
+          Screen->open_proposal().import_plan()->extra(QStringLiteral("body_size_pt")) == nullptr)
+        return;
+      IsCheckQueued = Finish->isActive() && !IsChecked;
+      type_in_between();
+    });
+    // Connected after the flow's own slots: each runs once the step has returned.
+    qz::connect(Finish, &QTimer::timeout, &Context, [&] {
+      IsChecked = true;
+      IsTidyQueued = Tidy->isActive() && !IsTidied;
+      type_in_between();
+    });
+    qz::connect(Tidy, &QTimer::timeout, &Context, [&] {
+      IsTidied = true;
+      IsStoredAtOnce = !Screen->open_proposal().has_unsaved_changes();
+    });
+
+    ASSERT_TRUE(import(Path));
+    ASSERT_EQ(Screen->open_proposal().record()->ImportKind, QString::fromLatin1(import_template::KIND_TEMPLATE));
+    EXPECT_EQ(IsCheckQueued, std::optional<bool>(true)) << "the check ran on the turn that stored the plan";
+    EXPECT_EQ(IsTidyQueued, std::optional<bool>(true)) << "the tidy ran on the turn of the check";
+    ASSERT_TRUE(IsChecked && IsTidied);
+    EXPECT_EQ(FormatChanges, 0) << "the body size was set again on the editor's text";
+    EXPECT_EQ(IsStoredAtOnce, std::optional<bool>(false)) << "the tidy wrote the proposal on the interface thread";
+    // The keys typed meanwhile are the proposal's, stored with it.
+    ASSERT_TRUE(KeysBefore.has_value());
+    EXPECT_EQ(editor().toPlainText().count(QLatin1Char('q')), *KeysBefore + 2);
+    ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
+    EXPECT_EQ(Proposals.get_by_id(*Screen->open_proposal().id())->ContentHtml, editor().toHtml());
+  }
 }
 
 // An import's built document is still being read when another proposal opens whose stored text

@@ -73,15 +73,16 @@ class ImportStartTest : public TempDirTest {
     Screen.reset();
     prompter::set_current(nullptr);
   }
-  // Starts the import of Path and waits until the reading has been handled and what it saved on
-  // the save's worker is written.
+  // Starts the import of Path and waits until the reading has been handled, a pass with nothing to
+  // write has ended, and what it saved on the save's worker is written.
   bool import(const QString& Path) {
     Ask->Paths.push_back(Path);
     if (!Screen->import_existing_proposal()) return false;
     return wait_until(
                [this] {
                  return Screen->import_workflow().import_worker() == nullptr &&
-                        !Screen->import_workflow().is_handing_over();
+                        !Screen->import_workflow().is_handing_over() &&
+                        !Screen->import_workflow().is_finish_queued();
                },
                120000) &&
            saves_settle(Screen->open_proposal());

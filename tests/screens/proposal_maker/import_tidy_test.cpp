@@ -328,12 +328,13 @@ TEST_F(ImportTidyWritingTest, ASectionWrittenRefreshesContentsSavesThePlanAndAut
 }
 
 // The writer asks for the imported proposal, read with an outline and with no section for the
-// model, to be written again: the pass ends at once and its end gives the body one size, the one
-// the plan keeps when it keeps one.
+// model, to be written again: the pass ends on the turns that follow, waited for here, and its end
+// gives the body one size, the one the plan keeps when it keeps one.
 void unify_at_the_end_of_a_pass(ZozozuviVazazScreen& S, std::optional<double> SizePt) {
   S.open_proposal().set_plan_extra(QStringLiteral("outline"), json_text::Json{{"sections", json_text::Json::array()}});
   if (SizePt) S.open_proposal().set_plan_extra(QStringLiteral("body_size_pt"), *SizePt);
   Q_EMIT S.ai_writing().ImportRewriteWanted();
+  EXPECT_TRUE(test::wait_until([&S] { return !S.import_workflow().is_finish_queued(); }, 30000));
 }
 
 TEST_F(ImportTidyTest, BodySizeStartsAtTheFirstSectionHeadingAfterTheBodyStart) {

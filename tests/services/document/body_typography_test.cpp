@@ -1,5 +1,6 @@
 #include "services/document/body_typography.h"
 
+#include "core/qt_connect.h"
 #include "models/proposal.h"
 #include "support/temp_dir.h"
 #include "support/text_documents.h"
@@ -252,6 +253,40 @@ TEST(ThemeTypography, SetsFamiliesAndTheBodySizeAsOneUndoStep) {
 
   Document->undo();
   EXPECT_EQ(Document->toHtml(), Before);
+}
+
+// A body brought to its size once (as the worker that reads an import does) is not changed by the
+// pass again: every change, one that sets what is there included, has the layout lay its block out
+// again, over the whole text of a proposal near the size limit.
+TEST(UnifyBodySize, ABodyAlreadyAtTheSizeIsNotChangedAgain) {
+  struct Case {
+    const char* Name;
+    QString Html;
+    std::optional<double> Size;
+  };
+  const Case Cases[] = {
+      {"mixed sizes to the dominant one",
+       QStringLiteral("<p style='font-size:11pt'>Body one</p><p style='font-size:14pt'>Two</p>"
+                      "<p style='font-size:11pt'>Three four five</p>"),
+       std::nullopt},
+      {"a given size, pixel sizes and a slot",
+       QStringLiteral("<p style='font-size:30px'>Pixel</p><p><a name='qz-slot-3'>\u200B</a></p>"
+                      "<table><tr><td style='font-size:9pt'>Cell</td></tr></table><ul><li>Item</li></ul>"),
+       13.0},
+      {"blocks with no size of their own", QStringLiteral("<p>Plain</p><p>Text</p>"), 12.0},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const auto Document = html_document(COVER + QStringLiteral("<h1 style='page-break-before:always'>A</h1>") + C.Html);
+    const int StartBlock = Document->findBlock(body_start_position(*Document)).blockNumber();
+    const double Size = unify_body_font_size(*Document, C.Size, StartBlock);
+    int Changes = 0;
+    qz::connect(Document.get(), &QTextDocument::contentsChange, Document.get(), [&Changes] { ++Changes; });
+    const int Steps = Document->availableUndoSteps();
+    EXPECT_DOUBLE_EQ(unify_body_font_size(*Document, Size, StartBlock), Size);
+    EXPECT_EQ(Changes, 0);
+    EXPECT_EQ(Document->availableUndoSteps(), Steps);
+  }
 }
 
 TEST(UnifyBodySize, OneUndoRestoresTheDocument) {

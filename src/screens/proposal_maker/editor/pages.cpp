@@ -3,6 +3,7 @@
 // header and footer strips with their hover and double-click.
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/editor/section_writing.h"
+#include "screens/proposal_maker/proposal_maker_texts.h"
 #include "services/document/stored_html.h"
 
 #include "core/background_task.h"
@@ -468,7 +469,9 @@ void ProposalEditor::lay_out_in_turns(std::function<void()> Done) {
   turns_done_ = std::move(Done);
   turns_reached_ = 0;
   turn_chars_ = FIRST_TURN_CHARS;
-  turn_timer_->start(0);
+  // Not straight after the turn that asked for it (the one that put a whole document in): the
+  // window system's input that came meanwhile is read first.
+  turn_timer_->start(proposal_maker_screen::INPUT_FIRST_MS);
 }
 
 void ProposalEditor::stop_laying_out_in_turns() {

@@ -268,6 +268,10 @@ void ImportWorkflow::start_document_reading(BuiltImport Built, const QString& Bu
     Reading.Html = BuiltHtml;
     Reading.IsCleaned = open_.record() && open_.record()->PreserveSourceFormatting;
     Reading.Prepare = [BodySizePt](QTextDocument& Document) { *BodySizePt = unify_body_size_of(Document); };
+    // Sections the tidy merged leave the blocks it moved with formats of their own: the size goes
+    // back on them once the pages are laid out, which moves no line, so that the end of the import
+    // finds the body at one size and leaves the editor's text as it is.
+    Reading.AfterLayout = [](QTextDocument& Document) { unify_body_size_of(Document); };
     // A document that could not be read leaves the untouched import as it was stored.
     Reading.IsReadHereOnFailure = false;
     ReadHandOver::Steps Steps = ReadHandOver::reading_of(*widgets_.editor, open_, std::move(Reading));

@@ -2,6 +2,7 @@
 // sections are written again in automatic rounds, and what still fails is marked for review with
 // its reason; then the proposal is scored, saved and the writer told the outcome.
 #include <algorithm>
+#include <utility>
 
 #include <QTextBlock>
 #include <QTextDocument>
@@ -66,8 +67,13 @@ QString scored_section_text(const QTextDocument& Document, const import_flow::Se
 }  // namespace
 
 void ImportWorkflow::finish_import_generation() {
-  // The pass has ended: the sections may be moved again unless a rewrite round starts below.
+  check_finished_pass();
+  // The pass has ended: the sections may be moved again, unless a rewrite round started or until
+  // the tidy that follows the check has run.
   say_writing();
+}
+
+void ImportWorkflow::check_finished_pass() {
   if (open_.is_ending()) return;
   if (!open_.import_plan()) return;
   const std::shared_ptr<const ImportPlan> Plan = open_.import_plan();
@@ -88,7 +94,20 @@ void ImportWorkflow::finish_import_generation() {
   }
   import_check_watchdog_->stop();
   if (IsRoundStarted) return;
+  // The body size, the Contents numbers, the score and the save follow on a turn of their own:
+  // what the writer typed or clicked meanwhile is taken in between.
+  finishing_ = Finishing{Plan, open_.adopted_count()};
+  import_tidy_timer_->start(proposal_maker_screen::INPUT_FIRST_MS);
+}
 
+void ImportWorkflow::tidy_finished_import() {
+  const std::optional<Finishing> Finished = std::exchange(finishing_, std::nullopt);
+  say_writing();
+  if (open_.is_ending() || !Finished) return;
+  // Another proposal opened since the check: its text and plan are not this import's to tidy. A
+  // pass started meanwhile (a section written again) tidies at its own end.
+  if (!open_.import_plan() || open_.adopted_count() != Finished->Adopted || is_import_writing()) return;
+  const std::shared_ptr<const ImportPlan>& Plan = Finished->Plan;
   stop_import_progress();
   const json_text::Json* BodySize = Plan->extra(QStringLiteral("body_size_pt"));
   unify_import_body_size(BodySize != nullptr && BodySize->is_number() ? std::optional<double>(BodySize->get<double>())
@@ -96,7 +115,9 @@ void ImportWorkflow::finish_import_generation() {
   refresh_import_contents();
   if (const std::shared_ptr<const ImportPlan> Current = open_.import_plan())
     open_.set_plan_score_line(score_line_of(*Current));
-  open_.save();
+  // Written on the save's worker: the text of a proposal near the size limit takes a while to
+  // write out, and the database may be busy.
+  open_.save_in_background();
   line_.show(QString());
   if (!review_markers_.isNull()) review_markers_->schedule_repaint();
   if (!has_sections_to_check(*Plan)) return;

@@ -51,10 +51,13 @@ ImportWorkflow::ImportWorkflow(OpenProposal& Open, const ImportWidgets& Widgets,
   import_finish_timer_ = SingleShot();
   // Named so that tests find them among this object's children.
   import_finish_timer_->setObjectName(QStringLiteral("ImportFinishTimer"));
+  import_tidy_timer_ = SingleShot();
+  import_tidy_timer_->setObjectName(QStringLiteral("ImportTidyTimer"));
   import_check_watchdog_ = SingleShot();
   import_check_watchdog_->setObjectName(QStringLiteral("ImportCheckWatchdog"));
   import_resume_timer_ = SingleShot();
   qz::connect(import_finish_timer_, &QTimer::timeout, this, &ImportWorkflow::finish_import_generation);
+  qz::connect(import_tidy_timer_, &QTimer::timeout, this, &ImportWorkflow::tidy_finished_import);
   qz::connect(import_check_watchdog_, &QTimer::timeout, this, &ImportWorkflow::on_import_check_overdue);
   qz::connect(import_resume_timer_, &QTimer::timeout, this, [this] { resume_import_if_model_ready(false); });
   import_visuals_timer_ = SingleShot();
@@ -69,7 +72,8 @@ void ImportWorkflow::set_import_plan(std::optional<ImportPlan> Plan) {
 void ImportWorkflow::schedule_resume() { import_resume_timer_->start(0); }
 
 bool ImportWorkflow::is_finish_queued() const {
-  return import_finish_timer_ != nullptr && import_finish_timer_->isActive();
+  return (import_finish_timer_ != nullptr && import_finish_timer_->isActive()) ||
+         (import_tidy_timer_ != nullptr && import_tidy_timer_->isActive());
 }
 
 bool ImportWorkflow::is_writing() const {
@@ -253,8 +257,9 @@ void ImportWorkflow::start_import_generation(const import_flow::SlotLists& Slots
   Writer->Feedback = Feedback.value_or(import_output_check::SectionLines{});
   Writer->RetryBudget = import_retries_;
   std::vector<ImportJob> Jobs = import_jobs(*open_.import_plan(), Slots, Requirements, OutlineJson, Writer, OnlyIds);
+  // Nothing to write: the pass ends at once, on its own turn, after the one that asked for it.
   if (Jobs.empty()) {
-    finish_import_generation();
+    schedule_import_finish();
     return;
   }
   if (!Writer->CompleteFn) {
@@ -305,7 +310,7 @@ void ImportWorkflow::start_import_generation(const import_flow::SlotLists& Slots
 }
 
 void ImportWorkflow::schedule_import_finish() {
-  if (!open_.is_ending()) import_finish_timer_->start(0);
+  if (!open_.is_ending()) import_finish_timer_->start(proposal_maker_screen::INPUT_FIRST_MS);
   say_writing();
 }
 

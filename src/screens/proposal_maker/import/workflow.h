@@ -73,6 +73,10 @@ class ImportWorkflow : public QObject {
   // reads is_importing()): they wait for the hand-over's last turn, which says nothing when it
   // ends, and check a step taken in the middle of it.
   bool is_handing_over() const { return is_opening_import_ || document_reading_.is_in_editor(); }
+  // Whether a finished pass's check, or the tidy and save that follow it, is queued and has not
+  // run yet. Public because a test waits for the end of a pass that way: the writer sees it only
+  // as the sections staying locked until then.
+  bool is_finish_queued() const;
   // The model manager's state changed: the chip follows, and a ready model resumes the waiting
   // sections.
   void on_ai_state_changed_for_import(const QString& State);
@@ -211,6 +215,11 @@ class ImportWorkflow : public QObject {
   // Checks the written document, writes the failing sections again or records what remains,
   // then scores, saves and tells the writer. The finish timer's slot.
   void finish_import_generation();
+  // The check of finish_import_generation, which then says whether the import still writes.
+  void check_finished_pass();
+  // The end of a pass whose check started no round, on the turn after the check: the body at one
+  // size, the Contents numbers, the score, the save and the toast. The tidy timer's slot.
+  void tidy_finished_import();
   // One time-limited check of the document as it now stands; notes a deadline that passed.
   import_output_check::DocumentCheck check_import_output();
   void mark_import_section_checked(const QString& SourceId);
@@ -225,8 +234,6 @@ class ImportWorkflow : public QObject {
   void jump_to_import_section(const QString& SourceId);
   // Disables (or enables again) both import buttons while an import runs.
   void set_import_busy(bool IsBusy, const QString& FileName = {});
-  // Whether a finished pass's check is queued and has not run yet.
-  bool is_finish_queued() const;
   // The import writing's progress line: shown at once, or once the import's warnings have had
   // their time.
   void show_import_progress_line(const QString& Message);
@@ -378,11 +385,19 @@ class ImportWorkflow : public QObject {
     std::uint64_t Adopted = 0;
   };
   HandOver hand_over_;
+  // The pass whose check ended and whose tidy waits for its turn: the plan it was checked with,
+  // and the open proposal's adoptions then (another proposal opened meanwhile drops the tidy).
+  struct Finishing {
+    std::shared_ptr<const ImportPlan> Plan;
+    std::uint64_t Adopted = 0;
+  };
+  std::optional<Finishing> finishing_;
   // A handled reading waits for the next turn to open its proposal.
   bool is_opening_import_ = false;
 
   // Timers, all parented to this object; they fire nothing until an import is built.
   QTimer* import_finish_timer_ = nullptr;
+  QTimer* import_tidy_timer_ = nullptr;
   QTimer* import_check_watchdog_ = nullptr;
   QTimer* import_resume_timer_ = nullptr;
   QTimer* import_visuals_timer_ = nullptr;
