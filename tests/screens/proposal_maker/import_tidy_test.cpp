@@ -314,7 +314,17 @@ TEST_F(ImportTidyWritingTest, ASectionWrittenRefreshesContentsSavesThePlanAndAut
   ASSERT_FALSE(written("a") && written("b"));
   const QString First = written("a") ? QStringLiteral("a") : QStringLiteral("b");
   EXPECT_EQ(number_beside(document(), "a"), QStringLiteral("2"));
-  EXPECT_EQ(S.open_proposal().last_saved_at(), Now);
+  // The text is written on the save's worker: the window does not wait for it.
+  const auto text_stored = [&] {
+    const auto Row = Proposals.get_by_id(Id);
+    QTextDocument Saved;
+    if (Row) Saved.setHtml(Row->ContentHtml);
+    return Row && number_beside(Saved, "a") == QStringLiteral("2");
+  };
+  // The window hears of the save once the worker has written it.
+  ASSERT_TRUE(test::wait_until([&] { return S.open_proposal().last_saved_at() == Now; }, 30000))
+      << "the save after the section was written never ended";
+  ASSERT_TRUE(text_stored()) << "the text with the Contents number was not stored";
   const auto Stored = Proposals.get_by_id(Id);
   // The plan is stored with the section's answer.
   const PlanItem Written = *S.open_proposal().import_plan()->item(First);

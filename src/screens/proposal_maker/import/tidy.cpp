@@ -32,9 +32,10 @@ const QString COVER_LETTER_KEY = QStringLiteral("cover letter");
 
 void ImportWorkflow::on_import_section_written() {
   if (open_.is_ending()) return;
-  // The queue stored the plan with the section's answer; the text follows it.
+  // The queue stored the plan with the section's answer; the text follows it, written on the
+  // save's worker: a proposal near the size limit takes a while to write out after each section.
   refresh_import_contents();
-  open_.save();
+  open_.save_in_background();
   if (!review_markers_.isNull()) review_markers_->schedule_repaint();
 }
 
