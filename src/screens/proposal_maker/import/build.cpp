@@ -18,6 +18,7 @@
 #include "core/locale_service.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/open_proposal.h"
+#include "screens/proposal_maker/proposal_maker_texts.h"
 #include "screens/proposal_maker/read_hand_over.h"
 #include "screens/proposal_maker/editor/insert_page.h"
 #include "screens/proposal_maker/import/context.h"
@@ -310,7 +311,9 @@ void ImportWorkflow::drop_document_reading() {
 }
 
 void ImportWorkflow::schedule_hand_over(HandOverStep Step) {
-  QTimer::singleShot(0, this, [this, Generation = document_reading_.generation(), Step] {
+  // The input that came during the step before is read first: queued with no wait, the next step
+  // would run straight after it, and the two freeze the window as one.
+  QTimer::singleShot(proposal_maker_screen::INPUT_FIRST_MS, this, [this, Generation = document_reading_.generation(), Step] {
     guarded(QStringLiteral("import hand-over"), [&] { continue_hand_over(Generation, Step); });
   });
 }
