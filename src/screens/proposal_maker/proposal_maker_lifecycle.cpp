@@ -247,6 +247,7 @@ void ZozozuviVazazScreen::let_go_of_shown_text() {
   import_workflow_->drop_document_reading();
   ai_writing_->forget_open_proposal();
   import_workflow_->retire_import_generation();
+  import_workflow_->drop_queued_steps();
   import_workflow_->stop_import_progress();
 }
 
@@ -432,6 +433,7 @@ void ZozozuviVazazScreen::close_after_reset() {
   open_.close_without_saving();
   ai_writing_->forget_open_proposal();
   import_workflow_->retire_import_generation();
+  import_workflow_->drop_queued_steps();
   import_workflow_->stop_import_progress();
   save_failure_banner->hide();
   refresh_open_proposal_combo();

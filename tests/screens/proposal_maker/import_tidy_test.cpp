@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QTimer>
 #include <QSettings>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -294,6 +295,35 @@ TEST_F(ImportTidyTest, QueuedVisualsRunOnceForAllSectionsInQueueOrder) {
   test::spin(20);
   EXPECT_EQ(document().blockCount(), Blocks);
   EXPECT_EQ(S.open_proposal().last_saved_at(), Before);
+}
+
+// The last section of an import's pass was written: its pictures and the pass's end are queued for
+// the next turns. Another imported proposal with sections alike opened in that very turn gets
+// neither: they were for the text it replaced.
+TEST_F(ImportTidyTest, WhatAPassQueuedForTheTextItWroteIsNotDoneOnTheProposalOpenedNext) {
+  const QString Html = heading("a", "Our Team") + QStringLiteral("<p>Team text</p>");
+  auto& S = open(Html, {item("a", "Our Team")});
+  Proposal Other;
+  Other.Title = QStringLiteral("Other import");
+  Other.ContentHtml = Html;
+  ImportPlan Plan;
+  Plan.Items = {item("a", "Our Team")};
+  Other.ImportPlanJson = Plan.to_json();
+  const std::int64_t OtherId = Proposals.save(Other);
+  auto* Finish = S.import_workflow().findChild<QTimer*>(QStringLiteral("ImportFinishTimer"));
+  ASSERT_NE(Finish, nullptr);
+
+  S.import_workflow().queue_import_section_visuals("a");
+  Finish->start(pms::INPUT_FIRST_MS);
+  ASSERT_TRUE(S.open_saved_proposal(int(OtherId)));
+  const auto AsOpened = Proposals.get_by_id(OtherId);
+  ASSERT_TRUE(AsOpened);
+  test::spin(100);
+  EXPECT_TRUE(S.import_workflow().pending_import_visuals().isEmpty());
+  EXPECT_FALSE(import_flow::section_has_visuals(document(), "a"));
+  const auto Stored = Proposals.get_by_id(OtherId);
+  EXPECT_EQ(Stored->ContentHtml.toStdString(), AsOpened->ContentHtml.toStdString());
+  EXPECT_EQ(Stored->ImportPlanJson.toStdString(), AsOpened->ImportPlanJson.toStdString());
 }
 
 TEST_F(ImportTidyWritingTest, ASectionWrittenRefreshesContentsSavesThePlanAndAutosaves) {

@@ -331,6 +331,16 @@ void ImportWorkflow::retire_import_generation() {
                 Qt::QueuedConnection);
 }
 
+void ImportWorkflow::drop_queued_steps() {
+  import_visuals_timer_->stop();
+  pending_import_visuals_.clear();
+  import_finish_timer_->stop();
+  import_tidy_timer_->stop();
+  import_check_watchdog_->stop();
+  finishing_.reset();
+  say_writing();
+}
+
 void ImportWorkflow::release_retired_import_generations() {
   std::vector<QPointer<ImportGenerationController>> Kept;
   for (const QPointer<ImportGenerationController>& Queue : retired_import_generations_) {

@@ -99,6 +99,9 @@ class ImportWorkflow : public QObject {
   // nowhere else.
   ImportGenerationController* import_generation() const { return import_generation_.data(); }
   void retire_import_generation();
+  // Drops what a pass queued for the next turns of the text it wrote (the sections' pictures, the
+  // pass's check and tidy): another text goes into the editor.
+  void drop_queued_steps();
   // Cancels every writing run and joins their workers.
   void quit_import_generation();
   // Makes the review markers over the editor on first use, then asks them to repaint.
