@@ -76,8 +76,8 @@ QThread* ReadHandOver::start(std::function<Steps()> Make) {
   if (steps_.IsHolding) hold_ = editor_->hold_write_lock();
   const QString Context = steps_.Context;
   worker_ = background::run<std::shared_ptr<Read>>(
-      // The work goes to the worker whole: what it holds (a copy on its way there) is let go of
-      // there, on the thread it then belongs to.
+      // The work goes to the worker whole: the steps keep nothing of what it holds (a copy on its
+      // way there), which goes with the worker.
       &owner_, Context, std::exchange(steps_.Work, {}),
       [this, Generation](std::shared_ptr<Read> Done) {
         if (is_current(Generation)) on_read(std::move(Done));

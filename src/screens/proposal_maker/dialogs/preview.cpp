@@ -143,11 +143,19 @@ void PreviewDialog::lay_out_apart(const QTextDocument& Source) {
       auto Result = std::make_shared<ReadHandOver::Read>();
       QTextDocument& Document = **Copy;
       Document.moveToThread(QThread::currentThread());
-      prepare_as_printed(Document, Record);
-      // What the viewer's own document sets (its body type among them), as taking the copy into
-      // it would give it.
-      anchor_keys::apply_reading_settings(Document, Settings);
-      Result->Pass = ProposalEditor::lay_out_pages_apart(Document, Page);
+      try {
+        prepare_as_printed(Document, Record);
+        // What the viewer's own document sets (its body type among them), as taking the copy into
+        // it would give it.
+        anchor_keys::apply_reading_settings(Document, Settings);
+        Result->Pass = ProposalEditor::lay_out_pages_apart(Document, Page);
+      } catch (...) {
+        // A stop or a failure: the copy belongs to this thread now and is freed here. The work
+        // itself is let go of where the worker is deleted, after this thread has ended, and a
+        // delete handed to an ended thread never runs.
+        Copy->reset();
+        throw;
+      }
       Document.moveToThread(Receiver);
       Result->Document = std::shared_ptr<QTextDocument>(std::move(*Copy));
       return Result;
