@@ -98,13 +98,11 @@ double kept_table_end(const QTextDocument& Document, const QTextTable& Table, do
 // Gives the tables of Document that reach from the position From on the space that keeps each of
 // their rows that fits on a page whole (see COMPUTED_ROW_SPACE_PROPERTY), as the layout places
 // them now, and takes away what no longer holds: a table whose spaces were measured where it
-// stands now, for the rows it holds now, is left alone. On a whole pass the steps of all the
-// tables go in one change, after which the layout runs; after an edit (not IsWholePass) the steps
-// of tables near each other go in one change, and part where the text between two is longer than
-// the document after the later one. Changes receives how many tables changed; returns the first
+// stands now, for the rows it holds now, is left alone. The steps of all the tables go in one
+// change, after which the layout runs. Changes receives how many tables changed; returns the first
 // position of the first of them and the end of the last, if any.
 std::optional<std::pair<int, int>> keep_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run, int From,
-                                                   bool IsWholePass, int& Changes);
+                                                   int& Changes);
 
 // The spaces the rule gave the rows of Table, as a key: the same key, the same spaces; empty for
 // none.

@@ -375,7 +375,6 @@ int keep_table_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run
   if (Document.pageSize().height() <= 0) return 0;
   int Changes = 0;
   int From = FromPosition > 0 && Memo != nullptr && Memo->IsValid ? FromPosition : 0;
-  const bool IsWholePass = From == 0;
   // A table's spaces follow only what stands in front of it, so each round settles at least the
   // first table whose spaces changed: as many rounds as tables at most.
   int Tables = 0;
@@ -396,7 +395,7 @@ int keep_table_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run
     RehearsedTables* Kept = Memo != nullptr ? Memo->Tables.get() : nullptr;
     const std::size_t TouchedBefore = Kept != nullptr ? Kept->Touched.size() : 0;
     const int TailBefore = Kept != nullptr ? Kept->UnchangedTail : 0;
-    const std::optional<std::pair<int, int>> Spaces = detail::keep_rows_whole(Document, Run, From, IsWholePass, Spaced);
+    const std::optional<std::pair<int, int>> Spaces = detail::keep_rows_whole(Document, Run, From, Spaced);
     if (Kept != nullptr && Kept->UnchangedTail == TailBefore && Kept->Touched.size() >= TouchedBefore)
       Kept->Touched.resize(TouchedBefore);
     int Made = Spaced;

@@ -151,26 +151,17 @@ int PageRulePass::lay_out_after_edit() {
       It = PicturesAhead.erase(It);
     }
   };
-  // The format changes Make gives, each with the position it touches, made in as few changes as
-  // the layout allows without laying long stretches out again. The layout lays out again every
-  // block from a change's first position to its last and walks the rest of the document after it
-  // (moving the blocks, laying out again those that cross a page's foot): where the text between
-  // two positions is longer than the document after the later one, laying it out again costs more
-  // than a walk from there, and the changes part there. Changes at different positions touch
-  // different formats, so the order in which the parts are made leaves the same formats.
+  // The format changes Make gives, each with the position it touches, made in one change: the
+  // layout then lays out again what lies between the first and the last of them and walks the
+  // document behind the last once, where a change each would walk it behind every one of them.
+  // Nothing to change makes no change.
   const auto in_one_change = [&](const std::function<void(const PlacedRunner&)>& Make) {
-    std::vector<std::pair<int, std::function<void(QTextCursor&)>>> Changes;
-    Make([&Changes](int Position, const std::function<void(QTextCursor&)>& Change) { Changes.emplace_back(Position, Change); });
-    std::stable_sort(Changes.begin(), Changes.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
-    std::size_t First = 0;
-    do {
-      std::size_t End = First + 1;
-      while (End < Changes.size() && Changes[End].first - Changes[End - 1].first <= Length - Changes[End].first) ++End;
-      Runner([&](QTextCursor& Cursor) {
-        for (std::size_t Index = First; Index < std::min(End, Changes.size()); ++Index) Changes[Index].second(Cursor);
-      });
-      First = End;
-    } while (First < Changes.size());
+    std::vector<std::function<void(QTextCursor&)>> Changes;
+    Make([&Changes](int, const std::function<void(QTextCursor&)>& Change) { Changes.push_back(Change); });
+    if (Changes.empty()) return;
+    Runner([&](QTextCursor& Cursor) {
+      for (const std::function<void(QTextCursor&)>& Change : Changes) Change(Cursor);
+    });
   };
   // Gives the picture at Position, of the item Item, the first of Scales with which it stays on
   // its paragraph's page, or its own size when none does; the one the prediction tells first, in

@@ -411,7 +411,7 @@ void step(const RowRule& Rule, TableSpacing& Spacing, std::vector<std::function<
 }  // namespace
 
 std::optional<std::pair<int, int>> keep_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run, int From,
-                                                   bool IsWholePass, int& Changes) {
+                                                   int& Changes) {
   Changes = 0;
   const double PageHeight = Document.pageSize().height();
   if (PageHeight <= 0) return std::nullopt;
@@ -430,20 +430,10 @@ std::optional<std::pair<int, int>> keep_rows_whole(QTextDocument& Document, cons
   // rounds end; the bound only guards against a layout that never settles.
   int Bound = 1;
   for (const TableSpacing& Spacing : Tables) Bound += Spacing.Table->rows() + 2;
-  const int Length = Document.characterCount();
   for (int Round = 0; Round < Bound; ++Round) {
     std::vector<std::function<void()>> Steps;
-    // The layout lays out again every block from a change's first position to its last and every
-    // table after it: after an edit the steps of two tables go in one change where the text
-    // between them is shorter than the document after the later one, and part otherwise.
-    std::optional<int> LastStepped;
-    for (TableSpacing& Spacing : Tables) {
-      const int At = Spacing.Table->firstPosition();
-      if (!IsWholePass && LastStepped && At - *LastStepped > Length - At) break;
-      const std::size_t Before = Steps.size();
-      step(Rule, Spacing, Steps);
-      if (Steps.size() > Before) LastStepped = At;
-    }
+    // The steps of every table in one change: the layout walks the document behind them once.
+    for (TableSpacing& Spacing : Tables) step(Rule, Spacing, Steps);
     if (Steps.empty()) break;
     Runner([&](QTextCursor&) {
       for (const std::function<void()>& Change : Steps) Change();

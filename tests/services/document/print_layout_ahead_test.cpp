@@ -574,9 +574,8 @@ class PageRulesOnGeneratedMixes : public testing::TestWithParam<Mixes> {};
 // rows with and without a title, after prose, a heading, a list or another table, pictures on a
 // line of their own, empty paragraphs), a word typed, a paragraph added and a paragraph removed
 // at five places of each mix: the pass after the edit leaves the breaks and picture sizes of the
-// walk of one break a layout, and the layout lays out again no more than it must: one change, or
-// more only where each saves laying out a long stretch again, and no change lays out again a
-// stretch longer than the text behind it. Most edits move breaks the walk sets one a layout. The
+// walk of one break a layout, and writes them in one change, so that the layout walks the document
+// behind them once. Most edits move breaks the walk sets one a layout. The
 // pass works out ahead of the layout only what its walk reads: the items the edit moves on their
 // pages, and as far again behind them as its breaks reach ahead and a first stretch; not the rest
 // of the document.
@@ -598,8 +597,7 @@ TEST_P(PageRulesOnGeneratedMixes, AnEditAnywhereSetsTheBreaksOfTheWalkLayingOutA
             QStringLiteral("mix %1, %2 at %3 %").arg(Seed).arg(QLatin1String(Name)).arg(Fraction * 100).toStdString();
         EXPECT_EQ(Ahead.Pages, Walk.Pages) << Case;
         const Relayout Again = relayout_of(Ahead);
-        EXPECT_EQ(Again.Unpaid, 0) << Case << ": " << Again.Detail << "(the walk: " << Walk.Layouts << ")";
-        EXPECT_EQ(Again.Overlong, 0) << Case << ": " << Again.Detail;
+        EXPECT_EQ(Again.Extra, 0) << Case << ": " << Again.Detail << "(the walk: " << Walk.Layouts << ")";
         EXPECT_LE(Ahead.WorkedOut, 2 * Ahead.Moving + detail::PREDICTION_REACH)
             << Case << ": " << Ahead.Moving << " items move on their pages";
         ++Edited;
@@ -612,9 +610,7 @@ TEST_P(PageRulesOnGeneratedMixes, AnEditAnywhereSetsTheBreaksOfTheWalkLayingOutA
 
 // Over the whole of each mix (no break of the writer's: one stretch) the pass leaves the breaks
 // and picture sizes of the walk of one break a layout, and writes them, after the change that gives
-// the tables their header rows, in one change, or in more only where each saves laying out a long
-// stretch again, none laying out again a stretch longer than the text behind it. Most mixes take
-// the walk several.
+// the tables their header rows, in one change. Most mixes take the walk several.
 TEST_P(PageRulesOnGeneratedMixes, APassOverTheWholeMixSetsTheBreaksOfTheWalkLayingOutAsLittleAsItMust) {
   const Mixes Run = GetParam();
   int Moving = 0;
@@ -624,8 +620,7 @@ TEST_P(PageRulesOnGeneratedMixes, APassOverTheWholeMixSetsTheBreaksOfTheWalkLayi
     EXPECT_EQ(Ahead.Changes, Walk.Changes) << "mix " << Seed;
     EXPECT_EQ(Ahead.Pages, Walk.Pages) << "mix " << Seed;
     const Relayout Again = relayout_of(Ahead);
-    EXPECT_LE(Again.Unpaid, 1) << "mix " << Seed << ": " << Again.Detail << "(the walk: " << Walk.Layouts << ")";
-    EXPECT_EQ(Again.Overlong, 0) << "mix " << Seed << ": " << Again.Detail;
+    EXPECT_LE(Again.Extra, 1) << "mix " << Seed << ": " << Again.Detail << "(the walk: " << Walk.Layouts << ")";
     Moving += Walk.Layouts > 2 ? 1 : 0;
   }
   EXPECT_GT(Moving * 2, int(Run.LastSeed - Run.FirstSeed + 1)) << "the walk sets breaks a layout at a time";
