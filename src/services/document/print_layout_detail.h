@@ -7,7 +7,9 @@
 #include <QString>
 #include <QTextBlock>
 #include <QTextFormat>
+#include <QVariant>
 
+#include <array>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -103,6 +105,29 @@ double kept_table_end(const QTextDocument& Document, const QTextTable& Table, do
 // position of the first of them and the end of the last, if any.
 std::optional<std::pair<int, int>> keep_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run, int From,
                                                    int& Changes);
+
+// Whether the rule leaves Table's rows as they are where it stands now: the spaces it holds were
+// measured there, or it holds none and no row of it that fits on a page stands on two.
+bool rows_stand_as_spaced(const QTextDocument& Document, QTextTable& Table);
+
+// The spaces of a table's rows as its cells' formats hold them (each own cell's bottom padding
+// and the rule's two marks, in the order of the cells) and the key they were measured for: what
+// the rule changes of a table.
+struct RowSpaces {
+  std::vector<std::array<QVariant, 3>> Cells;
+  QVariant Key;
+  bool operator==(const RowSpaces&) const = default;
+};
+RowSpaces row_spaces_of(const QTextTable& Table);
+// Gives Table the spaces Spaces holds, as part of a change; false, changing nothing, when the two
+// differ in shape.
+bool give_row_spaces(QTextTable& Table, const RowSpaces& Spaces);
+
+// The spaces the rule gives the rows of Table, the one table of Alone (a document of its own on
+// the page and band of the one it was copied from), where it stands there: worked out from none,
+// a layout of Alone a step, as keep_rows_whole works them out. Table keeps them. Nothing when the
+// steps do not settle.
+std::optional<RowSpaces> space_rows_alone(QTextDocument& Alone, QTextTable& Table);
 
 // The spaces the rule gave the rows of Table, as a key: the same key, the same spaces; empty for
 // none.

@@ -284,7 +284,7 @@ namespace {
 
 
 int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, int FromPosition, PageRuleMemo* Memo,
-                       bool Predicts) {
+                       bool Predicts, bool SpacesRows = false) {
   // The first position the pass changes: the items in front of it keep the places the memo has.
   int FirstChanged = FromPosition;
   QObject Watch;
@@ -346,7 +346,7 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
   if (PageHeight <= 0) return 0;
   Document.pageCount();
   PageRulePass Pass(Document, Run, Items, Printed, PageHeight, Memo, IsIncremental, Restart, ValidTail,
-                    std::move(Earlier), Predicts);
+                    std::move(Earlier), Predicts, SpacesRows && IsIncremental && Predicts);
   // Over a document of one stretch, the walk works the breaks out as after an edit: ahead of the
   // layout from where it stands, the pictures the rule sizes with them, so that the stretch is not
   // decided a picture a round. Stretches side by side are decided in rounds.
@@ -371,7 +371,10 @@ int lay_out_pages_one_break_a_layout(QTextDocument& Document, const FormatChange
 
 std::size_t walks_cut_short() { return detail::WalksCutShort.load(); }
 
-int keep_table_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run, int FromPosition, PageRuleMemo* Memo) {
+namespace {
+
+int keep_table_rows_whole_with(QTextDocument& Document, const FormatChangeRunner& Run, int FromPosition,
+                               PageRuleMemo* Memo, bool SpacesRows) {
   if (Document.pageSize().height() <= 0) return 0;
   int Changes = 0;
   int From = FromPosition > 0 && Memo != nullptr && Memo->IsValid ? FromPosition : 0;
@@ -407,7 +410,7 @@ int keep_table_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run
     const auto [Moved, ChangedTo] = *Spaces;
     if (Memo != nullptr)
       Memo->UnchangedTail = std::min(Memo->UnchangedTail, std::max(Document.characterCount() - ChangedTo, 0));
-    Made += lay_out_pages_with(Document, Run, Moved, Memo, true);
+    Made += lay_out_pages_with(Document, Run, Moved, Memo, true, SpacesRows);
     Changes += Made;
     From = Moved;
     if (LastRound < Tables) continue;
@@ -428,6 +431,17 @@ int keep_table_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run
     LastRound = Round + Ahead;
   }
   return Changes;
+}
+
+}  // namespace
+
+int keep_table_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run, int FromPosition, PageRuleMemo* Memo) {
+  return keep_table_rows_whole_with(Document, Run, FromPosition, Memo, false);
+}
+
+int lay_out_pages_and_rows(QTextDocument& Document, const FormatChangeRunner& Run, int FromPosition, PageRuleMemo* Memo) {
+  return lay_out_pages_with(Document, Run, FromPosition, Memo, true, true) +
+         keep_table_rows_whole_with(Document, Run, FromPosition, Memo, true);
 }
 
 }  // namespace qz::print_layout

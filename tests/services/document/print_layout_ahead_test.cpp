@@ -631,12 +631,12 @@ TEST_P(PageRulesOnGeneratedMixes, APassOverTheWholeMixSetsTheBreaksOfTheWalkLayi
 // state they leave, and the one a pass over the whole edited document leaves on it.
 std::pair<QStringList, QStringList> after_edit_and_whole(QTextDocument& Document,
                                                          const std::function<QTextBlock(QTextDocument&)>& Place,
-                                                         const Edit& Make) {
+                                                         const Edit& Make, test::ChangesWatched* Watched = nullptr) {
   PageRuleTracker Rules;
   Rules.lay_out_pages(Document);
   QTextCursor Cursor(Place(Document));
   Make(Cursor);
-  Rules.lay_out_pages(Document);
+  Rules.lay_out_pages(Document, Watched != nullptr ? test::watching_runner(Document, *Watched) : FormatChangeRunner());
   const QStringList AfterEdit = pages_of(Document);
   clear_computed_layout(Document);
   lay_out_pages(Document);
@@ -663,24 +663,37 @@ const std::pair<const char*, Edit>* mix_edits() {
 }
 
 // A word typed, a paragraph added and a paragraph removed at five places of each mix: the rules
-// after the edit leave every break, picture size and page of a pass over the whole edited mix.
+// after the edit leave every break, picture size and page of a pass over the whole edited mix, and
+// write what they set and take away, the spaces of the tables' rows too, in one change: a second
+// one only where the layout does not bear out what they worked out ahead, for one edit in ten at
+// most.
 // Among them are edits that move by whole pages a heading that held a break, with the picture the
 // rule made smaller a paragraph below it: the heading keeps its break as the picture is sized
 // again for its new page.
 TEST_P(PageRulesOnGeneratedMixes, AfterAnEditTheRulesLeaveWhatAPassOverTheWholeMixLeaves) {
   const Mixes Run = GetParam();
+  int Edits = 0;
+  int MoreThanOne = 0;
+  std::string Detail;
   for (std::uint32_t Seed = Run.FirstSeed; Seed <= Run.LastSeed; ++Seed) {
     for (const std::pair<const char*, Edit>* E = mix_edits(); E->first != nullptr; ++E) {
       for (const double Fraction : {0.01, 0.25, 0.5, 0.75, 0.99}) {
         std::unique_ptr<QTextDocument> Document = spaced_mix(Seed, Run.WithPictures);
+        test::ChangesWatched Watched;
         const auto [AfterEdit, Whole] = after_edit_and_whole(
-            *Document, [Fraction](QTextDocument& Edited) { return prose_at(Edited, Fraction); }, E->second);
+            *Document, [Fraction](QTextDocument& Edited) { return prose_at(Edited, Fraction); }, E->second, &Watched);
         const std::string Case =
             QStringLiteral("mix %1, %2 at %3 %").arg(Seed).arg(QLatin1String(E->first)).arg(Fraction * 100).toStdString();
         EXPECT_EQ(AfterEdit, Whole) << Case;
+        ++Edits;
+        if (test::relayout_of(Watched).Extra > 0) {
+          ++MoreThanOne;
+          Detail += Case + ": " + test::relayout_of(Watched).Detail + "\n";
+        }
       }
     }
   }
+  EXPECT_LE(MoreThanOne * 10, Edits) << Detail;
 }
 
 // Enter at the start of a heading that holds the rules' break: the new empty paragraph takes
