@@ -359,12 +359,13 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run = {}, i
 // change. Returns how many changes it made, the passes' included.
 int keep_table_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run = {}, int FromPosition = 0,
                           PageRuleMemo* Memo = nullptr);
-// Both rules as the editor runs them: lay_out_pages, then keep_table_rows_whole, with the same
-// arguments. After an edit (FromPosition above 0 with a valid Memo) the first gives each table
-// it works out ahead of the layout where its rows would not stand as the second leaves them the
-// spaces the second gives it there, in the same change as its breaks (worked out on the table
-// laid out alone), and decides the steps that read such a table once it stands so: the second
-// then finds those tables as it leaves them. The result is that of the two run one after the other.
+// Both rules as the editor, the print preview and the exports run them: lay_out_pages, then
+// keep_table_rows_whole, with the same arguments. Where the first walks a stretch working its
+// breaks out ahead of the layout (after an edit, and over a document of one stretch) it gives each
+// table it places where its rows would not stand as the second leaves them the spaces the second
+// gives it there, in the same change as its breaks (worked out on the table laid out alone), and
+// decides a step that reads such a table once it stands so: the second then finds those tables as
+// it leaves them. The result is that of the two run one after the other.
 int lay_out_pages_and_rows(QTextDocument& Document, const FormatChangeRunner& Run = {}, int FromPosition = 0,
                            PageRuleMemo* Memo = nullptr);
 // Inside a stretch the pass decides its heading breaks from one layout: line heights do not

@@ -345,15 +345,16 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
   }
   if (PageHeight <= 0) return 0;
   Document.pageCount();
-  PageRulePass Pass(Document, Run, Items, Printed, PageHeight, Memo, IsIncremental, Restart, ValidTail,
-                    std::move(Earlier), Predicts, SpacesRows && IsIncremental && Predicts);
   // Over a document of one stretch, the walk works the breaks out as after an edit: ahead of the
-  // layout from where it stands, the pictures the rule sizes with them, so that the stretch is not
-  // decided a picture a round. Stretches side by side are decided in rounds.
+  // layout from where it stands, the pictures the rule sizes with them, and the tables' rows spaced
+  // as the rows rule spaces them when it follows, so that the stretch is not decided a picture or a
+  // table a round. Stretches side by side are decided in rounds.
   bool IsOneStretch = true;
   for (std::size_t Item = 1; Item < Items.size() && IsOneStretch; ++Item) IsOneStretch = !opens_stretch(Items, Item);
-  const int Changes =
-      IsIncremental || (Predicts && IsOneStretch) ? Pass.lay_out_after_edit() : Pass.lay_out_in_rounds();
+  const bool IsWalked = IsIncremental || (Predicts && IsOneStretch);
+  PageRulePass Pass(Document, Run, Items, Printed, PageHeight, Memo, IsIncremental, Restart, ValidTail,
+                    std::move(Earlier), Predicts, SpacesRows && IsWalked && Predicts);
+  const int Changes = IsWalked ? Pass.lay_out_after_edit() : Pass.lay_out_in_rounds();
   if (Memo != nullptr) Pass.write_memo(FirstChanged);
   return Changes;
 }

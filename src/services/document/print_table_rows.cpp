@@ -261,6 +261,14 @@ std::vector<double> plan_spaces(const QTextDocument& Document, const QTextTable&
   for (int Row = 0; Row < HeaderRows; ++Row) Header += row_height(Table, Row, Scale);
   std::vector<RowShape> Shapes(static_cast<std::size_t>(Rows));
   for (int Row = 0; Row < Rows; ++Row) Shapes[std::size_t(Row)] = row_shape(Document, Table, Row, PageHeight, Scale);
+  // Worked out from the top of the page the row stands on: the spaces then follow where the table
+  // stands on its page alone, to the last digit, on whichever page that is.
+  const double Origin = page_index_at(Shapes[std::size_t(Split)].First, PageHeight) * Page;
+  for (RowShape& Shape : Shapes) {
+    if (!Shape.HasLines) continue;
+    Shape.First -= Origin;
+    Shape.End -= Origin;
+  }
   // The gap from a row's lowest line to the next row's first line, where both stand on one page,
   // without the space the row holds; and where the first row of a later page starts on it.
   std::vector<std::optional<double>> Gaps(static_cast<std::size_t>(Rows));

@@ -626,6 +626,42 @@ TEST_P(PageRulesOnGeneratedMixes, APassOverTheWholeMixSetsTheBreaksOfTheWalkLayi
   EXPECT_GT(Moving * 2, int(Run.LastSeed - Run.FirstSeed + 1)) << "the walk sets breaks a layout at a time";
 }
 
+// Both rules over the whole of each mix as the editor, the preview and the exports run them
+// (lay_out_pages_and_rows): the breaks, picture sizes, header rows, rows' spaces and pages of the
+// page rules and then the rows rule run one after the other, written, after the change that gives
+// the tables their header rows, in one change (a mix in ten at most takes more, where the layout
+// does not bear out what they worked out ahead). Run one after the other, the two write the rows'
+// spaces and the breaks those move in changes of their own in half the mixes or more.
+TEST_P(PageRulesOnGeneratedMixes, BothRulesOverTheWholeMixLeaveWhatTheTwoLeaveOneAfterTheOtherInOneChange) {
+  const Mixes Run = GetParam();
+  int Fewer = 0;
+  int MoreThanOne = 0;
+  std::string Detail;
+  for (std::uint32_t Seed = Run.FirstSeed; Seed <= Run.LastSeed; ++Seed) {
+    std::unique_ptr<QTextDocument> Apart = spaced_mix(Seed, Run.WithPictures);
+    test::ChangesWatched ApartWatched;
+    const FormatChangeRunner Watching = test::watching_runner(*Apart, ApartWatched);
+    lay_out_pages(*Apart, Watching);
+    keep_table_rows_whole(*Apart, Watching);
+    std::unique_ptr<QTextDocument> Together = spaced_mix(Seed, Run.WithPictures);
+    test::ChangesWatched Watched;
+    lay_out_pages_and_rows(*Together, test::watching_runner(*Together, Watched));
+    EXPECT_EQ(pages_of(*Together), pages_of(*Apart)) << "mix " << Seed;
+    EXPECT_EQ(QString::fromLatin1(detail::computed_marks(*Together)).split(u'|'),
+              QString::fromLatin1(detail::computed_marks(*Apart)).split(u'|'))
+        << "mix " << Seed;
+    const Relayout Again = test::relayout_of(Watched);
+    if (Again.Extra > 1) {
+      ++MoreThanOne;
+      Detail += "mix " + std::to_string(Seed) + ": " + Again.Detail + "\n";
+    }
+    Fewer += Watched.Touched.size() < ApartWatched.Touched.size() ? 1 : 0;
+  }
+  const int Mixed = int(Run.LastSeed - Run.FirstSeed + 1);
+  EXPECT_LE(MoreThanOne * 10, Mixed) << Detail;
+  EXPECT_GE(Fewer * 2, Mixed) << "the rows rule spaces tables after the page rules";
+}
+
 // The rules as the editor runs them (the page rules, then the rows kept whole, from where the
 // document changed) on Document, then Make at the prose Place picks and the rules again: the
 // state they leave, and the one a pass over the whole edited document leaves on it.
