@@ -400,7 +400,14 @@ bool PagePrediction::is_trusted(std::size_t Item, Rehearsal& Alone, const QTextT
     IsTrusted = Now && Now->Top - AskedOnPage == Table->Top - *Table->Asked && Now->KeptEnd == Table->KeptEnd &&
                 Now->NextOffset == Table->NextOffset;
   }
+  // The rows rule reads every row's lines: they stand there as the table's do, or the rule is not
+  // worked out on the copy.
+  QTextTable* Copy = scratch_table_unlaid(*Alone.Document);
+  const bool AreRowsTrusted = IsTrusted && Copy != nullptr &&
+                              rows_as_laid_out(*Alone.Document, *Copy) ==
+                                  rows_as_laid_out(*Source.document(), const_cast<QTextTable&>(Source));
   Alone.Trusted.emplace(Spaces, IsTrusted);
+  Alone.RowsTrusted.emplace(Spaces, AreRowsTrusted);
   return IsTrusted;
 }
 
@@ -432,7 +439,7 @@ std::optional<TablePlace> PagePrediction::rehearsed_spaced(std::size_t Item, Lay
   if (Known == Alone->Spaced.end()) {
     std::optional<std::pair<TablePlace, RowSpaces>> Answer;
     const QByteArray Spaces = spaces_now(Item);
-    if (is_trusted(Item, *Alone, Source, Spaces)) {
+    if (is_trusted(Item, *Alone, Source, Spaces) && Alone->RowsTrusted[Spaces]) {
       if (const std::optional<LayoutUnits> Asked = set_rehearsal(*Alone, OnPage, nullptr, {})) {
         QTextTable* Copy = scratch_table_unlaid(*Alone->Document);
         const std::optional<RowSpaces> Given = Copy != nullptr ? space_rows_alone(*Alone->Document, *Copy) : std::nullopt;
@@ -626,14 +633,18 @@ std::optional<LayoutUnits> PagePrediction::set_rehearsal(Rehearsal& Alone, Layou
   // One change: the scratch table is laid out once.
   QTextCursor At(Scratch.begin());
   const EditBlockGuard Guard(At);
+  // What stands as asked already is left alone: the copy is laid out again only where it changes.
   QTextBlockFormat Line = Scratch.begin().blockFormat();
   Line.setLineHeight(double(Height) / 64.0, QTextBlockFormat::FixedHeight);
-  At.setBlockFormat(Line);
+  if (Line != Scratch.begin().blockFormat()) At.setBlockFormat(Line);
   QTextTable* Table = scratch_table_unlaid(Scratch);
   if (Table == nullptr) return std::nullopt;
   if (Source != nullptr && Alone.Spaces != Spaces) {
     if (!copy_row_spaces(*Source, *Table)) return std::nullopt;
     Alone.Spaces = Spaces;
+  } else if (Source == nullptr && !Alone.Spaces.isEmpty()) {
+    take_row_spaces_away(*Table);
+    Alone.Spaces.clear();
   }
   // The layout follows a break after the last block it lays out in front of the table: not the
   // empty one the copy leaves that holds only the table's start. Where the break is set on the

@@ -99,6 +99,8 @@ struct Rehearsal {
   // The spaces its copy holds (row_spaces_key).
   QByteArray Spaces;
   std::map<QByteArray, bool> Trusted;  // by the spaces
+  // Trusted, and every row's lines stood as the table's: the rows rule is worked out on it.
+  std::map<QByteArray, bool> RowsTrusted;
   // By the spaces and where its box starts on its page.
   std::map<std::pair<QByteArray, LayoutUnits>, std::optional<TablePlace>> Places;
   // With the spaces the rows rule gives it, by where its box is asked to start on its page: its
@@ -293,8 +295,8 @@ class PagePrediction {
 
   // Puts the table of Alone OnPage below a page's top (or after a break, OnPage being
   // AFTER_BREAK), without a break before it of its own, giving its copy the spaces Spaces of Source
-  // first when it holds others; in one change, not yet laid out. Where it was asked to start, or
-  // nothing when it cannot be asked there.
+  // first when it holds others, or none without Source; in one change, not yet laid out. Where it
+  // was asked to start, or nothing when it cannot be asked there.
   std::optional<LayoutUnits> set_rehearsal(Rehearsal& Alone, LayoutUnits OnPage, const QTextTable* Source,
                                           const QByteArray& Spaces);
 

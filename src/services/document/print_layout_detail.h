@@ -122,6 +122,12 @@ RowSpaces row_spaces_of(const QTextTable& Table);
 // Gives Table the spaces Spaces holds, as part of a change; false, changing nothing, when the two
 // differ in shape.
 bool give_row_spaces(QTextTable& Table, const RowSpaces& Spaces);
+// Takes the spaces the rule gave Table's rows away, each cell's own bottom padding back, as part of
+// a change.
+void take_row_spaces_away(QTextTable& Table);
+// Where the first and the last line of each of Table's rows stand below its box's top, as laid out:
+// what the rows rule reads of a table.
+QByteArray rows_as_laid_out(const QTextDocument& Document, QTextTable& Table);
 
 // The spaces the rule gives the rows of Table, the one table of Alone (a document of its own on
 // the page and band of the one it was copied from), where it stands there: worked out from none,

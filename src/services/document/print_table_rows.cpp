@@ -535,6 +535,23 @@ bool give_row_spaces(QTextTable& Table, const RowSpaces& Spaces) {
   return true;
 }
 
+void take_row_spaces_away(QTextTable& Table) { clear_spaces(Table); }
+
+QByteArray rows_as_laid_out(const QTextDocument& Document, QTextTable& Table) {
+  const double Top = Document.documentLayout()->frameBoundingRect(&Table).top();
+  QByteArray Rows;
+  for (int Row = 0; Row < Table.rows(); ++Row) {
+    const RowLines Lines = row_lines(Document, Table, Row);
+    if (!Lines.has_lines()) {
+      Rows += "- ";
+      continue;
+    }
+    Rows += QByteArray::number(to_layout_units(Lines.FirstTop - Top)) + ',' +
+            QByteArray::number(to_layout_units(Lines.LastTop - Top)) + ' ';
+  }
+  return Rows;
+}
+
 std::optional<RowSpaces> space_rows_alone(QTextDocument& Alone, QTextTable& Table) {
   const double PageHeight = Alone.pageSize().height();
   if (PageHeight <= 0) return std::nullopt;
