@@ -401,9 +401,11 @@ bool PagePrediction::is_trusted(std::size_t Item, Rehearsal& Alone, const QTextT
                 Now->NextOffset == Table->NextOffset;
   }
   // The rows rule reads every row's lines: they stand there as the table's do, or the rule is not
-  // worked out on the copy.
+  // worked out on the copy. A table that holds tables of its own is not: the spaces the rule gives
+  // the copy alone move the table in the document otherwise than they move the copy, and the rows
+  // rule spaces it where it then stands.
   QTextTable* Copy = scratch_table_unlaid(*Alone.Document);
-  const bool AreRowsTrusted = IsTrusted && Copy != nullptr &&
+  const bool AreRowsTrusted = IsTrusted && Copy != nullptr && Source.childFrames().isEmpty() &&
                               rows_as_laid_out(*Alone.Document, *Copy) ==
                                   rows_as_laid_out(*Source.document(), const_cast<QTextTable&>(Source));
   Alone.Trusted.emplace(Spaces, IsTrusted);
