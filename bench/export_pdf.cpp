@@ -9,7 +9,7 @@
 // twelve-row table every fifth, and the same without the lists, and two of the mixes the
 // page-rule tests generate (one of every piece, one heavy with tables and lists), each of a
 // hundred and of two hundred pages as the office suite sets it, with our pages and the suite's,
-// and the layouts (rounds) the page rules of its print copy run.
+// and the layouts the page rules of its print copy run (both, the rows kept whole included).
 //
 //   build/bench/export_pdf
 //   build/bench/export_pdf SHAPE   (the plain shapes whose name holds SHAPE, nothing else)
@@ -112,11 +112,13 @@ Timing time_export(const QString& Html, const QString& Name, const QTemporaryDir
   return Result;
 }
 
-// How many layouts the page rules of the print copy run (one after each change they make), and
-// how many they would run deciding one heading break a layout.
+// How many layouts the page rules of the print copy run, both of them as the export runs them
+// (one after each change they make, the rows kept whole included), beside the two one after the
+// other and the page rules deciding one heading break a layout.
 void count_layouts(const QString& Html, const QString& Name) {
   const Proposal Record = bench::bench_proposal(Html);
-  const auto layouts = [&](bool IsAhead) {
+  enum class Rules { AsExported, OneAfterTheOther, OneBreakALayout };
+  const auto layouts = [&](Rules Way) {
     const std::unique_ptr<QTextDocument> Document = print_layout::build_print_document(Record);
     print_layout::set_on_sheet(*Document, Record);
     int Layouts = 0;
@@ -126,14 +128,22 @@ void count_layouts(const QString& Html, const QString& Name) {
       const EditBlockGuard Guard(Cursor);
       Change(Cursor);
     };
-    const int Changes = IsAhead ? print_layout::lay_out_pages(*Document, Run)
-                                : print_layout::lay_out_pages_one_break_a_layout(*Document, Run);
+    int Changes = 0;
+    if (Way == Rules::AsExported) {
+      Changes = print_layout::lay_out_pages_and_rows(*Document, Run);
+    } else if (Way == Rules::OneAfterTheOther) {
+      Changes = print_layout::lay_out_pages(*Document, Run) + print_layout::keep_table_rows_whole(*Document, Run);
+    } else {
+      Changes = print_layout::lay_out_pages_one_break_a_layout(*Document, Run) + print_layout::keep_table_rows_whole(*Document, Run);
+    }
     return std::pair{Changes, Layouts};
   };
-  const auto [Changes, Layouts] = layouts(true);
-  const auto [WalkChanges, WalkLayouts] = layouts(false);
-  std::printf("page rules of %s: %d changes in %d layouts (one heading break a layout: %d changes in %d layouts)\n",
-              qPrintable(Name), Changes, Layouts, WalkChanges, WalkLayouts);
+  const auto [Changes, Layouts] = layouts(Rules::AsExported);
+  const auto [ApartChanges, ApartLayouts] = layouts(Rules::OneAfterTheOther);
+  const auto [WalkChanges, WalkLayouts] = layouts(Rules::OneBreakALayout);
+  std::printf("page rules of %s: %d changes in %d layouts (the rows rule after the page rules: %d in %d; one heading "
+              "break a layout: %d in %d; aim: two or three layouts)\n",
+              qPrintable(Name), Changes, Layouts, ApartChanges, ApartLayouts, WalkChanges, WalkLayouts);
 }
 
 // The proposal of sections on pages of their own, and the one whose headings end pages.

@@ -4,16 +4,18 @@
 // 100, 150 and 200 of the editor's pages, of several shapes: one whose headings often end a page;
 // plain ones as an office writer makes them (no page break of the writer's): tables, lists,
 // pictures and empty lines; a five-item list closing every section and a twelve-row table every
-// fifth; the same without the lists; and two of the mixes the page-rule tests generate (headings,
+// fifth; the same without the lists; and six of the mixes the page-rule tests generate (headings,
 // prose, lists, tables of 3 to 40 rows with and without titles, pictures, empty paragraphs), one
-// of every piece and one heavy with tables and lists. Each edit is undone (untimed) before the next run, so every
+// of every piece, one heavy with tables and lists, and four whose edits move tables that cross
+// pages and the breaks behind them. Each edit is undone (untimed) before the next run, so every
 // run starts from the same pages. Beside each figure it prints the layout's own relayout of the
 // same edit (the edit made and the document laid out to its end, timed before the page rules
-// run: the floor), the page rules over that floor, and how many format changes the page rules
-// wrote. Medians of five.
+// run: the floor), the page rules over that floor, and how many changes the page rules wrote in
+// that pass (each a layout of the document from its first position on). Medians of five.
 //
 //   build/bench/page_rules [SHAPE [PAGES]]   (SHAPE: a part of a shape's name, to time that one
-//                                             only; PAGES: 100, 150 or 200, that size only)
+//                                             only, or "generated mix N" for the mix of seed N;
+//                                             PAGES: that size only, of any number of pages)
 //
 // Under valgrind --tool=callgrind --instr-atstart=no only the floor and the page rules are
 // counted, each run in a dump of its own named after the shape, the edit and the figure:
@@ -22,7 +24,7 @@
 // load. (A first run may lay out alone tables that the later runs find kept.)
 //
 // Aims: any single edit under 40 ms at 150 pages; the page rules of any edit of every shape at
-// most 1.1 times the layout's own relayout of it.
+// most 1.1 times the layout's own relayout of it, in one change.
 #include "bench_editor.h"
 #include "core/qt_connect.h"
 #include "support/proposal_shapes.h"
@@ -46,6 +48,7 @@
 #endif
 
 #include <algorithm>
+#include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -155,13 +158,24 @@ int main(int argc, char** argv) {
       {"prose and tables", [](int Sections) { return qz::shapes::closing_lists_html(Sections, false); }},
       {"generated mix 20", [](int Sections) { return qz::shapes::mixed_proposal_html(20, Sections, mix_furniture()); }},
       {"generated mix 23", [](int Sections) { return qz::shapes::mixed_proposal_html(23, Sections, mix_furniture()); }},
+      {"generated mix 5", [](int Sections) { return qz::shapes::mixed_proposal_html(5, Sections, mix_furniture()); }},
+      {"generated mix 8", [](int Sections) { return qz::shapes::mixed_proposal_html(8, Sections, mix_furniture()); }},
+      {"generated mix 9", [](int Sections) { return qz::shapes::mixed_proposal_html(9, Sections, mix_furniture()); }},
+      {"generated mix 12", [](int Sections) { return qz::shapes::mixed_proposal_html(12, Sections, mix_furniture()); }},
   };
   const QString Only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
   const int OnlyPages = argc > 2 ? std::atoi(argv[2]) : 0;
-  for (const Proposal& P : Proposals) {
-    if (!QString::fromLatin1(P.Name).contains(Only)) continue;
-    for (const int Pages : {100, 150, 200}) {
-      if (OnlyPages > 0 && Pages != OnlyPages) continue;
+  std::vector<Proposal> Shapes(std::begin(Proposals), std::end(Proposals));
+  // Any other mix by its seed.
+  const QString MixName = QStringLiteral("generated mix ");
+  const QByteArray Named = Only.toLatin1();
+  bool IsSeed = false;
+  const std::uint32_t Seed = Only.startsWith(MixName) ? Only.mid(MixName.size()).toUInt(&IsSeed) : 0;
+  if (IsSeed && std::none_of(Shapes.begin(), Shapes.end(), [&](const Proposal& P) { return Only == QLatin1String(P.Name); }))
+    Shapes.push_back({Named.constData(), [Seed](int Sections) { return qz::shapes::mixed_proposal_html(Seed, Sections, mix_furniture()); }});
+  for (const Proposal& P : Shapes) {
+    if (IsSeed ? Only != QLatin1String(P.Name) : !QString::fromLatin1(P.Name).contains(Only)) continue;
+    for (const int Pages : OnlyPages > 0 ? std::vector<int>{OnlyPages} : std::vector<int>{100, 150, 200}) {
       qz::ProposalEditor Editor;
       qz::bench::prepare_editor(Editor, P.Html(sections_for(P, Pages)));
       Editor.recompute_page_breaks();
@@ -205,12 +219,12 @@ int main(int argc, char** argv) {
           }
           const double Time = median(Times);
           const double Floor = median(Floors);
-          std::printf("  %-18s at %2.0f %%: page rules %6.1f ms, relayout %6.1f ms, ratio %4.2f, %d format changes\n",
+          std::printf("  %-18s at %2.0f %%: page rules %6.1f ms, relayout %6.1f ms, ratio %4.2f, %d changes in the pass\n",
                       E.Name, Fraction * 100, Time, Floor, Floor > 0 ? Time / Floor : 0.0, Writes);
         }
       }
     }
   }
-  std::printf("aims: every edit under 40 ms at 150 pages; on every shape a ratio of at most 1.10\n");
+  std::printf("aims: every edit under 40 ms at 150 pages; on every shape a ratio of at most 1.10, in one change\n");
   return 0;
 }

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Counts the instructions of bench/page_rules under callgrind: for each edit, the median of five
 # runs of the layout's own relayout of it (the floor), of the page rules after it, and their
-# ratio. The counts do not follow the machine's load, so two builds compare on a busy machine too.
+# ratio, with the changes the pass wrote. The counts do not follow the machine's load, so two
+# builds compare on a busy machine too.
 #
 #   bench/page_rules_instructions.sh BUILD_DIR [SHAPE [PAGES]]
 set -eu
@@ -35,5 +36,8 @@ done | awk -F'|' '
       f = median(floor[order[i]]); r = median(rules[order[i]])
       printf "%s, %s pages, %s at %s %%: page rules %.1f M instructions, relayout %.1f M, ratio %.3f\n", k[1], k[2], k[3], k[4], r / 1e6, f / 1e6, (f > 0 ? r / f : 0)
     }
-  }'
-echo "aim: on every shape a ratio of at most 1.10"
+  }' > "$Work/ratios.txt"
+# The changes of each edit's pass, in the same order as the edits.
+sed -n 's/.*ratio [0-9.]*, \([0-9]*\) changes in the pass$/\1/p' "$Work/timings.txt" > "$Work/changes.txt"
+paste -d'|' "$Work/ratios.txt" "$Work/changes.txt" | awk -F'|' '{ printf "%s, %s changes in the pass\n", $1, ($2 == "" ? "?" : $2) }'
+echo "aim: on every shape a ratio of at most 1.10, in one change"

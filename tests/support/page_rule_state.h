@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -106,38 +105,25 @@ inline print_layout::FormatChangeRunner watching_runner(QTextDocument& Document,
 
 // What the layout lays out again after the changes of a pass. After each change it lays out anew,
 // line by line, every block from the first the change touched to its last, and then walks the
-// document behind that, moving its blocks. A second change saves laying out again the text between
-// the two, and costs one more walk of what lies behind it: it pays where that text is the longer.
+// whole document behind that, moving its blocks and laying out again those that cross a page's
+// foot and every table: a second change walks again, from where it starts, all that the first
+// walked past there. So a pass writes what it sets and takes away in one change.
 struct Relayout {
-  // Changes made past the first that do not pay: one that touches no break or picture, or one
-  // nearer to the change before it than it is to the document's end.
-  int Unpaid = 0;
-  // Changes that lay out again between two blocks they touch more text than lies behind the later
-  // one: in two changes the layout would lay out less.
-  int Overlong = 0;
+  // Changes made past the first: each walks the document behind it once more.
+  int Extra = 0;
   std::string Detail;
 };
 
 inline Relayout relayout_of(const ChangesWatched& Pass) {
   Relayout Result;
-  std::optional<int> LastTouched;
-  for (std::size_t Change = 0; Change < Pass.Touched.size(); ++Change) {
+  for (std::size_t Change = 1; Change < Pass.Touched.size(); ++Change) {
     const std::vector<int>& Touched = Pass.Touched[Change];
-    const std::string Name = "change " + std::to_string(Change + 1) + " of " + std::to_string(Pass.Touched.size());
-    if (Change > 0 && (Touched.empty() || !LastTouched || Touched.front() - *LastTouched <= Pass.Length - Touched.front())) {
-      ++Result.Unpaid;
-      Result.Detail += Name + (Touched.empty() ? " touches nothing; "
-                                               : " starts at " + std::to_string(Touched.front()) +
-                                                     ", near the last touched, at " +
-                                                     (LastTouched ? std::to_string(*LastTouched) : std::string("none")) + "; ");
-    }
-    for (std::size_t At = 1; At < Touched.size(); ++At) {
-      if (Touched[At] - Touched[At - 1] <= Pass.Length - Touched[At]) continue;
-      ++Result.Overlong;
-      Result.Detail += Name + " lays out again " + std::to_string(Touched[At - 1]) + " to " + std::to_string(Touched[At]) +
-                       " of " + std::to_string(Pass.Length) + "; ";
-    }
-    if (!Touched.empty()) LastTouched = Touched.back();
+    ++Result.Extra;
+    Result.Detail += "change " + std::to_string(Change + 1) + " of " + std::to_string(Pass.Touched.size()) +
+                     (Touched.empty() ? std::string(" touches nothing")
+                                      : " touches " + std::to_string(Touched.front()) + " to " +
+                                            std::to_string(Touched.back())) +
+                     " of " + std::to_string(Pass.Length) + "; ";
   }
   return Result;
 }

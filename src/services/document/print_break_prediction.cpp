@@ -24,8 +24,8 @@ namespace qz::print_layout::detail {
 PagePrediction::PagePrediction(const QTextDocument& Document, const std::vector<RootItem>& Items, const PageBand& Band,
                                RehearsedTables& Kept)
     : layout_(*Document.documentLayout()), items_(Items), shapes_(Items.size()), tables_(Items.size()),
-      tables_measured_(Items.size(), 0), pictures_(Items.size()), placed_(Items.size(), false), kept_(Kept),
-      band_(Band) {
+      tables_measured_(Items.size(), 0), pictures_(Items.size()), placed_(Items.size(), false),
+      rows_settled_(Items.size(), {0, false}), kept_(Kept), band_(Band) {
   // As the picture rule bounds how far a page's bottom moves with the page's number, and a
   // pixel more.
   picture_slack_ = picture_slack(Document, Band) + 1.0;
@@ -105,9 +105,9 @@ void PagePrediction::place_further(Placing& Going, std::size_t Last, const std::
       std::optional<TablePlace> Table;
       if (IsBroken) {
         ++Going.NextBreak;
-        Table = place_broken_table(Item, page_in_front(Item) + 1);
+        Table = place_broken_table(Item, page_in_front(Item) + 1, Pictures);
       } else {
-        Table = place_table(Item, Y);
+        Table = place_table(Item, Y, Pictures);
       }
       if (!Table) return stop();
       Places.push_back({Table->Top, Table->Top + Table->KeptEnd, Table->Top + Table->Height - 1});
@@ -331,71 +331,131 @@ bool PagePrediction::agrees(const std::vector<BlockPlace>& Places, std::size_t F
   return true;
 }
 
-std::optional<TablePlace> PagePrediction::place_table(std::size_t Item, LayoutUnits Y) {
+bool PagePrediction::rows_settled(std::size_t Item) {
+  auto& [Read, IsSettled] = rows_settled_[Item];
+  if (Read != layout_number_) {
+    auto* Table = qobject_cast<QTextTable*>(items_[Item].Frame);
+    IsSettled = Table == nullptr || rows_stand_as_spaced(*Table->document(), *Table);
+    Read = layout_number_;
+  }
+  return IsSettled;
+}
+
+std::optional<TablePlace> PagePrediction::place_table(std::size_t Item, LayoutUnits Y, PictureSizes* Pictures) {
   const TableShape* Table = table_shape(Item);
   if (Table == nullptr || !Table->GapBefore || !Table->Asked) return std::nullopt;
+  // Rows that stand otherwise than the rows rule leaves them stand as it spaces them wherever the
+  // table goes; rows that stand so stand as now where the table stands as now on its page.
+  const bool SpacesRows = Pictures != nullptr && Pictures->SpacesRows && !rows_settled(Item);
   const LayoutUnits Top = Y + *Table->GapBefore;
   const LayoutUnits Moved = Top - *Table->Asked;
   const LayoutUnits Page = page_at(Top);
   // Sent on by a break now, the table stands where it is asked only once laid out there.
-  if (!Table->IsBroken && Moved % page_height_ == 0)
+  if (!SpacesRows && !Table->IsBroken && Moved % page_height_ == 0)
     return TablePlace{Table->Top + Moved, Table->KeptEnd, Table->NextOffset, Table->Height};
   // Whole on one page, and a pixel clear of its text's bottom, as the layout rounds margins.
-  if (!Table->IsCrossing && Top >= Page * page_height_ + top_margin_ &&
+  if (!SpacesRows && !Table->IsCrossing && Top >= Page * page_height_ + top_margin_ &&
       Top + Table->Height <= (Page + 1) * page_height_ - bottom_margin_ - 64)
     return TablePlace{Top, Table->KeptEnd, Table->NextOffset, Table->Height};
   const LayoutUnits OnPage = Top - Page * page_height_;
-  const std::optional<TablePlace> Alone = rehearsed(Item, OnPage);
+  const std::optional<TablePlace> Alone = Pictures != nullptr && Pictures->SpacesRows
+                                              ? rehearsed_spaced(Item, OnPage, *Pictures)
+                                              : rehearsed(Item, OnPage);
   if (!Alone) return std::nullopt;
   // The layout may have moved the box on to the next page: where its rows do not fit under it.
   return TablePlace{Top + Alone->Top - OnPage, Alone->KeptEnd, Alone->NextOffset, Alone->Height};
 }
 
-std::optional<TablePlace> PagePrediction::place_broken_table(std::size_t Item, LayoutUnits Page) {
+std::optional<TablePlace> PagePrediction::place_broken_table(std::size_t Item, LayoutUnits Page, PictureSizes* Pictures) {
   const TableShape* Table = table_shape(Item);
   if (Table == nullptr) return std::nullopt;
+  const bool IsSpaced = Pictures != nullptr && Pictures->SpacesRows;
   // A break before it now: it stands at the top of a page as it stands now.
-  if (Table->IsBroken)
+  if (Table->IsBroken && (!IsSpaced || rows_settled(Item)))
     return TablePlace{Table->Top - page_at(Table->Top) * page_height_ + Page * page_height_, Table->KeptEnd,
                       Table->NextOffset, Table->Height};
-  const std::optional<TablePlace> Alone = rehearsed(Item, AFTER_BREAK);
+  const std::optional<TablePlace> Alone =
+      IsSpaced ? rehearsed_spaced(Item, AFTER_BREAK, *Pictures) : rehearsed(Item, AFTER_BREAK);
   if (!Alone) return std::nullopt;
   return TablePlace{Page * page_height_ + Alone->Top, Alone->KeptEnd, Alone->NextOffset, Alone->Height};
+}
+
+bool PagePrediction::is_trusted(std::size_t Item, Rehearsal& Alone, const QTextTable& Source, const QByteArray& Spaces) {
+  auto Trusted = Alone.Trusted.find(Spaces);
+  if (Trusted != Alone.Trusted.end()) return Trusted->second;
+  // Laid out alone under the paragraph in front as the layout has it, the table must stand as
+  // it does there: on that page, or sent on to the next as the layout sent it.
+  const TableShape* Table = table_shape(Item);
+  if (Table == nullptr) return false;
+  bool IsTrusted = false;
+  if (Table->IsBroken) {
+    // After the break it stands at the top of a page, as laid out alone after one.
+    const std::optional<TablePlace> Now = rehearse(Alone, AFTER_BREAK, Source, Spaces);
+    IsTrusted = Now && Now->Top == Table->Top - page_at(Table->Top) * page_height_ &&
+                Now->KeptEnd == Table->KeptEnd && Now->NextOffset == Table->NextOffset;
+  } else {
+    if (!Table->Asked) return false;
+    const LayoutUnits AskedOnPage = *Table->Asked - page_at(*Table->Asked) * page_height_;
+    const std::optional<TablePlace> Now = rehearse(Alone, AskedOnPage, Source, Spaces);
+    IsTrusted = Now && Now->Top - AskedOnPage == Table->Top - *Table->Asked && Now->KeptEnd == Table->KeptEnd &&
+                Now->NextOffset == Table->NextOffset;
+  }
+  // The rows rule reads every row's lines: they stand there as the table's do, or the rule is not
+  // worked out on the copy. A table that holds tables of its own is not: the spaces the rule gives
+  // the copy alone move the table in the document otherwise than they move the copy, and the rows
+  // rule spaces it where it then stands.
+  QTextTable* Copy = scratch_table_unlaid(*Alone.Document);
+  const bool AreRowsTrusted = IsTrusted && Copy != nullptr && Source.childFrames().isEmpty() &&
+                              rows_as_laid_out(*Alone.Document, *Copy) ==
+                                  rows_as_laid_out(*Source.document(), const_cast<QTextTable&>(Source));
+  Alone.Trusted.emplace(Spaces, IsTrusted);
+  Alone.RowsTrusted.emplace(Spaces, AreRowsTrusted);
+  return IsTrusted;
+}
+
+const QByteArray& PagePrediction::spaces_now(std::size_t Item) {
+  const QTextTable& Source = *qobject_cast<const QTextTable*>(items_[Item].Frame);
+  auto Read = row_spaces_.find(Item);
+  if (Read == row_spaces_.end()) Read = row_spaces_.emplace(Item, row_spaces_key(Source)).first;
+  return Read->second;
 }
 
 std::optional<TablePlace> PagePrediction::rehearsed(std::size_t Item, LayoutUnits OnPage) {
   Rehearsal* Alone = rehearsal(Item);
   if (Alone == nullptr) return std::nullopt;
   const QTextTable& Source = *qobject_cast<const QTextTable*>(items_[Item].Frame);
-  // The pass changes no table's spaces while it predicts: read once.
-  auto Read = row_spaces_.find(Item);
-  if (Read == row_spaces_.end()) Read = row_spaces_.emplace(Item, row_spaces_key(Source)).first;
-  const QByteArray& Spaces = Read->second;
+  const QByteArray Spaces = spaces_now(Item);
   if (const auto Known = Alone->Places.find({Spaces, OnPage}); Known != Alone->Places.end()) return Known->second;
-  auto Trusted = Alone->Trusted.find(Spaces);
-  if (Trusted == Alone->Trusted.end()) {
-    // Laid out alone under the paragraph in front as the layout has it, the table must stand as
-    // it does there: on that page, or sent on to the next as the layout sent it.
-    const TableShape* Table = table_shape(Item);
-    if (Table == nullptr) return std::nullopt;
-    bool IsTrusted = false;
-    if (Table->IsBroken) {
-      // After the break it stands at the top of a page, as laid out alone after one.
-      const std::optional<TablePlace> Now = rehearse(*Alone, AFTER_BREAK, Source, Spaces);
-      IsTrusted = Now && Now->Top == Table->Top - page_at(Table->Top) * page_height_ &&
-                  Now->KeptEnd == Table->KeptEnd && Now->NextOffset == Table->NextOffset;
-    } else {
-      if (!Table->Asked) return std::nullopt;
-      const LayoutUnits AskedOnPage = *Table->Asked - page_at(*Table->Asked) * page_height_;
-      const std::optional<TablePlace> Now = rehearse(*Alone, AskedOnPage, Source, Spaces);
-      IsTrusted = Now && Now->Top - AskedOnPage == Table->Top - *Table->Asked && Now->KeptEnd == Table->KeptEnd &&
-                  Now->NextOffset == Table->NextOffset;
-    }
-    Trusted = Alone->Trusted.emplace(Spaces, IsTrusted).first;
-  }
-  std::optional<TablePlace> Answer = Trusted->second ? rehearse(*Alone, OnPage, Source, Spaces) : std::nullopt;
+  std::optional<TablePlace> Answer =
+      is_trusted(Item, *Alone, Source, Spaces) ? rehearse(*Alone, OnPage, Source, Spaces) : std::nullopt;
   Alone->Places[{Spaces, OnPage}] = Answer;
   return Answer;
+}
+
+std::optional<TablePlace> PagePrediction::rehearsed_spaced(std::size_t Item, LayoutUnits OnPage, PictureSizes& Pictures) {
+  Rehearsal* Alone = rehearsal(Item);
+  if (Alone == nullptr) return std::nullopt;
+  const QTextTable& Source = *qobject_cast<const QTextTable*>(items_[Item].Frame);
+  // The spaces the rule gives a table follow only where it stands: worked out once a place.
+  auto Known = Alone->Spaced.find(OnPage);
+  if (Known == Alone->Spaced.end()) {
+    std::optional<std::pair<TablePlace, RowSpaces>> Answer;
+    const QByteArray Spaces = spaces_now(Item);
+    if (is_trusted(Item, *Alone, Source, Spaces) && Alone->RowsTrusted[Spaces]) {
+      if (const std::optional<LayoutUnits> Asked = set_rehearsal(*Alone, OnPage, nullptr, {})) {
+        QTextTable* Copy = scratch_table_unlaid(*Alone->Document);
+        const std::optional<RowSpaces> Given = Copy != nullptr ? space_rows_alone(*Alone->Document, *Copy) : std::nullopt;
+        if (Copy != nullptr) Alone->Spaces = row_spaces_key(*Copy);
+        if (Given) {
+          if (const std::optional<TablePlace> Place = measure_rehearsal(*Alone, OnPage, *Asked)) Answer.emplace(*Place, *Given);
+        }
+      }
+    }
+    Known = Alone->Spaced.emplace(OnPage, std::move(Answer)).first;
+  }
+  if (!Known->second) return std::nullopt;
+  Pictures.TableSpaces[Item] = Known->second->second;
+  return Known->second->first;
 }
 
 Rehearsal* PagePrediction::rehearsal(std::size_t Item) {
@@ -556,6 +616,13 @@ std::optional<LayoutUnits> PagePrediction::spacer_height(const Rehearsal& Alone,
 
 std::optional<TablePlace> PagePrediction::rehearse(Rehearsal& Alone, LayoutUnits OnPage, const QTextTable& Source,
                                                    const QByteArray& Spaces) {
+  const std::optional<LayoutUnits> Asked = set_rehearsal(Alone, OnPage, &Source, Spaces);
+  if (!Asked) return std::nullopt;
+  return measure_rehearsal(Alone, OnPage, *Asked);
+}
+
+std::optional<LayoutUnits> PagePrediction::set_rehearsal(Rehearsal& Alone, LayoutUnits OnPage, const QTextTable* Source,
+                                                         const QByteArray& Spaces) {
   const bool IsAfterBreak = OnPage == AFTER_BREAK;
   // Asked to start lower than a line in front of it can end above the page's bottom margin, the
   // table goes on to the next page as from the lowest place such a line leaves it.
@@ -565,41 +632,49 @@ std::optional<TablePlace> PagePrediction::rehearse(Rehearsal& Alone, LayoutUnits
   if (!SpacerHeight) return std::nullopt;
   const LayoutUnits Height = *SpacerHeight;
   QTextDocument& Scratch = *Alone.Document;
-  const QAbstractTextDocumentLayout& Layout = *Scratch.documentLayout();
-  {
-    // One change: the scratch table is laid out once.
-    QTextCursor At(Scratch.begin());
-    const EditBlockGuard Guard(At);
-    QTextBlockFormat Line = Scratch.begin().blockFormat();
-    Line.setLineHeight(double(Height) / 64.0, QTextBlockFormat::FixedHeight);
-    At.setBlockFormat(Line);
-    QTextTable* Table = scratch_table_unlaid(Scratch);
-    if (Table == nullptr) return std::nullopt;
-    if (Alone.Spaces != Spaces) {
-      if (!copy_row_spaces(Source, *Table)) return std::nullopt;
-      Alone.Spaces = Spaces;
-    }
-    // The layout follows a break after the last block it lays out in front of the table: not the
-    // empty one the copy leaves that holds only the table's start. Where the break is set on the
-    // table itself, the line in front stays where it is: so it is here.
-    QTextBlock Before = Scratch.findBlock(Table->firstPosition() - 1);
-    if (Before.position() == Table->firstPosition() - 1 && Before.previous().isValid()) Before = Before.previous();
-    QTextCursor InFront(Before);
-    QTextBlockFormat Holder = InFront.blockFormat();
-    QTextTableFormat Own = Table->format();
-    if (IsAfterBreak && !Alone.IsBrokenOnTable) {
-      Holder.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysAfter);
-    } else {
-      Holder.clearProperty(QTextFormat::PageBreakPolicy);
-    }
-    if (IsAfterBreak && Alone.IsBrokenOnTable) {
-      Own.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-    } else {
-      Own.clearProperty(QTextFormat::PageBreakPolicy);
-    }
-    if (Holder != InFront.blockFormat()) InFront.setBlockFormat(Holder);
-    if (Own != Table->format()) Table->setFormat(Own);
+  // One change: the scratch table is laid out once.
+  QTextCursor At(Scratch.begin());
+  const EditBlockGuard Guard(At);
+  // What stands as asked already is left alone: the copy is laid out again only where it changes.
+  QTextBlockFormat Line = Scratch.begin().blockFormat();
+  Line.setLineHeight(double(Height) / 64.0, QTextBlockFormat::FixedHeight);
+  if (Line != Scratch.begin().blockFormat()) At.setBlockFormat(Line);
+  QTextTable* Table = scratch_table_unlaid(Scratch);
+  if (Table == nullptr) return std::nullopt;
+  if (Source != nullptr && Alone.Spaces != Spaces) {
+    if (!copy_row_spaces(*Source, *Table)) return std::nullopt;
+    Alone.Spaces = Spaces;
+  } else if (Source == nullptr && !Alone.Spaces.isEmpty()) {
+    take_row_spaces_away(*Table);
+    Alone.Spaces.clear();
   }
+  // The layout follows a break after the last block it lays out in front of the table: not the
+  // empty one the copy leaves that holds only the table's start. Where the break is set on the
+  // table itself, the line in front stays where it is: so it is here.
+  QTextBlock Before = Scratch.findBlock(Table->firstPosition() - 1);
+  if (Before.position() == Table->firstPosition() - 1 && Before.previous().isValid()) Before = Before.previous();
+  QTextCursor InFront(Before);
+  QTextBlockFormat Holder = InFront.blockFormat();
+  QTextTableFormat Own = Table->format();
+  if (IsAfterBreak && !Alone.IsBrokenOnTable) {
+    Holder.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysAfter);
+  } else {
+    Holder.clearProperty(QTextFormat::PageBreakPolicy);
+  }
+  if (IsAfterBreak && Alone.IsBrokenOnTable) {
+    Own.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+  } else {
+    Own.clearProperty(QTextFormat::PageBreakPolicy);
+  }
+  if (Holder != InFront.blockFormat()) InFront.setBlockFormat(Holder);
+  if (Own != Table->format()) Table->setFormat(Own);
+  return Asked;
+}
+
+std::optional<TablePlace> PagePrediction::measure_rehearsal(Rehearsal& Alone, LayoutUnits OnPage, LayoutUnits Asked) {
+  const bool IsAfterBreak = OnPage == AFTER_BREAK;
+  QTextDocument& Scratch = *Alone.Document;
+  const QAbstractTextDocumentLayout& Layout = *Scratch.documentLayout();
   const QTextTable* Laid = scratch_table(Scratch);
   if (Laid == nullptr) return std::nullopt;
   const QRectF Box = Layout.frameBoundingRect(const_cast<QTextTable*>(Laid));

@@ -67,15 +67,21 @@ enum class PictureRule {
 // The pictures of a prediction that decides them: by item, the scale the rule gives each (0: its
 // own size), set beforehand for those the walk has sized already and by the prediction for the
 // others; where the prediction last placed each, and its line's height at its own size.
+// When SpacesRows, the prediction also gives every table it places where its rows do not stand as
+// the rows rule leaves them the spaces the rule gives it there (keep_rows_whole), and places it
+// with them: those spaces, by item, for each table it placed so.
 struct PictureSizes {
   PictureRule Rule = PictureRule::Stops;
   std::map<std::size_t, double> Scales;
   std::map<std::size_t, BlockPlace> Places;
   std::map<std::size_t, double> OwnHeights;
+  bool SpacesRows = false;
+  std::map<std::size_t, RowSpaces> TableSpaces;
   // Forgets the sizes decided for the items after Item.
   void forget_after(std::size_t Item) {
     Scales.erase(Scales.upper_bound(Item), Scales.end());
     Places.erase(Places.upper_bound(Item), Places.end());
+    TableSpaces.erase(TableSpaces.upper_bound(Item), TableSpaces.end());
   }
 };
 
@@ -93,8 +99,13 @@ struct Rehearsal {
   // The spaces its copy holds (row_spaces_key).
   QByteArray Spaces;
   std::map<QByteArray, bool> Trusted;  // by the spaces
+  // Trusted, and every row's lines stood as the table's: the rows rule is worked out on it.
+  std::map<QByteArray, bool> RowsTrusted;
   // By the spaces and where its box starts on its page.
   std::map<std::pair<QByteArray, LayoutUnits>, std::optional<TablePlace>> Places;
+  // With the spaces the rows rule gives it, by where its box is asked to start on its page: its
+  // place and those spaces.
+  std::map<LayoutUnits, std::optional<std::pair<TablePlace, RowSpaces>>> Spaced;
   // A break before it is set on the table itself, as in front of an empty paragraph.
   bool IsBrokenOnTable = false;
   // The characters from the end of what it holds of the document (the table, the block behind it
@@ -223,8 +234,16 @@ class PagePrediction {
   // of text and every picture where it is.
   std::optional<int> picture_of(std::size_t Item);
 
-  // The layout ran again since what the prediction measured on it: a table is measured anew.
-  void layout_changed() { ++layout_number_; }
+  // The layout ran again since what the prediction measured on it: a table is measured anew, and
+  // its spaces read anew.
+  void layout_changed() {
+    ++layout_number_;
+    row_spaces_.clear();
+  }
+
+  // Whether the rows of the table Items[Item] stand as the rows rule leaves them where it stands
+  // now (rows_stand_as_spaced), as the layout stands: read once a layout.
+  bool rows_settled(std::size_t Item);
 
   // How many items it has placed, each counted once.
   std::size_t items_placed() const { return placed_count_; }
@@ -254,10 +273,35 @@ class PagePrediction {
   // or within a page it fits on whole as it does now, it stands as now; otherwise its rows cross
   // the pages elsewhere, and it is laid out alone where it would stand (see rehearse). Nothing
   // when that cannot be told.
-  std::optional<TablePlace> place_table(std::size_t Item, LayoutUnits Y);
+  // With Pictures asking for rows spaced (PictureSizes::SpacesRows), a table whose rows would not
+  // stand as the rows rule leaves them is laid out alone with the spaces the rule gives it there,
+  // which Pictures receives.
+  std::optional<TablePlace> place_table(std::size_t Item, LayoutUnits Y, PictureSizes* Pictures);
 
   // Where the table Items[Item] stands with a break before it, on the page Page.
-  std::optional<TablePlace> place_broken_table(std::size_t Item, LayoutUnits Page);
+  std::optional<TablePlace> place_broken_table(std::size_t Item, LayoutUnits Page, PictureSizes* Pictures);
+
+  // The table Items[Item] laid out alone as rehearsed says, with the spaces the rows rule gives it
+  // there instead of those it holds: its place, and the spaces, which Pictures receives. Nothing
+  // when the table laid out alone does not stand as the table does with the spaces it holds.
+  std::optional<TablePlace> rehearsed_spaced(std::size_t Item, LayoutUnits OnPage, PictureSizes& Pictures);
+
+  // The spaces of the table Items[Item]'s rows as it holds them (row_spaces_key): read once a layout.
+  const QByteArray& spaces_now(std::size_t Item);
+
+  // Whether the table Items[Item] laid out alone stands as the table does, with the spaces it
+  // holds (Spaces, its row_spaces_key): kept by the spaces.
+  bool is_trusted(std::size_t Item, Rehearsal& Alone, const QTextTable& Source, const QByteArray& Spaces);
+
+  // Puts the table of Alone OnPage below a page's top (or after a break, OnPage being
+  // AFTER_BREAK), without a break before it of its own, giving its copy the spaces Spaces of Source
+  // first when it holds others, or none without Source; in one change, not yet laid out. Where it
+  // was asked to start, or nothing when it cannot be asked there.
+  std::optional<LayoutUnits> set_rehearsal(Rehearsal& Alone, LayoutUnits OnPage, const QTextTable* Source,
+                                          const QByteArray& Spaces);
+
+  // Where the table of Alone stands as laid out, asked to start at Asked (see set_rehearsal).
+  std::optional<TablePlace> measure_rehearsal(Rehearsal& Alone, LayoutUnits OnPage, LayoutUnits Asked);
 
   // The table Items[Item] laid out alone with its box's top OnPage below the top of a page (or
   // after a break, OnPage being AFTER_BREAK): in a
@@ -376,6 +420,8 @@ class PagePrediction {
   }
   // The spaces of the tables' rows (row_spaces_key), by item.
   std::map<std::size_t, QByteArray> row_spaces_;
+  // rows_settled, by item, and the layout it was read on (0: none).
+  std::vector<std::pair<unsigned, bool>> rows_settled_;
   std::vector<std::pair<GapKind, LayoutUnits>> gaps_;
   bool is_every_gap_measured_ = false;
   RehearsedTables& kept_;

@@ -342,8 +342,7 @@ int paginate_onto_printer(QTextDocument& Document, QPagedPaintDevice& Device, QP
   const double ContentWidth = (Sheet.width() - Margins.left() - Margins.right()) * Scale;
   const double ContentHeight = (Sheet.height() - Margins.top() - Margins.bottom()) * Scale;
   const double Fit = LaidWidth > 0 ? std::min(1.0, ContentWidth / Scale / LaidWidth) : 1.0;
-  lay_out_pages(Document);
-  keep_table_rows_whole(Document);
+  lay_out_pages_and_rows(Document);
   const int PageCount = sheet_count(Document, SheetEnd::LastPrintedItem);
   const int CoverPages = PageCount > 1 ? cover_page_count(Document) : 0;
   refresh_export_contents_numbers(Document, Sheet.height(), CoverPages);

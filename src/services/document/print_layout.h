@@ -355,11 +355,19 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run = {}, i
 // COMPUTED_ROW_SPACE_PROPERTY); a row taller than a page goes on across it. A table whose spaces
 // were measured where it stands, for the rows it holds, is left alone. The breaks behind a table
 // whose rows moved are decided again from it (lay_out_pages from its start), until every table
-// stands as its spaces were measured for. Over the whole document the spaces of many tables go in
-// one change; after an edit those of tables near each other do. Returns how many changes it made,
-// the passes' included.
+// stands as its spaces were measured for. The spaces of all the tables a round gives go in one
+// change. Returns how many changes it made, the passes' included.
 int keep_table_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run = {}, int FromPosition = 0,
                           PageRuleMemo* Memo = nullptr);
+// Both rules as the editor, the print preview and the exports run them: lay_out_pages, then
+// keep_table_rows_whole, with the same arguments. Where the first walks a stretch working its
+// breaks out ahead of the layout (after an edit, and over a document of one stretch) it gives each
+// table it places where its rows would not stand as the second leaves them the spaces the second
+// gives it there, in the same change as its breaks (worked out on the table laid out alone), and
+// decides a step that reads such a table once it stands so: the second then finds those tables as
+// it leaves them. The result is that of the two run one after the other.
+int lay_out_pages_and_rows(QTextDocument& Document, const FormatChangeRunner& Run = {}, int FromPosition = 0,
+                           PageRuleMemo* Memo = nullptr);
 // Inside a stretch the pass decides its heading breaks from one layout: line heights do not
 // depend on the page, so from the layout at hand it works out where the paragraphs behind a break
 // would stand, sets the breaks that follow in the same change, and checks each against the layout
@@ -370,9 +378,7 @@ int keep_table_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run
 // After an edit (FromPosition and Memo as for lay_out_pages) the pass works the breaks behind it
 // out the same way: a break that stays is checked against the layout without being set again, and
 // the breaks that move are set in one change with the first of them, the earlier breaks in their
-// way taken away in the same change; where the text between two of those is longer than the
-// document behind the later one, the change is made in parts there, as the layout lays out again
-// all of a change's text from its first block to its last but only walks what follows.
+// way taken away in the same change: the layout then walks the document behind them once.
 // The same pass deciding one heading break a layout, reading the new layout before the next: it
 // leaves exactly what lay_out_pages leaves, with more layouts.
 int lay_out_pages_one_break_a_layout(QTextDocument& Document, const FormatChangeRunner& Run = {}, int FromPosition = 0,

@@ -7,7 +7,9 @@
 #include <QString>
 #include <QTextBlock>
 #include <QTextFormat>
+#include <QVariant>
 
+#include <array>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -98,13 +100,40 @@ double kept_table_end(const QTextDocument& Document, const QTextTable& Table, do
 // Gives the tables of Document that reach from the position From on the space that keeps each of
 // their rows that fits on a page whole (see COMPUTED_ROW_SPACE_PROPERTY), as the layout places
 // them now, and takes away what no longer holds: a table whose spaces were measured where it
-// stands now, for the rows it holds now, is left alone. On a whole pass the steps of all the
-// tables go in one change, after which the layout runs; after an edit (not IsWholePass) the steps
-// of tables near each other go in one change, and part where the text between two is longer than
-// the document after the later one. Changes receives how many tables changed; returns the first
+// stands now, for the rows it holds now, is left alone. The steps of all the tables go in one
+// change, after which the layout runs. Changes receives how many tables changed; returns the first
 // position of the first of them and the end of the last, if any.
 std::optional<std::pair<int, int>> keep_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run, int From,
-                                                   bool IsWholePass, int& Changes);
+                                                   int& Changes);
+
+// Whether the rule leaves Table's rows as they are where it stands now: the spaces it holds were
+// measured there, or it holds none and no row of it that fits on a page stands on two.
+bool rows_stand_as_spaced(const QTextDocument& Document, QTextTable& Table);
+
+// The spaces of a table's rows as its cells' formats hold them (each own cell's bottom padding
+// and the rule's two marks, in the order of the cells) and the key they were measured for: what
+// the rule changes of a table.
+struct RowSpaces {
+  std::vector<std::array<QVariant, 3>> Cells;
+  QVariant Key;
+  bool operator==(const RowSpaces&) const = default;
+};
+RowSpaces row_spaces_of(const QTextTable& Table);
+// Gives Table the spaces Spaces holds, as part of a change; false, changing nothing, when the two
+// differ in shape.
+bool give_row_spaces(QTextTable& Table, const RowSpaces& Spaces);
+// Takes the spaces the rule gave Table's rows away, each cell's own bottom padding back, as part of
+// a change.
+void take_row_spaces_away(QTextTable& Table);
+// Where the first and the last line of each of Table's rows stand below its box's top, as laid out:
+// what the rows rule reads of a table.
+QByteArray rows_as_laid_out(const QTextDocument& Document, QTextTable& Table);
+
+// The spaces the rule gives the rows of Table, the one table of Alone (a document of its own on
+// the page and band of the one it was copied from), where it stands there: worked out from none,
+// a layout of Alone a step, as keep_rows_whole works them out. Table keeps them. Nothing when the
+// steps do not settle.
+std::optional<RowSpaces> space_rows_alone(QTextDocument& Alone, QTextTable& Table);
 
 // The spaces the rule gave the rows of Table, as a key: the same key, the same spaces; empty for
 // none.

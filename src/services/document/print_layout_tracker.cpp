@@ -90,8 +90,7 @@ int PageRuleTracker::lay_out_pages(QTextDocument& Document, const FormatChangeRu
   } else if (memo_.IsValid && From < Document.characterCount()) {
     detail::clear_row_space(Document, Run, {From, std::max(TouchedTo, From + 1)});
   }
-  const int Changes = print_layout::lay_out_pages(Document, Run, From, &memo_) +
-                      print_layout::keep_table_rows_whole(Document, Run, From, &memo_);
+  const int Changes = print_layout::lay_out_pages_and_rows(Document, Run, From, &memo_);
   geometry_ = geometry_of(Document);
   changes_.mark_seen();
   return Changes;

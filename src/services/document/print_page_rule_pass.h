@@ -109,9 +109,11 @@ std::vector<EarlierMark> earlier_marks(const std::vector<RootItem>& Items, int B
 struct PageRulePass {
   PageRulePass(QTextDocument& Document, const FormatChangeRunner& Run, const std::vector<RootItem>& Items,
                const std::vector<std::size_t>& Printed, double PageHeight, PageRuleMemo* Memo, bool IsIncremental,
-               const RestartPoint& Restart, int ValidTail, std::vector<EarlierMark> Earlier, bool Predicts)
+               const RestartPoint& Restart, int ValidTail, std::vector<EarlierMark> Earlier, bool Predicts,
+               bool SpacesRows)
       : Document(Document), Items(Items), Printed(Printed), PageHeight(PageHeight), Memo(Memo),
         IsIncremental(IsIncremental), Restart(Restart), ValidTail(ValidTail), Predicts(Predicts),
+        SpacesRows(SpacesRows),
         Earlier(std::move(Earlier)),
         Runner([this, Made = runner_or_plain(Run, Document)](const std::function<void(QTextCursor&)>& Change) {
           Made(Change);
@@ -151,6 +153,11 @@ struct PageRulePass {
   const RestartPoint Restart;
   const int ValidTail;
   const bool Predicts;
+  // The rows rule follows the pass: where the walk works its breaks out ahead of the layout, each
+  // table it places where its rows would not stand as the rule leaves them gets the spaces the rule
+  // gives it there in the same change (see PictureSizes::SpacesRows), and a step waits for the
+  // table it reads to stand so.
+  const bool SpacesRows;
   // The breaks and picture sizes the earlier pass set behind the point the pass decides again
   // from, in the order the pass reaches them.
   std::vector<EarlierMark> Earlier;

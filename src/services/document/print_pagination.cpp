@@ -284,7 +284,7 @@ namespace {
 
 
 int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, int FromPosition, PageRuleMemo* Memo,
-                       bool Predicts) {
+                       bool Predicts, bool SpacesRows = false) {
   // The first position the pass changes: the items in front of it keep the places the memo has.
   int FirstChanged = FromPosition;
   QObject Watch;
@@ -345,15 +345,16 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
   }
   if (PageHeight <= 0) return 0;
   Document.pageCount();
-  PageRulePass Pass(Document, Run, Items, Printed, PageHeight, Memo, IsIncremental, Restart, ValidTail,
-                    std::move(Earlier), Predicts);
   // Over a document of one stretch, the walk works the breaks out as after an edit: ahead of the
-  // layout from where it stands, the pictures the rule sizes with them, so that the stretch is not
-  // decided a picture a round. Stretches side by side are decided in rounds.
+  // layout from where it stands, the pictures the rule sizes with them, and the tables' rows spaced
+  // as the rows rule spaces them when it follows, so that the stretch is not decided a picture or a
+  // table a round. Stretches side by side are decided in rounds.
   bool IsOneStretch = true;
   for (std::size_t Item = 1; Item < Items.size() && IsOneStretch; ++Item) IsOneStretch = !opens_stretch(Items, Item);
-  const int Changes =
-      IsIncremental || (Predicts && IsOneStretch) ? Pass.lay_out_after_edit() : Pass.lay_out_in_rounds();
+  const bool IsWalked = IsIncremental || (Predicts && IsOneStretch);
+  PageRulePass Pass(Document, Run, Items, Printed, PageHeight, Memo, IsIncremental, Restart, ValidTail,
+                    std::move(Earlier), Predicts, SpacesRows && IsWalked && Predicts);
+  const int Changes = IsWalked ? Pass.lay_out_after_edit() : Pass.lay_out_in_rounds();
   if (Memo != nullptr) Pass.write_memo(FirstChanged);
   return Changes;
 }
@@ -371,11 +372,13 @@ int lay_out_pages_one_break_a_layout(QTextDocument& Document, const FormatChange
 
 std::size_t walks_cut_short() { return detail::WalksCutShort.load(); }
 
-int keep_table_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run, int FromPosition, PageRuleMemo* Memo) {
+namespace {
+
+int keep_table_rows_whole_with(QTextDocument& Document, const FormatChangeRunner& Run, int FromPosition,
+                               PageRuleMemo* Memo, bool SpacesRows) {
   if (Document.pageSize().height() <= 0) return 0;
   int Changes = 0;
   int From = FromPosition > 0 && Memo != nullptr && Memo->IsValid ? FromPosition : 0;
-  const bool IsWholePass = From == 0;
   // A table's spaces follow only what stands in front of it, so each round settles at least the
   // first table whose spaces changed: as many rounds as tables at most.
   int Tables = 0;
@@ -396,7 +399,7 @@ int keep_table_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run
     RehearsedTables* Kept = Memo != nullptr ? Memo->Tables.get() : nullptr;
     const std::size_t TouchedBefore = Kept != nullptr ? Kept->Touched.size() : 0;
     const int TailBefore = Kept != nullptr ? Kept->UnchangedTail : 0;
-    const std::optional<std::pair<int, int>> Spaces = detail::keep_rows_whole(Document, Run, From, IsWholePass, Spaced);
+    const std::optional<std::pair<int, int>> Spaces = detail::keep_rows_whole(Document, Run, From, Spaced);
     if (Kept != nullptr && Kept->UnchangedTail == TailBefore && Kept->Touched.size() >= TouchedBefore)
       Kept->Touched.resize(TouchedBefore);
     int Made = Spaced;
@@ -408,7 +411,7 @@ int keep_table_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run
     const auto [Moved, ChangedTo] = *Spaces;
     if (Memo != nullptr)
       Memo->UnchangedTail = std::min(Memo->UnchangedTail, std::max(Document.characterCount() - ChangedTo, 0));
-    Made += lay_out_pages_with(Document, Run, Moved, Memo, true);
+    Made += lay_out_pages_with(Document, Run, Moved, Memo, true, SpacesRows);
     Changes += Made;
     From = Moved;
     if (LastRound < Tables) continue;
@@ -429,6 +432,17 @@ int keep_table_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run
     LastRound = Round + Ahead;
   }
   return Changes;
+}
+
+}  // namespace
+
+int keep_table_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run, int FromPosition, PageRuleMemo* Memo) {
+  return keep_table_rows_whole_with(Document, Run, FromPosition, Memo, false);
+}
+
+int lay_out_pages_and_rows(QTextDocument& Document, const FormatChangeRunner& Run, int FromPosition, PageRuleMemo* Memo) {
+  return lay_out_pages_with(Document, Run, FromPosition, Memo, true, true) +
+         keep_table_rows_whole_with(Document, Run, FromPosition, Memo, true);
 }
 
 }  // namespace qz::print_layout

@@ -37,6 +37,8 @@ int PageRulePass::lay_out_after_edit() {
   // with its breaks.
   std::map<std::size_t, PictureAhead> PicturesAhead;
   std::map<std::size_t, PictureAhead> PicturesFound;
+  // The tables the last prediction gave the spaces of the rows rule, to go in with its breaks.
+  std::map<std::size_t, RowSpaces> TablesFound;
   // How far the steps after the breaks worked out ahead were worked out too, setting none: the
   // earlier breaks in front of there go in the change that sets those breaks, as the walk would
   // take them away on its way.
@@ -65,6 +67,7 @@ int PageRulePass::lay_out_after_edit() {
   const auto pictures_walked_to = [&](std::size_t First, std::size_t Walked) {
     PictureSizes Sizes;
     Sizes.Rule = PictureRule::Decides;
+    Sizes.SpacesRows = SpacesRows;
     for (std::size_t Item = First; Item <= Printed[Walked] && Item < Items.size(); ++Item)
       if (Prediction.picture_of(Item)) Sizes.Scales[Item] = Prediction.scale_now(Item);
     return Sizes;
@@ -85,6 +88,15 @@ int PageRulePass::lay_out_after_edit() {
           Picture.Mark = Mark;
       if (Picture.Scale != Picture.Was || Picture.Mark || It->first == Checked) Found.emplace(It->first, Picture);
     }
+    return Found;
+  };
+  // The tables Sizes gave spaces after the item After up to the item UpTo that hold others now.
+  const auto tables_to_set = [&](const PictureSizes& Sizes, std::size_t After, std::size_t UpTo) {
+    std::map<std::size_t, RowSpaces> Found;
+    for (auto It = Sizes.TableSpaces.upper_bound(After); It != Sizes.TableSpaces.end() && It->first <= UpTo; ++It)
+      if (const auto* Table = qobject_cast<const QTextTable*>(Items[It->first].Frame);
+          Table != nullptr && !(row_spaces_of(*Table) == It->second))
+        Found.emplace(It->first, It->second);
     return Found;
   };
   // Takes away the breaks set ahead and puts back the earlier marks they replaced.
@@ -131,6 +143,11 @@ int PageRulePass::lay_out_after_edit() {
       PicturesAhead.insert_or_assign(Item, Picture);
     }
     PicturesFound.clear();
+    for (const auto& [Item, Spaces] : TablesFound) {
+      auto* Table = qobject_cast<QTextTable*>(Items[Item].Frame);
+      Here(Table->firstPosition(), [Table, Spaces](QTextCursor&) { give_row_spaces(*Table, Spaces); });
+    }
+    TablesFound.clear();
   };
   // Where the walk a prediction worked out stops at a leap, the step and the pages moved.
   std::optional<std::pair<std::size_t, int>> Leap;
@@ -151,26 +168,17 @@ int PageRulePass::lay_out_after_edit() {
       It = PicturesAhead.erase(It);
     }
   };
-  // The format changes Make gives, each with the position it touches, made in as few changes as
-  // the layout allows without laying long stretches out again. The layout lays out again every
-  // block from a change's first position to its last and walks the rest of the document after it
-  // (moving the blocks, laying out again those that cross a page's foot): where the text between
-  // two positions is longer than the document after the later one, laying it out again costs more
-  // than a walk from there, and the changes part there. Changes at different positions touch
-  // different formats, so the order in which the parts are made leaves the same formats.
+  // The format changes Make gives, each with the position it touches, made in one change: the
+  // layout then lays out again what lies between the first and the last of them and walks the
+  // document behind the last once, where a change each would walk it behind every one of them.
+  // Nothing to change makes no change.
   const auto in_one_change = [&](const std::function<void(const PlacedRunner&)>& Make) {
-    std::vector<std::pair<int, std::function<void(QTextCursor&)>>> Changes;
-    Make([&Changes](int Position, const std::function<void(QTextCursor&)>& Change) { Changes.emplace_back(Position, Change); });
-    std::stable_sort(Changes.begin(), Changes.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
-    std::size_t First = 0;
-    do {
-      std::size_t End = First + 1;
-      while (End < Changes.size() && Changes[End].first - Changes[End - 1].first <= Length - Changes[End].first) ++End;
-      Runner([&](QTextCursor& Cursor) {
-        for (std::size_t Index = First; Index < std::min(End, Changes.size()); ++Index) Changes[Index].second(Cursor);
-      });
-      First = End;
-    } while (First < Changes.size());
+    std::vector<std::function<void(QTextCursor&)>> Changes;
+    Make([&Changes](int, const std::function<void(QTextCursor&)>& Change) { Changes.push_back(Change); });
+    if (Changes.empty()) return;
+    Runner([&](QTextCursor& Cursor) {
+      for (const std::function<void(QTextCursor&)>& Change : Changes) Change(Cursor);
+    });
   };
   // Gives the picture at Position, of the item Item, the first of Scales with which it stays on
   // its paragraph's page, or its own size when none does; the one the prediction tells first, in
@@ -208,6 +216,13 @@ int PageRulePass::lay_out_after_edit() {
     const bool IsTable = printed(Start).Frame != nullptr;
     if (IsTable && Start != Index + 1) return std::nullopt;
     std::size_t Step = IsTable ? Index : std::max(Index, Start);
+    // A table it reads whose rows do not stand as the rows rule leaves them is spaced first, with
+    // the breaks that follow: not kept untouched.
+    const auto reads_unspaced = [&](std::size_t Last) {
+      for (std::size_t Item = Printed[Start]; SpacesRows && Item <= Last; ++Item)
+        if (is_table(Items[Item]) && !Prediction.rows_settled(Item)) return true;
+      return false;
+    };
     while (Step + 1 < Printed.size()) {
       const std::size_t First = Printed[Start];
       const std::size_t Last = Printed[Step + 1];
@@ -219,7 +234,7 @@ int PageRulePass::lay_out_after_edit() {
       if (IsTable || !steps_keep(Step + 1)) return std::nullopt;
       ++Step;
     }
-    if (Step + 1 >= Printed.size()) return std::nullopt;
+    if (Step + 1 >= Printed.size() || reads_unspaced(Printed[Step + 1])) return std::nullopt;
     // Nothing else the walk would take away on the way.
     if (Mark + 1 < Earlier.size() && earlier_marks_end(printed(Step + 1)) > Mark + 1) return std::nullopt;
     if (!bears_out(Index, Start, Step)) return std::nullopt;
@@ -272,6 +287,7 @@ int PageRulePass::lay_out_after_edit() {
     std::vector<SetAhead> Result;
     ClearsUpTo = 0;
     PicturesFound.clear();
+    TablesFound.clear();
     const std::size_t First = Printed[Start];
     std::vector<std::size_t> InPlace;
     std::size_t Bound = Items.size() - 1;
@@ -326,6 +342,7 @@ int PageRulePass::lay_out_after_edit() {
     if (Reached > 0) ClearsUpTo = item_start(printed(Reached));
     const std::size_t Sized = Reached > 0 ? Reached : Result.empty() ? Step + 1 : Result.back().Step + 1;
     PicturesFound = pictures_to_set(Sizes, Printed[Step + 1], Printed[Sized]);
+    TablesFound = tables_to_set(Sizes, First - 1, Printed[Sized]);
     with_pictures_behind_leap(Reached);
     return Result;
   };
@@ -339,6 +356,7 @@ int PageRulePass::lay_out_after_edit() {
     std::vector<SetAhead> Result;
     ClearsUpTo = 0;
     PicturesFound.clear();
+    TablesFound.clear();
     const std::size_t Next = Printed[Index + 1];
     const std::size_t InFront = earlier_marks_end(Items[Next]);
     // A picture there is sized without them, before the step decides.
@@ -354,8 +372,12 @@ int PageRulePass::lay_out_after_edit() {
       First = Printed[*broken_item(Earlier[*FirstBreak])];
     } else {
       // Nothing to take away in front: a picture the rule makes smaller there is sized with the
-      // breaks that follow, worked out from the headings right above it on.
-      if (!Picture || InFront != NextEarlier || picture_sizing(Document, Items[Next], Items[Next - 1], Band).Scales.empty())
+      // breaks that follow, worked out from the headings right above it on; so are the spaces of a
+      // table whose rows do not stand as the rows rule leaves them.
+      const bool IsUnspaced = SpacesRows && is_table(Items[Next]) && !Prediction.rows_settled(Next);
+      if (InFront != NextEarlier ||
+          (!IsUnspaced &&
+           (!Picture || picture_sizing(Document, Items[Next], Items[Next - 1], Band).Scales.empty())))
         return Result;
       std::size_t RunStart = Index + 1;
       while (RunStart > 1 && printed_keeps_with_next(RunStart - 1)) --RunStart;
@@ -423,6 +445,7 @@ int PageRulePass::lay_out_after_edit() {
     if (!IsBreak) {
       ClearsUpTo = item_start(printed(Step));
       PicturesFound = pictures_to_set(Alone, Printed[Walked], Printed[Step], Next);
+      TablesFound = tables_to_set(Alone, First - 1, Printed[Step]);
       with_pictures_behind_leap(Step);
       return Result;
     }
@@ -437,6 +460,7 @@ int PageRulePass::lay_out_after_edit() {
     if (Reached > 0) ClearsUpTo = item_start(printed(Reached));
     const std::size_t Sized = Reached > 0 ? Reached : Result.back().Step + 1;
     PicturesFound = pictures_to_set(Sizes, Printed[Walked], Printed[Sized], Next);
+    TablesFound = tables_to_set(Sizes, First - 1, Printed[Sized]);
     with_pictures_behind_leap(Reached);
     return Result;
   };
@@ -550,7 +574,8 @@ int PageRulePass::lay_out_after_edit() {
             (ClearsUpTo > 0 && NextEarlier < Earlier.size()) ||
             std::any_of(Found.begin(), Found.end(), [](const SetAhead& A) { return !A.Mark; }) ||
             std::any_of(PicturesFound.begin(), PicturesFound.end(),
-                        [](const auto& P) { return P.second.Scale != P.second.Was; });
+                        [](const auto& P) { return P.second.Scale != P.second.Was; }) ||
+            !TablesFound.empty();
         if (IsChange) {
           in_one_change([&](const PlacedRunner& Here) { set_ahead(Found, Here); });
         } else {
@@ -562,6 +587,7 @@ int PageRulePass::lay_out_after_edit() {
         continue;
       }
       PicturesFound.clear();
+      TablesFound.clear();
     }
     if (Picture && !IsRerun) {
       double Height = 0;
@@ -606,7 +632,7 @@ int PageRulePass::lay_out_after_edit() {
       // sets the breaks that follow, worked out without them: the step itself and each break
       // is checked as the walk reaches it.
       std::vector<SetAhead> Found = predict_without_earlier(Index);
-      if (!Found.empty() || ClearsUpTo > 0 || !PicturesFound.empty()) {
+      if (!Found.empty() || ClearsUpTo > 0 || !PicturesFound.empty() || !TablesFound.empty()) {
         in_one_change([&](const PlacedRunner& Here) { set_ahead(Found, Here); });
         Ahead = std::move(Found);
         // The same step again, with the layout that results.
@@ -633,7 +659,7 @@ int PageRulePass::lay_out_after_edit() {
     // The breaks set ahead were worked out without this one.
     if (!Ahead.empty()) in_one_change(take_away_ahead);
     if (predicts_here()) Ahead = predict_ahead(*Start, Index);
-    if (Ahead.empty() && ClearsUpTo == 0 && PicturesFound.empty()) {
+    if (Ahead.empty() && ClearsUpTo == 0 && PicturesFound.empty() && TablesFound.empty()) {
       set_computed_break(printed(*Start), true, Runner);
     } else {
       in_one_change([&](const PlacedRunner& Here) {

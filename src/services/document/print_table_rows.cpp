@@ -1,5 +1,7 @@
 #include "services/document/print_page_rule_pass.h"
 
+#include "services/document/edit_block.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QByteArray>
 #include <QPaintDevice>
@@ -259,6 +261,14 @@ std::vector<double> plan_spaces(const QTextDocument& Document, const QTextTable&
   for (int Row = 0; Row < HeaderRows; ++Row) Header += row_height(Table, Row, Scale);
   std::vector<RowShape> Shapes(static_cast<std::size_t>(Rows));
   for (int Row = 0; Row < Rows; ++Row) Shapes[std::size_t(Row)] = row_shape(Document, Table, Row, PageHeight, Scale);
+  // Worked out from the top of the page the row stands on: the spaces then follow where the table
+  // stands on its page alone, to the last digit, on whichever page that is.
+  const double Origin = page_index_at(Shapes[std::size_t(Split)].First, PageHeight) * Page;
+  for (RowShape& Shape : Shapes) {
+    if (!Shape.HasLines) continue;
+    Shape.First -= Origin;
+    Shape.End -= Origin;
+  }
   // The gap from a row's lowest line to the next row's first line, where both stand on one page,
   // without the space the row holds; and where the first row of a later page starts on it.
   std::vector<std::optional<double>> Gaps(static_cast<std::size_t>(Rows));
@@ -411,7 +421,7 @@ void step(const RowRule& Rule, TableSpacing& Spacing, std::vector<std::function<
 }  // namespace
 
 std::optional<std::pair<int, int>> keep_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run, int From,
-                                                   bool IsWholePass, int& Changes) {
+                                                   int& Changes) {
   Changes = 0;
   const double PageHeight = Document.pageSize().height();
   if (PageHeight <= 0) return std::nullopt;
@@ -430,20 +440,10 @@ std::optional<std::pair<int, int>> keep_rows_whole(QTextDocument& Document, cons
   // rounds end; the bound only guards against a layout that never settles.
   int Bound = 1;
   for (const TableSpacing& Spacing : Tables) Bound += Spacing.Table->rows() + 2;
-  const int Length = Document.characterCount();
   for (int Round = 0; Round < Bound; ++Round) {
     std::vector<std::function<void()>> Steps;
-    // The layout lays out again every block from a change's first position to its last and every
-    // table after it: after an edit the steps of two tables go in one change where the text
-    // between them is shorter than the document after the later one, and part otherwise.
-    std::optional<int> LastStepped;
-    for (TableSpacing& Spacing : Tables) {
-      const int At = Spacing.Table->firstPosition();
-      if (!IsWholePass && LastStepped && At - *LastStepped > Length - At) break;
-      const std::size_t Before = Steps.size();
-      step(Rule, Spacing, Steps);
-      if (Steps.size() > Before) LastStepped = At;
-    }
+    // The steps of every table in one change: the layout walks the document behind them once.
+    for (TableSpacing& Spacing : Tables) step(Rule, Spacing, Steps);
     if (Steps.empty()) break;
     Runner([&](QTextCursor&) {
       for (const std::function<void()>& Change : Steps) Change();
@@ -467,6 +467,119 @@ std::optional<std::pair<int, int>> keep_rows_whole(QTextDocument& Document, cons
     Changed->second = Spacing.Table->lastPosition() + 1;
   }
   return Changed;
+}
+
+bool rows_stand_as_spaced(const QTextDocument& Document, QTextTable& Table) {
+  const double PageHeight = Document.pageSize().height();
+  if (PageHeight <= 0) return true;
+  const PageBand Band = page_band(Document);
+  if (has_spaced_rows(Table))
+    return Table.format().property(COMPUTED_ROW_SPACE_KEY_PROPERTY).toByteArray() ==
+           row_space_key(Document, Table, PageHeight, Band);
+  return !first_split_row(Document, Table, 0, PageHeight, Band.Height - Band.Top - Band.Bottom, device_scale(Document));
+}
+
+RowSpaces row_spaces_of(const QTextTable& Table) {
+  RowSpaces Spaces;
+  for (int Row = 0; Row < Table.rows(); ++Row) {
+    for (int Column = 0; Column < Table.columns(); ++Column) {
+      const std::optional<QTextTableCell> Cell = own_cell(Table, Row, Column);
+      if (!Cell) continue;
+      const QTextFormat Format = Cell->format();
+      Spaces.Cells.push_back({Format.property(QTextFormat::TableCellBottomPadding),
+                              Format.property(COMPUTED_ROW_SPACE_PROPERTY),
+                              Format.property(COMPUTED_ROW_SPACE_OWN_PROPERTY)});
+    }
+  }
+  Spaces.Key = Table.format().property(COMPUTED_ROW_SPACE_KEY_PROPERTY);
+  return Spaces;
+}
+
+bool give_row_spaces(QTextTable& Table, const RowSpaces& Spaces) {
+  std::size_t Index = 0;
+  std::vector<std::pair<QTextTableCell, QTextTableCellFormat>> Changed;
+  for (int Row = 0; Row < Table.rows(); ++Row) {
+    for (int Column = 0; Column < Table.columns(); ++Column) {
+      const std::optional<QTextTableCell> Cell = own_cell(Table, Row, Column);
+      if (!Cell) continue;
+      if (Index >= Spaces.Cells.size()) return false;
+      QTextTableCellFormat Format = Cell->format().toTableCellFormat();
+      bool IsChanged = false;
+      const int Properties[] = {int(QTextFormat::TableCellBottomPadding), COMPUTED_ROW_SPACE_PROPERTY,
+                                COMPUTED_ROW_SPACE_OWN_PROPERTY};
+      for (std::size_t Property = 0; Property < 3; ++Property) {
+        const QVariant& Value = Spaces.Cells[Index][Property];
+        if (Format.property(Properties[Property]) == Value) continue;
+        IsChanged = true;
+        if (Value.isValid()) {
+          Format.setProperty(Properties[Property], Value);
+        } else {
+          Format.clearProperty(Properties[Property]);
+        }
+      }
+      if (IsChanged) Changed.emplace_back(*Cell, Format);
+      ++Index;
+    }
+  }
+  if (Index != Spaces.Cells.size()) return false;
+  for (auto& [Cell, Format] : Changed) Cell.setFormat(Format);
+  if (Table.format().property(COMPUTED_ROW_SPACE_KEY_PROPERTY) != Spaces.Key) {
+    QTextTableFormat Format = Table.format();
+    if (Spaces.Key.isValid()) {
+      Format.setProperty(COMPUTED_ROW_SPACE_KEY_PROPERTY, Spaces.Key);
+    } else {
+      Format.clearProperty(COMPUTED_ROW_SPACE_KEY_PROPERTY);
+    }
+    Table.setFormat(Format);
+  }
+  return true;
+}
+
+void take_row_spaces_away(QTextTable& Table) { clear_spaces(Table); }
+
+QByteArray rows_as_laid_out(const QTextDocument& Document, QTextTable& Table) {
+  const double Top = Document.documentLayout()->frameBoundingRect(&Table).top();
+  QByteArray Rows;
+  for (int Row = 0; Row < Table.rows(); ++Row) {
+    const RowLines Lines = row_lines(Document, Table, Row);
+    if (!Lines.has_lines()) {
+      Rows += "- ";
+      continue;
+    }
+    Rows += QByteArray::number(to_layout_units(Lines.FirstTop - Top)) + ',' +
+            QByteArray::number(to_layout_units(Lines.LastTop - Top)) + ' ';
+  }
+  return Rows;
+}
+
+std::optional<RowSpaces> space_rows_alone(QTextDocument& Alone, QTextTable& Table) {
+  const double PageHeight = Alone.pageSize().height();
+  if (PageHeight <= 0) return std::nullopt;
+  const PageBand Band = page_band(Alone);
+  const RowRule Rule{Alone, PageHeight, Band, Band.Height - Band.Top - Band.Bottom, device_scale(Alone)};
+  const auto in_one_change = [&Alone](const std::function<void()>& Change) {
+    QTextCursor Cursor(&Alone);
+    const EditBlockGuard Guard(Cursor);
+    Change();
+  };
+  // As the rule spaces a table whose spaces were measured elsewhere: from none. A copy holds the
+  // spaces of the table it copies without their key.
+  if (has_spaced_rows(Table) || !row_spaces_key(Table).isEmpty()) in_one_change([&Table] { clear_spaces(Table); });
+  Alone.pageCount();
+  TableSpacing Spacing;
+  Spacing.Table = &Table;
+  // Each step reads the layout the one before left; a table takes as many as its rows at most.
+  for (int Round = 0; Round < Table.rows() + 2 && Spacing.Next != TableSpacing::Step::Done; ++Round) {
+    std::vector<std::function<void()>> Steps;
+    step(Rule, Spacing, Steps);
+    if (Steps.empty()) continue;
+    in_one_change([&Steps] {
+      for (const std::function<void()>& Change : Steps) Change();
+    });
+    Alone.pageCount();
+  }
+  if (Spacing.Next != TableSpacing::Step::Done) return std::nullopt;
+  return row_spaces_of(Table);
 }
 
 QByteArray row_spaces_key(const QTextTable& Table) {

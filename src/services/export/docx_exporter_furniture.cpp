@@ -123,8 +123,7 @@ QString xml_safe(const QString& Text) {
 
 void lay_out_printed_pages(QTextDocument& Document, const Proposal& Record) {
   pl::set_on_sheet(Document, Record);
-  pl::lay_out_pages(Document);
-  pl::keep_table_rows_whole(Document);
+  pl::lay_out_pages_and_rows(Document);
   if (!template_document::has_contents_table(Document)) return;
   (void)pl::refresh_export_contents_numbers(Document, pl::sheet_size_px().height(), pl::cover_page_count(Document));
 }

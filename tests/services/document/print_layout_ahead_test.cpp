@@ -574,9 +574,8 @@ class PageRulesOnGeneratedMixes : public testing::TestWithParam<Mixes> {};
 // rows with and without a title, after prose, a heading, a list or another table, pictures on a
 // line of their own, empty paragraphs), a word typed, a paragraph added and a paragraph removed
 // at five places of each mix: the pass after the edit leaves the breaks and picture sizes of the
-// walk of one break a layout, and the layout lays out again no more than it must: one change, or
-// more only where each saves laying out a long stretch again, and no change lays out again a
-// stretch longer than the text behind it. Most edits move breaks the walk sets one a layout. The
+// walk of one break a layout, and writes them in one change, so that the layout walks the document
+// behind them once. Most edits move breaks the walk sets one a layout. The
 // pass works out ahead of the layout only what its walk reads: the items the edit moves on their
 // pages, and as far again behind them as its breaks reach ahead and a first stretch; not the rest
 // of the document.
@@ -598,8 +597,7 @@ TEST_P(PageRulesOnGeneratedMixes, AnEditAnywhereSetsTheBreaksOfTheWalkLayingOutA
             QStringLiteral("mix %1, %2 at %3 %").arg(Seed).arg(QLatin1String(Name)).arg(Fraction * 100).toStdString();
         EXPECT_EQ(Ahead.Pages, Walk.Pages) << Case;
         const Relayout Again = relayout_of(Ahead);
-        EXPECT_EQ(Again.Unpaid, 0) << Case << ": " << Again.Detail << "(the walk: " << Walk.Layouts << ")";
-        EXPECT_EQ(Again.Overlong, 0) << Case << ": " << Again.Detail;
+        EXPECT_EQ(Again.Extra, 0) << Case << ": " << Again.Detail << "(the walk: " << Walk.Layouts << ")";
         EXPECT_LE(Ahead.WorkedOut, 2 * Ahead.Moving + detail::PREDICTION_REACH)
             << Case << ": " << Ahead.Moving << " items move on their pages";
         ++Edited;
@@ -612,9 +610,7 @@ TEST_P(PageRulesOnGeneratedMixes, AnEditAnywhereSetsTheBreaksOfTheWalkLayingOutA
 
 // Over the whole of each mix (no break of the writer's: one stretch) the pass leaves the breaks
 // and picture sizes of the walk of one break a layout, and writes them, after the change that gives
-// the tables their header rows, in one change, or in more only where each saves laying out a long
-// stretch again, none laying out again a stretch longer than the text behind it. Most mixes take
-// the walk several.
+// the tables their header rows, in one change. Most mixes take the walk several.
 TEST_P(PageRulesOnGeneratedMixes, APassOverTheWholeMixSetsTheBreaksOfTheWalkLayingOutAsLittleAsItMust) {
   const Mixes Run = GetParam();
   int Moving = 0;
@@ -624,11 +620,46 @@ TEST_P(PageRulesOnGeneratedMixes, APassOverTheWholeMixSetsTheBreaksOfTheWalkLayi
     EXPECT_EQ(Ahead.Changes, Walk.Changes) << "mix " << Seed;
     EXPECT_EQ(Ahead.Pages, Walk.Pages) << "mix " << Seed;
     const Relayout Again = relayout_of(Ahead);
-    EXPECT_LE(Again.Unpaid, 1) << "mix " << Seed << ": " << Again.Detail << "(the walk: " << Walk.Layouts << ")";
-    EXPECT_EQ(Again.Overlong, 0) << "mix " << Seed << ": " << Again.Detail;
+    EXPECT_LE(Again.Extra, 1) << "mix " << Seed << ": " << Again.Detail << "(the walk: " << Walk.Layouts << ")";
     Moving += Walk.Layouts > 2 ? 1 : 0;
   }
   EXPECT_GT(Moving * 2, int(Run.LastSeed - Run.FirstSeed + 1)) << "the walk sets breaks a layout at a time";
+}
+
+// Both rules over the whole of each mix as the editor, the preview and the exports run them
+// (lay_out_pages_and_rows): the breaks, picture sizes, header rows, rows' spaces and pages of the
+// page rules and then the rows rule run one after the other, written, after the change that gives
+// the tables their header rows, in one change (a mix in ten at most takes more, where the layout
+// does not bear out what they worked out ahead). Run one after the other, the two write the rows'
+// spaces and the breaks those move in changes of their own in half the mixes or more.
+TEST_P(PageRulesOnGeneratedMixes, BothRulesOverTheWholeMixLeaveWhatTheTwoLeaveOneAfterTheOtherInOneChange) {
+  const Mixes Run = GetParam();
+  int Fewer = 0;
+  int MoreThanOne = 0;
+  std::string Detail;
+  for (std::uint32_t Seed = Run.FirstSeed; Seed <= Run.LastSeed; ++Seed) {
+    std::unique_ptr<QTextDocument> Apart = spaced_mix(Seed, Run.WithPictures);
+    test::ChangesWatched ApartWatched;
+    const FormatChangeRunner Watching = test::watching_runner(*Apart, ApartWatched);
+    lay_out_pages(*Apart, Watching);
+    keep_table_rows_whole(*Apart, Watching);
+    std::unique_ptr<QTextDocument> Together = spaced_mix(Seed, Run.WithPictures);
+    test::ChangesWatched Watched;
+    lay_out_pages_and_rows(*Together, test::watching_runner(*Together, Watched));
+    EXPECT_EQ(pages_of(*Together), pages_of(*Apart)) << "mix " << Seed;
+    EXPECT_EQ(QString::fromLatin1(detail::computed_marks(*Together)).split(u'|'),
+              QString::fromLatin1(detail::computed_marks(*Apart)).split(u'|'))
+        << "mix " << Seed;
+    const Relayout Again = test::relayout_of(Watched);
+    if (Again.Extra > 1) {
+      ++MoreThanOne;
+      Detail += "mix " + std::to_string(Seed) + ": " + Again.Detail + "\n";
+    }
+    Fewer += Watched.Touched.size() < ApartWatched.Touched.size() ? 1 : 0;
+  }
+  const int Mixed = int(Run.LastSeed - Run.FirstSeed + 1);
+  EXPECT_LE(MoreThanOne * 10, Mixed) << Detail;
+  EXPECT_GE(Fewer * 2, Mixed) << "the rows rule spaces tables after the page rules";
 }
 
 // The rules as the editor runs them (the page rules, then the rows kept whole, from where the
@@ -636,12 +667,12 @@ TEST_P(PageRulesOnGeneratedMixes, APassOverTheWholeMixSetsTheBreaksOfTheWalkLayi
 // state they leave, and the one a pass over the whole edited document leaves on it.
 std::pair<QStringList, QStringList> after_edit_and_whole(QTextDocument& Document,
                                                          const std::function<QTextBlock(QTextDocument&)>& Place,
-                                                         const Edit& Make) {
+                                                         const Edit& Make, test::ChangesWatched* Watched = nullptr) {
   PageRuleTracker Rules;
   Rules.lay_out_pages(Document);
   QTextCursor Cursor(Place(Document));
   Make(Cursor);
-  Rules.lay_out_pages(Document);
+  Rules.lay_out_pages(Document, Watched != nullptr ? test::watching_runner(Document, *Watched) : FormatChangeRunner());
   const QStringList AfterEdit = pages_of(Document);
   clear_computed_layout(Document);
   lay_out_pages(Document);
@@ -668,24 +699,37 @@ const std::pair<const char*, Edit>* mix_edits() {
 }
 
 // A word typed, a paragraph added and a paragraph removed at five places of each mix: the rules
-// after the edit leave every break, picture size and page of a pass over the whole edited mix.
+// after the edit leave every break, picture size and page of a pass over the whole edited mix, and
+// write what they set and take away, the spaces of the tables' rows too, in one change: a second
+// one only where the layout does not bear out what they worked out ahead, for one edit in ten at
+// most.
 // Among them are edits that move by whole pages a heading that held a break, with the picture the
 // rule made smaller a paragraph below it: the heading keeps its break as the picture is sized
 // again for its new page.
 TEST_P(PageRulesOnGeneratedMixes, AfterAnEditTheRulesLeaveWhatAPassOverTheWholeMixLeaves) {
   const Mixes Run = GetParam();
+  int Edits = 0;
+  int MoreThanOne = 0;
+  std::string Detail;
   for (std::uint32_t Seed = Run.FirstSeed; Seed <= Run.LastSeed; ++Seed) {
     for (const std::pair<const char*, Edit>* E = mix_edits(); E->first != nullptr; ++E) {
       for (const double Fraction : {0.01, 0.25, 0.5, 0.75, 0.99}) {
         std::unique_ptr<QTextDocument> Document = spaced_mix(Seed, Run.WithPictures);
+        test::ChangesWatched Watched;
         const auto [AfterEdit, Whole] = after_edit_and_whole(
-            *Document, [Fraction](QTextDocument& Edited) { return prose_at(Edited, Fraction); }, E->second);
+            *Document, [Fraction](QTextDocument& Edited) { return prose_at(Edited, Fraction); }, E->second, &Watched);
         const std::string Case =
             QStringLiteral("mix %1, %2 at %3 %").arg(Seed).arg(QLatin1String(E->first)).arg(Fraction * 100).toStdString();
         EXPECT_EQ(AfterEdit, Whole) << Case;
+        ++Edits;
+        if (test::relayout_of(Watched).Extra > 0) {
+          ++MoreThanOne;
+          Detail += Case + ": " + test::relayout_of(Watched).Detail + "\n";
+        }
       }
     }
   }
+  EXPECT_LE(MoreThanOne * 10, Edits) << Detail;
 }
 
 // Enter at the start of a heading that holds the rules' break: the new empty paragraph takes

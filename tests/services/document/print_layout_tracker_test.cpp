@@ -605,8 +605,7 @@ TEST(PageRuleTracker, AnEditOfATablesFirstRowGivesOrTakesItsHeaderRowAsAWholePas
 // tables in the way: a table moved whole on to the next page where its first rows do not fit
 // under the paragraph in front (before the edit, or once the edit moves it), and the earlier
 // breaks that no longer hold, taken away in the change that sets the new ones. So it writes one
-// change, or more only where each saves the layout laying a long stretch out again, and leaves
-// what a whole pass leaves.
+// change, and leaves what a whole pass leaves.
 TEST(PageRuleTracker, AnEditOfAPlainProposalWritesTheBreaksBehindItLayingOutAsLittleAsItMust) {
   const auto removal = [](QTextCursor& Cursor) {
     Cursor.select(QTextCursor::BlockUnderCursor);
@@ -641,9 +640,7 @@ TEST(PageRuleTracker, AnEditOfAPlainProposalWritesTheBreaksBehindItLayingOutAsLi
     Tracker.lay_out_pages(Document, test::watching_runner(Document, Watched));
     EXPECT_EQ(layout_state(Document), layout_state(*Whole)) << C.Name;
     EXPECT_NE(layout_state(Document), Before) << C.Name << ": the edit moves breaks";
-    const test::Relayout Again = test::relayout_of(Watched);
-    EXPECT_EQ(Again.Unpaid, 0) << C.Name << ": " << Again.Detail;
-    EXPECT_EQ(Again.Overlong, 0) << C.Name << ": " << Again.Detail;
+    EXPECT_EQ(test::relayout_of(Watched).Extra, 0) << C.Name << ": " << test::relayout_of(Watched).Detail;
   }
 }
 
@@ -728,8 +725,7 @@ TEST(PageRules, APassOverTheWholeDocumentSizesThePicturesOfAllItsStretchesTogeth
   }
 }
 
-// The pictures behind get their sizes in one change, or in more only where each saves the layout
-// laying a long stretch out again.
+// The pictures behind get their sizes in one change.
 TEST(PageRuleTracker, PagesMovedByAWholePageSizeThePicturesBehindAgainLayingOutAsLittleAsItMust) {
   QTextDocument Document;
   write_chapters_with_pictures(Document, 275.8);
@@ -753,8 +749,7 @@ TEST(PageRuleTracker, PagesMovedByAWholePageSizeThePicturesBehindAgainLayingOutA
   EXPECT_EQ(layout_state(Document), layout_state(*Whole));
   ASSERT_FALSE(Watched.Touched.empty()) << "the pictures behind get new sizes";
   const test::Relayout Again = test::relayout_of(Watched);
-  EXPECT_EQ(Again.Unpaid, 0) << "the " << Pictures << " pictures: " << Again.Detail;
-  EXPECT_EQ(Again.Overlong, 0) << "the " << Pictures << " pictures: " << Again.Detail;
+  EXPECT_EQ(Again.Extra, 0) << "the " << Pictures << " pictures: " << Again.Detail;
 }
 
 // Sheets as the printed page has them, shorter than A4, with margins on every side, and type of

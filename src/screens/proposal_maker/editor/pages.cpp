@@ -439,8 +439,7 @@ ProposalEditor::PagesLaidOut ProposalEditor::lay_out_pages_apart(QTextDocument& 
   PagesLaidOut Pages;
   Pages.PageSize = Read.pageSize();
   // Both rules the editor's own pass runs, the rows of the tables kept whole too.
-  print_layout::lay_out_pages(Read, Run, 0, &Pages.Pass);
-  print_layout::keep_table_rows_whole(Read, Run, 0, &Pages.Pass);
+  print_layout::lay_out_pages_and_rows(Read, Run, 0, &Pages.Pass);
   Pages.Height = Read.documentLayout()->documentSize().height();
   // The tables the pass laid out alone live on this thread and are not wanted elsewhere.
   Pages.Pass.Tables.reset();
