@@ -8,9 +8,30 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <mutex>
 #include <stdexcept>
+#include <vector>
 
 namespace qz {
+
+namespace {
+
+// The deliveries of saves made on a lent worker, handed to the interface thread under a lock of
+// our own: the call posted to take them in carries nothing across threads.
+std::mutex DeliveriesMutex;
+std::vector<std::function<void()>> Deliveries;
+
+void take_in_deliveries() {
+  std::vector<std::function<void()>> Ready;
+  {
+    const std::lock_guard<std::mutex> Lock(DeliveriesMutex);
+    Ready.swap(Deliveries);
+  }
+  for (const std::function<void()>& Deliver : Ready)
+    guarded(QStringLiteral("taking in the save made before the export"), Deliver);
+}
+
+}  // namespace
 
 struct BackgroundSave::Work {
   // The worker's copies of the open proposal's stores: a store holds nothing but its path.
@@ -177,9 +198,12 @@ BackgroundSave::Result BackgroundSave::Lent::write() const {
   Lending.Save->finish(Ended);
   // The application object outlives every worker (main joins them first); the result's receiver
   // may have gone meanwhile, which the delivery tells on its own thread.
+  {
+    const std::lock_guard<std::mutex> Lock(DeliveriesMutex);
+    Deliveries.push_back(Lending.Deliver);
+  }
   QMetaObject::invokeMethod(
-      QCoreApplication::instance(),
-      [Deliver = Lending.Deliver] { guarded(QStringLiteral("taking in the save made before the export"), Deliver); },
+      QCoreApplication::instance(), [] { guarded(QStringLiteral("taking in saves"), take_in_deliveries); },
       Qt::QueuedConnection);
   return Ended;
 }
