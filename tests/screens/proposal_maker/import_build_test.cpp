@@ -202,8 +202,7 @@ TEST_F(ImportStartTest, ReadingAgainRebuildsTheOpenProposalAsTheChosenKind) {
   }
   EXPECT_FALSE(Refused.isEmpty());
   EXPECT_EQ(status(), Reading);
-  ASSERT_TRUE(test::wait_until([this] { return buttons_enabled(); }, 120000));
-  ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
+  ASSERT_TRUE(import_settles());
   EXPECT_TRUE(Ask->Boxes.isEmpty()) << Ask->Boxes.join('\n').toStdString();
   const Proposal After = *Proposals.get_by_id(*Before.Id);
   EXPECT_EQ(After.ImportKind, QStringLiteral("outline"));
@@ -232,8 +231,7 @@ TEST_F(ImportStartTest, ReadingAgainAsAnotherKindRetellsWhatAIPolishAllDoes) {
   QAction* Other = read_as_entry(*Menu, WasProposal ? QStringLiteral("outline") : QStringLiteral("proposal"));
   ASSERT_TRUE(Other && Other->isEnabled());
   Other->trigger();
-  ASSERT_TRUE(test::wait_until([this] { return buttons_enabled(); }, 120000));
-  ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
+  ASSERT_TRUE(import_settles());
   EXPECT_TRUE(Ask->Boxes.isEmpty()) << Ask->Boxes.join('\n').toStdString();
   ASSERT_NE(Screen->open_proposal().is_imported(), WasProposal);
   EXPECT_EQ(probe(*Screen).ai_polish_all_button()->toolTip(), WasProposal ? Wording : Regenerate);
@@ -311,8 +309,7 @@ TEST_F(ImportStartTest, TheBuiltDocumentReachesTheEditorWithItsBodyAtOneSize) {
     if (!AtHandOver && Added > 500) AtHandOver = body_sizes(*Editor->document());
   });
   Template->trigger();
-  ASSERT_TRUE(test::wait_until([this] { return buttons_enabled(); }, 120000));
-  ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
+  ASSERT_TRUE(import_settles());
   ASSERT_EQ(Screen->open_proposal().record()->ImportKind, QString::fromLatin1(import_template::KIND_TEMPLATE));
   ASSERT_TRUE(AtHandOver.has_value());
   const json_text::Json* Kept = Screen->open_proposal().import_plan()->extra(QStringLiteral("body_size_pt"));

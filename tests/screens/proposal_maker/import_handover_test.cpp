@@ -171,8 +171,7 @@ TEST_F(ImportHandOverTest, ReadAsATemplateTheirPagesAreThoseOfAWholeLayout) {
       if (AsTemplate == nullptr) GTEST_SKIP() << "the kept copy is not looked up on this build";
       AsTemplate->trigger();
       menu_.reset();
-      ASSERT_TRUE(test::wait_until([this] { return buttons_enabled() && !Screen->is_importing(); }, 120000));
-      ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
+      ASSERT_TRUE(import_settles());
     }
     ASSERT_EQ(Screen->open_proposal().record()->ImportKind, QString::fromLatin1(import_template::KIND_TEMPLATE));
     bool HasPictures = false;

@@ -87,6 +87,18 @@ class ImportStartTest : public TempDirTest {
                120000) &&
            saves_settle(Screen->open_proposal());
   }
+  // Waits until an import under way, or a reading asked for again (the editor's "Read as"
+  // entries), has been handed over, the pass that follows it has ended, its tidy too, and what
+  // they saved is written: the tidy runs on turns of its own after the buttons are enabled again,
+  // and edits and saves the text.
+  bool import_settles() {
+    return wait_until(
+               [this] {
+                 return buttons_enabled() && !Screen->is_importing() && !Screen->import_workflow().is_finish_queued();
+               },
+               120000) &&
+           saves_settle(Screen->open_proposal());
+  }
   QString status() const { return probe(*Screen).ai_action_label()->text(); }
   QStringList version_labels(std::int64_t Id) const {
     std::vector<ProposalVersion> Versions = Proposals.list_versions(Id);

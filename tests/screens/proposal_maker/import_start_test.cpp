@@ -113,9 +113,8 @@ TEST_F(ImportStartTest, CorpusFilesBecomeNewProposalsOfTheirDetectedKind) {
       test::grab_for_review(*Screen, "import_start_", "reading");
       IsShot = true;
     }
-    ASSERT_TRUE(test::wait_until([this] { return buttons_enabled(); }, 120000));
     // The untouched import's version and the built proposal are written on the save's worker.
-    ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
+    ASSERT_TRUE(import_settles());
     EXPECT_TRUE(Ask->Boxes.isEmpty()) << Ask->Boxes.join('\n').toStdString();
     ASSERT_TRUE(Screen->open_proposal().record() && Screen->open_proposal().record()->Id);
     const Proposal Stored = *Proposals.get_by_id(*Screen->open_proposal().record()->Id);
