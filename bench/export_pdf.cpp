@@ -15,6 +15,9 @@
 //   build/bench/export_pdf SHAPE   (the plain shapes whose name holds SHAPE, nothing else)
 //   build/bench/export_pdf --plain-once SECTIONS [OUT.pdf]   (one export of the plain proposal,
 //                                   nothing else: for counting instructions, or comparing builds)
+//   build/bench/export_pdf --layouts   (the layouts of the page rules only, untimed: the proposal
+//                                   whose headings end pages and the plain proposal, each of a
+//                                   hundred and two hundred pages)
 //   build/bench/export_pdf --command [SECTIONS]   (the export command of the plain proposal, 76
 //                                   sections unless given, through the proposal maker screen: the
 //                                   write's median beside the whole command's and the longest
@@ -256,6 +259,16 @@ int main(int argc, char** argv) {
   if ((argc == 3 || argc == 4) && QByteArray(argv[1]) == "--plain-once") {
     PdfExporter().export_(bench::bench_proposal(bench::plain_proposal_html(QByteArray(argv[2]).toInt())),
                           argc == 4 ? QString::fromLocal8Bit(argv[3]) : Dir.filePath(QStringLiteral("plain.pdf")));
+    return 0;
+  }
+  if (argc == 2 && QByteArray(argv[1]) == "--layouts") {
+    count_layouts(bench::kept_headings_proposal_html(KEPT_SECTIONS_PER_HUNDRED_PAGES), QStringLiteral("kept headings, 100 pages"));
+    count_layouts(bench::kept_headings_proposal_html(2 * KEPT_SECTIONS_PER_HUNDRED_PAGES),
+                  QStringLiteral("kept headings, 200 pages"));
+    count_layouts(bench::plain_proposal_html(PLAIN_SECTIONS_PER_HUNDRED_OFFICE_PAGES),
+                  QStringLiteral("plain proposal, 100 office pages"));
+    count_layouts(bench::plain_proposal_html(2 * PLAIN_SECTIONS_PER_HUNDRED_OFFICE_PAGES),
+                  QStringLiteral("plain proposal, 200 office pages"));
     return 0;
   }
   const QString Only = argc == 2 ? QString::fromLocal8Bit(argv[1]) : QString();

@@ -350,13 +350,19 @@ std::optional<TablePlace> PagePrediction::place_table(std::size_t Item, LayoutUn
   const LayoutUnits Top = Y + *Table->GapBefore;
   const LayoutUnits Moved = Top - *Table->Asked;
   const LayoutUnits Page = page_at(Top);
+  // Placed where its rows stand as the rule leaves them, the table keeps the spaces it has: spaces
+  // an earlier placement of the same walk worked out for another place of it are not given.
+  const auto as_spaced_now = [&](TablePlace Place) {
+    if (Pictures != nullptr) Pictures->TableSpaces.erase(Item);
+    return Place;
+  };
   // Sent on by a break now, the table stands where it is asked only once laid out there.
   if (!SpacesRows && !Table->IsBroken && Moved % page_height_ == 0)
-    return TablePlace{Table->Top + Moved, Table->KeptEnd, Table->NextOffset, Table->Height};
+    return as_spaced_now(TablePlace{Table->Top + Moved, Table->KeptEnd, Table->NextOffset, Table->Height});
   // Whole on one page, and a pixel clear of its text's bottom, as the layout rounds margins.
   if (!SpacesRows && !Table->IsCrossing && Top >= Page * page_height_ + top_margin_ &&
       Top + Table->Height <= (Page + 1) * page_height_ - bottom_margin_ - 64)
-    return TablePlace{Top, Table->KeptEnd, Table->NextOffset, Table->Height};
+    return as_spaced_now(TablePlace{Top, Table->KeptEnd, Table->NextOffset, Table->Height});
   const LayoutUnits OnPage = Top - Page * page_height_;
   const std::optional<TablePlace> Alone = Pictures != nullptr && Pictures->SpacesRows
                                               ? rehearsed_spaced(Item, OnPage, *Pictures)
