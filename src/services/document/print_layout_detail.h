@@ -56,6 +56,10 @@ bool breaks_on_the_table(const QTextBlock& Holder);
 // Whether a break stands before Table, set either way; of the writer's only when IsWritersOnly.
 bool breaks_before_table(const QTextFrame& Table, bool IsWritersOnly);
 FormatChangeRunner runner_or_plain(const FormatChangeRunner& Run, QTextDocument& Document);
+// Moves each break the pass set before a table to where set_computed_break sets it now, after an
+// edit wrote into the empty paragraph in front of the table or emptied it: the same page break,
+// held where a pass over the whole document holds it. Returns how many breaks moved.
+int keep_table_breaks_where_set(QTextDocument& Document, const FormatChangeRunner& Run);
 
 // Every mark the page rules left in Document, with where it stands: the breaks, the pictures'
 // scales, the tables' header rows and their rows' spaces. Two documents with the same text hold

@@ -88,9 +88,11 @@ std::vector<Overrun> overruns(const QTextDocument& Document) {
 
 bool is_laid_out_whole_after(const QTextDocument& Document, const Overrun& Line) {
   const QTextBlock Next = Document.findBlock(Line.Position).next();
+  // Nothing follows the document's last block.
+  if (!Next.isValid()) return true;
   // What follows the line is a paragraph of the root frame: a table there is taken as laid out
   // anew after every change.
-  if (!Next.isValid() || Document.frameAt(Next.position()) != Document.rootFrame()) return false;
+  if (Document.frameAt(Next.position()) != Document.rootFrame()) return false;
   const QTextLayout* Lines = Next.layout();
   if (Lines == nullptr || Lines->lineCount() == 0) return false;
   const double PageHeight = Document.pageSize().height();
@@ -103,14 +105,23 @@ bool is_laid_out_whole_after(const QTextDocument& Document, const Overrun& Line)
 }
 
 void lay_out_after_overruns(QTextDocument& Document, const std::vector<Overrun>& Lines, int Before) {
-  for (const Overrun& Line : Lines) {
-    if (Line.Position >= Before) return;
-    if (is_laid_out_whole_after(Document, Line)) continue;
-    // The block of the line is laid out again from a point the layout noted in front of it, and
-    // so is everything after it, wherever it crosses a page.
-    Document.markContentsDirty(Line.Position, 1);
+  const auto is_whole = [&] {
+    return std::all_of(Lines.begin(), Lines.end(), [&](const Overrun& Line) {
+      return Line.Position >= Before || is_laid_out_whole_after(Document, Line);
+    });
+  };
+  if (Lines.empty() || is_whole()) return;
+  // Laid out again from a point the layout noted in front of the first such line, which stands
+  // above that line's page foot, every block behind it anew: laid out again from the first line
+  // that does not stand as laid out whole, the layout could start again from a point noted below
+  // the foot of a line in front of it, and lay out what follows that one otherwise.
+  const int From = Lines.front().Position;
+  Document.markContentsDirty(From, Document.characterCount() - From);
+  Document.pageCount();
+  // A layout of the whole document from its start lays out nothing from a point below a foot.
+  if (!is_whole()) {
+    Document.markContentsDirty(0, Document.characterCount());
     Document.pageCount();
-    return;
   }
 }
 

@@ -316,6 +316,7 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
   std::vector<Overrun> Tall = overruns(Document);
   lay_out_after_overruns(Document, Tall);
   const FormatChangeRunner Settled = Tall.empty() ? Run : laying_out_after_overruns(Document, Run, std::move(Tall));
+  if (keep_table_breaks_where_set(Document, runner_or_plain(Settled, Document)) > 0) Document.pageCount();
   // Before any page is measured: the room below the cover moves every page after it.
   if (keep_bottom_margins_on_their_pages(Document, runner_or_plain(Settled, Document)) > 0) Document.pageCount();
   // Header rows follow the tables' text, and the height of their rows, which no page break moves:

@@ -6,6 +6,7 @@
 #include "support/proposal_shapes.h"
 #include "support/page_rule_input.h"
 #include "support/page_rule_state.h"
+#include "support/test_paths.h"
 #include "services/document/clone.h"
 #include "services/document/print_layout_detail.h"
 #include "services/visuals/document_visuals.h"
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractTextDocumentLayout>
+#include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QImage>
 #include <QTextBlock>
@@ -929,6 +932,33 @@ TEST(PageRuleTracker, EditsInsideATablesCellsLeaveTheRowSpacesAndPagesOfAWholePa
   keep_table_rows_whole(Document);
   EXPECT_EQ(AfterEdits, test::page_rule_state(Document));
   EXPECT_DOUBLE_EQ(Spaces, detail::row_space_of(*Table));
+}
+
+// Every input in the fuzz target's seeds, those it found faults with among them, replayed as the
+// fuzz target runs it: the families it names, the editor's pass after each edit, then a pass over
+// the whole edited document. No walk passes its bound, and the pages are the same.
+TEST(PageRuleTracker, EverySeedOfThePageRuleFuzzTargetLeavesThePagesOfAWholePass) {
+  const QDir Seeds(QString::fromUtf8(test::fuzz_seeds_dir()) + QStringLiteral("/page_rules"));
+  const QStringList Names = Seeds.entryList(QDir::Files, QDir::Name);
+  ASSERT_FALSE(Names.isEmpty()) << Seeds.path().toStdString();
+  for (const QString& Name : Names) {
+    QFile File(Seeds.filePath(Name));
+    ASSERT_TRUE(File.open(QIODevice::ReadOnly)) << Name.toStdString();
+    const QByteArray Data = File.readAll();
+    test::page_rule_input::Bytes In(reinterpret_cast<const std::uint8_t*>(Data.constData()), std::size_t(Data.size()));
+    const test::page_rule_input::Families& Office = test::page_rule_input::OFFICE_FAMILIES;
+    const std::unique_ptr<test::page_rule_input::Built> Made = test::page_rule_input::read_proposal(In, Office);
+    const std::size_t CutShort = walks_cut_short();
+    test::page_rule_input::lay_out_as_the_editor(*Made);
+    test::page_rule_input::make_edits(*Made, In, Office);
+    QTextDocument& Document = *Made->Document;
+    const QStringList AfterEdits = layout_state(Document);
+    clear_computed_layout(Document);
+    lay_out_pages(Document);
+    keep_table_rows_whole(Document);
+    EXPECT_EQ(AfterEdits, layout_state(Document)) << Name.toStdString();
+    EXPECT_EQ(walks_cut_short(), CutShort) << Name.toStdString();
+  }
 }
 
 }  // namespace
