@@ -27,23 +27,29 @@ double device_scale(const QTextDocument& Document) {
   return Device != nullptr ? Device->logicalDpiY() / LAYOUT_DPI : 1.0;
 }
 
-// The height a block must pass for one of its lines to end below the page it starts on, from the
-// formats the document has: a page's text for a picture's line (a line of text is never as tall),
-// or less where a line height reaches further below a line than the page's bottom margin (a share
-// of the line's own height, or a height of its own); nothing when no line can.
+// The height a block must pass for what follows one of its lines to start below the page the line
+// starts on, from the formats the document has: a page's text for a picture's line (a line of text
+// is never as tall), or less where a line height, with the block's bottom margin below its last
+// line, reaches further below a line than the page's bottom margin (a share of the line's own
+// height, or a height of its own); nothing when no line can.
 std::optional<double> overrun_height(const QTextDocument& Document, const PageBand& Band, double Scale) {
   const double TextHeight = Band.Height - Band.Top - Band.Bottom;
   double Least = TextHeight;
   bool HasPictures = false;
+  double Margin = 0;
+  for (const QTextFormat& Format : Document.allFormats())
+    if (Format.isBlockFormat()) Margin = std::max(Margin, Format.toBlockFormat().bottomMargin());
+  const double Room = Band.Bottom - Margin;
   for (const QTextFormat& Format : Document.allFormats()) {
     HasPictures = HasPictures || Format.isImageFormat();
     if (!Format.isBlockFormat()) continue;
     const QTextBlockFormat Block = Format.toBlockFormat();
     const int Type = Block.lineHeightType();
-    if (Type == QTextBlockFormat::SingleHeight) continue;
-    if (Type == QTextBlockFormat::ProportionalHeight) {
-      if (Block.lineHeight() > 100) Least = std::min(Least, Band.Bottom / (Block.lineHeight() / 100 - 1));
-    } else if (Block.lineHeight() * Scale > Band.Bottom) {
+    if (Room <= 0) {
+      Least = 0;
+    } else if (Type == QTextBlockFormat::ProportionalHeight) {
+      if (Block.lineHeight() > 100) Least = std::min(Least, Room / (Block.lineHeight() / 100 - 1));
+    } else if (Type != QTextBlockFormat::SingleHeight && Block.lineHeight() * Scale > Room) {
       Least = 0;
     }
   }
@@ -72,10 +78,12 @@ std::vector<Overrun> overruns(const QTextDocument& Document) {
     for (int Index = 0; Index < Lines->lineCount(); ++Index) {
       const QTextLine Line = Lines->lineAt(Index);
       // The layout moves a line that does not fit above the page's bottom margin to the next
-      // page, by its height; past it the layout goes on by its line height. Only a line taller
-      // than a page's text, or one whose line height reaches further below it than that margin,
-      // can end below the page it starts on.
-      const double Advance = std::max(Line.height(), Format.lineHeight(Line.height(), Scale));
+      // page, by its height; past it the layout goes on by its line height, and below the last
+      // line by the block's bottom margin. Only a line taller than a page's text, or one whose
+      // line height and margin reach further below it than the page's bottom margin, can leave
+      // what follows it below the page it starts on.
+      const double Advance = std::max(Line.height(), Format.lineHeight(Line.height(), Scale)) +
+                             (Index + 1 == Lines->lineCount() ? Format.bottomMargin() : 0);
       if (Line.height() <= Band.Height - Band.Top - Band.Bottom && Advance - Line.height() <= Band.Bottom) continue;
       if (!Top) Top = Document.documentLayout()->blockBoundingRect(Block).top();
       const double LineTop = *Top + Line.y();
