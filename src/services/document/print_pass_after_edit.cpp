@@ -566,6 +566,9 @@ int PageRulePass::lay_out_after_edit() {
     // What follows an item settles first: a heading then goes with a picture that stays.
     const std::size_t Next = Printed[Index + 1];
     std::optional<int> Picture = Prediction.picture_of(Next);
+    // A picture sized ahead that the layout does not bear out is sized again from the layout,
+    // on the step's run again too: the size taken away, the walk would go on past it at its own.
+    bool IsSizedAgain = false;
     if (const auto Set = Picture ? PicturesAhead.find(Next) : PicturesAhead.end(); Set != PicturesAhead.end()) {
       // Sized ahead: it stands where the prediction placed it with that size, and nothing the
       // walk would take away is left in front of it.
@@ -583,6 +586,7 @@ int PageRulePass::lay_out_after_edit() {
         Picture.reset();
       } else {
         not_borne_out(Index);
+        IsSizedAgain = true;
       }
     }
     if (Picture && !IsRerun && predicts_here() && Ahead.empty() && PicturesAhead.empty()) {
@@ -609,7 +613,7 @@ int PageRulePass::lay_out_after_edit() {
       PicturesFound.clear();
       TablesFound.clear();
     }
-    if (Picture && !IsRerun) {
+    if (Picture && (!IsRerun || IsSizedAgain)) {
       double Height = 0;
       bool IsKept = false;
       if (const std::optional<double> Known = earlier_height(Items[Next], *Picture)) {
