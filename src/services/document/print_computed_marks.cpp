@@ -219,7 +219,7 @@ int clear_computed_layout_from(QTextDocument& Document, const FormatChangeRunner
 
 int keep_table_breaks_where_set(QTextDocument& Document, const FormatChangeRunner& Run) {
   struct Move {
-    QTextFrame* Table = nullptr;
+    QTextTable* Table = nullptr;
     bool IsToTable = false;
   };
   std::vector<Move> Moves;
@@ -242,7 +242,7 @@ int keep_table_breaks_where_set(QTextDocument& Document, const FormatChangeRunne
   if (Moves.empty()) return 0;
   runner_or_plain(Run, Document)([Moves](QTextCursor& Cursor) {
     for (const Move& Each : Moves) {
-      auto* Table = qobject_cast<QTextTable*>(Each.Table);
+      QTextTable* Table = Each.Table;
       const QTextBlock Holder = break_holder(*Table);
       QTextTableFormat Own = Table->format();
       QTextBlockFormat Held = Holder.blockFormat();

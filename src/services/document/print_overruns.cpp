@@ -120,11 +120,12 @@ void lay_out_after_overruns(QTextDocument& Document, const std::vector<Overrun>&
   };
   if (Lines.empty() || is_whole()) return;
   // Laid out again from a point the layout noted in front of the first such line, which stands
-  // above that line's page foot, every block behind it anew: laid out again from the first line
-  // that does not stand as laid out whole, the layout could start again from a point noted below
-  // the foot of a line in front of it, and lay out what follows that one otherwise.
+  // above that line's page foot, and so is everything after it: laid out again from the first
+  // line whose follower does not stand as laid out whole, the layout could start again from a
+  // point noted below the foot of a line in front of it, and lay out what follows that one
+  // otherwise.
   const int From = Lines.front().Position;
-  Document.markContentsDirty(From, Document.characterCount() - From);
+  Document.markContentsDirty(From, 1);
   Document.pageCount();
   // A layout of the whole document from its start lays out nothing from a point below a foot.
   if (!is_whole()) {
