@@ -148,7 +148,7 @@ int PageRulePass::lay_out_after_edit() {
     PicturesFound.clear();
     for (const auto& [Item, Spaces] : TablesFound) {
       auto* Table = qobject_cast<QTextTable*>(Items[Item].Frame);
-      Here(Table->firstPosition(), [Table, Spaces](QTextCursor&) { give_row_spaces(*Table, Spaces); });
+      Here(Table->firstPosition(), [Table, Spaces = Spaces](QTextCursor&) { give_row_spaces(*Table, Spaces); });
     }
     TablesFound.clear();
   };
