@@ -11,6 +11,8 @@ namespace qz::test {
 const char* corpus_dir();
 // The project's own small fixtures (tests/data).
 const char* test_data_dir();
+// The inputs the fuzz targets start from, and the ones they found faults with (fuzz/seeds).
+const char* fuzz_seeds_dir();
 // The folder holding the stand-in executables the tests put first on PATH.
 const char* stand_in_bin_dir();
 // The locales the build compiled for the tests (may not exist).

@@ -217,6 +217,45 @@ int clear_computed_layout_from(QTextDocument& Document, const FormatChangeRunner
   return int(Marked.size() + Pictures.size());
 }
 
+int keep_table_breaks_where_set(QTextDocument& Document, const FormatChangeRunner& Run) {
+  struct Move {
+    QTextTable* Table = nullptr;
+    bool IsToTable = false;
+  };
+  std::vector<Move> Moves;
+  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) {
+    auto* Table = qobject_cast<QTextTable*>(It.currentFrame());
+    if (Table == nullptr) continue;
+    const QTextBlock Holder = break_holder(*Table);
+    if (!Holder.isValid()) continue;
+    const bool IsOnTable = Table->format().hasProperty(COMPUTED_PAGE_BREAK_PROPERTY);
+    const QTextBlockFormat Held = Holder.blockFormat();
+    const bool IsOnHolder =
+        Held.intProperty(COMPUTED_PAGE_BREAK_PROPERTY) == int(QTextFormat::PageBreak_AlwaysAfter);
+    // The paragraph in front took text (it then holds the break) or lost it all (the table then
+    // does); a holder that has a break of the pass's own before itself keeps it as it is.
+    if (IsOnTable && !breaks_on_the_table(Holder) && !Held.hasProperty(COMPUTED_PAGE_BREAK_PROPERTY))
+      Moves.push_back({Table, false});
+    else if (IsOnHolder && !IsOnTable && breaks_on_the_table(Holder))
+      Moves.push_back({Table, true});
+  }
+  if (Moves.empty()) return 0;
+  runner_or_plain(Run, Document)([Moves](QTextCursor& Cursor) {
+    for (const Move& Each : Moves) {
+      QTextTable* Table = Each.Table;
+      const QTextBlock Holder = break_holder(*Table);
+      QTextTableFormat Own = Table->format();
+      QTextBlockFormat Held = Holder.blockFormat();
+      mark_computed_break(Own, Each.IsToTable, int(QTextFormat::PageBreak_AlwaysBefore));
+      mark_computed_break(Held, !Each.IsToTable, int(QTextFormat::PageBreak_AlwaysAfter));
+      Table->setFormat(Own);
+      Cursor.setPosition(Holder.position());
+      Cursor.setBlockFormat(Held);
+    }
+  });
+  return int(Moves.size());
+}
+
 QByteArray computed_marks(const QTextDocument& Document) {
   QByteArray Marks;
   const auto add = [&Marks](const QVariant& Value) { Marks += Value.toByteArray() + ' '; };

@@ -56,6 +56,10 @@ bool breaks_on_the_table(const QTextBlock& Holder);
 // Whether a break stands before Table, set either way; of the writer's only when IsWritersOnly.
 bool breaks_before_table(const QTextFrame& Table, bool IsWritersOnly);
 FormatChangeRunner runner_or_plain(const FormatChangeRunner& Run, QTextDocument& Document);
+// Moves each break the pass set before a table to where set_computed_break sets it now, after an
+// edit wrote into the empty paragraph in front of the table or emptied it: the same page break,
+// held where a pass over the whole document holds it. Returns how many breaks moved.
+int keep_table_breaks_where_set(QTextDocument& Document, const FormatChangeRunner& Run);
 
 // Every mark the page rules left in Document, with where it stands: the breaks, the pictures'
 // scales, the tables' header rows and their rows' spaces. Two documents with the same text hold
@@ -143,6 +147,12 @@ QByteArray row_spaces_key(const QTextTable& Table);
 // of its own, as part of a change. False when the two differ in shape.
 bool copy_row_spaces(const QTextTable& Table, QTextTable& Copy);
 
+// The height of Table on one page, in layout units, worked out from its layout as it stands: its
+// rows' lines as they would stand without the pages they cross, and the gaps between rows as they
+// are where two rows stand on one page, whatever spaces the rows hold. Nothing when the layout
+// does not tell it (a row without lines, a cell spanning rows, no two rows on one page).
+std::optional<double> one_page_height(const QTextDocument& Document, const QTextTable& Table, double PageHeight);
+
 // How much taller the spaces the pass gave the rows of Table make it, in layout units.
 double row_space_of(const QTextTable& Table);
 
@@ -205,5 +215,32 @@ bool too_little_room_for_picture(double Stayed, const PageBand& Band, double Sla
 // bounds how far its page's bottom may move with the page's number (see picture_slack).
 bool picture_surely_stays(const QTextDocument& Document, const RootItem& Item, const RootItem& Previous,
                           const PageBand& Band, double Slack);
+
+// ---- Lines that run past their page's foot (print_overruns.cpp).
+
+// Such a line (a picture taller than a page's text, or one whose line height reaches further below
+// it than the page's bottom margin) stays where it starts and runs past its page's foot; what
+// follows starts below that foot, and the layout moves its first line down to the next page's
+// text. After a change the layout starts again from the last of the points it noted on its way in
+// front of the change, and takes the page it is on from that point's height alone: from a point
+// noted below such a foot it counts the next page as begun, and leaves the line above that page's
+// text, or sends a break there a page further. The pages behind would follow from where the
+// changes since were made, not from the text alone.
+// The root-frame blocks with a line that ends below the page it starts on, in document order, the
+// document laid out whole, with the page each such line ends on.
+struct Overrun {
+  int Position = 0;
+  int EndPage = 0;
+};
+std::vector<Overrun> overruns(const QTextDocument& Document);
+// Whether what follows the line stands as a layout of the whole document has it.
+bool is_laid_out_whole_after(const QTextDocument& Document, const Overrun& Line);
+// Lays out again what follows the first of Lines in front of the position Before that does not
+// stand as a layout of the whole document has it, and with it everything behind.
+void lay_out_after_overruns(QTextDocument& Document, const std::vector<Overrun>& Lines,
+                            int Before = std::numeric_limits<int>::max());
+// Run (or a plain runner), each change followed by lay_out_after_overruns in front of it.
+FormatChangeRunner laying_out_after_overruns(QTextDocument& Document, const FormatChangeRunner& Run,
+                                             std::vector<Overrun> Lines);
 
 }  // namespace qz::print_layout::detail

@@ -135,6 +135,12 @@ RestartPoint restart_point(const std::vector<RootItem>& Items, const std::vector
   // any step sets; one there came with an edit (a new paragraph takes over the format of the one it
   // was split from, a heading's break with it) and goes as the walk reaches what follows it.
   if (!KeepsWithNext) BreaksFrom = std::min(BreaksFrom, item_end(Items[Printed[Step]]));
+  // The break the pass set after the step's own paragraph, before a table that followed it, is a
+  // break before what follows it now (the edit may have taken the table away): decided again.
+  const RootItem& Kept = Items[Printed[Step]];
+  if (!KeepsWithNext && Kept.Frame == nullptr &&
+      Kept.Block.blockFormat().intProperty(COMPUTED_PAGE_BREAK_PROPERTY) == int(QTextFormat::PageBreak_AlwaysAfter))
+    BreaksFrom = std::min(BreaksFrom, Kept.Block.position());
   return {Step, BreaksFrom, item_end(Items[Printed[Step]])};
 }
 
@@ -305,8 +311,14 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
   // what follows a changed item from where it stood before the change, and the pages come out
   // short.
   Document.pageCount();
+  // What follows a line that runs past its page's foot is laid out as a layout of the whole document
+  // lays it out, before the pass reads it and after each of its changes (see overruns).
+  std::vector<Overrun> Tall = overruns(Document);
+  lay_out_after_overruns(Document, Tall);
+  const FormatChangeRunner Settled = Tall.empty() ? Run : laying_out_after_overruns(Document, Run, std::move(Tall));
+  if (keep_table_breaks_where_set(Document, runner_or_plain(Settled, Document)) > 0) Document.pageCount();
   // Before any page is measured: the room below the cover moves every page after it.
-  if (keep_bottom_margins_on_their_pages(Document, runner_or_plain(Run, Document)) > 0) Document.pageCount();
+  if (keep_bottom_margins_on_their_pages(Document, runner_or_plain(Settled, Document)) > 0) Document.pageCount();
   // Header rows follow the tables' text, and the height of their rows, which no page break moves:
   // set before any page is measured.
   // After an edit only the tables it touched can have changed: those in front of it and in the
@@ -318,8 +330,8 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
     const PageBand Band = page_band(Document);
     const bool IsAfterEdit = FromPosition > 0 && Memo != nullptr && Memo->IsValid;
     const int TouchedTo = IsAfterEdit ? Document.characterCount() - Memo->UnchangedTail : std::numeric_limits<int>::max();
-    if (sync_header_rows(Items, runner_or_plain(Run, Document), false, Band.Height - Band.Top - Band.Bottom,
-                         IsAfterEdit ? FromPosition : 0, TouchedTo) > 0)
+    if (sync_header_rows(Items, runner_or_plain(Settled, Document), false,
+                         Band.Height - Band.Top - Band.Bottom, IsAfterEdit ? FromPosition : 0, TouchedTo) > 0)
       Document.pageCount();
   }
   std::vector<std::size_t> Printed;
@@ -341,7 +353,7 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
   if (IsIncremental) {
     Earlier = earlier_marks(Items, Restart.BreaksFrom, Restart.PicturesFrom);
   } else {
-    clear_computed_layout_from(Document, Run, Restart.BreaksFrom, Restart.PicturesFrom);
+    clear_computed_layout_from(Document, Settled, Restart.BreaksFrom, Restart.PicturesFrom);
   }
   if (PageHeight <= 0) return 0;
   Document.pageCount();
@@ -352,7 +364,7 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
   bool IsOneStretch = true;
   for (std::size_t Item = 1; Item < Items.size() && IsOneStretch; ++Item) IsOneStretch = !opens_stretch(Items, Item);
   const bool IsWalked = IsIncremental || (Predicts && IsOneStretch);
-  PageRulePass Pass(Document, Run, Items, Printed, PageHeight, Memo, IsIncremental, Restart, ValidTail,
+  PageRulePass Pass(Document, Settled, Items, Printed, PageHeight, Memo, IsIncremental, Restart, ValidTail,
                     std::move(Earlier), Predicts, SpacesRows && IsWalked && Predicts);
   const int Changes = IsWalked ? Pass.lay_out_after_edit() : Pass.lay_out_in_rounds();
   if (Memo != nullptr) Pass.write_memo(FirstChanged);

@@ -1,5 +1,8 @@
 #include "services/document/print_page_rule_pass.h"
 
+#include "core/qt_connect.h"
+
+#include <QObject>
 #include <QTextCursor>
 
 #include <algorithm>
@@ -145,7 +148,7 @@ int PageRulePass::lay_out_after_edit() {
     PicturesFound.clear();
     for (const auto& [Item, Spaces] : TablesFound) {
       auto* Table = qobject_cast<QTextTable*>(Items[Item].Frame);
-      Here(Table->firstPosition(), [Table, Spaces](QTextCursor&) { give_row_spaces(*Table, Spaces); });
+      Here(Table->firstPosition(), [Table, Spaces = Spaces](QTextCursor&) { give_row_spaces(*Table, Spaces); });
     }
     TablesFound.clear();
   };
@@ -476,6 +479,17 @@ int PageRulePass::lay_out_after_edit() {
     NotBorneOutAt = Index;
     in_one_change(take_away_ahead);
   };
+  // The stretches the walk's own changes touched: an item among them is laid out otherwise than
+  // the earlier pass left it (a picture given another size), whatever its place on its page.
+  std::vector<std::pair<int, int>> Touched;
+  QObject Watch;
+  qz::connect(&Document, &QTextDocument::contentsChange, &Watch,
+              [&Touched](int From, int, int Added) { Touched.emplace_back(From, From + std::max(Added, 1)); });
+  const auto is_touched = [&](const RootItem& Item) {
+    return std::any_of(Touched.begin(), Touched.end(), [Start = item_start(Item), End = item_end(Item)](const auto& Range) {
+      return Range.first < End && Range.second > Start;
+    });
+  };
   const std::size_t MostSteps = 4 * Printed.size() + 64;
   std::size_t Steps = 0;
   std::size_t Index = Restart.Step;
@@ -512,7 +526,13 @@ int PageRulePass::lay_out_after_edit() {
     // Read at each use: a prediction taken away further down this step counts at once.
     const auto predicts_here = [&] { return Predicts && NotBorneOutAt != Index; };
     if (Index > Restart.Step && !IsRerun) {
-      if (const std::optional<int> Moved = pages_moved(Printed[Index])) {
+      // No step sets a break in front of a paragraph that is neither a heading nor a table: one
+      // there was set for what stood there before the edit (a table it took away), and the pages
+      // from here on are not those of the earlier pass while it stays.
+      if (Ahead.empty() && !printed_keeps_with_next(Index) && !is_table(printed(Index)))
+        take_earlier_marks_up_to(printed(Index));
+      if (const std::optional<int> Moved =
+              is_touched(printed(Index)) ? std::nullopt : pages_moved(Printed[Index])) {
         if (*Moved == 0) {
           SettledFrom = Printed[Index];
           break;
@@ -546,6 +566,9 @@ int PageRulePass::lay_out_after_edit() {
     // What follows an item settles first: a heading then goes with a picture that stays.
     const std::size_t Next = Printed[Index + 1];
     std::optional<int> Picture = Prediction.picture_of(Next);
+    // A picture sized ahead that the layout does not bear out is sized again from the layout,
+    // on the step's run again too: the size taken away, the walk would go on past it at its own.
+    bool IsSizedAgain = false;
     if (const auto Set = Picture ? PicturesAhead.find(Next) : PicturesAhead.end(); Set != PicturesAhead.end()) {
       // Sized ahead: it stands where the prediction placed it with that size, and nothing the
       // walk would take away is left in front of it.
@@ -563,6 +586,7 @@ int PageRulePass::lay_out_after_edit() {
         Picture.reset();
       } else {
         not_borne_out(Index);
+        IsSizedAgain = true;
       }
     }
     if (Picture && !IsRerun && predicts_here() && Ahead.empty() && PicturesAhead.empty()) {
@@ -589,7 +613,7 @@ int PageRulePass::lay_out_after_edit() {
       PicturesFound.clear();
       TablesFound.clear();
     }
-    if (Picture && !IsRerun) {
+    if (Picture && (!IsRerun || IsSizedAgain)) {
       double Height = 0;
       bool IsKept = false;
       if (const std::optional<double> Known = earlier_height(Items[Next], *Picture)) {

@@ -244,6 +244,24 @@ RowShape row_shape(const QTextDocument& Document, const QTextTable& Table, int R
   return Shape;
 }
 
+// The gap from each row's lowest line to the next row's first line, where both stand on one page,
+// without the space the row holds; none where they do not.
+std::vector<std::optional<double>> row_gaps(const QTextTable& Table, const std::vector<RowShape>& Shapes,
+                                            double PageHeight, double Scale) {
+  std::vector<std::optional<double>> Gaps(Shapes.size());
+  for (std::size_t Row = 0; Row + 1 < Shapes.size(); ++Row) {
+    const RowShape& This = Shapes[Row];
+    const RowShape& Next = Shapes[Row + 1];
+    if (!This.HasLines || !Next.HasLines) continue;
+    const int NextPage = page_index_at(Next.First, PageHeight);
+    // A row the layout has on two pages stands a little apart from the rows after it.
+    const bool IsWhole = page_index_at(This.First, PageHeight) == page_index_at(This.End, PageHeight);
+    if (IsWhole && page_index_at(This.End, PageHeight) == NextPage && page_index_at(Next.End, PageHeight) == NextPage)
+      Gaps[Row] = Next.First - This.End - space_of_row(Table, int(Row)) * Scale;
+  }
+  return Gaps;
+}
+
 // The spaces of a table's rows from Split on, worked out from the layout as it stands: Split is
 // the first row the layout has on two pages, every row before it stands where it will stay. The
 // row in front of Split is padded to the page's foot; from there each row's place follows from the
@@ -269,25 +287,22 @@ std::vector<double> plan_spaces(const QTextDocument& Document, const QTextTable&
     Shape.First -= Origin;
     Shape.End -= Origin;
   }
-  // The gap from a row's lowest line to the next row's first line, where both stand on one page,
-  // without the space the row holds; and where the first row of a later page starts on it.
-  std::vector<std::optional<double>> Gaps(static_cast<std::size_t>(Rows));
+  // The gaps between the rows, and where the first row of a later page starts on it.
+  const std::vector<std::optional<double>> Gaps = row_gaps(Table, Shapes, PageHeight, Scale);
   std::vector<double> Known;
   std::optional<double> Landing;
   for (int Row = 0; Row + 1 < Rows; ++Row) {
     const RowShape& This = Shapes[std::size_t(Row)];
     const RowShape& Next = Shapes[std::size_t(Row + 1)];
+    if (Gaps[std::size_t(Row)]) {
+      Known.push_back(*Gaps[std::size_t(Row)]);
+      continue;
+    }
     if (!This.HasLines || !Next.HasLines) continue;
     const int NextPage = page_index_at(Next.First, PageHeight);
-    // A row the layout has on two pages stands a little apart from the rows after it.
-    const bool IsWhole = page_index_at(This.First, PageHeight) == page_index_at(This.End, PageHeight);
-    if (IsWhole && page_index_at(This.End, PageHeight) == NextPage && page_index_at(Next.End, PageHeight) == NextPage) {
-      Gaps[std::size_t(Row)] = Next.First - This.End - space_of_row(Table, Row) * Scale;
-      Known.push_back(*Gaps[std::size_t(Row)]);
-    } else if (!Landing && Row + 1 > HeaderRows && page_index_at(This.End, PageHeight) < NextPage &&
-               page_index_at(Next.End, PageHeight) == NextPage) {
+    if (!Landing && Row + 1 > HeaderRows && page_index_at(This.End, PageHeight) < NextPage &&
+        page_index_at(Next.End, PageHeight) == NextPage)
       Landing = Next.First - NextPage * Page;
-    }
   }
   std::optional<double> UsualGap;
   if (!Known.empty()) {
@@ -420,6 +435,43 @@ void step(const RowRule& Rule, TableSpacing& Spacing, std::vector<std::function<
 
 }  // namespace
 
+std::optional<double> one_page_height(const QTextDocument& Document, const QTextTable& Table, double PageHeight) {
+  const int Rows = Table.rows();
+  if (Rows == 0) return std::nullopt;
+  const double Scale = device_scale(Document);
+  std::vector<RowShape> Shapes(static_cast<std::size_t>(Rows));
+  for (int Row = 0; Row < Rows; ++Row) {
+    // A cell spanning rows is laid out apart from the rows it spans.
+    if (!is_row_of_its_own(Table, Row)) return std::nullopt;
+    Shapes[std::size_t(Row)] = row_shape(Document, Table, Row, PageHeight, Scale);
+    if (!Shapes[std::size_t(Row)].HasLines) return std::nullopt;
+  }
+  const std::vector<std::optional<double>> Gaps = row_gaps(Table, Shapes, PageHeight, Scale);
+  std::vector<double> Known;
+  for (const std::optional<double>& Gap : Gaps)
+    if (Gap) Known.push_back(*Gap);
+  if (Known.empty() && Rows > 1) return std::nullopt;
+  double UsualGap = 0;
+  if (!Known.empty()) {
+    std::nth_element(Known.begin(), Known.begin() + std::ptrdiff_t(Known.size() / 2), Known.end());
+    UsualGap = Known[Known.size() / 2];
+  }
+  const QRectF Box = Document.documentLayout()->frameBoundingRect(const_cast<QTextTable*>(&Table));
+  const RowShape& First = Shapes.front();
+  const RowShape& Last = Shapes.back();
+  // Above the first row's first line and below the last row's lowest line: the cells' padding and
+  // borders, and the table's, on the page each stands on.
+  if (page_index_at(Box.top(), PageHeight) != page_index_at(First.First, PageHeight) ||
+      page_index_at(Box.bottom() - 1, PageHeight) != page_index_at(Last.End, PageHeight))
+    return std::nullopt;
+  double Height = (First.First - Box.top()) + (Box.bottom() - Last.End);
+  for (int Row = 0; Row < Rows; ++Row) {
+    Height += Shapes[std::size_t(Row)].Depth;
+    if (Row + 1 < Rows) Height += Gaps[std::size_t(Row)] ? *Gaps[std::size_t(Row)] : UsualGap;
+  }
+  return Height;
+}
+
 std::optional<std::pair<int, int>> keep_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run, int From,
                                                    int& Changes) {
   Changes = 0;
@@ -427,7 +479,11 @@ std::optional<std::pair<int, int>> keep_rows_whole(QTextDocument& Document, cons
   if (PageHeight <= 0) return std::nullopt;
   const PageBand Band = page_band(Document);
   const RowRule Rule{Document, PageHeight, Band, Band.Height - Band.Top - Band.Bottom, device_scale(Document)};
-  const FormatChangeRunner Runner = runner_or_plain(Run, Document);
+  // What follows a line that runs past its page's foot is laid out after each change as a layout of
+  // the whole document lays it out (see overruns).
+  std::vector<Overrun> Tall = overruns(Document);
+  const FormatChangeRunner Runner =
+      Tall.empty() ? runner_or_plain(Run, Document) : laying_out_after_overruns(Document, Run, std::move(Tall));
   std::vector<TableSpacing> Tables;
   for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) {
     auto* Table = qobject_cast<QTextTable*>(It.currentFrame());

@@ -1,4 +1,4 @@
-#include "services/document/print_layout_detail.h"
+#include "services/document/print_page_rule_pass.h"
 
 #include "utils/text.h"
 
@@ -141,9 +141,25 @@ double kept_table_end(const QTextDocument& Document, const QTextTable& Table, do
   // Its height without what the pages it crosses add between its rows: their margins.
   const double Last = row_end(Document, Table, Table.rows() - 1);
   const int Crossed = page_index_at(Last, PageHeight) - page_index_at(Box.top(), PageHeight);
-  const double Height = Box.height() - Crossed * (as_laid_out(PageHeight) - TextHeight) - row_space_of(Table);
-  if (Height <= TextHeight) return Last;
-  return row_end(Document, Table, Table.rows() > 1 && Table.format().headerRowCount() > 0 ? 1 : 0);
+  double Height = Box.height() - Crossed * (as_laid_out(PageHeight) - TextHeight) - row_space_of(Table);
+  // That still holds what the page's foot left over under the lines the layout moved on, more
+  // under a row it split than under one the rows rule spaced, and the header row it repeats on
+  // the next page: whether a table near a page's height fits would follow how its rows cross,
+  // and the rows rule, which spaces the rows by where the table stands, and the break before the
+  // table's title, set by whether it fits, would undo each other. A table that fits on a page
+  // crosses one page's foot at most: its height on one page is then worked out from its rows.
+  if (Height > TextHeight && Crossed == 1)
+    if (const std::optional<double> OnePage = one_page_height(Document, Table, PageHeight)) Height = *OnePage;
+  if (Height > TextHeight)
+    return row_end(Document, Table, Table.rows() > 1 && Table.format().headerRowCount() > 0 ? 1 : 0);
+  // It stays together up to its last line. A table that would fit in the rest of the page it
+  // starts on crosses it only for the spaces the rows rule planned where it stood before a break
+  // moved it, which that rule takes away again: its last line is then taken where it stands
+  // without them, on that page.
+  const double Foot =
+      (page_index_at(Box.top(), PageHeight) + 1) * as_laid_out(PageHeight) - page_band(Document).Bottom;
+  if (Crossed > 0 && Box.top() + Height <= Foot) return Box.top() + Height - (Box.bottom() - Last);
+  return Last;
 }
 
 }  // namespace qz::print_layout::detail

@@ -2,8 +2,11 @@
 
 #include "core/qt_connect.h"
 #include "models/proposal.h"
+#include "support/fonts.h"
 #include "support/proposal_shapes.h"
+#include "support/page_rule_input.h"
 #include "support/page_rule_state.h"
+#include "support/test_paths.h"
 #include "services/document/clone.h"
 #include "services/document/print_layout_detail.h"
 #include "services/visuals/document_visuals.h"
@@ -11,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractTextDocumentLayout>
+#include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QImage>
 #include <QTextBlock>
@@ -23,8 +28,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace qz::print_layout {
 namespace {
@@ -621,10 +628,10 @@ TEST(PageRuleTracker, AnEditOfAPlainProposalWritesTheBreaksBehindItLayingOutAsLi
   };
   const Case Cases[] = {
       {"a paragraph removed near the top, tables moved to the next page behind", 0, removal},
-      {"a paragraph removed before a table that the layout moves whole", 5, removal},
+      {"a paragraph removed before a table that the layout moves whole", 10, removal},
       {"a paragraph removed with several tables behind that cross pages", 14, removal},
       {"a paragraph removed with an earlier break behind that no longer holds", 32, removal},
-      {"lines typed that leave a title behind as the layout moves its table whole to the next page", 5, lines},
+      {"lines typed that leave a title behind as the layout moves its table whole to the next page", 21, lines},
       {"lines typed that leave a title behind, with more tables behind", 9, lines},
   };
   for (const Case& C : Cases) {
@@ -641,6 +648,100 @@ TEST(PageRuleTracker, AnEditOfAPlainProposalWritesTheBreaksBehindItLayingOutAsLi
     EXPECT_EQ(layout_state(Document), layout_state(*Whole)) << C.Name;
     EXPECT_NE(layout_state(Document), Before) << C.Name << ": the edit moves breaks";
     EXPECT_EQ(test::relayout_of(Watched).Extra, 0) << C.Name << ": " << test::relayout_of(Watched).Detail;
+  }
+}
+
+// Runs of edits the page-rule fuzz target found the pages after the edits differing with from
+// those of a pass over the whole document (its seeds in fuzz/seeds/page_rules hold them too), read
+// by its own builder. The families the inputs name are set in the faces the base fonts give them,
+// registered by the tests, so that the pages are the same whatever fonts the machine has.
+// - A table that fits on a page but crosses a page's foot where it stands: the rows rule spaces its
+//   rows, and the break before its title then came and went with the spaces, for the table fitted
+//   on a page or not by what its page's foot left over under the row the layout split (more than
+//   under a row the rule spaced); the edits left one end of that and a whole pass the other.
+// - A picture taller than a page's text, or one whose line height runs past its page: what follows
+//   starts below its page's foot, and after a change behind it the layout started again from a
+//   point it noted there, took the next page as begun and laid what follows out a page higher or
+//   lower than a layout of the whole document does. The pass then read pages that followed from
+//   where the changes were made: the pages after the edits, and even a second pass over the whole
+//   document, differed from the first.
+// - A selection deleted from inside a table to the paragraphs behind it: the break the pass had
+//   set after the paragraph in front, before the table, stayed, for no step sets one before the
+//   paragraph that follows now.
+// - A picture the walk gave another size, standing where it stood on its page: the walk took
+//   everything behind it as the earlier pass left it and stopped there, before the heading whose
+//   break the new size called for.
+// Two of them show only with the faces that stand in for the office families on a machine with
+// all the font sets; the others show with every set of fonts.
+TEST(PageRuleTracker, FuzzedRunsOfEditsLeaveThePagesOfAWholePass) {
+  const QString Sans = test::register_dejavu_fonts();
+  ASSERT_FALSE(Sans.isEmpty()) << "the DejaVu fonts are missing (fonts-dejavu-core)";
+  const test::page_rule_input::Families Faces{nullptr, "DejaVu Sans", "DejaVu Sans", "DejaVu Serif"};
+  const test::page_rule_input::Families& Office = test::page_rule_input::OFFICE_FAMILIES;
+  struct Case {
+    const char* Name;
+    std::vector<std::uint8_t> Input;
+    // The families the input names as the fuzz target sets them: shown only with the fonts that
+    // stand in for them where it was found.
+    bool IsInOfficeFamilies = false;
+  };
+  const Case Cases[] = {
+      {"words typed in front of a table that fits on a page but crosses a page's foot where it stands",
+       {0x44, 0x00, 0x40, 0x0e, 0x0e, 0x0c, 0x01, 0x00, 0x0f, 0x00, 0x02, 0x00, 0x0c, 0x45, 0x05, 0x11, 0x00, 0x00,
+        0x05, 0x0a, 0x02, 0x00, 0x05, 0x5d, 0x09, 0x00, 0x08, 0x93, 0x04, 0x38, 0x0d, 0x00, 0x08, 0x6f, 0x00, 0x00,
+        0x13, 0x35}},
+      {"a picture taller than a page's text: a second pass over the whole document",
+       {0xff, 0xff, 0xff, 0x08, 0x0f, 0x1f, 0x0f, 0x1c, 0x0a, 0xff, 0x0f, 0x00, 0x03, 0xe9, 0x01, 0x00, 0x03, 0x2e,
+        0x08, 0x00, 0x09, 0x32}},
+      {"words typed behind a picture taller than a page's text",
+       {0xff, 0xff, 0xff, 0x06, 0x0f, 0x1f, 0x0f, 0x1c, 0x0a, 0xff, 0x0f, 0x1f, 0x03, 0xe9, 0x01, 0x00, 0x08, 0x61,
+        0x01, 0x00, 0x53, 0x42, 0x00, 0x05, 0x03}},
+      {"a section pasted and words typed behind a picture taller than a page's text",
+       {0xff, 0xff, 0xff, 0x05, 0x0f, 0x1f, 0x0f, 0x0c, 0x0a, 0xff, 0x0f, 0x1f, 0x0f, 0x00, 0x08, 0x12, 0x01, 0x04,
+        0x1c, 0x09, 0x00, 0x07, 0x13}},
+      {"a section pasted and a paragraph added behind a picture taller than a page's text, after a break "
+       "of the writer's",
+       {0xff, 0xff, 0xff, 0x07, 0x00, 0x00, 0x03, 0x05, 0x08, 0x61, 0x0b, 0x7f, 0x0c, 0x09, 0x0f, 0xc5, 0x0a, 0xff,
+        0x09, 0xff, 0x01, 0x04, 0x1c, 0x09, 0x02, 0xdc, 0x30}},
+      {"a break of the writer's set before a picture whose printed line height runs past its page, a "
+       "section pasted and a paragraph removed behind it",
+       {0x00, 0x00, 0x89, 0x0e, 0x00, 0x00, 0x03, 0x00, 0x0a, 0x00, 0x03, 0x00, 0x01, 0x00, 0x03, 0x00, 0x0a, 0xf5,
+        0x01, 0x00, 0x03, 0x06, 0x0a, 0x00, 0x03, 0x00, 0x02, 0x00, 0x0a, 0x70, 0x03, 0x00, 0x04, 0x00, 0x02, 0x61,
+        0x69, 0x53, 0x68, 0x6f, 0x2d, 0x53, 0x42, 0xb4}},
+      {"a selection deleted from inside a table to behind it, the break the pass had set before the table",
+       {0x00, 0x00, 0x00, 0x06, 0x04, 0x3f, 0x0f, 0x7f, 0x08, 0x53, 0x00, 0x00, 0x0b, 0x00, 0x0b, 0x00, 0x0b, 0x00,
+        0x00, 0x33, 0xdc, 0x35}},
+      {"words typed in front of a bold title over a table that fits on a page (all fonts)",
+       {0x77, 0x00, 0xcd, 0x03, 0x0c, 0x28, 0x07, 0x00, 0x66, 0x00, 0x08, 0x69, 0x00, 0x00, 0x00, 0xf1},
+       true},
+      {"edits in front of a picture the pass gives another size, a heading behind it (all fonts)",
+       {0x6e, 0xee, 0x97, 0x0a, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0a, 0x91, 0x01, 0x00, 0x0d, 0x00,
+        0x0a, 0x00, 0x0e, 0x00, 0x0d, 0x00, 0x09, 0x92, 0x04, 0x65, 0x77, 0x91, 0x72, 0x0d, 0x6e, 0x6e, 0x77, 0x5d,
+        0xc6, 0x2b, 0x15, 0x00, 0x6e, 0x6e},
+       true},
+  };
+  for (const Case& C : Cases) {
+    test::page_rule_input::Bytes In(C.Input.data(), C.Input.size());
+    const test::page_rule_input::Families& Names = C.IsInOfficeFamilies ? Office : Faces;
+    const std::unique_ptr<test::page_rule_input::Built> Made = test::page_rule_input::read_proposal(In, Names);
+    const std::size_t CutShort = walks_cut_short();
+    test::page_rule_input::lay_out_as_the_editor(*Made);
+    test::page_rule_input::make_edits(*Made, In, Names);
+    QTextDocument& Document = *Made->Document;
+    const QStringList AfterEdits = layout_state(Document);
+    // The pages the editor shows are those a layout made anew gives the same text, as the print
+    // lays out its copy.
+    const std::unique_ptr<QTextDocument> Anew(document_clone::clone_document(Document));
+    Anew->setDefaultFont(Document.defaultFont());
+    set_on_sheet(*Anew, Made->Record);
+    Anew->setPageSize(Document.pageSize());
+    document_visuals::fit_pictures_to_text_width(*Anew);
+    EXPECT_EQ(Document.pageCount(), Anew->pageCount()) << C.Name;
+    clear_computed_layout(Document);
+    lay_out_pages(Document);
+    keep_table_rows_whole(Document);
+    EXPECT_EQ(AfterEdits, layout_state(Document)) << C.Name;
+    EXPECT_EQ(walks_cut_short(), CutShort) << C.Name;
   }
 }
 
@@ -831,6 +932,33 @@ TEST(PageRuleTracker, EditsInsideATablesCellsLeaveTheRowSpacesAndPagesOfAWholePa
   keep_table_rows_whole(Document);
   EXPECT_EQ(AfterEdits, test::page_rule_state(Document));
   EXPECT_DOUBLE_EQ(Spaces, detail::row_space_of(*Table));
+}
+
+// Every input in the fuzz target's seeds, those it found faults with among them, replayed as the
+// fuzz target runs it: the families it names, the editor's pass after each edit, then a pass over
+// the whole edited document. No walk passes its bound, and the pages are the same.
+TEST(PageRuleTracker, EverySeedOfThePageRuleFuzzTargetLeavesThePagesOfAWholePass) {
+  const QDir Seeds(QString::fromUtf8(test::fuzz_seeds_dir()) + QStringLiteral("/page_rules"));
+  const QStringList Names = Seeds.entryList(QDir::Files, QDir::Name);
+  ASSERT_FALSE(Names.isEmpty()) << Seeds.path().toStdString();
+  for (const QString& Name : Names) {
+    QFile File(Seeds.filePath(Name));
+    ASSERT_TRUE(File.open(QIODevice::ReadOnly)) << Name.toStdString();
+    const QByteArray Data = File.readAll();
+    test::page_rule_input::Bytes In(reinterpret_cast<const std::uint8_t*>(Data.constData()), std::size_t(Data.size()));
+    const test::page_rule_input::Families& Office = test::page_rule_input::OFFICE_FAMILIES;
+    const std::unique_ptr<test::page_rule_input::Built> Made = test::page_rule_input::read_proposal(In, Office);
+    const std::size_t CutShort = walks_cut_short();
+    test::page_rule_input::lay_out_as_the_editor(*Made);
+    test::page_rule_input::make_edits(*Made, In, Office);
+    QTextDocument& Document = *Made->Document;
+    const QStringList AfterEdits = layout_state(Document);
+    clear_computed_layout(Document);
+    lay_out_pages(Document);
+    keep_table_rows_whole(Document);
+    EXPECT_EQ(AfterEdits, layout_state(Document)) << Name.toStdString();
+    EXPECT_EQ(walks_cut_short(), CutShort) << Name.toStdString();
+  }
 }
 
 }  // namespace

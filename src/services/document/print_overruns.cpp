@@ -1,0 +1,154 @@
+#include "services/document/print_page_rule_pass.h"
+
+#include "core/qt_connect.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QObject>
+#include <QPaintDevice>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+#include <vector>
+
+// Lines that run past their page's foot, and the layout of what follows them kept as a layout of
+// the whole document has it.
+namespace qz::print_layout::detail {
+
+namespace {
+
+// Layout units per format unit: the layout scales fixed line heights by its paint device.
+double device_scale(const QTextDocument& Document) {
+  const QPaintDevice* Device = Document.documentLayout()->paintDevice();
+  return Device != nullptr ? Device->logicalDpiY() / LAYOUT_DPI : 1.0;
+}
+
+// The height a block must pass for what follows one of its lines to start below the page the line
+// starts on, from the formats the document has: a page's text for a picture's line (a line of text
+// is never as tall), or less where a line height, with the block's bottom margin below its last
+// line, reaches further below a line than the page's bottom margin (a share of the line's own
+// height, or a height of its own); nothing when no line can.
+std::optional<double> overrun_height(const QTextDocument& Document, const PageBand& Band, double Scale) {
+  const double TextHeight = Band.Height - Band.Top - Band.Bottom;
+  double Least = TextHeight;
+  bool HasPictures = false;
+  double Margin = 0;
+  for (const QTextFormat& Format : Document.allFormats())
+    if (Format.isBlockFormat()) Margin = std::max(Margin, Format.toBlockFormat().bottomMargin());
+  const double Room = Band.Bottom - Margin;
+  for (const QTextFormat& Format : Document.allFormats()) {
+    HasPictures = HasPictures || Format.isImageFormat();
+    if (!Format.isBlockFormat()) continue;
+    const QTextBlockFormat Block = Format.toBlockFormat();
+    const int Type = Block.lineHeightType();
+    if (Room <= 0) {
+      Least = 0;
+    } else if (Type == QTextBlockFormat::ProportionalHeight) {
+      if (Block.lineHeight() > 100) Least = std::min(Least, Room / (Block.lineHeight() / 100 - 1));
+    } else if (Type != QTextBlockFormat::SingleHeight && Block.lineHeight() * Scale > Room) {
+      Least = 0;
+    }
+  }
+  if (!HasPictures && Least >= TextHeight) return std::nullopt;
+  return Least;
+}
+
+}  // namespace
+
+std::vector<Overrun> overruns(const QTextDocument& Document) {
+  std::vector<Overrun> Found;
+  const PageBand Band = page_band(Document);
+  const double PageHeight = Document.pageSize().height();
+  if (PageHeight <= 0 || Band.Height - Band.Top - Band.Bottom <= 0) return Found;
+  Document.pageCount();
+  const double Scale = device_scale(Document);
+  const std::optional<double> Least = overrun_height(Document, Band, Scale);
+  if (!Least) return Found;
+  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) {
+    if (It.currentFrame() != nullptr) continue;
+    const QTextBlock Block = It.currentBlock();
+    const QTextLayout* Lines = Block.layout();
+    if (Lines == nullptr || Lines->boundingRect().height() <= *Least) continue;
+    const QTextBlockFormat Format = Block.blockFormat();
+    std::optional<double> Top;
+    for (int Index = 0; Index < Lines->lineCount(); ++Index) {
+      const QTextLine Line = Lines->lineAt(Index);
+      // The layout moves a line that does not fit above the page's bottom margin to the next
+      // page, by its height; past it the layout goes on by its line height, and below the last
+      // line by the block's bottom margin. Only a line taller than a page's text, or one whose
+      // line height and margin reach further below it than the page's bottom margin, can leave
+      // what follows it below the page it starts on.
+      const double Advance = std::max(Line.height(), Format.lineHeight(Line.height(), Scale)) +
+                             (Index + 1 == Lines->lineCount() ? Format.bottomMargin() : 0);
+      if (Line.height() <= Band.Height - Band.Top - Band.Bottom && Advance - Line.height() <= Band.Bottom) continue;
+      if (!Top) Top = Document.documentLayout()->blockBoundingRect(Block).top();
+      const double LineTop = *Top + Line.y();
+      const int EndPage = page_index_at(LineTop + Advance, PageHeight);
+      if (EndPage > page_index_at(LineTop, PageHeight)) Found.push_back({Block.position(), EndPage});
+    }
+  }
+  return Found;
+}
+
+bool is_laid_out_whole_after(const QTextDocument& Document, const Overrun& Line) {
+  const QTextBlock Next = Document.findBlock(Line.Position).next();
+  // Nothing follows the document's last block.
+  if (!Next.isValid()) return true;
+  // What follows the line is a paragraph of the root frame: a table there is taken as laid out
+  // anew after every change.
+  if (Document.frameAt(Next.position()) != Document.rootFrame()) return false;
+  const QTextLayout* Lines = Next.layout();
+  if (Lines == nullptr || Lines->lineCount() == 0) return false;
+  const double PageHeight = Document.pageSize().height();
+  const double Top = Document.documentLayout()->blockBoundingRect(Next).top() + Lines->lineAt(0).y();
+  const int Page = page_index_at(Top, PageHeight);
+  // Laid out whole, its first line stands on the page the line above ends on, a break of its own
+  // or not, and never above that page's text; laid out again from a point noted below the line,
+  // it stands in that page's top margin, or a page further.
+  return Page <= Line.EndPage && Top + 1.0 / 64 >= Page * as_laid_out(PageHeight) + page_band(Document).Top;
+}
+
+void lay_out_after_overruns(QTextDocument& Document, const std::vector<Overrun>& Lines, int Before) {
+  const auto is_whole = [&] {
+    return std::all_of(Lines.begin(), Lines.end(), [&](const Overrun& Line) {
+      return Line.Position >= Before || is_laid_out_whole_after(Document, Line);
+    });
+  };
+  if (Lines.empty() || is_whole()) return;
+  // Laid out again from a point the layout noted in front of the first such line, which stands
+  // above that line's page foot, and so is everything after it: laid out again from the first
+  // line whose follower does not stand as laid out whole, the layout could start again from a
+  // point noted below the foot of a line in front of it, and lay out what follows that one
+  // otherwise.
+  const int From = Lines.front().Position;
+  Document.markContentsDirty(From, 1);
+  Document.pageCount();
+  // A layout of the whole document from its start lays out nothing from a point below a foot.
+  if (!is_whole()) {
+    Document.markContentsDirty(0, Document.characterCount());
+    Document.pageCount();
+  }
+}
+
+FormatChangeRunner laying_out_after_overruns(QTextDocument& Document, const FormatChangeRunner& Run,
+                                             std::vector<Overrun> Lines) {
+  return [&Document, Made = runner_or_plain(Run, Document), Lines = std::move(Lines)](
+             const std::function<void(QTextCursor&)>& Change) {
+    int First = std::numeric_limits<int>::max();
+    {
+      QObject Watch;
+      qz::connect(&Document, &QTextDocument::contentsChange, &Watch,
+                  [&First](int Position, int, int) { First = std::min(First, Position); });
+      Made(Change);
+    }
+    // The layout starts again in front of the change: what follows a line in front of that may
+    // stand otherwise than laid out whole.
+    if (First != std::numeric_limits<int>::max()) lay_out_after_overruns(Document, Lines, First);
+  };
+}
+
+}  // namespace qz::print_layout::detail
