@@ -105,8 +105,7 @@ const QStringList& AUTOSAVE_LABEL_SAMPLES() {
 }
 
 const QStringList& WORD_COUNT_LABEL_SAMPLES() {
-  static const QStringList Samples{QStringLiteral("88,888 words · Page 888 of 888"),
-                                   QStringLiteral("88,888 words · Cover · 888 pages")};
+  static const QStringList Samples{QStringLiteral("88,888 words · Page 888 of 888")};
   return Samples;
 }
 
