@@ -244,6 +244,8 @@ TEST_F(ImportFlowIntegration, ThreeChatsAtOnceWriteEverySectionInTheSourcesLook)
   for (const Source& From : SOURCES) {
     SCOPED_TRACE(From.Name);
     ZozozuviVazazScreen& S = install(From);
+    // A long stored text is read on a worker: the sections are written once it is in.
+    ASSERT_TRUE(test::wait_until([&S] { return !S.is_reading_text(); }, 120000)) << "the stored text was never read in";
     const auto Looks = slot_looks(S);
     ASSERT_FALSE(Looks.empty());
     ImportGenerationController* Queue = start(S);
