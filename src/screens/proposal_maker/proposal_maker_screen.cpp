@@ -105,7 +105,8 @@ const QStringList& AUTOSAVE_LABEL_SAMPLES() {
 }
 
 const QStringList& WORD_COUNT_LABEL_SAMPLES() {
-  static const QStringList Samples{QStringLiteral("88,888 words · Page 888 of 888")};
+  static const QStringList Samples{QStringLiteral("88,888 words · Page 888 of 888"),
+                                   QStringLiteral("88,888 words · Cover · 888 pages")};
   return Samples;
 }
 

@@ -62,9 +62,13 @@ TEST_F(StatusBandTest, StartsEmptyWithTheGhostSwitchOn) {
   EXPECT_EQ(Band->objectName(), "ProposalStatusBar");
   EXPECT_EQ(Band->styleSheet(), pms::command_strip_stylesheet("ProposalStatusBar", theme::COLORS().at("surface"), true));
   // The counting labels keep the width of their widest text, so nothing beside them shifts.
+  // A long message beside them squeezes them to that width: each of their texts fits it.
   const int Reserved = probe(*Screen).word_count_label()->minimumWidth();
-  probe(*Screen).word_count_label()->setText(pms::word_count_text(88888, 888, 888));
-  EXPECT_GE(Reserved, probe(*Screen).word_count_label()->sizeHint().width());
+  for (const QString& Text : {pms::word_count_text(88888, 888, 888), pms::cover_count_text(88888, 888)}) {
+    SCOPED_TRACE(Text.toStdString());
+    probe(*Screen).word_count_label()->setText(Text);
+    EXPECT_GE(Reserved, probe(*Screen).word_count_label()->sizeHint().width());
+  }
   EXPECT_GT(probe(*Screen).autosave_label()->minimumWidth(), 0);
 }
 
