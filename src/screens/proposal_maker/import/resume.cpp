@@ -74,6 +74,12 @@ void ImportWorkflow::run_imported_regenerate(const QStringList& SectionNames) {
 }
 
 void ImportWorkflow::regenerate_whole_import() {
+  // The stored text is still being read: the text that comes in would replace what the writing
+  // wrote meanwhile.
+  if (open_.is_text_in_record()) {
+    line_.show(QStringLiteral("The proposal is still opening: try AI Polish All again once its text shows."), 8000);
+    return;
+  }
   bool HasOutline = false;
   if (const std::shared_ptr<const ImportPlan> Plan = open_.import_plan()) {
     const json_text::Json* Outline = Plan->extra(QStringLiteral("outline"));
