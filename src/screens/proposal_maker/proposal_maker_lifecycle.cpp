@@ -14,6 +14,9 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "core/ai_model_manager.h"
 #include "core/background_task.h"
@@ -78,6 +81,21 @@ constexpr qsizetype READ_APART_FROM_CELLS = 200;
 // The workers reading a stored text that run, and those that stopped before their end.
 std::atomic<int> TextReadingsRunning{0};
 std::atomic<int> TextReadingsStopped{0};
+
+// While held (by a test), a stored text's reading waits on its worker before it reads, so that
+// what a writer does while the text is still being read can be seen; a reading asked to stop
+// meanwhile stops at once.
+std::mutex ReadingGateMutex;
+std::condition_variable ReadingGateChanged;
+bool IsReadingGateHeld = false;
+
+void pass_reading_gate() {
+  std::unique_lock<std::mutex> Lock(ReadingGateMutex);
+  while (IsReadingGateHeld && !background::is_cancel_requested())
+    ReadingGateChanged.wait_for(Lock, std::chrono::milliseconds(20));
+  Lock.unlock();
+  background::throw_if_cancel_requested();
+}
 
 // Counts a reading's worker while it runs, and as stopped when a stop ended it.
 class ReadingCount {
@@ -313,6 +331,7 @@ void ZozozuviVazazScreen::start_text_reading(bool IsOpening) {
     Steps.Work = [Inner = std::move(Steps.Work)] {
       const ReadingCount Counted;
       try {
+        pass_reading_gate();
         return Inner();
       } catch (const background::CancelledError&) {
         ++TextReadingsStopped;
@@ -328,6 +347,14 @@ void ZozozuviVazazScreen::start_text_reading(bool IsOpening) {
     Steps.LaidOut = [this, IsOpening] { finish_text_reading(IsOpening); };
     return Steps;
   });
+}
+
+void ZozozuviVazazScreen::hold_text_readings(bool IsHeld) {
+  {
+    const std::lock_guard<std::mutex> Lock(ReadingGateMutex);
+    IsReadingGateHeld = IsHeld;
+  }
+  ReadingGateChanged.notify_all();
 }
 
 int ZozozuviVazazScreen::text_readings_running() { return TextReadingsRunning.load(); }

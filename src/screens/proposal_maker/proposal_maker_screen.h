@@ -106,6 +106,10 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, private Pro
   // Whether the open record's stored text is being read on a worker (a large text opened or
   // restored is read apart, the editor write-locked and empty meanwhile).
   bool is_reading_text() const { return text_reading_.is_active(); }
+  // For tests: while held, each stored text's reading waits on its worker before it reads (the
+  // record keeps the text, the editor stays empty and locked), so that what is asked meanwhile
+  // can be seen; let go, they read. A reading dropped meanwhile stops at once.
+  static void hold_text_readings(bool IsHeld);
   // The workers reading a stored text that still run, and those that stopped before their end
   // since the program started, on every screen: a reading dropped (another open, a restore)
   // ends on its worker with nothing to show for it, so no widget or signal tells either.

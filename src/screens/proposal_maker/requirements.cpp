@@ -1,6 +1,7 @@
 #include "screens/proposal_maker/requirements.h"
 
 #include "screens/proposal_maker/open_proposal.h"
+#include "widgets/feedback.h"
 #include "widgets/prompter.h"
 
 namespace qz {
@@ -20,6 +21,15 @@ bool require_ngo_profile(QWidget* Parent, OpenProposal& Open) {
       Parent, QStringLiteral("Profile Required"),
       QStringLiteral("Please complete your Profile (at least the organization name) before generating or exporting a "
                      "proposal."));
+  return false;
+}
+
+bool require_text_shown(QWidget* Parent, const OpenProposal& Open, const QString& Action) {
+  if (!Open.is_text_in_record()) return true;
+  feedback::show_toast(Parent,
+                       QStringLiteral("The proposal is still opening, so ") + Action +
+                           QStringLiteral(" changed nothing. Try it again once the proposal's text shows."),
+                       QStringLiteral("warning"));
   return false;
 }
 

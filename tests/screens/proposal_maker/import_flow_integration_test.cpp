@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <map>
+#include <optional>
 
 #include "core/ai_model_manager.h"
 #include "repositories/ngo_profile_repository.h"
@@ -34,6 +35,7 @@
 #include "widgets/prompter.h"
 #include "screens/proposal_maker/proposal_maker_texts.h"
 #include "screens/proposal_maker/generation/ai_writing.h"
+#include "screens/proposal_maker/toast_texts.h"
 
 namespace qz {
 namespace {
@@ -168,8 +170,9 @@ class ImportFlowIntegration : public test::TempDirTest {
     ASSERT_EQ(AiModelManager::instance()->parallel_slots(), 3);
   }
 
-  // Reads and prepares the source as its kind and opens the result in a new screen, as a landed import.
-  ZozozuviVazazScreen& install(const Source& From) {
+  // Reads and prepares the source as its kind and opens the result in a new screen, as a landed
+  // import; IsLong: an annex of plain prose follows, long enough for the text to be read on a worker.
+  ZozozuviVazazScreen& install(const Source& From, bool IsLong = false) {
     const QString File = From.File != nullptr ? test::corpus_path(QString::fromLatin1(From.File))
                                               : write_file(QStringLiteral("donor_form.docx"), donor_form());
     ImportAnalysis Analysis = import_pipeline::analyse_import(File);
@@ -188,6 +191,13 @@ class ImportFlowIntegration : public test::TempDirTest {
     Proposal Record;
     Record.Title = QStringLiteral("Imported");
     Record.ContentHtml = Prepared.Build.Html;
+    if (IsLong) {
+      Record.ContentHtml += QStringLiteral("<h1>Annex</h1>");
+      for (int P = 0; P < 800; ++P)
+        Record.ContentHtml += QStringLiteral("<p>Annex paragraph %1: the reading camps meet every week in each "
+                                             "village, and the volunteers keep a register of every child.</p>")
+                                  .arg(P);
+    }
     Record.ImportPlanJson = Plan.to_json();
     Id = Proposals.save(Record);
     Screen = std::make_unique<ZozozuviVazazScreen>();
@@ -282,6 +292,39 @@ TEST_F(ImportFlowIntegration, ThreeChatsAtOnceWriteEverySectionInTheSourcesLook)
   }
   // The proposal has sections enough to keep all three chats busy.
   EXPECT_EQ(Server.server().most_open(), 3);
+}
+
+// AI Polish All asked while the imported proposal's stored text is still being read in writes
+// nothing the text read would replace: the writer is told the proposal is still opening and
+// nothing starts; asked again once the text shows, the rewrite writes every section.
+TEST_F(ImportFlowIntegration, APolishAllAskedWhileTheTextIsReadWaitsForItAndThenWritesEverySection) {
+  model_ready();
+  const Source& From = SOURCES.front();
+  // The worker reads the stored text only once the test lets it; a failing assertion lets it go too.
+  struct ReadingsHeld {
+    ReadingsHeld() { ZozozuviVazazScreen::hold_text_readings(true); }
+    ~ReadingsHeld() { ZozozuviVazazScreen::hold_text_readings(false); }
+  };
+  std::optional<ReadingsHeld> Held(std::in_place);
+  ZozozuviVazazScreen& S = install(From, true);
+  ASSERT_TRUE(S.is_reading_text()) << "the stored text is short enough to be read at once";
+  Yes->Asked = 0;
+  Q_EMIT S.ai_writing().ImportRewriteWanted();
+  EXPECT_EQ(S.import_workflow().import_generation(), nullptr) << "a rewrite started while the text is read";
+  EXPECT_EQ(Yes->Asked, 0);
+  EXPECT_FALSE(test::toast_texts_over(S).filter(QStringLiteral("still opening, so ")).isEmpty())
+      << test::toast_texts_over(S).join(u'|').toStdString();
+  Held.reset();
+  ASSERT_TRUE(test::wait_until([&S] { return !S.is_reading_text(); }, 120000)) << "the stored text was never read in";
+  ASSERT_FALSE(slot_looks(S).empty()) << "the text read lost its slots";
+
+  ImportGenerationController* Queue = start(S);
+  ASSERT_NE(Queue, nullptr);
+  ASSERT_TRUE(test::wait_until([&] { return !Queue->is_running(); }, 120000));
+  const QString Shown = probe(S).editor()->toPlainText();
+  EXPECT_TRUE(Shown.contains(QStringLiteral("village education committees")));
+  EXPECT_TRUE(Shown.contains(QStringLiteral("Annex paragraph 799:")));
+  EXPECT_FALSE(S.open_proposal().is_text_in_record());
 }
 
 TEST_F(ImportFlowIntegration, WithoutAModelEverySectionWaits) {

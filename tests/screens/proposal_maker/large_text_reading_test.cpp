@@ -9,6 +9,11 @@
 #include "screens/proposal_maker/dialogs/page_furniture.h"
 #include "screens/proposal_maker/dialogs/theme.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/generation/ai_writing.h"
+#include "screens/proposal_maker/panels/side_panel_actions.h"
+#include "screens/proposal_maker/templates/picker_dialog.h"
+#include "screens/proposal_maker/templates/template_actions.h"
+#include "screens/proposal_maker/toast_texts.h"
 #include "screens/proposal_maker/import_start_fixture.h"
 #include "screens/proposal_maker/opening_tidy.h"
 #include "screens/proposal_maker/open_proposal.h"
@@ -499,6 +504,70 @@ TEST_F(LargeTextReadingTest, ADroppedReadingStopsOnItsWorkerWithoutTheWindowWait
     }
     EXPECT_TRUE(IsSeenNotWaiting) << C.Label << ": the second open waited for the dropped reading to stop";
   }
+}
+
+// While a long stored text is still being read in, no action writes into the editor: what it
+// wrote would go under the text read, and a save meanwhile stores the stored text. Each tells the
+// writer the proposal is still opening and changes nothing; once the text is in, it is all there
+// and the actions write again.
+TEST_F(LargeTextReadingTest, AnActionAskedWhileTheTextIsReadChangesNothingAndSaysSo) {
+  const QString Html = large_html(QStringLiteral("Water"));
+  const std::int64_t Id = store(QStringLiteral("Clean water"), Html);
+  struct Case {
+    const char* Action;  // as the message names it
+    std::function<void(ZozozuviVazazScreen&)> Ask;
+  };
+  const Case Cases[] = {
+      {"⚡ Generate", [](ZozozuviVazazScreen& S) { S.ai_writing().on_generate_requested({QStringLiteral("Water part 2")}); }},
+      {"⚡ Generate",
+       [](ZozozuviVazazScreen& S) {
+         S.ai_writing().on_generate_requested({QStringLiteral("Executive Summary"), QStringLiteral("Budget")});
+       }},
+      {"✨ AI Polish All", [](ZozozuviVazazScreen& S) { S.ai_writing().on_ai_polish_all_clicked(); }},
+      {"applying the template", [](ZozozuviVazazScreen& S) { S.templates().open_template_picker(); }},
+      {"inserting the budget", [](ZozozuviVazazScreen& S) { S.side_panels().on_insert_budget_clicked(); }},
+      {"adding the section", [](ZozozuviVazazScreen& S) { S.side_panels().on_section_checkbox_clicked(QStringLiteral("Budget")); }},
+  };
+  // The picker's choice: the first template, applied to the open proposal.
+  Ask->OnDialog = [](QDialog& Dialog) {
+    auto* Picker = dynamic_cast<TemplatePickerDialog*>(&Dialog);
+    if (Picker == nullptr) return int(QDialog::Rejected);
+    Picker->selected_template_id = QStringLiteral("T001");
+    Picker->selected_action = QString::fromLatin1(TemplatePickerDialog::ACTION_APPLY);
+    return int(QDialog::Accepted);
+  };
+  int QueuesStarted = 0;
+  qz::connect(&Screen->ai_writing(), &AiWriting::QueueStarted, Screen.get(), [&QueuesStarted] { ++QueuesStarted; });
+  Screen->show();
+  {
+    // The worker reads the stored text only once the test lets it; a failing assertion lets it go too.
+    struct ReadingsHeld {
+      ReadingsHeld() { ZozozuviVazazScreen::hold_text_readings(true); }
+      ~ReadingsHeld() { ZozozuviVazazScreen::hold_text_readings(false); }
+    } Held;
+    ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
+    ASSERT_TRUE(Screen->is_reading_text());
+    for (const Case& C : Cases) {
+      SCOPED_TRACE(C.Action);
+      const QString Said = QStringLiteral("The proposal is still opening, so ") + QString::fromUtf8(C.Action) +
+                           QStringLiteral(" changed nothing. Try it again once the proposal's text shows.");
+      const qsizetype Before = test::toast_texts_over(*Screen).count(Said);
+      C.Ask(*Screen);
+      EXPECT_EQ(test::toast_texts_over(*Screen).count(Said), Before + 1) << test::toast_texts_over(*Screen).join(u'|').toStdString();
+      EXPECT_EQ(QueuesStarted, 0);
+      EXPECT_TRUE(editor().toPlainText().isEmpty());
+    }
+    // Nothing started goes on writing while the text is still held back.
+    QApplication::processEvents();
+    EXPECT_TRUE(editor().toPlainText().isEmpty());
+    EXPECT_EQ(Proposals.get_by_id(Id)->ContentHtml, Html);
+  }
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(editor().toPlainText(), plain_text_of(Html));
+  // Once it is in, the same asks write again.
+  Screen->side_panels().on_section_checkbox_clicked(QStringLiteral("Budget"));
+  EXPECT_TRUE(editor().toPlainText().contains(QStringLiteral("Budget")));
+  EXPECT_TRUE(editor().toPlainText().contains(QStringLiteral("Water part 60")));
 }
 
 // The screen's end and the quit still join a reading under way: no worker outlives them.

@@ -31,6 +31,7 @@ void AiWriting::on_ai_polish_all_clicked() {
     Q_EMIT ImportRewriteWanted();
     return;
   }
+  if (!require_text_shown(window_, open_, QStringLiteral(u"✨ AI Polish All"))) return;
   // Without the version first, nothing is polished: the banner says why.
   if (!open_.save_version(QStringLiteral("Before AI Polish All"), QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_POLISH)))
     return;

@@ -70,6 +70,7 @@ QString AiWriting::section_guidance(const QString& SectionName) const {
 void AiWriting::on_generate_requested(const QStringList& SectionNames) {
   if (open_.is_ending()) return;
   if (!require_open_proposal(window_, open_)) return;
+  if (!require_text_shown(window_, open_, QStringLiteral(u"⚡ Generate"))) return;
   open_.reload_context();
   if (!require_ngo_profile(window_, open_)) return;
   if (generation_queue_ && generation_queue_->is_running()) return;

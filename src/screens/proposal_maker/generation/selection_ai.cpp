@@ -87,6 +87,7 @@ void AiWriting::on_selection_action_requested(const QString& ActionKey) {
   if (text::strip(SelectedText).isEmpty()) return;
   // The Answers tab keeps snippets: the screen hands it that request.
   if (ActionKey == QLatin1String(editor::SAVE_SNIPPET_ACTION_KEY)) return;
+  if (!require_text_shown(window_, open_, action_label(ActionKey))) return;
   if (ActionKey == QLatin1String("shorten")) {
     const QString NewText = shorten_text(SelectedText);
     if (!NewText.isEmpty() && NewText != SelectedText) {

@@ -11,6 +11,7 @@
 #include "models/proposal.h"
 #include "screens/proposal_maker/editor/action_line.h"
 #include "screens/proposal_maker/open_proposal.h"
+#include "screens/proposal_maker/requirements.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/import/workflow.h"
 #include "screens/proposal_maker/import/workflow_widgets.h"
@@ -74,12 +75,7 @@ void ImportWorkflow::run_imported_regenerate(const QStringList& SectionNames) {
 }
 
 void ImportWorkflow::regenerate_whole_import() {
-  // The stored text is still being read: the text that comes in would replace what the writing
-  // wrote meanwhile.
-  if (open_.is_text_in_record()) {
-    line_.show(QStringLiteral("The proposal is still opening: try AI Polish All again once its text shows."), 8000);
-    return;
-  }
+  if (!require_text_shown(window_, open_, QStringLiteral(u"✨ AI Polish All"))) return;
   bool HasOutline = false;
   if (const std::shared_ptr<const ImportPlan> Plan = open_.import_plan()) {
     const json_text::Json* Outline = Plan->extra(QStringLiteral("outline"));

@@ -158,6 +158,7 @@ void SidePanelActions::on_section_checkbox_clicked(const QString& SectionName) {
     on_section_jump_requested(Found->Name);
     return;
   }
+  if (!require_text_shown(window_, open_, QStringLiteral("adding the section"))) return;
   insert_new_section(SectionName, heading_level_for(SectionName), Sections);
 }
 
@@ -177,6 +178,7 @@ void SidePanelActions::insert_new_section(const QString& SectionName, int Level,
 
 void SidePanelActions::on_custom_section_add_requested(const QString& SectionName) {
   if (open_.is_ending() || !require_open_proposal(window_, open_)) return;
+  if (!require_text_shown(window_, open_, QStringLiteral("adding the section"))) return;
   const std::vector<SectionStatus> Sections = open_.sections();
   const std::optional<SectionStatus> Found = proposal_sections::find_status_by_key(Sections, SectionName);
   const bool IsStoredCustom =
@@ -436,6 +438,7 @@ void SidePanelActions::open_budget_editor(ProposalBudget Working, std::optional<
 
 void SidePanelActions::on_insert_budget_clicked() {
   if (!require_open_proposal(window_, open_) || !open_.budget()) return;
+  if (!require_text_shown(window_, open_, QStringLiteral("inserting the budget"))) return;
   if (open_.budget()->top_level_lines().empty()) {
     feedback::show_toast(window_, QStringLiteral("Add at least one budget category first."),
                          QStringLiteral("warning"));
@@ -493,6 +496,7 @@ void SidePanelActions::insert_answer_html(const QString& Html) {
 void SidePanelActions::on_answer_insert_requested(int SnippetId) {
   const std::optional<AnswerSnippet> Snippet = answers_.get(SnippetId);
   if (!Snippet) return;
+  if (!require_text_shown(window_, open_, QStringLiteral("inserting the answer"))) return;
   insert_answer_html(Snippet->BodyHtml);
   answers_.record_use(SnippetId);
   refresh_answer_panel();

@@ -11,6 +11,7 @@
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/editor/page_setup.h"
 #include "screens/proposal_maker/open_proposal.h"
+#include "screens/proposal_maker/requirements.h"
 #include "screens/proposal_maker/grant_call_choice.h"
 #include "screens/proposal_maker/templates/template_widgets.h"
 #include "screens/proposal_maker/templates/apply.h"
@@ -203,6 +204,7 @@ bool TemplateActions::apply_template_to_current(const QString& TemplateId) {
   if (!open_.record()) return open_from_template(TemplateId);
   const std::optional<ProposalTemplate> Template = templates_.get_by_id(TemplateId);
   if (!Template) return false;
+  if (!require_text_shown(window_, open_, u8("applying the template"))) return false;
   if (is_section_queue_running_) {
     feedback::show_toast(window_, u8("Wait for \u26a1 Generate to finish, then apply the template."), u8("warning"));
     return false;
