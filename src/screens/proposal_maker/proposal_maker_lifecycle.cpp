@@ -375,10 +375,14 @@ void ZozozuviVazazScreen::finish_text_reading(bool IsOpening) {
   side_panels_->refresh_sections_panel();
   refresh_status_bar();
   templates_->schedule_contents_refresh();
-  if (!IsOpening)
+  if (!IsOpening) {
     import_workflow_->follow_restored_text();
-  else if (open_.import_plan())
+  } else if (open_.import_plan()) {
     import_workflow_->ensure_review_markers();
+    // The sections that wait for the model were not written while the text was read in: they
+    // would have gone under it.
+    if (!import_workflow_->waiting_import_sections().isEmpty()) import_workflow_->schedule_resume();
+  }
   show_waiting_restored_notice();
 }
 

@@ -92,7 +92,8 @@ class ImportResumeTest : public test::TempDirTest {
 
   // An imported proposal: a waits (⚪ with the waiting reason and a slot), b waits without a
   // slot, c has the waiting reason under ⚠, d is written.
-  void open() {
+  // IsLong: the text is long enough to be read in on a worker (an annex of plain prose after d).
+  void open(bool IsLong = false) {
     ImportPlan Plan;
     Plan.Items = {item("a", "EMPTY", WAITING), item("b", "EMPTY", WAITING), item("c", "REVIEW", WAITING),
                   item("d", "FILLED", "")};
@@ -103,6 +104,13 @@ class ImportResumeTest : public test::TempDirTest {
     for (const char* Id : {"a", "b", "c", "d"})
       Html += QStringLiteral("<h1><a name=\"qz-sec-%1\"></a>Heading %1</h1><p><a name=\"qz-slot-%1-0\">%2</a></p>")
                   .arg(QLatin1String(Id), *Id == 'd' ? QStringLiteral("Kept text of d") : QString(QChar(0x200B)));
+    if (IsLong) {
+      Html += QStringLiteral("<h1>Annex</h1>");
+      for (int P = 0; P < 700; ++P)
+        Html += QStringLiteral("<p>Paragraph %1 of the annex: the reading camps meet every week in each village, "
+                               "and the volunteers keep a register of every child who comes to them.</p>")
+                    .arg(P);
+    }
     Proposal Record;
     Record.Title = QStringLiteral("Imported");
     Record.ImportKind = QStringLiteral("proposal");
@@ -226,6 +234,40 @@ TEST_F(ImportResumeTest, OpeningWithAReadyModelWritesTheWaitingSectionsAndNoOthe
   ASSERT_TRUE(Stored);
   EXPECT_NE(Stored->item("a")->Marker, QStringLiteral("EMPTY"));
   EXPECT_EQ(Stored->item("b")->Marker, QStringLiteral("EMPTY"));
+}
+
+// A long text is read in on a worker: the waiting sections are not written while it is read
+// (they would go into the empty editor, under the text read), and are written once it is in.
+TEST_F(ImportResumeTest, OpeningALongTextWritesTheWaitingSectionsOnceItIsReadIn) {
+  ASSERT_TRUE(make_ready(true));
+  Model.chat({ModelServerStandIn::chat_reply(
+      "Asha Trust helps every child in its districts learn to read, with reading camps run by village volunteers.",
+      0)});
+  auto& S = screen([] { return std::make_shared<QwenTextProvider>(QString::fromLatin1(ai_model_manager::MODEL_TAG_SMALL)); });
+  {
+    // The worker reads the stored text only once the test lets it; a failing assertion lets it go too.
+    struct ReadingsHeld {
+      ReadingsHeld() { ZozozuviVazazScreen::hold_text_readings(true); }
+      ~ReadingsHeld() { ZozozuviVazazScreen::hold_text_readings(false); }
+    } Held;
+    open(true);
+    ASSERT_TRUE(S.is_reading_text()) << "the text is short enough to be read at once";
+    test::spin(100);  // the attempt the opening asked for, at the loop's next turn
+    EXPECT_EQ(S.import_workflow().import_generation(), nullptr) << "the sections were written while the text was read";
+    EXPECT_EQ(S.import_workflow().waiting_import_sections(), QStringList{"a"});
+  }
+  ASSERT_TRUE(test::wait_until([&] { return !S.is_reading_text(); }, 60000)) << "the stored text was never read in";
+  ASSERT_TRUE(test::wait_until([&] { return S.import_workflow().import_generation() != nullptr; }, 20000))
+      << "the waiting sections were not written once the text was in";
+  ImportGenerationController* Run = S.import_workflow().import_generation();
+  ASSERT_TRUE(test::wait_until([&] { return !Run->is_running(); }, 20000));
+  test::spin(50);
+  EXPECT_FALSE(state_of("a").startsWith("EMPTY ")) << qPrintable(state_of("a"));
+  EXPECT_TRUE(S.import_workflow().waiting_import_sections().isEmpty());
+  const QString Shown = probe(S).editor()->toPlainText();
+  EXPECT_TRUE(Shown.contains("reading camps run by village volunteers"));
+  EXPECT_TRUE(Shown.contains("Kept text of d"));
+  EXPECT_TRUE(Shown.contains("Paragraph 699 of the annex"));
 }
 
 TEST_F(ImportResumeTest, ReadySignalsBeforeTheLoopTurnsGiveOneAttemptAndTheOfflineDrafterRestsTheSections) {

@@ -139,6 +139,9 @@ bool ImportWorkflow::resume_import_if_model_ready(bool IsAfterCheck) {
   // here too, the model's text would go under the draft, or the draft's section be marked empty
   // again. The queue's end resumes what is still waiting then.
   if (is_section_queue_running_) return false;
+  // The stored text is still being read in: written now, the sections would go into the empty
+  // editor and under the text read. The reading's end resumes them.
+  if (open_.is_text_in_record()) return false;
   const QStringList Waiting = waiting_import_sections();
   if (Waiting.isEmpty()) return false;
   if (is_import_writing()) return false;
