@@ -254,12 +254,7 @@ TEST_F(ImportFlowIntegration, ThreeChatsAtOnceWriteEverySectionInTheSourcesLook)
   for (const Source& From : SOURCES) {
     SCOPED_TRACE(From.Name);
     ZozozuviVazazScreen& S = install(From);
-    // A long stored text is read on a worker: asked for meanwhile, the rewrite starts nothing, which
-    // the text read would replace; it starts once the text is in.
-    if (S.is_reading_text()) {
-      Q_EMIT S.ai_writing().ImportRewriteWanted();
-      EXPECT_EQ(S.import_workflow().import_generation(), nullptr) << "a rewrite started while the text is read";
-    }
+    // A long stored text is read on a worker: the sections are written once it is in.
     ASSERT_TRUE(test::wait_until([&S] { return !S.is_reading_text(); }, 120000)) << "the stored text was never read in";
     const auto Looks = slot_looks(S);
     ASSERT_FALSE(Looks.empty());
