@@ -769,7 +769,8 @@ TEST_F(LargeTextReadingTest, ATextReadWhileItsPageOrBodyTypeChangesIsReadAgainFo
     EXPECT_TRUE(editor().toPlainText().isEmpty());
     ASSERT_TRUE(settle());
     EXPECT_FALSE(editor().is_write_locked());
-    EXPECT_FALSE(Open.has_unsaved_changes());
+    // The save of the change made while the text was read may be a turn behind the reading's end.
+    EXPECT_TRUE(test::wait_until([&Open] { return !Open.has_unsaved_changes(); })) << "the change was never saved";
     EXPECT_EQ(plain_text_of(Proposals.get_by_id(Id)->ContentHtml), plain_text_of(Html));
     const QString Shown = editor().toHtml();
     const std::vector<int> Pages = pages_of_blocks(editor());
