@@ -1,5 +1,6 @@
 #include "services/templates/merge.h"
 
+#include "services/document/import_anchors.h"
 #include "services/document/proposal_sections.h"
 #include "services/document/proposal_text_format.h"
 #include "services/document/section_move.h"
@@ -108,16 +109,21 @@ QStringList detail::merge_duplicate_sections(QTextDocument& Document, const Fres
     const QString Body = BodyStart < DuplicateEnd ? proposal_sections::text_between(Document, BodyStart, DuplicateEnd)
                                                   : QString();
     // A copy's pictures are the writer's as much as its words: only what a template put there
-    // and nobody touched since is dropped.
-    const bool HasOwnContent =
-        !proposal_sections::written_text(Body).isEmpty() || Body.contains(QChar(QChar::ObjectReplacementCharacter));
-    const bool IsUntouched = Body.contains(proposal_text_format::TEMPLATE_GUIDE_PREFIX()) &&
-                             proposal_sections::written_text(Body).isEmpty();
+    // and nobody touched since is dropped. An imported section's empty writing places (a
+    // zero-width space each) hold nothing written: a copy of nothing else is dropped, not piled
+    // up as blank lines under its first copy.
+    const QString Written =
+        proposal_sections::written_text(QString(Body).remove(QChar(import_document_builder::ZERO_WIDTH)));
+    const bool HasOwnContent = !Written.isEmpty() || Body.contains(QChar(QChar::ObjectReplacementCharacter));
+    const bool IsUntouched = Body.contains(proposal_text_format::TEMPLATE_GUIDE_PREFIX()) && Written.isEmpty();
     QTextDocumentFragment Fragment;
     if (HasOwnContent && !IsUntouched) {
+      // The body without the paragraph mark of the heading after it: a fragment that ended with
+      // that mark would leave, where it goes in, an empty block in that heading's formats (an
+      // empty heading, which takes a line and prints nothing).
       QTextCursor Cursor(&Document);
       Cursor.setPosition(BodyStart);
-      Cursor.setPosition(DuplicateEnd, QTextCursor::KeepAnchor);
+      Cursor.setPosition(IsAtEnd ? DuplicateEnd : DuplicateEnd - 1, QTextCursor::KeepAnchor);
       Fragment = Cursor.selection();
     }
     Merged.append(strip_heading_number(Block.text()));

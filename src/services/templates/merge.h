@@ -18,9 +18,9 @@ class QTextDocument;
 
 // Every top-level section of a proposal kept once, and the top-level sections arranged in a
 // template's order. Nothing written is lost: a repeated section's written text or pictures move
-// to the end of its first copy; a copy holding only what a template put there is dropped. A move
-// carries a whole section (heading, body, sub-sections, tables, pictures, anchors) and changes no
-// word. Nothing here opens an edit block: the caller's makes the change one undo step.
+// to the end of its first copy; a copy holding only what a template put there, or only an import's
+// empty writing places, is dropped. A move carries a whole section (heading, body, sub-sections,
+// tables, pictures, anchors) and changes no word. Nothing here opens an edit block: the caller's makes the change one undo step.
 namespace qz::template_apply {
 
 // A cursor in a new empty block with default formats at a position (the editor's).

@@ -10,6 +10,7 @@
 #include "services/visuals/document_visuals.h"
 #include "services/templates/document.h"
 #include "services/templates/fixtures.h"
+#include "utils/text.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,58 @@ TEST_F(TemplateApplyTest, MergeMovesWrittenBodiesAndPicturesUnderTheFirstCopy) {
   EXPECT_EQ(top_level_texts().size(), 5);
 }
 
+// Headings that hold no letter, the empty lines a layout gives a heading's size and a sheet's
+// share; by block number, for the message.
+QStringList empty_headings(const QTextDocument& Document) {
+  QStringList Found;
+  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
+    if (Block.blockFormat().headingLevel() > 0 && text::strip(QString(Block.text()).remove(QChar(0x200B))).isEmpty())
+      Found << u8("block %1").arg(Block.blockNumber());
+  }
+  return Found;
+}
+
+// A repeat moved under its first copy leaves no empty heading where it went in, whatever its body
+// ends with before the next heading; an imported repeat of empty writing places only (a
+// zero-width space each) is dropped like an empty one, and one that holds more moves whole.
+TEST_F(TemplateApplyTest, AMergeLeavesNoEmptyHeadingAndDropsCopiesOfEmptyWritingPlaces) {
+  const QString Place = u8("<p>\u200B</p>");
+  struct Case {
+    const char* Name;
+    QString Html;
+    QString FirstBody;  // the first copy's paragraphs that hold anything after the merge, joined by '|'
+  };
+  const std::vector<Case> Cases{
+      {"a written repeat before another heading",
+       u8("<h1>1. Budget</h1><p>Keep</p><h1>2. Budget</h1><p>One</p><p align=\"center\">Two</p><h1>Risks</h1><p>r</p>"),
+       u8("Keep|One|Two")},
+      {"a repeat that ends with a table",
+       u8("<h1>Budget</h1><p>Keep</p><h1>Budget</h1><p>One</p><table border=\"1\"><tr><td>cell</td></tr></table>"
+          "<h1>Risks</h1><p>r</p>"),
+       u8("Keep|One|cell")},
+      {"a repeat that ends with a list",
+       u8("<h1>Budget</h1><p>Keep</p><h1>Budget</h1><ul><li>a</li><li>b</li></ul><h1>Risks</h1>"), u8("Keep|a|b")},
+      {"repeats of empty writing places", u8("<h1>1. Budget</h1>") + Place + u8("<h1>2. Budget</h1>") + Place + Place +
+                                              u8("<h1>3. Budget</h1>") + Place + u8("<h1>Risks</h1>") + Place,
+       u8("\u200B")},
+      {"empty writing places beside a table shell",
+       u8("<h1>1. Budget</h1>") + Place + u8("<h1>2. Budget</h1>") + Place +
+           u8("<table border=\"1\"><tr><td>Activity</td></tr></table><h1>Risks</h1>") + Place,
+       u8("\u200B|\u200B|Activity")},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    load(C.Html);
+    ta::merge_duplicate_sections(*Editor);
+    EXPECT_EQ(top_level_texts().size(), 2) << top_level_texts().join(u8(" / ")).toStdString();
+    EXPECT_EQ(empty_headings(doc()).join(u8(", ")).toStdString(), "");
+    const QTextBlock First = ta::detail::top_level_blocks(doc()).front();
+    static const QRegularExpression Breaks(u8("[\u2029\uFDD0\uFDD1]+"));
+    EXPECT_EQ(body_of(doc(), First).split(Breaks, Qt::SkipEmptyParts).join(u'|').toStdString(),
+              C.FirstBody.toStdString());
+  }
+}
+
 // The merge as first written: after every merge the whole document is searched again for the
 // first heading that repeats an earlier one, comparing it with every heading before it. Plain and
 // slow; the merge made in one walk must leave the same document and give the same names.
@@ -132,13 +185,15 @@ QStringList merge_by_passes(QTextDocument& Document, const ta::FreshBlock& Fresh
     const int DuplicateEnd = section_move::section_end(Document, Duplicate);
     const QString Body = BodyStart < DuplicateEnd ? proposal_sections::text_between(Document, BodyStart, DuplicateEnd)
                                                   : QString();
-    const bool HasOwnContent =
-        !proposal_sections::written_text(Body).isEmpty() || Body.contains(QChar(QChar::ObjectReplacementCharacter));
+    const bool HasOwnContent = !proposal_sections::written_text(QString(Body).remove(QChar(0x200B))).isEmpty() ||
+                               Body.contains(QChar(QChar::ObjectReplacementCharacter));
     QTextDocumentFragment Fragment;
     if (HasOwnContent && !ta::detail::is_untouched_template_section(Document, Duplicate)) {
       QTextCursor Cursor(&Document);
       Cursor.setPosition(BodyStart);
-      Cursor.setPosition(DuplicateEnd, QTextCursor::KeepAnchor);
+      // Up to the end of the body's last block, short of the next heading's paragraph mark.
+      Cursor.setPosition(DuplicateEnd >= Document.characterCount() - 1 ? DuplicateEnd : DuplicateEnd - 1,
+                         QTextCursor::KeepAnchor);
       Fragment = Cursor.selection();
     }
     Merged.append(ta::strip_heading_number(Duplicate.text()));
@@ -186,6 +241,10 @@ TEST_F(TemplateApplyTest, TheMergeInOneWalkLeavesWhatTheMergeByPassesLeft) {
       {"a Contents heading and a blank heading between them",
        u8("<h1>Summary</h1><p>s</p><h1>Team</h1><p>t</p><h1>Contents</h1><p>c</p><h1> </h1><p>after blank</p>"
           "<h1>Summary</h1><p>s2</p><h1>Team</h1><p>t2</p><table border=\"1\"><tr><td>x</td></tr></table>")},
+      {"an import's empty writing places, alone and beside a table shell",
+       u8("<h1>1. Budget</h1><p>\u200B</p><h1>Risks</h1><p>\u200B</p><h1>2. Budget</h1><p>\u200B</p><p>\u200B</p>"
+          "<h1>3. Budget</h1><p>\u200B</p><table border=\"1\"><tr><td>Activity</td></tr></table><h1>2. Risks</h1>"
+          "<p>\u200B</p>")},
       {"a repeat that runs to the end with its sub-sections",
        u8("<h1>Annex</h1><p>a</p><h1>Budget</h1><p>b</p><h1>Annexes</h1><h2>Letters</h2><p>l</p><h3>One</h3>")},
       {"a cover, then many repeats", u8("<p>Cover</p><h1 style=\"page-break-before:always;\">Budget</h1>") +
