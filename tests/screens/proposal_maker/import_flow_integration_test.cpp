@@ -263,25 +263,31 @@ TEST_F(ImportFlowIntegration, ThreeChatsAtOnceWriteEverySectionInTheSourcesLook)
     // The queue writes as many sections at once as the model has room for.
     EXPECT_GE(Queue->max_parallel(), 1);
     EXPECT_EQ(Queue->max_parallel(), AiModelManager::instance()->parallel_slots());
-    ASSERT_TRUE(test::wait_until([&] { return !Queue->is_running(); }, 120000));
-    EXPECT_LE(Server.server().most_open(), 3);
-
-    const auto Anchors = import_flow::anchor_map(*probe(S).editor()->document());
-    int Written = 0;
-    for (const auto& [SourceId, Slots] : import_flow::slots_from_plan(*S.open_proposal().import_plan())) {
-      const PlanItem* Item = S.open_proposal().import_plan()->item(SourceId);
-      ASSERT_NE(Item, nullptr);
-      EXPECT_FALSE(Item->Reason.startsWith(QStringLiteral("Waiting for the AI model"))) << SourceId.toStdString();
-      for (const SlotInfo& Slot : Slots) {
-        if (!Anchors.contains(Slot.Anchor)) continue;
-        const QTextBlock Block = Anchors.value(Slot.Anchor);
-        if (import_flow::block_text_without_zw(Block).isEmpty()) continue;
-        ++Written;
-        EXPECT_EQ(look_of(first_format(Block)), Looks.at(Slot.Anchor)) << Slot.Anchor.toStdString();
+    // What the pass wrote, read as it ends: the check that follows may empty sections to write them
+    // again in rounds of their own, and the tidy after it gives the body one size.
+    int Written = -1;
+    bool IsTextShown = false;
+    qz::connect(Queue, &ImportGenerationController::QueueFinished, &S, [&] {
+      Written = 0;
+      const auto Anchors = import_flow::anchor_map(*probe(S).editor()->document());
+      for (const auto& [SourceId, Slots] : import_flow::slots_from_plan(*S.open_proposal().import_plan())) {
+        const PlanItem* Item = S.open_proposal().import_plan()->item(SourceId);
+        ASSERT_NE(Item, nullptr);
+        EXPECT_FALSE(Item->Reason.startsWith(QStringLiteral("Waiting for the AI model"))) << SourceId.toStdString();
+        for (const SlotInfo& Slot : Slots) {
+          if (!Anchors.contains(Slot.Anchor)) continue;
+          const QTextBlock Block = Anchors.value(Slot.Anchor);
+          if (import_flow::block_text_without_zw(Block).isEmpty()) continue;
+          ++Written;
+          EXPECT_EQ(look_of(first_format(Block)), Looks.at(Slot.Anchor)) << Slot.Anchor.toStdString();
+        }
       }
-    }
+      IsTextShown = probe(S).editor()->toPlainText().contains(QStringLiteral("village education committees"));
+    });
+    ASSERT_TRUE(test::wait_until([&Written] { return Written >= 0; }, 120000)) << "the pass never ended";
+    EXPECT_LE(Server.server().most_open(), 3);
     EXPECT_GT(Written, 0);
-    EXPECT_TRUE(probe(S).editor()->toPlainText().contains(QStringLiteral("village education committees")));
+    EXPECT_TRUE(IsTextShown);
     EXPECT_TRUE(stored_plan().contains(QStringLiteral("\"slots\"")));
     Screen.reset();
   }
