@@ -492,15 +492,16 @@ struct PageRulePass {
   }
   // The pass over the whole document. A break of the writer's starts its page anew, so whatever
   // stands before it moves what follows only by whole pages, and the page rules decide the same
-  // there (a picture's size aside, which follows its page's number): the stretches between the
-  // writer's breaks are decided side by side, in rounds. Each round every stretch goes on until
+  // there (a picture's size too, which follows where it stands on its page): the stretches
+  // between the writer's breaks are decided side by side, in rounds. Each round every stretch goes on until
   // it would change a format (set or take away a break, size a picture), and all those changes
   // are made in one, so the layout runs once a round instead of once a change.
-  // A picture's size follows the number of its page, which is known for good only once every
-  // stretch in front of it is settled. A stretch does not wait for that: it sizes the picture on
-  // the page it stands on then and goes on. Each round such a picture is looked at again: where
-  // its page has moved, it gets the size for its new page in place when the first size tried
-  // served before and what follows it then stands as it stood; otherwise its stretch goes back to
+  // A picture's page is known for good only once every stretch in front of it is settled. A
+  // stretch does not wait for that: it sizes the picture on the page it stands on then and goes
+  // on. Each round such a picture is looked at again: where its page has moved, it keeps its size
+  // when that is the size for its new page and what follows it stands as it stood, or gets the
+  // size for its new page in place when the first size tried served before and what follows it
+  // then stands as it stood; otherwise its stretch goes back to
   // it, takes away what it set from there on and goes on from there again. Once the stretches in
   // front are settled and its page has not moved, it is settled. So the pass leaves what a pass
   // that sized every picture only once all in front of it was settled would leave.

@@ -547,9 +547,9 @@ int PageRulePass::lay_out_after_edit() {
             set_ahead({}, Unmade);
           }
         }
-        // Moved by whole pages, the breaks behind stay right; the size the picture rule gives a
-        // picture depends on its page's number, though, so each picture it made smaller is
-        // decided again, with the headings in front of it.
+        // Moved by whole pages, the breaks behind stay right, and so do the sizes the picture rule
+        // gave, which follow where a picture stands on its page; each picture it made smaller is
+        // decided again all the same, with the headings in front of it.
         const std::optional<std::size_t> Step = step_of_next_smaller_picture(item_end(printed(Index)));
         if (!Step) break;
         if (*Step > Index) {

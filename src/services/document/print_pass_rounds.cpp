@@ -166,7 +166,11 @@ int PageRulePass::lay_out_in_rounds() {
       const std::vector<double> Scales = Page == G.Page ? std::vector<double>()
                                                         : picture_scales(Items[G.Item].Block, paragraph_top(G.Item),
                                                                          G.Sizing.Height, Band);
-      if (Page == G.Page || (!G.KeptTry && Scales.empty())) {
+      // Moved by whole pages, a picture that kept the first size tried may have the size for its
+      // new page already: it stays as it is when what follows still stands as it stood on its page.
+      const bool HasItsSize = G.KeptTry == 0u && !Scales.empty() && Scales.front() == Prediction.scale_now(G.Item) &&
+                              picture_stays(Document, Items[G.Item], Band) && bottom_on_page(G.Item) == G.BottomOnPage;
+      if (Page == G.Page || (!G.KeptTry && Scales.empty()) || HasItsSize) {
         G.Page = Page;
         if (IsFinal && Index == 0) {
           Lane.Guesses.erase(Lane.Guesses.begin());

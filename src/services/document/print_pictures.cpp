@@ -53,8 +53,11 @@ void set_picture_scale(int Position, double Scale, const FormatChangeRunner& Run
 }
 
 std::vector<double> picture_scales(const QTextBlock& Block, double Stayed, double Height, const PageBand& Band) {
+  // The layout's pages start at whole multiples of the page height as it keeps it (see
+  // page_index_at): the room left follows where the paragraph stands on its page alone, so a
+  // picture moved by whole pages gets the same size on its new page.
   const int Page = page_index_at(Stayed, Band.Height);
-  const double TextBottom = (Page + 1) * Band.Height - Band.Bottom;
+  const double TextBottom = Page * as_laid_out(Band.Height) + Band.Height - Band.Bottom;
   const double Gap = TextBottom - Stayed;
   if (Gap <= (Band.Height - Band.Top - Band.Bottom) * PICTURE_GAP_FRACTION) return {};
   if (Height <= 0) return {};

@@ -826,15 +826,15 @@ TEST(PageRules, APassOverTheWholeDocumentSizesThePicturesOfAllItsStretchesTogeth
   }
 }
 
-// The pictures behind get their sizes in one change.
-TEST(PageRuleTracker, PagesMovedByAWholePageSizeThePicturesBehindAgainLayingOutAsLittleAsItMust) {
+// A picture's size follows where its paragraph stands on its page, which a move by whole pages
+// leaves as it was: the pictures behind keep their sizes, and the pass changes nothing.
+TEST(PageRuleTracker, PagesMovedByAWholePageLeaveThePicturesBehindAsTheyWere) {
   QTextDocument Document;
   write_chapters_with_pictures(Document, 275.8);
   PageRuleTracker Tracker;
   Tracker.lay_out_pages(Document);
   // A paragraph on a page of its own in front of the fourth chapter, which opens a page anyway:
-  // everything behind it moves by one page, and only the sizes of the pictures made smaller follow
-  // their page's number.
+  // everything behind it moves by one page.
   QTextCursor Cursor(Document.find(QStringLiteral("Chapter 3")).block().previous());
   Cursor.movePosition(QTextCursor::EndOfBlock);
   QTextBlockFormat OwnPage;
@@ -848,9 +848,8 @@ TEST(PageRuleTracker, PagesMovedByAWholePageSizeThePicturesBehindAgainLayingOutA
   test::ChangesWatched Watched;
   Tracker.lay_out_pages(Document, test::watching_runner(Document, Watched));
   EXPECT_EQ(layout_state(Document), layout_state(*Whole));
-  ASSERT_FALSE(Watched.Touched.empty()) << "the pictures behind get new sizes";
-  const test::Relayout Again = test::relayout_of(Watched);
-  EXPECT_EQ(Again.Extra, 0) << "the " << Pictures << " pictures: " << Again.Detail;
+  EXPECT_TRUE(Watched.Touched.empty()) << "the " << Pictures << " pictures behind keep their sizes: "
+                                       << test::relayout_of(Watched).Detail;
 }
 
 // Sheets as the printed page has them, shorter than A4, with margins on every side, and type of
