@@ -571,8 +571,16 @@ std::optional<LayoutUnits> PagePrediction::measured_gap(std::size_t Item, const 
       Format.clearProperty(COMPUTED_PAGE_BREAK_PROPERTY);
       First.setBlockFormat(Format);
     }
-    // Nor a break set on the tables.
+    // Nor a break set on the paragraphs (the one in front of the table holds the break before
+    // it, copied with it behind a table in front) or on the tables.
     for (QTextFrame::iterator It = Scratch->rootFrame()->begin(); !It.atEnd(); ++It) {
+      if (const QTextBlock Block = It.currentBlock();
+          Block.isValid() && Block.blockFormat().hasProperty(QTextFormat::PageBreakPolicy)) {
+        QTextBlockFormat Format = Block.blockFormat();
+        Format.clearProperty(QTextFormat::PageBreakPolicy);
+        Format.clearProperty(COMPUTED_PAGE_BREAK_PROPERTY);
+        QTextCursor(Block).setBlockFormat(Format);
+      }
       auto* Copied = qobject_cast<QTextTable*>(It.currentFrame());
       if (Copied == nullptr || !Copied->format().hasProperty(QTextFormat::PageBreakPolicy)) continue;
       QTextTableFormat Own = Copied->format();
@@ -798,7 +806,10 @@ std::optional<LayoutUnits> PagePrediction::borrowed_gap(const GapKind& Kind, std
     if (const std::optional<LayoutUnits> Known = gap_of(Kind)) return Known;
   }
   const std::optional<LayoutUnits> Measured = measured_gap(Item, Kind);
-  if (Measured) gaps_.emplace_back(Kind, *Measured);
+  // Measured behind the table in front, which it is copied with, the distance holds for this
+  // table alone.
+  const bool IsBehindTable = Item >= 2 && items_[Item - 2].Frame != nullptr;
+  if (Measured && !IsBehindTable) gaps_.emplace_back(Kind, *Measured);
   return Measured;
 }
 

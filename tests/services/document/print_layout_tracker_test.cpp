@@ -960,5 +960,72 @@ TEST(PageRuleTracker, EverySeedOfThePageRuleFuzzTargetLeavesThePagesOfAWholePass
   }
 }
 
+// Sections of prose, one of them with its costs in two tables and a centred note between them
+// naming the second: where the second's first rows do not fit under the note, the break before
+// it is held by the note.
+void write_paired_tables(QTextDocument& Document, double PageHeight) {
+  QTextCursor Cursor = start_document(Document);
+  QTextCharFormat Bold;
+  Bold.setFontWeight(QFont::Bold);
+  const auto table = [&](int Rows) {
+    QTextTableFormat Format;
+    Format.setCellPadding(2);
+    QTextTable* Table = Cursor.insertTable(Rows, 2, Format);
+    Table->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("Activity"), Bold);
+    Table->cellAt(0, 1).firstCursorPosition().insertText(QStringLiteral("Cost"), Bold);
+    for (int Row = 1; Row < Rows; ++Row) {
+      Table->cellAt(Row, 0).firstCursorPosition().insertText(QStringLiteral("Activity %1").arg(Row), QTextCharFormat());
+      Table->cellAt(Row, 1).firstCursorPosition().insertText(QString::number(Row * 250), QTextCharFormat());
+    }
+    Cursor.movePosition(QTextCursor::End);
+  };
+  for (int Section = 0; Section < 24; ++Section) {
+    write_heading(Cursor, QStringLiteral("Section %1").arg(Section));
+    write_paragraph(Cursor, 2 + (Section * 7) % 9);
+    write_paragraph(Cursor, 1 + (Section * 5) % 6);
+    if (Section == 9) {
+      Cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+      table(4);
+      QTextBlockFormat Note;
+      Note.setAlignment(Qt::AlignHCenter);
+      Cursor.setBlockFormat(Note);
+      Cursor.insertText(QStringLiteral("The second year costs as follows."), QTextCharFormat());
+      table(6);
+    }
+  }
+  Document.setPageSize(QSizeF(400, PageHeight));
+}
+
+// A paragraph removed in front of the two tables moves the second on to where it fits under the
+// note: the break the note held is taken away in the change that sets the breaks in front, for
+// the prediction tells where the second table stands without it (how far it stands below the
+// note is measured with the note and the table in front, without the break), and the pages are
+// those of a whole pass.
+TEST(PageRuleTracker, AnEditInFrontOfTwoTablesWithANoteBetweenWritesOneChange) {
+  for (int Section = 0; Section < 8; ++Section) {
+    QTextDocument Document;
+    write_paired_tables(Document, 250);
+    PageRuleTracker Tracker;
+    Tracker.lay_out_pages(Document);
+    QTextCursor Cursor(heading(Document, Section).next());
+    Cursor.select(QTextCursor::BlockUnderCursor);
+    Cursor.removeSelectedText();
+    std::unique_ptr<QTextDocument> Whole(document_clone::clone_document(Document));
+    Whole->setDocumentMargin(Document.documentMargin());
+    Whole->setDefaultFont(Document.defaultFont());
+    Whole->setPageSize(Document.pageSize());
+    clear_computed_layout(*Whole);
+    lay_out_pages(*Whole);
+    keep_table_rows_whole(*Whole);
+    const QStringList Before = layout_state(Document);
+    test::ChangesWatched Watched;
+    Tracker.lay_out_pages(Document, test::watching_runner(Document, Watched));
+    EXPECT_EQ(layout_state(Document), layout_state(*Whole)) << "a paragraph removed in section " << Section;
+    EXPECT_NE(layout_state(Document), Before) << "section " << Section << ": the edit moves breaks";
+    EXPECT_EQ(test::relayout_of(Watched).Extra, 0)
+        << "a paragraph removed in section " << Section << ": " << test::relayout_of(Watched).Detail;
+  }
+}
+
 }  // namespace
 }  // namespace qz::print_layout
