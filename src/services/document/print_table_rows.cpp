@@ -98,8 +98,28 @@ std::optional<int> first_split_row(const QTextDocument& Document, const QTextTab
   return std::nullopt;
 }
 
+// Where the paragraph in front of Table ends, as the layout has it, when the table starts on a
+// later page than that paragraph's last line with no break before it: the layout sent the table on,
+// for its first rows do not fit in the rest of that page. Nothing otherwise.
+std::optional<QByteArray> sent_on_from(const QTextDocument& Document, const QTextTable& Table, double PageHeight) {
+  if (breaks_before_table(Table, false)) return std::nullopt;
+  const QTextBlock InFront = Document.findBlock(Table.firstPosition() - 1);
+  const QTextLayout* Lines = InFront.isValid() ? InFront.layout() : nullptr;
+  if (Lines == nullptr || Lines->lineCount() == 0) return std::nullopt;
+  QAbstractTextDocumentLayout* Layout = Document.documentLayout();
+  const QRectF Rect = Layout->blockBoundingRect(InFront);
+  const int LinePage = page_index_at(Rect.top() + Lines->lineAt(Lines->lineCount() - 1).y(), PageHeight);
+  const int TablePage = page_index_at(Layout->frameBoundingRect(const_cast<QTextTable*>(&Table)).top(), PageHeight);
+  if (LinePage >= TablePage) return std::nullopt;
+  return QByteArray::number(TablePage - LinePage) + ',' +
+         QByteArray::number(to_layout_units(Rect.bottom() - LinePage * as_laid_out(PageHeight)));
+}
+
 // What the spaces of a table follow: where its box starts on its page, the page's band, its
-// width, its header rows and its rows' heights. The same key, the same spaces.
+// width, its header rows and its rows' heights. The same key, the same spaces. A table the layout
+// sent on to the next page stays there only as long as what stands in front leaves it no room:
+// where the paragraph in front ends counts too, so that spaces which send the table on themselves
+// are worked out again once what stands in front moves, as they would be from none.
 QByteArray row_space_key(const QTextDocument& Document, QTextTable& Table, double PageHeight, const PageBand& Band) {
   const QRectF Box = Document.documentLayout()->frameBoundingRect(&Table);
   const double OnPage = Box.top() - page_index_at(Box.top(), PageHeight) * as_laid_out(PageHeight);
@@ -108,7 +128,15 @@ QByteArray row_space_key(const QTextDocument& Document, QTextTable& Table, doubl
                              double(Table.format().headerRowCount())})
     Key += QByteArray::number(to_layout_units(Value)) + ' ';
   for (int Row = 0; Row < Table.rows(); ++Row) Key += QByteArray::number(to_layout_units(row_text_height(Table, Row))) + ' ';
+  if (const std::optional<QByteArray> From = sent_on_from(Document, Table, PageHeight)) Key += "sent on " + *From;
   return Key;
+}
+
+// Where the paragraph in front of Table ends on the document, in layout units: what the place the
+// layout asks the table to start at follows.
+LayoutUnits in_front_end(const QTextDocument& Document, const QTextTable& Table) {
+  const QTextBlock InFront = Document.findBlock(Table.firstPosition() - 1);
+  return InFront.isValid() ? to_layout_units(Document.documentLayout()->blockBoundingRect(InFront).bottom()) : 0;
 }
 
 bool has_spaced_rows(const QTextTable& Table) { return Table.format().hasProperty(COMPUTED_ROW_SPACE_KEY_PROPERTY); }
@@ -355,6 +383,11 @@ struct TableSpacing {
   Step Next = Step::Read;
   // The key of where the table stood when its steps so far read the layout; empty before the first.
   QByteArray Key;
+  // Where the paragraph in front ended then.
+  LayoutUnits InFrontEnd = 0;
+  // The table's own spaces sent it on to the next page: its key is written anew, as where it
+  // stands now, in its next step.
+  bool IsRekeyed = false;
   std::optional<int> Split;
   int LastPlanned = 0;
   int Rounds = 0;
@@ -377,11 +410,19 @@ void step(const RowRule& Rule, TableSpacing& Spacing, std::vector<std::function<
   const auto split_from = [&](int Row) {
     return first_split_row(Rule.Document, Table, Row, Rule.PageHeight, Rule.TextHeight, Rule.Scale);
   };
+  if (std::exchange(Spacing.IsRekeyed, false)) {
+    Changes.push_back([&Table, Key = Spacing.Key] {
+      QTextTableFormat Format = Table.format();
+      Format.setProperty(COMPUTED_ROW_SPACE_KEY_PROPERTY, Key);
+      Table.setFormat(Format);
+    });
+  }
   switch (Spacing.Next) {
     case TableSpacing::Step::Done:
       return;
     case TableSpacing::Step::Read: {
       Spacing.Key = row_space_key(Rule.Document, Table, Rule.PageHeight, Rule.Band);
+      Spacing.InFrontEnd = in_front_end(Rule.Document, Table);
       const bool WasSpaced = has_spaced_rows(Table);
       if (WasSpaced && Table.format().property(COMPUTED_ROW_SPACE_KEY_PROPERTY).toByteArray() == Spacing.Key) {
         Spacing.Next = TableSpacing::Step::Done;
@@ -505,9 +546,20 @@ std::optional<std::pair<int, int>> keep_rows_whole(QTextDocument& Document, cons
       for (const std::function<void()>& Change : Steps) Change();
     });
     Document.pageCount();
-    // A table the changes in front of it moved starts again from where it stands now.
+    // A table the changes in front of it moved starts again from where it stands now. One that
+    // its own spaces sent on to the next page, with what stands in front where it stood, keeps
+    // them: cleared, they would bring it back, and the same spaces would send it on again. Its
+    // key becomes where it stands now, which the same spaces keep.
     for (TableSpacing& Spacing : Tables) {
-      if (Spacing.Key.isEmpty() || row_space_key(Document, *Spacing.Table, PageHeight, Band) == Spacing.Key) continue;
+      if (Spacing.Key.isEmpty()) continue;
+      const QByteArray Now = row_space_key(Document, *Spacing.Table, PageHeight, Band);
+      if (Now == Spacing.Key) continue;
+      if (Spacing.Next == TableSpacing::Step::AfterPlan && in_front_end(Document, *Spacing.Table) == Spacing.InFrontEnd &&
+          sent_on_from(Document, *Spacing.Table, PageHeight)) {
+        Spacing.Key = Now;
+        Spacing.IsRekeyed = true;
+        continue;
+      }
       Spacing.Next = TableSpacing::Step::Read;
     }
   }
