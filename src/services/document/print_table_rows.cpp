@@ -12,6 +12,7 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -537,11 +538,16 @@ std::optional<std::pair<int, int>> keep_rows_whole(QTextDocument& Document, cons
   // rounds end; the bound only guards against a layout that never settles.
   int Bound = 1;
   for (const TableSpacing& Spacing : Tables) Bound += Spacing.Table->rows() + 2;
-  for (int Round = 0; Round < Bound; ++Round) {
+  for (int Round = 0;; ++Round) {
     std::vector<std::function<void()>> Steps;
     // The steps of every table in one change: the layout walks the document behind them once.
     for (TableSpacing& Spacing : Tables) step(Rule, Spacing, Steps);
     if (Steps.empty()) break;
+    if (Round == Bound) {
+      static std::atomic_bool IsLogged{false};
+      note_walk_cut_short("of the table rows", std::size_t(Bound), IsLogged);
+      break;
+    }
     Runner([&](QTextCursor&) {
       for (const std::function<void()>& Change : Steps) Change();
     });
