@@ -99,11 +99,21 @@ std::optional<int> first_split_row(const QTextDocument& Document, const QTextTab
   return std::nullopt;
 }
 
+// The space Row holds now (in the formats' units), 0 when none.
+double space_of_row(const QTextTable& Table, int Row) {
+  for (int Column = 0; Column < Table.columns(); ++Column) {
+    std::optional<QTextTableCell> Cell = own_cell(Table, Row, Column);
+    if (Cell) return Cell->format().doubleProperty(COMPUTED_ROW_SPACE_PROPERTY);
+  }
+  return 0;
+}
+
 // Where the paragraph in front of Table ends, as the layout has it, when the table starts on a
-// later page than that paragraph's last line with no break before it: the layout sent the table on,
-// for its first rows do not fit in the rest of that page. Nothing otherwise.
+// later page than that paragraph's last line with no break before it and its first row holds a
+// space: the layout sent the table on, for that row with its space does not fit in the rest of
+// that page, and without it the table may stand there. Nothing otherwise.
 std::optional<QByteArray> sent_on_from(const QTextDocument& Document, const QTextTable& Table, double PageHeight) {
-  if (breaks_before_table(Table, false)) return std::nullopt;
+  if (Table.rows() == 0 || space_of_row(Table, 0) <= 0 || breaks_before_table(Table, false)) return std::nullopt;
   const QTextBlock InFront = Document.findBlock(Table.firstPosition() - 1);
   const QTextLayout* Lines = InFront.isValid() ? InFront.layout() : nullptr;
   if (Lines == nullptr || Lines->lineCount() == 0) return std::nullopt;
@@ -163,15 +173,6 @@ void clear_spaces(QTextTable& Table) {
   QTextTableFormat Format = Table.format();
   Format.clearProperty(COMPUTED_ROW_SPACE_KEY_PROPERTY);
   Table.setFormat(Format);
-}
-
-// The space Row holds now (in the formats' units), 0 when none.
-double space_of_row(const QTextTable& Table, int Row) {
-  for (int Column = 0; Column < Table.columns(); ++Column) {
-    std::optional<QTextTableCell> Cell = own_cell(Table, Row, Column);
-    if (Cell) return Cell->format().doubleProperty(COMPUTED_ROW_SPACE_PROPERTY);
-  }
-  return 0;
 }
 
 // Gives every cell of Row the space Space under it (in the formats' units) in place of the one it
