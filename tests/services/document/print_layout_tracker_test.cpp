@@ -82,6 +82,26 @@ void write_paragraph(QTextCursor& Cursor, int Lines) {
   for (int Line = 0; Line < Lines; ++Line) Cursor.insertText(QStringLiteral("Words of the section fill this line. "));
 }
 
+// A table of an activity and its cost a row, under a bold first row naming the two; IsWrapping:
+// every third activity's name is long enough to wrap.
+void insert_costs_table(QTextCursor& Cursor, int Rows, bool IsWrapping) {
+  QTextCharFormat Bold;
+  Bold.setFontWeight(QFont::Bold);
+  QTextTableFormat Format;
+  Format.setCellPadding(2);
+  QTextTable* Table = Cursor.insertTable(Rows, 2, Format);
+  Table->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("Activity"), Bold);
+  Table->cellAt(0, 1).firstCursorPosition().insertText(QStringLiteral("Cost"), Bold);
+  for (int Row = 1; Row < Rows; ++Row) {
+    Table->cellAt(Row, 0).firstCursorPosition().insertText(
+        IsWrapping && Row % 3 == 0 ? QStringLiteral("Activity %1 with a longer name that wraps").arg(Row)
+                                   : QStringLiteral("Activity %1").arg(Row),
+        QTextCharFormat());
+    Table->cellAt(Row, 1).firstCursorPosition().insertText(QString::number(Row * 250), QTextCharFormat());
+  }
+  Cursor.movePosition(QTextCursor::End);
+}
+
 // Sections of different lengths on small pages, so that several headings end a page: each a
 // heading, paragraphs, and now and then a one-row banner table or a lone picture.
 void write_sections(QTextDocument& Document) {
@@ -471,20 +491,7 @@ void write_plain_proposal(QTextDocument& Document) {
     if (Section % 4 == 3) {
       Cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
       Cursor.insertText(QStringLiteral("Table %1: Costs").arg(Section), Bold);
-      const int Rows = 8 + (Section * 13) % 22;
-      QTextTableFormat Format;
-      Format.setCellPadding(2);
-      QTextTable* Table = Cursor.insertTable(Rows, 2, Format);
-      Table->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("Activity"), Bold);
-      Table->cellAt(0, 1).firstCursorPosition().insertText(QStringLiteral("Cost"), Bold);
-      for (int Row = 1; Row < Rows; ++Row) {
-        Table->cellAt(Row, 0).firstCursorPosition().insertText(
-            Row % 3 == 0 ? QStringLiteral("Activity %1 with a longer name that wraps").arg(Row)
-                         : QStringLiteral("Activity %1").arg(Row),
-            QTextCharFormat());
-        Table->cellAt(Row, 1).firstCursorPosition().insertText(QString::number(Row * 250), QTextCharFormat());
-      }
-      Cursor.movePosition(QTextCursor::End);
+      insert_costs_table(Cursor, 8 + (Section * 13) % 22, true);
     }
   }
   Document.setPageSize(QSizeF(400, PAGE_HEIGHT));
@@ -965,32 +972,18 @@ TEST(PageRuleTracker, EverySeedOfThePageRuleFuzzTargetLeavesThePagesOfAWholePass
 // it is held by the note.
 void write_paired_tables(QTextDocument& Document, double PageHeight) {
   QTextCursor Cursor = start_document(Document);
-  QTextCharFormat Bold;
-  Bold.setFontWeight(QFont::Bold);
-  const auto table = [&](int Rows) {
-    QTextTableFormat Format;
-    Format.setCellPadding(2);
-    QTextTable* Table = Cursor.insertTable(Rows, 2, Format);
-    Table->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("Activity"), Bold);
-    Table->cellAt(0, 1).firstCursorPosition().insertText(QStringLiteral("Cost"), Bold);
-    for (int Row = 1; Row < Rows; ++Row) {
-      Table->cellAt(Row, 0).firstCursorPosition().insertText(QStringLiteral("Activity %1").arg(Row), QTextCharFormat());
-      Table->cellAt(Row, 1).firstCursorPosition().insertText(QString::number(Row * 250), QTextCharFormat());
-    }
-    Cursor.movePosition(QTextCursor::End);
-  };
   for (int Section = 0; Section < 24; ++Section) {
     write_heading(Cursor, QStringLiteral("Section %1").arg(Section));
     write_paragraph(Cursor, 2 + (Section * 7) % 9);
     write_paragraph(Cursor, 1 + (Section * 5) % 6);
     if (Section == 9) {
       Cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
-      table(4);
+      insert_costs_table(Cursor, 4, false);
       QTextBlockFormat Note;
       Note.setAlignment(Qt::AlignHCenter);
       Cursor.setBlockFormat(Note);
       Cursor.insertText(QStringLiteral("The second year costs as follows."), QTextCharFormat());
-      table(6);
+      insert_costs_table(Cursor, 6, false);
     }
   }
   Document.setPageSize(QSizeF(400, PageHeight));
