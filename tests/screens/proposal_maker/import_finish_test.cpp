@@ -48,6 +48,8 @@ const QString GOOD = QStringLiteral("Our village water committees repair every h
                                     "record of each repair.");
 const QString META = QStringLiteral("Here is the section about the water work in the villages of the district.");
 const QString MARKDOWN = QStringLiteral("**Water** for every family in the villages of the district is what we build.");
+// A written section that passes the check beside one the model writes (whose answer is GOOD).
+const QString OTHER = QStringLiteral("The district's schools teach every child to read with books in their own language.");
 const QString META_LINE = QStringLiteral(
     "Automatic check: talks about the task instead of writing it (no 'Here is', 'As an AI', 'Note:')");
 const QString MISSING_LINE = QStringLiteral("Automatic check: the text did not reach the document");
@@ -497,6 +499,68 @@ TEST_F(ImportFinishWithModelTest, TheOrderStaysLockedWhileAPassesCheckIsQueued) 
   EXPECT_TRUE(AtEnd->IsLocked);
   settle(S);
   EXPECT_TRUE(probe(S).is_section_drag_enabled());
+}
+
+// The turn between a pass's last section written and its queue's end is still the pass's: the
+// import never says it stopped writing in between, so the sections stay locked and ⚡ Generate
+// asked in that turn is refused.
+TEST_F(ImportFinishWithModelTest, TheTurnAfterThePassesLastSectionIsStillItsWriting) {
+  const QString REFUSED = QStringLiteral(
+      "The import is still writing the sections of this proposal. ⚡ Generate is available once it has finished.");
+  test::save_organisation_name(QStringLiteral("River Valley Trust"));
+  auto& S = open_ready({{"a", META}, {"d", OTHER}});
+  test::write_section_again(S, "a");
+  ImportGenerationController* Queue = S.import_workflow().import_generation();
+  ASSERT_TRUE(Queue != nullptr && Queue->is_running());
+  bool IsFinished = false;
+  int SaidStoppedBeforeTheEnd = 0;
+  qz::connect(&S.import_workflow(), &ImportWorkflow::WritingChanged, &S, [&](bool IsWriting) {
+    if (!IsWriting && !IsFinished) ++SaidStoppedBeforeTheEnd;
+  });
+  qz::connect(Queue, &ImportGenerationController::QueueFinished, &S, [&] { IsFinished = true; });
+  struct Seen {
+    bool IsQueueRunning;
+    bool IsLocked;
+    bool IsGenerateRefused;
+    bool HasBatch;
+  };
+  std::optional<Seen> InBetween;
+  // The pass's one section is written: what the writer does from here until the queue's end
+  // meets the state this slot sees, its end being queued behind this answer.
+  qz::connect(Queue, &ImportGenerationController::SectionDone, &S, [&] {
+    const bool IsLocked = !probe(S).is_section_drag_enabled();
+    Q_EMIT probe(S).sections_panel()->GenerateRequested({QStringLiteral("Budget")});
+    InBetween = Seen{Queue->is_running(), IsLocked, test::toast_texts_over(S).contains(REFUSED),
+                     S.ai_writing().generation_queue() != nullptr};
+  });
+  ASSERT_TRUE(test::wait_until([&] { return IsFinished; }, 30000));
+  ASSERT_TRUE(InBetween.has_value());
+  EXPECT_TRUE(InBetween->IsQueueRunning);
+  EXPECT_TRUE(InBetween->IsLocked);
+  EXPECT_TRUE(InBetween->IsGenerateRefused) << test::toast_texts_over(S).join(u" | ").toStdString();
+  EXPECT_FALSE(InBetween->HasBatch) << "a batch beside the import's writing";
+  EXPECT_EQ(SaidStoppedBeforeTheEnd, 0);
+  if (AiWriting& Writing = S.ai_writing(); Writing.generation_queue() != nullptr) Writing.on_cancel_requested();
+  settle(S);
+  EXPECT_TRUE(probe(S).is_section_drag_enabled());
+  EXPECT_EQ(S.open_proposal().import_plan()->item("a")->Marker, QStringLiteral("FILLED"));
+}
+
+// A pass that writes some sections only, here one written again, is checked on those: the other
+// sections are the writer's, and what fails in them starts no round that would empty them.
+TEST_F(ImportFinishWithModelTest, ASectionWrittenAgainIsCheckedAloneAndTheOthersStayAsTheyAre) {
+  auto& S = open_ready({{"a", META}, {"c", MARKDOWN}, {"d", OTHER}});
+  const PlanItem C = *S.open_proposal().import_plan()->item("c");
+  test::write_section_again(S, "a");
+  settle(S);
+  ASSERT_TRUE(test::saves_settle(S.open_proposal()));
+  EXPECT_EQ(rewrite_rounds(), 0);
+  EXPECT_EQ(slot_text(*probe(S).editor()->document(), "qz-slot-a-0"), GOOD);
+  EXPECT_EQ(slot_text(*probe(S).editor()->document(), "qz-slot-c-0"), MARKDOWN);
+  const PlanItem* After = S.open_proposal().import_plan()->item("c");
+  ASSERT_NE(After, nullptr);
+  EXPECT_EQ(After->Marker + " " + After->Reason, C.Marker + " " + C.Reason);
+  EXPECT_TRUE(*After == C);
 }
 
 }  // namespace

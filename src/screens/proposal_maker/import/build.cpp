@@ -383,6 +383,7 @@ void ImportWorkflow::store_built_plan(BuiltImport& Built) {
       9000);
 
   forget_import_retries();
+  checked_ids_.reset();
   import_meaning_.reset();
   pending_import_visuals_.clear();
   import_source_hashes_ = std::make_shared<const QSet<quint64>>(Analysis.Outline.SourceShingleHashes);

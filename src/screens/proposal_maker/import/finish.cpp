@@ -191,7 +191,14 @@ oc::DocumentCheck ImportWorkflow::check_import_output() {
 
 bool ImportWorkflow::recheck_import_output() {
   if (!open_.import_plan()) return false;
-  const oc::DocumentCheck Check = check_import_output();
+  oc::DocumentCheck Check = check_import_output();
+  // A run that wrote some sections only is judged on those: the others are read, so that a
+  // section of the run that repeats one of them fails, but what they hold themselves is the
+  // writer's, and neither noted nor written again.
+  if (checked_ids_)
+    std::erase_if(Check.Problems, [this](const std::pair<QString, QStringList>& Entry) {
+      return Entry.first != oc::DOCUMENT_KEY && !checked_ids_->contains(Entry.first);
+    });
   if (Check.IsPassed()) return false;
   const QSet<QString> Slotted = oc::slotted_ids(import_flow::slots_from_plan(*open_.import_plan()));
   QStringList Failing;

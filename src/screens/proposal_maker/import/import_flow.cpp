@@ -296,8 +296,6 @@ void ImportWorkflow::start_import_generation(const import_flow::SlotLists& Slots
       widgets_.editor, StartedPlan, std::move(WriteItem), std::move(Jobs),
       [Self = QPointer<ImportWorkflow>(this)] {
         if (!Self) return;
-        // The queue writes no more once its last section is written, until its finish is queued.
-        Self->say_writing();
         Self->on_import_section_written();
       },
       window_, import_parallelism());

@@ -89,7 +89,10 @@ void ImportGenerationController::cancel() {
 }
 
 bool ImportGenerationController::is_running() const {
-  return !is_cancelled_ && (!pending_.empty() || !workers_.empty());
+  // Until the fill that says QueueFinished, not only until the last answer is taken in: between
+  // the two nothing is pending and no worker runs, yet the run has not ended, and whoever it told
+  // otherwise in that turn would unlock the sections it locks and lock them again.
+  return !is_cancelled_ && !is_finished_;
 }
 
 bool ImportGenerationController::has_running_workers() const { return !running_workers().empty(); }

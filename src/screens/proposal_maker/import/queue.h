@@ -62,6 +62,7 @@ class ImportGenerationController : public QObject {
   // Drops the pending sections and every answer still to come; never reports finished.
   void cancel();
 
+  // From the queue's making until it says QueueFinished (false by then) or is cancelled.
   bool is_running() const;
   bool has_running_workers() const;
   std::vector<QThread*> running_workers() const;

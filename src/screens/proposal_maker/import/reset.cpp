@@ -124,6 +124,7 @@ void ImportWorkflow::regenerate_import_section(const QString& SourceId, bool IsC
                           QString::fromLatin1(proposal::VERSION_TRIGGER_AUTO_REGENERATE)))
     return;
   forget_import_retries(SourceId);
+  checked_ids_ = QSet<QString>{SourceId};
   reset_import_section(SourceId);
   open_.set_plan_item_checked(SourceId, false);
   rewrite_import_sections({SourceId});
@@ -147,6 +148,7 @@ void ImportWorkflow::regenerate_all_import_sections() {
   for (const PlanItem& Item : open_.import_plan()->Items)
     if (Item.Action == QLatin1String(import_plan::ACTION_FILL_AI)) Ids.insert(Item.SourceId);
   forget_import_retries();
+  checked_ids_.reset();
   for (const QString& Id : Ids) reset_import_section(Id);
   rewrite_import_sections(Ids);
 }

@@ -153,6 +153,7 @@ bool ImportWorkflow::resume_import_if_model_ready(bool IsAfterCheck) {
     return false;
   }
   import_recheck_round_ = 0;
+  checked_ids_ = QSet<QString>(Waiting.begin(), Waiting.end());
   const FlagGuard Resuming(is_resuming_import_);
   // No version first: only sections that were never written are written now.
   rewrite_import_sections(QSet<QString>(Waiting.begin(), Waiting.end()));

@@ -359,6 +359,11 @@ class ImportWorkflow : public QObject {
   QPointer<ImportGenerationController> import_generation_;
   std::vector<QPointer<ImportGenerationController>> retired_import_generations_;
   int import_recheck_round_ = 0;
+  // The sections the run being written or checked was asked to write, kept through its rewrite
+  // rounds; none for every section (the import's first pass, everything written again). Its check
+  // judges those alone: a run that writes some sections only (those that waited for the model,
+  // one written again) leaves the others as the writer has them, where a round would empty them.
+  std::optional<QSet<QString>> checked_ids_;
   // Shared with every run's writer; its own mutex guards the screen's changes too.
   std::shared_ptr<import_generation::RetryBudget> import_retries_ = std::make_shared<import_generation::RetryBudget>();
   std::shared_ptr<const QSet<quint64>> import_source_hashes_;
