@@ -3,8 +3,10 @@
 // editor its lock meanwhile, and only the reading of the proposal still open reaches the editor.
 #include "core/background_task.h"
 #include "core/qt_connect.h"
+#include "repositories/answer_repository.h"
 #include "repositories/ngo_profile_repository.h"
 #include "repositories/proposal_repository.h"
+#include "screens/proposal_maker/answers/panel.h"
 #include "screens/proposal_maker/dialogs/header_footer.h"
 #include "screens/proposal_maker/dialogs/page_furniture.h"
 #include "screens/proposal_maker/dialogs/theme.h"
@@ -509,10 +511,20 @@ TEST_F(LargeTextReadingTest, ADroppedReadingStopsOnItsWorkerWithoutTheWindowWait
 // While a long stored text is still being read in, no action writes into the editor: what it
 // wrote would go under the text read, and a save meanwhile stores the stored text. Each tells the
 // writer the proposal is still opening and changes nothing; once the text is in, it is all there
-// and the actions write again.
+// and the actions write again. A selection's rewrite cannot be asked meanwhile: the editor is
+// emptied until the text is read, and then shows it under the reading's lock, over which the
+// selection's toolbar never shows.
 TEST_F(LargeTextReadingTest, AnActionAskedWhileTheTextIsReadChangesNothingAndSaysSo) {
   const QString Html = large_html(QStringLiteral("Water"));
   const std::int64_t Id = store(QStringLiteral("Clean water"), Html);
+  // The Answers tab inserts at the caret, which the empty editor still has while the text is read.
+  AnswerSnippet Snippet;
+  Snippet.Label = QStringLiteral("Water committees");
+  Snippet.BodyHtml = QStringLiteral("<p>Our committees repair every pump.</p>");
+  AnswerRepository Answers;
+  Answers.save(Snippet);
+  ASSERT_TRUE(Snippet.Id.has_value());
+  const int SnippetId = int(*Snippet.Id);
   struct Case {
     const char* Action;  // as the message names it
     std::function<void(ZozozuviVazazScreen&)> Ask;
@@ -527,6 +539,8 @@ TEST_F(LargeTextReadingTest, AnActionAskedWhileTheTextIsReadChangesNothingAndSay
       {"applying the template", [](ZozozuviVazazScreen& S) { S.templates().open_template_picker(); }},
       {"inserting the budget", [](ZozozuviVazazScreen& S) { S.side_panels().on_insert_budget_clicked(); }},
       {"adding the section", [](ZozozuviVazazScreen& S) { S.side_panels().on_section_checkbox_clicked(QStringLiteral("Budget")); }},
+      {"inserting the answer",
+       [SnippetId](ZozozuviVazazScreen& S) { Q_EMIT probe(S).answer_panel()->InsertRequested(SnippetId); }},
   };
   // The picker's choice: the first template, applied to the open proposal.
   Ask->OnDialog = [](QDialog& Dialog) {
@@ -561,6 +575,7 @@ TEST_F(LargeTextReadingTest, AnActionAskedWhileTheTextIsReadChangesNothingAndSay
     QApplication::processEvents();
     EXPECT_TRUE(editor().toPlainText().isEmpty());
     EXPECT_EQ(Proposals.get_by_id(Id)->ContentHtml, Html);
+    EXPECT_EQ(Answers.get(SnippetId)->UsedCount, 0) << "an answer counted as used that went nowhere";
   }
   ASSERT_TRUE(settle());
   EXPECT_EQ(editor().toPlainText(), plain_text_of(Html));
