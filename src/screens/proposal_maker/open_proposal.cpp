@@ -253,7 +253,9 @@ void OpenProposal::adopt(Proposal Record, std::optional<GrantCall> Call, bool Is
   last_saved_at_ = IsNew ? std::nullopt : dates::parse_iso_datetime(record_->UpdatedAt);
   if (Plan) {
     import_plan_ = std::move(Plan);
-    record_->ImportPlanJson = import_plan_->to_json();
+    // The JSON of a large plan takes a share of a second: one the record holds is the plan's own,
+    // made where the plan was.
+    if (record_->ImportPlanJson.isEmpty()) record_->ImportPlanJson = import_plan_->to_json();
   } else {
     std::optional<ImportPlan> Held = load_plan(record_->ImportPlanJson);
     import_plan_ = Held ? std::make_shared<ImportPlan>(std::move(*Held)) : nullptr;

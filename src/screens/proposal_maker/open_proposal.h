@@ -141,8 +141,9 @@ class OpenProposal : public QObject {
   std::optional<Proposal> prepare_to_replace(Proposal Next, bool IsNew);
   // Makes Record the open proposal with Call, the profile of the selected organisation and the
   // import plan Record holds; a stored record counts as saved when its row was. Says Opened.
-  // With Plan, the record opens with that plan (and its JSON written from it), not with the one
-  // it holds: a plan at hand is not written out and read back.
+  // With Plan, the record opens with that plan, not with the one it holds: a plan at hand is not
+  // written out and read back. The record's ImportPlanJson is then Plan's JSON, made by the
+  // caller (the import makes it on its reading's worker), or empty for it to be written from Plan.
   // The caller loads the record's text into the document (within a Loading scope), then, for a
   // record not stored yet, calls store_new().
   void adopt(Proposal Record, std::optional<GrantCall> Call, bool IsNew, std::shared_ptr<ImportPlan> Plan = nullptr);
@@ -272,6 +273,9 @@ class OpenProposal : public QObject {
   void order_plan_items(const QStringList& HeadingOrder);
   // The plan's item with Item's source id becomes Item (as a section's answer left it).
   void replace_plan_item(const PlanItem& Item);
+  // The record's JSON of the plan brought up to the plan, before the record is stored. Public
+  // so that a large plan's JSON can be made on a turn of its own before the save that writes it.
+  void settle_plan_json();
   // While a scope holds one, the plan's changes are said at once but stored once, when the last
   // such scope ends: a turn that changes a large plan several times writes it out once. A save
   // made meanwhile stores the plan as it is then.
@@ -473,8 +477,6 @@ class OpenProposal : public QObject {
   std::function<QString()> html_maker() const;
   // The record takes the plan as it now is, its row too (at the end of a batch); then PlanChanged.
   void keep_import_plan();
-  // The record's JSON of the plan brought up to the plan, before the record is stored.
-  void settle_plan_json();
   // The plan's JSON and row brought up to the plan; a row that cannot be written is said as a
   // failing save.
   void store_import_plan();

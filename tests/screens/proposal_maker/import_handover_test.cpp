@@ -287,6 +287,92 @@ TEST_F(ImportHandOverTest, ASaveAnotherOpenOrAnotherImportInTheMiddleLosesNothin
   }
 }
 
+// The plan is changed on one turn after the built document is in, then stored over the turns
+// that follow it. Another proposal opened (a stored one, or a new blank one) on any turn between
+// them leaves the import's row holding the text it showed and the plan whole, its sections
+// written or waiting, and nothing of the import in the other proposal's row.
+TEST_F(ImportHandOverTest, AnotherOpenWhileThePlanIsStoredLeavesTheImportsRowWholeAndTheOtherUntouched) {
+  Proposal Other;
+  Other.Title = QStringLiteral("Another proposal");
+  Other.ContentHtml = QStringLiteral("<p>Our own words.</p>");
+  const QString Path = write_case(21, 400, 2);
+  // The turns between the plan's change and the end of the hand-over, told apart by what they
+  // leave: the record's JSON of the plan, the save due after a pause. The action is taken on the
+  // Gap-th of them that differs from the one before, until a gap past the hand-over's last.
+  for (const bool IsBlank : {false, true}) {
+    bool IsPastLast = false;
+    for (int Gap = 0; Gap < 8 && !IsPastLast; ++Gap) {
+      SCOPED_TRACE(testing::Message() << (IsBlank ? "a blank proposal" : "a stored proposal") << ", gap " << Gap);
+      const std::int64_t StoredOtherId = Proposals.save(Other);
+      // The import of the turn before stays open until this one opens its proposal.
+      const std::optional<std::int64_t> Before = Screen->open_proposal().id();
+      std::optional<std::int64_t> ImportId;
+      QString Shown;
+      QString PlanJson;
+      QStringList Waiting;
+      int Seen = -1;
+      QString Last;
+      QTimer Ping;
+      Ping.setInterval(0);
+      qz::connect(&Ping, &QTimer::timeout, &Ping, [&] {
+        OpenProposal& Open = Screen->open_proposal();
+        const std::shared_ptr<const ImportPlan> Plan = Open.import_plan();
+        if (ImportId || !Screen->import_workflow().is_handing_over() || !Plan || !Open.record() ||
+            Open.id() == Before || Plan->extra(QStringLiteral("body_size_pt")) == nullptr)
+          return;
+        const QTimer* Pause = test::pause_save_timer(Open);
+        const QString Now = QString::number(Open.record()->ImportPlanJson.size()) +
+                            (Pause != nullptr && Pause->isActive() ? "due" : "");
+        if (Now == std::exchange(Last, Now) || ++Seen < Gap) return;
+        ImportId = Open.id();
+        Shown = editor().toPlainText();
+        PlanJson = Plan->to_json();
+        Waiting = Screen->import_workflow().waiting_import_sections();
+        if (IsBlank)
+          EXPECT_TRUE(Screen->open_blank_proposal());
+        else
+          EXPECT_TRUE(Screen->open_saved_proposal(int(StoredOtherId)));
+      });
+      Ping.start();
+      ASSERT_TRUE(import(Path));
+      Ping.stop();
+      if (!ImportId) {
+        IsPastLast = true;
+        ASSERT_GT(Gap, 1) << "the plan was stored on fewer turns than it takes";
+        continue;
+      }
+      // Without a model every section the import writes waits for it, from the turn the plan changed.
+      EXPECT_FALSE(Waiting.isEmpty());
+      ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
+      EXPECT_FALSE(Screen->is_importing());
+      EXPECT_TRUE(buttons_enabled());
+      EXPECT_NE(Screen->open_proposal().id(), ImportId);
+      EXPECT_EQ(editor().toPlainText().toStdString(), IsBlank ? "" : "Our own words.");
+      const std::optional<Proposal> Untouched = Proposals.get_by_id(StoredOtherId);
+      ASSERT_TRUE(Untouched);
+      EXPECT_EQ(Untouched->ContentHtml, Other.ContentHtml);
+      EXPECT_TRUE(Untouched->ImportPlanJson.isEmpty());
+      if (const std::optional<std::int64_t> BlankId = Screen->open_proposal().id(); IsBlank && BlankId) {
+        const std::optional<Proposal> Blank = Proposals.get_by_id(*BlankId);
+        ASSERT_TRUE(Blank);
+        EXPECT_TRUE(Blank->ImportPlanJson.isEmpty());
+        EXPECT_FALSE(Blank->ContentHtml.contains(QStringLiteral("Section 1")));
+      }
+      // The import's row: the plan as the import left it, the text it showed, and opened again
+      // the sections still to be written wait for the model.
+      const std::optional<Proposal> Stored = Proposals.get_by_id(*ImportId);
+      ASSERT_TRUE(Stored);
+      EXPECT_EQ(Stored->ImportPlanJson, PlanJson);
+      ASSERT_TRUE(Screen->open_saved_proposal(int(*ImportId)));
+      ASSERT_TRUE(test::wait_until([this] { return !Screen->is_reading_text(); }));
+      EXPECT_EQ(editor().toPlainText(), Shown);
+      EXPECT_EQ(Screen->import_workflow().waiting_import_sections(), Waiting);
+      ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
+    }
+    EXPECT_TRUE(IsPastLast) << "the hand-over did not end within the gaps tried";
+  }
+}
+
 // A key typed into the editor, as the keyboard sends it.
 void type_key(ProposalEditor& Editor, const QString& Text) {
   QKeyEvent Event(QEvent::KeyPress, 0, Qt::NoModifier, Text);

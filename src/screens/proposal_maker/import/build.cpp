@@ -71,6 +71,18 @@ double unify_body_size_of(QTextDocument& Document) {
 
 }  // namespace
 
+// The steps that store the plan after the hand-over: the import, the open proposal's adoptions
+// when its document went in, and the batch that holds the plan's row for the save that ends them.
+struct ImportWorkflow::StoringPlan {
+  StoringPlan(OpenProposal& Open, std::shared_ptr<BuiltImport> Import, std::uint64_t AdoptedThen)
+      : Built(std::move(Import)), Adopted(AdoptedThen) {
+    Batch.emplace(Open);
+  }
+  std::shared_ptr<BuiltImport> Built;
+  std::uint64_t Adopted = 0;
+  std::optional<OpenProposal::PlanBatch> Batch;
+};
+
 bool ImportWorkflow::is_reread_dropped(bool IsReread, std::optional<std::int64_t> RereadProposalId) const {
   // A re-read rebuilds the proposal it was asked for; another one opened meanwhile keeps its text.
   if (!IsReread || !RereadProposalId || (open_.record() && open_.record()->Id.value_or(0) == *RereadProposalId))
@@ -80,35 +92,21 @@ bool ImportWorkflow::is_reread_dropped(bool IsReread, std::optional<std::int64_t
   return true;
 }
 
-void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, const QString& SourcePath,
-                                     const QString& ForcedKind, bool IsReread,
-                                     std::optional<std::int64_t> RereadProposalId) {
-  if (open_.is_ending()) return;
-  import_worker_ = nullptr;
-  if (!import_context_ || !Analysis) {
-    set_import_busy(false);
-    import_context_.reset();
-    return;
-  }
-  const std::shared_ptr<ImportContext> Frozen = std::move(import_context_);
-  import_context_.reset();
-  if (is_reread_dropped(IsReread, RereadProposalId)) {
-    set_import_busy(false);
-    return;
-  }
-
+std::shared_ptr<ImportWorkflow::ReadyImport> ImportWorkflow::make_ready_import(
+    std::shared_ptr<ImportAnalysis> Analysis, std::shared_ptr<ImportContext> Frozen, const QString& SourcePath,
+    const QString& ForcedKind, const std::optional<RereadOf>& Reread) {
   const ImportedProposal& Imported = Analysis->Imported;
   const std::optional<GrantCall>& Call = Frozen->Context.GrantCall;
   QString Kind = Analysis->Classification.Kind;
   if (scenario_short_label(Kind).isEmpty()) Kind = QString::fromLatin1(import_template::KIND_PROPOSAL);
   if (!scenario_short_label(ForcedKind).isEmpty()) Kind = ForcedKind;
   const QString ShortLabel = scenario_short_label(Kind);
-  IsReread = IsReread && open_.record().has_value();
-  const QString FileName = IsReread && !open_.record()->ImportedFrom.isEmpty() ? open_.record()->ImportedFrom
-                                                                                  : QFileInfo(SourcePath).fileName();
+  const bool IsReread = Reread.has_value();
+  const QString FileName =
+      IsReread && !Reread->ImportedFrom.isEmpty() ? Reread->ImportedFrom : QFileInfo(SourcePath).fileName();
   const NGOProfile Profile = Frozen->Context.NgoProfile.value_or(NGOProfile{});
-  const QString Title = imported_file::imported_title(Kind, IsReread, IsReread ? open_.record()->Title : QString(), Imported.Title,
-                                       SourcePath, Call, Profile.NGOName);
+  const QString Title = imported_file::imported_title(Kind, IsReread, IsReread ? Reread->Title : QString(), Imported.Title,
+                                                      SourcePath, Call, Profile.NGOName);
   const QString DonorName = Call ? Call->DonorName : QString();
   QString Cover;
   if (Kind == QLatin1String(import_template::KIND_OUTLINE)) {
@@ -119,17 +117,11 @@ void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, c
   const bool IsDayFirst =
       imported_file::is_day_first_format(LocaleService::instance().format_configured_date(QDate(2026, 3, 4)));
 
-  PreparedImport Prepared;
-  try {
-    Prepared = import_pipeline::prepare_import(*Analysis, Kind, Frozen->Outline, Profile, Call, std::nullopt, Title,
-                                               QDate::currentDate(), IsDayFirst, logo_uri(Profile), Cover);
-  } catch (const ImportGateError& E) {
-    on_import_failed(E.message());
-    return;
-  }
+  PreparedImport Prepared = import_pipeline::prepare_import(*Analysis, Kind, Frozen->Outline, Profile, Call, std::nullopt,
+                                                            Title, QDate::currentDate(), IsDayFirst, logo_uri(Profile), Cover);
 
   ImportPlan& Plan = Prepared.Plan;
-  const json_text::Json OutlineJson = Analysis->Outline.to_json();
+  json_text::Json OutlineJson = Analysis->Outline.to_json();
   json_text::Json RequirementsJson = json_text::Json::object();
   for (const auto& [SourceId, Requirement] : Prepared.Requirements)
     RequirementsJson[SourceId.toStdString()] = Requirement.to_json();
@@ -152,28 +144,63 @@ void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, c
                      : QStringLiteral(" (") + Analysis->Classification.Description + QStringLiteral(")")) +
                 QStringLiteral(".");
   Plan.Notes.insert(0, KindNote);
-  import_flow::store_plan_extras(Plan, OutlineJson, RequirementsJson, Prepared.Build.Slots);
+  import_flow::store_plan_extras(Plan, std::move(OutlineJson), std::move(RequirementsJson), Prepared.Build.Slots);
   json_text::Json Foreign = json_text::Json::array();
   for (const QString& Name : Analysis->Outline.ForeignNames) Foreign.push_back(Name.toStdString());
   Plan.set_extra(QStringLiteral("foreign_names"), std::move(Foreign));
-  const QString UntouchedHtml = imported_file::resolve_imported_fonts(Imported);
-  const QString BuiltHtml = imported_file::resolve_fonts_in(Prepared.Build.Html, Imported);
 
-  // The proposal is opened on the next turn: on a large import, deciding the plan and storing the
-  // proposal each take a noticeable share of a second. No other import starts meanwhile.
   auto Ready = std::make_shared<ReadyImport>();
+  // A new proposal is stored with its plan as it now stands: its JSON, which takes a share of a
+  // second for a large source, is written here too. A re-read's plan changes before it is stored.
+  if (!IsReread) Ready->PlanJson = Plan.to_json();
   Ready->Analysis = std::move(Analysis);
   Ready->Prepared = std::make_shared<PreparedImport>(std::move(Prepared));
-  Ready->Frozen = Frozen;
+  Ready->Frozen = std::move(Frozen);
   Ready->Kind = Kind;
   Ready->ShortLabel = ShortLabel;
   Ready->FileName = FileName;
   Ready->Title = Title;
   Ready->DonorName = DonorName;
-  Ready->UntouchedHtml = UntouchedHtml;
-  Ready->BuiltHtml = BuiltHtml;
   Ready->IsReread = IsReread;
+  return Ready;
+}
+
+void ImportWorkflow::on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, std::shared_ptr<ReadyImport> Ready,
+                                     const QString& SourcePath, const QString& ForcedKind, bool IsReread,
+                                     std::optional<std::int64_t> RereadProposalId) {
+  if (open_.is_ending()) return;
+  import_worker_ = nullptr;
+  if (!import_context_ || (!Analysis && !Ready)) {
+    set_import_busy(false);
+    import_context_.reset();
+    return;
+  }
+  std::shared_ptr<ImportContext> Frozen = std::move(import_context_);
+  import_context_.reset();
+  if (is_reread_dropped(IsReread, RereadProposalId)) {
+    set_import_busy(false);
+    return;
+  }
+  if (!Ready) {
+    // A re-read is made here, not on its worker: the built document carries the open proposal's
+    // title, which the writer may have changed while the kept copy was read.
+    std::optional<RereadOf> Reread;
+    if (IsReread && open_.record()) Reread = RereadOf{open_.record()->Title, open_.record()->ImportedFrom};
+    try {
+      Ready = make_ready_import(std::move(Analysis), std::move(Frozen), SourcePath, ForcedKind, Reread);
+    } catch (const ImportGateError& E) {
+      on_import_failed(E.message());
+      return;
+    }
+  }
+  // The fonts an imported file embeds are registered by the interface thread.
+  const ImportedProposal& Imported = Ready->Analysis->Imported;
+  Ready->UntouchedHtml = imported_file::resolve_imported_fonts(Imported);
+  Ready->BuiltHtml = imported_file::resolve_fonts_in(Ready->Prepared->Build.Html, Imported);
   Ready->RereadProposalId = RereadProposalId;
+
+  // The proposal is opened on the next turn: on a large import, storing the proposal takes a
+  // noticeable share of a second. No other import starts meanwhile.
   is_opening_import_ = true;
   QTimer::singleShot(0, this, [this, Ready] {
     guarded(QStringLiteral("import open"), [&] {
@@ -217,6 +244,8 @@ void ImportWorkflow::open_imported_proposal(ReadyImport& Ready) {
     Record.ImportedFrom = FileName;
     Record.PreserveSourceFormatting = Imported.PreserveSourceFormatting;
     Record.ImportKind = Kind;
+    // The plan's JSON, made with the plan on the reading's worker.
+    Record.ImportPlanJson = Ready.PlanJson;
     // The source's header, footer, page numbers and margins where it gave them.
     apply_source_page_setup(Record, Imported);
     // An open refused (the open proposal's pending save failed) adopts nothing, and one that failed
@@ -301,6 +330,8 @@ void ImportWorkflow::start_document_reading(BuiltImport Built, const QString& Bu
 }
 
 void ImportWorkflow::drop_document_reading() {
+  // The plan stored after the hand-over: the save made before the text is replaced held it.
+  storing_.reset();
   if (!document_reading_.is_active()) return;
   if (!document_reading_.is_in_editor())
     log_exception(QStringLiteral("import build"),
@@ -334,11 +365,15 @@ void ImportWorkflow::continue_hand_over(std::uint64_t Generation, HandOverStep S
       return;
     }
     const std::shared_ptr<BuiltImport> Built = hand_over_.Built;
+    const std::uint64_t Adopted = hand_over_.Adopted;
     // The sections' writing changes the document: the editor takes its changes from here.
     document_reading_.end();
+    storing_ = std::make_shared<StoringPlan>(open_, Built, Adopted);
     store_built_plan(*Built);
+    schedule_storing(StoringStep::PlanJson);
   } catch (const std::exception& E) {
     log_exception(QStringLiteral("import build"), E);
+    storing_.reset();
     document_reading_.end();
     stop_before_install();
   }
@@ -361,9 +396,9 @@ void ImportWorkflow::store_built_plan(BuiltImport& Built) {
   const QString& FileName = Built.FileName;
   const QString& ShortLabel = Built.ShortLabel;
   const bool HasGrantCall = Built.HasGrantCall;
-  // The plan, body size included, is stored once, as the section writing leaves it: by the save
-  // of the built content, whose worker writes the row with it, started before the batch ends.
-  OpenProposal::PlanBatch Batch(open_);
+  // Every change of the plan is made in this one turn, the sections' writing started with them:
+  // the steps that follow only store it, so a proposal opened or closed in between saves the plan
+  // whole, its sections written or waiting.
   if (Built.IsPlanOpen)
     close_import_report();
   else
@@ -391,11 +426,53 @@ void ImportWorkflow::store_built_plan(BuiltImport& Built) {
   const json_text::Json* Outline = open_.import_plan()->extra(QStringLiteral("outline"));
   start_import_generation(Prepared.Build.Slots, Requirements, Outline, Analysis.Outline.ForeignNames,
                           import_source_hashes_);
-  open_.save_in_background();
-  // That save holds every change of the hand-over: the one after a pause would store it again.
-  open_.cancel_pending_save();
-  // Last: the markers are painted after their pause from here, on a turn of their own.
-  ensure_review_markers();
+}
+
+void ImportWorkflow::schedule_storing(StoringStep Step) {
+  // As the hand-over's steps: the input that came meanwhile is read first.
+  QTimer::singleShot(proposal_maker_screen::INPUT_FIRST_MS, this,
+                     [this, Storing = std::weak_ptr<StoringPlan>(storing_), Step] {
+                       guarded(QStringLiteral("import plan store"), [&] { continue_storing(Storing.lock(), Step); });
+                     });
+}
+
+void ImportWorkflow::continue_storing(const std::shared_ptr<StoringPlan>& Storing, StoringStep Step) {
+  if (!Storing || Storing != storing_) return;
+  // Another proposal opened, or this one closed, since the plan was changed: that open or close
+  // saved it with the plan (a save stores the plan as it then is), and nothing is left to do.
+  if (open_.is_ending() || !open_.record() || open_.adopted_count() != Storing->Adopted ||
+      open_.record()->Id != Storing->Built->ProposalId) {
+    storing_.reset();
+    return;
+  }
+  try {
+    switch (Step) {
+      case StoringStep::PlanJson:
+        // The plan's JSON of a large import takes a turn of its own, the save's copy of the
+        // document the next one.
+        open_.settle_plan_json();
+        schedule_storing(StoringStep::Save);
+        return;
+      case StoringStep::Save:
+        // The plan, body size included, is stored once, as the section writing leaves it: by the
+        // save of the built content, whose worker writes the row with it, started before the
+        // batch ends.
+        open_.save_in_background();
+        // That save holds every change of the hand-over: the one after a pause would store it again.
+        open_.cancel_pending_save();
+        Storing->Batch.reset();
+        schedule_storing(StoringStep::Markers);
+        return;
+      case StoringStep::Markers:
+        storing_.reset();
+        // Last: the markers are painted after their pause from here, on a turn of their own.
+        ensure_review_markers();
+        return;
+    }
+  } catch (const std::exception& E) {
+    log_exception(QStringLiteral("import plan store"), E);
+    storing_.reset();
+  }
 }
 
 }  // namespace qz

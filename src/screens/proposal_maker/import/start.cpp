@@ -32,7 +32,7 @@ namespace qz {
 namespace {
 
 // What one reading ended with: the analysis, or the text for the user when there is none.
-struct ImportReading {
+struct ImportRead {
   std::shared_ptr<ImportAnalysis> Analysis;
   QString Message;
 };
@@ -47,7 +47,7 @@ QString could_not_import(const QString& What) {
 // then): every failure ends in a text for the user. A document too long for the editor is
 // refused by its reader, which stops at the limit, before the window would have to take it in;
 // the refusal names the file as the writer chose it (FileName).
-ImportReading read_import(const QString& FilePath, const QString& FileName) {
+ImportRead read_import(const QString& FilePath, const QString& FileName) {
   std::shared_ptr<ImportAnalysis> Result;
   QString Message;
   try {
@@ -71,6 +71,32 @@ ImportReading read_import(const QString& FilePath, const QString& FileName) {
 }
 
 }  // namespace
+
+struct ImportWorkflow::ImportReading {
+  std::shared_ptr<ImportAnalysis> Analysis;
+  std::shared_ptr<ReadyImport> Ready;
+  QString Message;
+};
+
+void ImportWorkflow::prepare_new_import(ImportReading& Reading, std::shared_ptr<ImportContext> Frozen,
+                                        const QString& FilePath) {
+  // Every failure ends in a text for the user, as the reading's own do; a stop goes through.
+  try {
+    Reading.Ready = make_ready_import(std::move(Reading.Analysis), std::move(Frozen), FilePath, QString(), std::nullopt);
+    return;
+  } catch (const background::CancelledError&) {
+    throw;
+  } catch (const ImportGateError& E) {
+    Reading.Message = E.message();
+  } catch (const std::exception& E) {
+    log_exception(QStringLiteral("import reading"), E);
+    Reading.Message = could_not_import(QString::fromUtf8(E.what()));
+  } catch (...) {
+    log_exception(QStringLiteral("import reading"), QStringLiteral("unknown error"));
+    Reading.Message = could_not_import(QStringLiteral("unknown error"));
+  }
+  Reading.Analysis.reset();
+}
 
 std::shared_ptr<ImportWorkflow::ImportContext> ImportWorkflow::ImportContext::frozen(
     const NGOProfile& Profile, std::optional<GrantCall> Call, std::optional<std::int64_t> GrantCallId) {
@@ -106,11 +132,20 @@ void ImportWorkflow::start_import_reading(const QString& Path, const QString& Fi
   set_import_busy(true, FileName);
   // The open proposal keeps it too: the screen's end and the quit cancel and join it.
   const bool IsReread = RereadProposalId.has_value();
-  QThread* Worker = background::run<ImportReading>(
-      this, QStringLiteral("import reading"), [Path, FileName] { return read_import(Path, FileName); },
+  QThread* Worker = background::run<ImportWorkflow::ImportReading>(
+      this, QStringLiteral("import reading"),
+      [Path, FileName, Frozen = import_context_, IsReread] {
+        ImportRead Read = read_import(Path, FileName);
+        ImportWorkflow::ImportReading Reading{std::move(Read.Analysis), nullptr, std::move(Read.Message)};
+        // A new import is made into its proposal here, its plan's JSON and the source's outline in
+        // it: plain data that would hold the window for a share of a second on a large source.
+        if (Reading.Analysis && !IsReread && Frozen) prepare_new_import(Reading, Frozen, Path);
+        return Reading;
+      },
       [this, Path, ForcedKind, IsReread, RereadProposalId](ImportReading Read) {
-        if (Read.Analysis)
-          on_import_ready(std::move(Read.Analysis), Path, ForcedKind, IsReread, RereadProposalId);
+        if (Read.Analysis || Read.Ready)
+          on_import_ready(std::move(Read.Analysis), std::move(Read.Ready), Path, ForcedKind, IsReread,
+                          RereadProposalId);
         else
           on_import_failed(Read.Message);
       });

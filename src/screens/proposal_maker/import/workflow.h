@@ -67,12 +67,13 @@ class ImportWorkflow : public QObject {
   bool is_importing() const {
     return is_import_worker_running() || document_reading_.is_active() || is_handing_over();
   }
-  // True from the turn the reading's result is taken in until the turn the built document's plan
-  // is stored and its sections' writing started (the worker that reads the built document aside):
+  // True from the turn the reading's result is taken in until the turn after the built document's
+  // plan is stored with its save, its sections' writing started (the worker that reads the built
+  // document aside):
   // the hand-over is spread over turns of the event loop. Public for the tests alone (the screen
   // reads is_importing()): they wait for the hand-over's last turn, which says nothing when it
   // ends, and check a step taken in the middle of it.
-  bool is_handing_over() const { return is_opening_import_ || document_reading_.is_in_editor(); }
+  bool is_handing_over() const { return is_opening_import_ || document_reading_.is_in_editor() || storing_ != nullptr; }
   // Whether a finished pass's check, or the tidy and save that follow it, is queued and has not
   // run yet. Public because a test waits for the end of a pass that way: the writer sees it only
   // as the sections staying locked until then.
@@ -130,7 +131,8 @@ class ImportWorkflow : public QObject {
   // The proposal the built document is being read for is about to be replaced or closed: the
   // reading is asked to stop, its result is dropped (or the hand-over of a document already in
   // stops where it stands), and its hold on the editor ends now (the proposal opened next holds
-  // the editor with its own). Nothing when no document is being read or handed over.
+  // the editor with its own). The plan's storing after the hand-over stops too: the save made
+  // before the text is replaced stores it. Nothing when no document is being read or handed over.
   void drop_document_reading();
 
   // ---- Public only because a test reaches them: nothing the writer sees or the store keeps
@@ -162,8 +164,8 @@ class ImportWorkflow : public QObject {
   void ModelCheckWanted();
   // An import's proposal is about to be built.
   void ImportStarted();
-  // The import's new proposal Record (IsNew: not stored yet) is to be opened with Call and Plan;
-  // once this returns, the open proposal's adopted_count() has moved when it opened, and the
+  // The import's new proposal Record (IsNew: not stored yet) is to be opened with Call and Plan,
+  // whose JSON the record's ImportPlanJson holds already; once this returns, the open proposal's adopted_count() has moved when it opened, and the
   // record has its row when it was stored. IsTextToFollow: the built document is put in once it
   // is read, and the editor shows none of the record's text until then.
   void OpenWanted(const Proposal& Record, const std::optional<GrantCall>& Call, bool IsNew,
@@ -250,11 +252,12 @@ class ImportWorkflow : public QObject {
   bool recheck_import_output();
   // The watchdog's slot: ends a checking display that is still showing.
   void on_import_check_overdue();
-  // Turns a finished reading into the proposal the writer works on: a new one, or with IsReread
-  // the open one rebuilt as ForcedKind. A re-read whose proposal (RereadProposalId) is no longer
-  // open is dropped.
-  void on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, const QString& SourcePath,
-                       const QString& ForcedKind = {}, bool IsReread = false,
+  // Turns a finished reading into the proposal the writer works on: a new one (Ready, made on the
+  // reading's worker), or with IsReread the open one rebuilt from Analysis as ForcedKind. A
+  // re-read whose proposal (RereadProposalId) is no longer open is dropped.
+  struct ReadyImport;
+  void on_import_ready(std::shared_ptr<ImportAnalysis> Analysis, std::shared_ptr<ReadyImport> Ready,
+                       const QString& SourcePath, const QString& ForcedKind = {}, bool IsReread = false,
                        std::optional<std::int64_t> RereadProposalId = std::nullopt);
   // Ends the reading and shows Message in the "Import Proposal" warning.
   void on_import_failed(const QString& Message);
@@ -294,6 +297,25 @@ class ImportWorkflow : public QObject {
     // The body text's size the reading gave the document (0 when it could not).
     double BodySizePt = 0.0;
   };
+  // What a reading's worker hands over: the analysis and, for a new import, what it was made
+  // into; or the text for the user when the file could not be imported.
+  struct ImportReading;
+  // What a re-read takes of the open proposal when its result comes in.
+  struct RereadOf {
+    QString Title;
+    QString ImportedFrom;
+  };
+  // The analysis of a file read from SourcePath made into a proposal's kind, title, plan and built
+  // document, with the organisation context Frozen at the click: plain data, on any thread (the
+  // reading's worker for a new import). Reread: the open proposal read again as ForcedKind. The
+  // fonts are left unresolved (BuiltHtml, UntouchedHtml empty). Throws ImportGateError.
+  static std::shared_ptr<ReadyImport> make_ready_import(std::shared_ptr<ImportAnalysis> Analysis,
+                                                        std::shared_ptr<ImportContext> Frozen,
+                                                        const QString& SourcePath, const QString& ForcedKind,
+                                                        const std::optional<RereadOf>& Reread);
+  // On the reading's worker: Reading's analysis of the file at FilePath made into its new
+  // proposal (make_ready_import), or the text for the user when that fails.
+  static void prepare_new_import(ImportReading& Reading, std::shared_ptr<ImportContext> Frozen, const QString& FilePath);
   // What a handled reading carries to the turn that opens its proposal.
   struct ReadyImport {
     std::shared_ptr<ImportAnalysis> Analysis;
@@ -306,6 +328,8 @@ class ImportWorkflow : public QObject {
     QString DonorName;
     QString UntouchedHtml;
     QString BuiltHtml;
+    // The plan's JSON as the new proposal is stored with it; empty for a re-read.
+    QString PlanJson;
     bool IsReread = false;
     std::optional<std::int64_t> RereadProposalId;
   };
@@ -324,9 +348,18 @@ class ImportWorkflow : public QObject {
   void continue_hand_over(std::uint64_t Generation, HandOverStep Step);
   // The step on a later turn.
   void schedule_hand_over(HandOverStep Step);
-  // The pages of the built document as it now stands; the plan stored and the writing started.
+  // The pages of the built document as it now stands.
   void lay_out_built_pages();
+  // The plan changed as the import leaves it, the writer told and the sections' writing started,
+  // all on one turn; the turns after it store the plan (continue_storing).
   void store_built_plan(BuiltImport& Built);
+  // The steps that follow store_built_plan, each on a turn of its own: the plan's JSON, the save
+  // that writes it with the text, the review markers. Dropped, with nothing left to do, once
+  // another proposal opened or this one closed.
+  enum class StoringStep { PlanJson, Save, Markers };
+  struct StoringPlan;
+  void schedule_storing(StoringStep Step);
+  void continue_storing(const std::shared_ptr<StoringPlan>& Storing, StoringStep Step);
   // The source id of the imported section whose range holds the block under ViewportPoint, or "".
   QString import_section_at(const QPoint& ViewportPoint) const;
   // The names of the present checklist rows that have a heading, each row followed by its
@@ -393,6 +426,8 @@ class ImportWorkflow : public QObject {
     std::uint64_t Adopted = 0;
   };
   HandOver hand_over_;
+  // The plan being stored after the hand-over; null otherwise.
+  std::shared_ptr<StoringPlan> storing_;
   // The pass whose check ended and whose tidy waits for its turn: the plan it was checked with,
   // and the open proposal's adoptions then (another proposal opened meanwhile drops the tidy).
   struct Finishing {

@@ -266,11 +266,11 @@ bool insert_section_visuals(QTextDocument& Document, const QString& SourceId, co
   return true;
 }
 
-void store_plan_extras(ImportPlan& Plan, const std::optional<json_text::Json>& OutlineJson,
-                       const std::optional<json_text::Json>& Requirements, const std::optional<SlotLists>& Slots) {
+void store_plan_extras(ImportPlan& Plan, std::optional<json_text::Json> OutlineJson,
+                       std::optional<json_text::Json> Requirements, const std::optional<SlotLists>& Slots) {
   const auto put = [&](const char* Key, json_text::Json Value) { Plan.set_extra(QString::fromLatin1(Key), std::move(Value)); };
-  if (OutlineJson) put("outline", *OutlineJson);
-  if (Requirements) put("requirements", *Requirements);
+  if (OutlineJson) put("outline", std::move(*OutlineJson));
+  if (Requirements) put("requirements", std::move(*Requirements));
   if (Slots) {
     json_text::Json Object = json_text::Json::object();
     for (const auto& [SourceId, Entries] : *Slots) {

@@ -155,9 +155,10 @@ bool insert_section_visuals(QTextDocument& Document, const QString& SourceId, co
 // ---- plan extras ----
 
 // Sets the plan's "outline", "requirements" and "slots" extras from the arguments given; an
-// absent argument leaves its extra as it was. Nothing is checked or saved.
-void store_plan_extras(ImportPlan& Plan, const std::optional<json_text::Json>& OutlineJson = std::nullopt,
-                       const std::optional<json_text::Json>& Requirements = std::nullopt,
+// absent argument leaves its extra as it was. Nothing is checked or saved. The JSON given is
+// moved in: a large source's outline is not copied.
+void store_plan_extras(ImportPlan& Plan, std::optional<json_text::Json> OutlineJson = std::nullopt,
+                       std::optional<json_text::Json> Requirements = std::nullopt,
                        const std::optional<SlotLists>& Slots = std::nullopt);
 // The slot lists kept in the plan's "slots" extra; empty when there are none. Throws
 // std::invalid_argument for any other shape than store_plan_extras writes.
