@@ -15,6 +15,10 @@
 //   build/bench/export_pdf SHAPE   (the plain shapes whose name holds SHAPE, nothing else)
 //   build/bench/export_pdf --plain-once SECTIONS [OUT.pdf]   (one export of the plain proposal,
 //                                   nothing else: for counting instructions, or comparing builds)
+//   build/bench/export_pdf --once SHAPE SECTIONS [OUT.pdf]   (one export of the first plain shape
+//                                   whose name holds SHAPE, of SECTIONS sections, nothing else:
+//                                   for a profile of that shape; the timed run prints the sections
+//                                   of each size)
 //   build/bench/export_pdf --layouts   (the layouts of the page rules only, untimed: the proposal
 //                                   whose headings end pages and the plain proposal, each of a
 //                                   hundred and two hundred pages)
@@ -47,6 +51,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "bench_export_command.h"
 #include "bench_support.h"
@@ -220,9 +225,10 @@ void time_plain_shape(const PlainShape& Shape, const QTemporaryDir& Dir) {
   }
   const Timing Hundred = time_export(Shape.Html(Sections), Name, Dir, true);
   const Timing TwoHundred = time_export(Shape.Html(2 * Sections), Name, Dir, true);
-  std::printf("%s: growth from %d to %d office pages (%d to %d of ours): %.2fx (aim: at most 2.05x)\n", Shape.Name,
-              Hundred.OfficePages, TwoHundred.OfficePages, Hundred.Pages, TwoHundred.Pages,
-              TwoHundred.ExportMs / Hundred.ExportMs);
+  std::printf("%s: growth from %d to %d office pages (%d to %d of ours, %d to %d sections): %.2fx (aim: at most "
+              "2.05x)\n",
+              Shape.Name, Hundred.OfficePages, TwoHundred.OfficePages, Hundred.Pages, TwoHundred.Pages, Sections,
+              2 * Sections, TwoHundred.ExportMs / Hundred.ExportMs);
   if (TwoHundred.OfficeMs) {
     std::printf("%s at %d office pages: export / soffice = %.2f (aim: under 0.30)\n", Shape.Name, TwoHundred.OfficePages,
                 TwoHundred.ExportMs / *TwoHundred.OfficeMs);
@@ -245,6 +251,20 @@ void time_command(int Sections, const QTemporaryDir& Dir) {
 
 constexpr int COMMAND_SECTIONS = 76;
 
+// Plain proposals as an office writer makes them, no break of the writer's: tables, lists,
+// pictures and empty lines; a list closing every section and a table every fifth; prose and
+// tables only; two generated mixes.
+const std::vector<PlainShape>& plain_shapes() {
+  static const std::vector<PlainShape> Shapes = {
+      {"plain proposal", bench::plain_proposal_html, PLAIN_SECTIONS_PER_HUNDRED_OFFICE_PAGES},
+      {"lists closing sections", [](int Sections) { return shapes::closing_lists_html(Sections, true); }, 0},
+      {"prose and tables", [](int Sections) { return shapes::closing_lists_html(Sections, false); }, 0},
+      {"generated mix 20", [](int Sections) { return shapes::mixed_proposal_html(20, Sections, mix_furniture()); }, 0},
+      {"generated mix 23", [](int Sections) { return shapes::mixed_proposal_html(23, Sections, mix_furniture()); }, 0},
+  };
+  return Shapes;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -261,6 +281,17 @@ int main(int argc, char** argv) {
                           argc == 4 ? QString::fromLocal8Bit(argv[3]) : Dir.filePath(QStringLiteral("plain.pdf")));
     return 0;
   }
+  if ((argc == 4 || argc == 5) && QByteArray(argv[1]) == "--once") {
+    const QString Wanted = QString::fromLocal8Bit(argv[2]);
+    for (const PlainShape& Shape : plain_shapes()) {
+      if (!QString::fromLatin1(Shape.Name).contains(Wanted)) continue;
+      PdfExporter().export_(bench::bench_proposal(Shape.Html(QByteArray(argv[3]).toInt())),
+                            argc == 5 ? QString::fromLocal8Bit(argv[4]) : Dir.filePath(QStringLiteral("once.pdf")));
+      return 0;
+    }
+    std::fprintf(stderr, "no plain shape's name holds %s\n", argv[2]);
+    return 1;
+  }
   if (argc == 2 && QByteArray(argv[1]) == "--layouts") {
     count_layouts(bench::kept_headings_proposal_html(KEPT_SECTIONS_PER_HUNDRED_PAGES), QStringLiteral("kept headings, 100 pages"));
     count_layouts(bench::kept_headings_proposal_html(2 * KEPT_SECTIONS_PER_HUNDRED_PAGES),
@@ -274,17 +305,7 @@ int main(int argc, char** argv) {
   const QString Only = argc == 2 ? QString::fromLocal8Bit(argv[1]) : QString();
   if (Only.isEmpty()) time_command(COMMAND_SECTIONS, Dir);
   if (Only.isEmpty()) time_sections_and_kept_headings(Dir);
-  // Plain proposals as an office writer makes them, no break of the writer's: tables, lists,
-  // pictures and empty lines; a list closing every section and a table every fifth; prose and
-  // tables only.
-  const PlainShape Shapes[] = {
-      {"plain proposal", bench::plain_proposal_html, PLAIN_SECTIONS_PER_HUNDRED_OFFICE_PAGES},
-      {"lists closing sections", [](int Sections) { return shapes::closing_lists_html(Sections, true); }, 0},
-      {"prose and tables", [](int Sections) { return shapes::closing_lists_html(Sections, false); }, 0},
-      {"generated mix 20", [](int Sections) { return shapes::mixed_proposal_html(20, Sections, mix_furniture()); }, 0},
-      {"generated mix 23", [](int Sections) { return shapes::mixed_proposal_html(23, Sections, mix_furniture()); }, 0},
-  };
-  for (const PlainShape& Shape : Shapes) {
+  for (const PlainShape& Shape : plain_shapes()) {
     if (QString::fromLatin1(Shape.Name).contains(Only)) time_plain_shape(Shape, Dir);
   }
   return 0;

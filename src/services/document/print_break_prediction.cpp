@@ -20,6 +20,33 @@
 #include <utility>
 
 namespace qz::print_layout::detail {
+namespace {
+
+// The spacer line of a table laid out alone, as first made: one layout unit tall.
+QTextBlockFormat spacer_line() {
+  QTextBlockFormat Line;
+  Line.setLineHeight(1.0 / 64.0, QTextBlockFormat::FixedHeight);
+  return Line;
+}
+
+// The first table of Scratch, found through its blocks: while a change is under way the frames of
+// the copy it put in are not among the root frame's children yet.
+QTextTable* table_put_in(QTextDocument& Scratch) {
+  for (QTextBlock Block = Scratch.begin(); Block.isValid(); Block = Block.next()) {
+    if (auto* Table = qobject_cast<QTextTable*>(Scratch.objectForFormat(Block.charFormat()))) return Table;
+  }
+  return nullptr;
+}
+
+void clear_table_break(QTextTable& Table) {
+  QTextTableFormat Own = Table.format();
+  if (!Own.hasProperty(QTextFormat::PageBreakPolicy)) return;
+  Own.clearProperty(QTextFormat::PageBreakPolicy);
+  Own.clearProperty(COMPUTED_PAGE_BREAK_PROPERTY);
+  Table.setFormat(Own);
+}
+
+}  // namespace
 
 PagePrediction::PagePrediction(const QTextDocument& Document, const std::vector<RootItem>& Items, const PageBand& Band,
                                RehearsedTables& Kept)
@@ -488,49 +515,61 @@ Rehearsal* PagePrediction::rehearsal(std::size_t Item) {
   // The spacer's fixed height is whole layout units only at the layout's own resolution.
   if (Table == nullptr || scale_ != 1.0 || Item + 1 >= items_.size() || !items_[Item + 1].Block.isValid()) return nullptr;
   const QTextDocument& Source = *Table->document();
-  std::unique_ptr<QTextDocument> Scratch = scratch_like(Source);
   QTextCursor Copy(const_cast<QTextDocument*>(&Source));
   Copy.setPosition(Table->firstPosition() - 1);
   Copy.setPosition(Table->lastPosition() + 1, QTextCursor::KeepAnchor);
-  QTextCursor At(Scratch.get());
+  Rehearsal::Held Held;
+  Held.Table = QTextDocumentFragment(Copy);
+  // Without a break: one before it is placed as a break, not read from here.
+  Held.After = items_[Item + 1].Block.blockFormat();
+  Held.After.clearProperty(QTextFormat::PageBreakPolicy);
+  Held.After.clearProperty(COMPUTED_PAGE_BREAK_PROPERTY);
+  Held.AfterCharacters = items_[Item + 1].Block.charFormat();
+  // A paragraph right in front of another table stands otherwise than one in front of text: a
+  // table of one row of its kind follows it there too.
+  if (const auto* Next = Item + 2 < items_.size() ? qobject_cast<const QTextTable*>(items_[Item + 2].Frame) : nullptr)
+    Held.NextTable.emplace(Next->columns(), Next->format());
+  // How far below the spacer the table's box starts follows the spacer and the table's own
+  // format, not its rows: measured under a spacer at a page's top on a copy cut to its first row,
+  // which lays out at once, so that the whole copy is laid out first where it is asked to stand.
+  std::unique_ptr<QTextDocument> Probe = scratch_like(Source);
   {
-    // One change: the table is laid out once, not after each step of the copy.
+    QTextCursor At(Probe.get());
     const EditBlockGuard Guard(At);
-    QTextBlockFormat Line;
-    Line.setLineHeight(1.0 / 64.0, QTextBlockFormat::FixedHeight);
-    At.setBlockFormat(Line);
+    At.setBlockFormat(spacer_line());
     At.insertBlock();
-    At.insertFragment(QTextDocumentFragment(Copy));
-    At.movePosition(QTextCursor::End);
-    // Without a break: one before it is placed as a break, not read from here.
-    QTextBlockFormat After = items_[Item + 1].Block.blockFormat();
-    After.clearProperty(QTextFormat::PageBreakPolicy);
-    After.clearProperty(COMPUTED_PAGE_BREAK_PROPERTY);
-    At.setBlockFormat(After);
-    At.setBlockCharFormat(items_[Item + 1].Block.charFormat());
-    // A paragraph right in front of another table stands otherwise than one in front of text: a
-    // table of one row of its kind follows it there too.
-    if (const auto* Next = Item + 2 < items_.size() ? qobject_cast<const QTextTable*>(items_[Item + 2].Frame) : nullptr)
-      At.insertTable(1, Next->columns(), Next->format());
-  }
-  // Nor before the table itself.
-  if (QTextTable* Copied = scratch_table_unlaid(*Scratch)) {
-    QTextTableFormat Own = Copied->format();
-    if (Own.hasProperty(QTextFormat::PageBreakPolicy)) {
-      Own.clearProperty(QTextFormat::PageBreakPolicy);
-      Own.clearProperty(COMPUTED_PAGE_BREAK_PROPERTY);
-      Copied->setFormat(Own);
+    At.insertFragment(Held.Table);
+    if (QTextTable* Copied = table_put_in(*Probe)) {
+      clear_table_break(*Copied);
+      if (Copied->rows() > 1) Copied->removeRows(1, Copied->rows() - 1);
     }
   }
-  const QTextTable* Laid = scratch_table(*Scratch);
+  const QTextTable* Laid = scratch_table(*Probe);
   if (Laid == nullptr) return nullptr;
-  const QAbstractTextDocumentLayout& Layout = *Scratch->documentLayout();
-  const QTextBlock Spacer = Scratch->begin();
-  const LayoutUnits SpacerEnd = to_layout_units(Layout.blockBoundingRect(Spacer).top()) + 1;
+  const QAbstractTextDocumentLayout& Layout = *Probe->documentLayout();
+  const LayoutUnits SpacerEnd = to_layout_units(Layout.blockBoundingRect(Probe->begin()).top()) + 1;
   Made.Gap = to_layout_units(Layout.frameBoundingRect(const_cast<QTextTable*>(Laid)).top()) - SpacerEnd;
-  Made.Spaces = row_spaces_key(*Laid);
+  std::unique_ptr<QTextDocument> Scratch = scratch_like(Source);
+  QTextCursor(Scratch.get()).setBlockFormat(spacer_line());
+  Made.Pending = std::move(Held);
   Made.Document = std::move(Scratch);
   return &Made;
+}
+
+void PagePrediction::put_in_copy(Rehearsal& Alone) {
+  QTextDocument& Scratch = *Alone.Document;
+  QTextCursor At(Scratch.begin());
+  At.insertBlock();
+  At.insertFragment(Alone.Pending->Table);
+  At.movePosition(QTextCursor::End);
+  At.setBlockFormat(Alone.Pending->After);
+  At.setBlockCharFormat(Alone.Pending->AfterCharacters);
+  if (Alone.Pending->NextTable) At.insertTable(1, Alone.Pending->NextTable->first, Alone.Pending->NextTable->second);
+  // Nor before the table itself.
+  QTextTable* Copied = table_put_in(Scratch);
+  if (Copied != nullptr) clear_table_break(*Copied);
+  Alone.Spaces = Copied != nullptr ? row_spaces_key(*Copied) : QByteArray();
+  Alone.Pending.reset();
 }
 
 std::unique_ptr<QTextDocument> PagePrediction::scratch_like(const QTextDocument& Source) const {
@@ -647,13 +686,16 @@ std::optional<LayoutUnits> PagePrediction::set_rehearsal(Rehearsal& Alone, Layou
   const LayoutUnits Height = *SpacerHeight;
   QTextDocument& Scratch = *Alone.Document;
   // One change: the scratch table is laid out once.
+  QTextCursor Change(&Scratch);
+  const EditBlockGuard Guard(Change);
+  // The copy goes in under the spacer as first made, before the spacer is given its height.
+  if (Alone.Pending) put_in_copy(Alone);
   QTextCursor At(Scratch.begin());
-  const EditBlockGuard Guard(At);
   // What stands as asked already is left alone: the copy is laid out again only where it changes.
   QTextBlockFormat Line = Scratch.begin().blockFormat();
   Line.setLineHeight(double(Height) / 64.0, QTextBlockFormat::FixedHeight);
   if (Line != Scratch.begin().blockFormat()) At.setBlockFormat(Line);
-  QTextTable* Table = scratch_table_unlaid(Scratch);
+  QTextTable* Table = table_put_in(Scratch);
   if (Table == nullptr) return std::nullopt;
   if (Source != nullptr && Alone.Spaces != Spaces) {
     if (!copy_row_spaces(*Source, *Table)) return std::nullopt;

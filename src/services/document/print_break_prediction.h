@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextFormat>
 
 #include <cmath>
@@ -94,6 +95,17 @@ struct PictureSizes {
 // spaces: laid out where the table stands with them, it stood as the table does.
 struct Rehearsal {
   std::unique_ptr<QTextDocument> Document;
+  // What the copy holds, taken from the document when the rehearsal is made, until its first
+  // placement puts it in Document in the same change that sets the spacer: the table is then laid
+  // out once, where it is first asked to stand, not at a page's top first.
+  struct Held {
+    QTextDocumentFragment Table;
+    QTextBlockFormat After;
+    QTextCharFormat AfterCharacters;
+    // The table behind the block after it: its columns and format.
+    std::optional<std::pair<int, QTextTableFormat>> NextTable;
+  };
+  std::optional<Held> Pending;
   // How far below the spacer's end the table's box starts.
   LayoutUnits Gap = 0;
   // The spaces its copy holds (row_spaces_key).
@@ -313,6 +325,9 @@ class PagePrediction {
   // The table Items[Item] laid out alone, made once: kept with the earlier pass's while no change
   // touched it since.
   Rehearsal* rehearsal(std::size_t Item);
+
+  // Puts what Alone holds (Rehearsal::Pending) in its document, within a change under way.
+  static void put_in_copy(Rehearsal& Alone);
 
   static QTextTable* scratch_table(QTextDocument& Scratch);
   // An empty document with the page, the margins, the paint device and the settings of Source.
