@@ -368,6 +368,28 @@ std::optional<TablePlace> PagePrediction::place_table(std::size_t Item, LayoutUn
                                               ? rehearsed_spaced(Item, OnPage, *Pictures)
                                               : rehearsed(Item, OnPage);
   if (!Alone) return std::nullopt;
+  // The page rules read a table as it stands, without spaces: where it would break at its first
+  // row of text they set a break before it, and the rows rule spaces it at the top of the next
+  // page. Only should those spaces send it on from here too do the page rules take the break away
+  // again: the table then stands where they send it.
+  if (Pictures != nullptr && Pictures->SpacesRows) {
+    const std::optional<TablePlace> AsItStands = rehearsed_given(Item, OnPage, nullptr);
+    if (AsItStands && page_at(AsItStands->Top) == 0 && page_at(AsItStands->Top + AsItStands->KeptEnd) > 0) {
+      const std::optional<TablePlace> Broken = rehearsed_spaced(Item, AFTER_BREAK, *Pictures);
+      const std::optional<TablePlace> Given =
+          Broken ? rehearsed_given(Item, OnPage, &Pictures->TableSpaces.at(Item)) : std::nullopt;
+      if (!Given) {
+        Pictures->TableSpaces.erase(Item);
+        return std::nullopt;
+      }
+      if (page_at(Given->Top) == 0) {
+        Pictures->TableSpaces.erase(Item);
+        return TablePlace{Top + AsItStands->Top - OnPage, AsItStands->KeptEnd, AsItStands->NextOffset,
+                          AsItStands->Height};
+      }
+      return TablePlace{Top + Given->Top - OnPage, Given->KeptEnd, Given->NextOffset, Given->Height};
+    }
+  }
   // The layout may have moved the box on to the next page: where its rows do not fit under it.
   return TablePlace{Top + Alone->Top - OnPage, Alone->KeptEnd, Alone->NextOffset, Alone->Height};
 }
@@ -462,6 +484,36 @@ std::optional<TablePlace> PagePrediction::rehearsed_spaced(std::size_t Item, Lay
   if (!Known->second) return std::nullopt;
   Pictures.TableSpaces[Item] = Known->second->second;
   return Known->second->first;
+}
+
+std::optional<TablePlace> PagePrediction::rehearsed_given(std::size_t Item, LayoutUnits OnPage, const RowSpaces* Spaces) {
+  Rehearsal* Alone = rehearsal(Item);
+  if (Alone == nullptr) return std::nullopt;
+  const QTextTable& Source = *qobject_cast<const QTextTable*>(items_[Item].Frame);
+  const QByteArray Now = spaces_now(Item);
+  if (!is_trusted(Item, *Alone, Source, Now) || !Alone->RowsTrusted[Now]) return std::nullopt;
+  // Kept with the places for the spaces the table holds, under a key no such spaces have.
+  QByteArray Key = "=";
+  if (Spaces != nullptr) {
+    for (const auto& Cell : Spaces->Cells)
+      for (const QVariant& Value : Cell) Key += Value.isValid() ? QByteArray::number(Value.toDouble(), 'g', 17) + ' ' : QByteArray("- ");
+  }
+  if (const auto Known = Alone->Places.find({Key, OnPage}); Known != Alone->Places.end()) return Known->second;
+  std::optional<TablePlace> Answer;
+  const std::optional<LayoutUnits> Asked = set_rehearsal(*Alone, OnPage, nullptr, {});
+  QTextTable* Copy = Asked ? scratch_table_unlaid(*Alone->Document) : nullptr;
+  if (Copy != nullptr) {
+    bool IsGiven = true;
+    if (Spaces != nullptr) {
+      QTextCursor At(Alone->Document.get());
+      const EditBlockGuard Guard(At);
+      IsGiven = give_row_spaces(*Copy, *Spaces);
+    }
+    Alone->Spaces = row_spaces_key(*Copy);
+    if (IsGiven) Answer = measure_rehearsal(*Alone, OnPage, *Asked);
+  }
+  Alone->Places[{Key, OnPage}] = Answer;
+  return Answer;
 }
 
 Rehearsal* PagePrediction::rehearsal(std::size_t Item) {

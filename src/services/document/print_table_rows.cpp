@@ -143,6 +143,20 @@ QByteArray row_space_key(const QTextDocument& Document, QTextTable& Table, doubl
   return Key;
 }
 
+// Whether a table whose spaces were measured under the key Was stands as they were measured for
+// under the key Now: where it stands and the rows are the same, and so is where the paragraph in
+// front ends, unless the table went from a break before it to being sent on by its spaces there,
+// or back: it stands at the top of that page either way, and its rows stand as spaced. Cleared
+// then, the spaces would bring it back to where a break sends it on again, round and round.
+bool stands_as_keyed(const QByteArray& Was, const QByteArray& Now) {
+  if (Was == Now) return true;
+  static const QByteArray SENT_ON = "sent on ";
+  const qsizetype WasSent = Was.indexOf(SENT_ON);
+  const qsizetype NowSent = Now.indexOf(SENT_ON);
+  if ((WasSent < 0) == (NowSent < 0)) return false;
+  return Was.left(WasSent < 0 ? Was.size() : WasSent) == Now.left(NowSent < 0 ? Now.size() : NowSent);
+}
+
 // Where the paragraph in front of Table ends on the document, in layout units: what the place the
 // layout asks the table to start at follows.
 LayoutUnits in_front_end(const QTextDocument& Document, const QTextTable& Table) {
@@ -426,7 +440,15 @@ void step(const RowRule& Rule, TableSpacing& Spacing, std::vector<std::function<
       Spacing.Key = row_space_key(Rule.Document, Table, Rule.PageHeight, Rule.Band);
       Spacing.InFrontEnd = in_front_end(Rule.Document, Table);
       const bool WasSpaced = has_spaced_rows(Table);
-      if (WasSpaced && Table.format().property(COMPUTED_ROW_SPACE_KEY_PROPERTY).toByteArray() == Spacing.Key) {
+      const QByteArray Keyed = WasSpaced ? Table.format().property(COMPUTED_ROW_SPACE_KEY_PROPERTY).toByteArray() : QByteArray();
+      if (WasSpaced && stands_as_keyed(Keyed, Spacing.Key)) {
+        if (Keyed != Spacing.Key) {
+          Changes.push_back([&Table, Key = Spacing.Key] {
+            QTextTableFormat Format = Table.format();
+            Format.setProperty(COMPUTED_ROW_SPACE_KEY_PROPERTY, Key);
+            Table.setFormat(Format);
+          });
+        }
         Spacing.Next = TableSpacing::Step::Done;
         return;
       }
@@ -589,8 +611,8 @@ bool rows_stand_as_spaced(const QTextDocument& Document, QTextTable& Table) {
   if (PageHeight <= 0) return true;
   const PageBand Band = page_band(Document);
   if (has_spaced_rows(Table))
-    return Table.format().property(COMPUTED_ROW_SPACE_KEY_PROPERTY).toByteArray() ==
-           row_space_key(Document, Table, PageHeight, Band);
+    return stands_as_keyed(Table.format().property(COMPUTED_ROW_SPACE_KEY_PROPERTY).toByteArray(),
+                           row_space_key(Document, Table, PageHeight, Band));
   return !first_split_row(Document, Table, 0, PageHeight, Band.Height - Band.Top - Band.Bottom, device_scale(Document));
 }
 
