@@ -2,6 +2,7 @@
 
 #include "services/document/edit_block.h"
 #include "services/document/picture_fit.h"
+#include "services/document/print_page_rule_pass.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPaintDevice>
@@ -369,12 +370,27 @@ std::optional<TablePlace> PagePrediction::place_table(std::size_t Item, LayoutUn
                                               : rehearsed(Item, OnPage);
   if (!Alone) return std::nullopt;
   // The page rules read a table as it stands, without spaces: where it would break at its first
-  // row of text they set a break before it, and the rows rule spaces it at the top of the next
-  // page. Only should those spaces send it on from here too do the page rules take the break away
-  // again: the table then stands where they send it.
+  // row of text, and a break before it keeps that row whole, they set the break, and the rows rule
+  // spaces the table at the top of the next page. Only should those spaces send it on from here too
+  // do the page rules take the break away again: the table then stands where they send it.
   if (Pictures != nullptr && Pictures->SpacesRows) {
     const std::optional<TablePlace> AsItStands = rehearsed_given(Item, OnPage, nullptr);
-    if (AsItStands && page_at(AsItStands->Top) == 0 && page_at(AsItStands->Top + AsItStands->KeptEnd) > 0) {
+    const auto breaks_at_first_row = [&](const std::optional<TablePlace>& Place) {
+      return Place && page_at(Place->Top + Place->KeptEnd) > page_at(Place->Top);
+    };
+    // A break brings the table together only where what it keeps together fits on a page.
+    const auto is_kept_after_break = [&] {
+      const std::optional<TablePlace> Broken = rehearsed_given(Item, AFTER_BREAK, nullptr);
+      return Broken && !breaks_at_first_row(Broken);
+    };
+    // Behind headings the break goes before them, where what they keep together decides it.
+    const auto is_own_heading = [&] {
+      std::size_t InFront = Item;
+      while (InFront > 0 && !prints(items_[InFront - 1])) --InFront;
+      return InFront == 0 || !keeps_with_next(items_[InFront - 1]);
+    };
+    if (AsItStands && page_at(AsItStands->Top) == 0 && breaks_at_first_row(AsItStands) && is_own_heading() &&
+        is_kept_after_break()) {
       const std::optional<TablePlace> Broken = rehearsed_spaced(Item, AFTER_BREAK, *Pictures);
       const std::optional<TablePlace> Given =
           Broken ? rehearsed_given(Item, OnPage, &Pictures->TableSpaces.at(Item)) : std::nullopt;
