@@ -389,8 +389,12 @@ std::optional<TablePlace> PagePrediction::place_table(std::size_t Item, LayoutUn
       while (InFront > 0 && !prints(items_[InFront - 1])) --InFront;
       return InFront == 0 || !keeps_with_next(items_[InFront - 1]);
     };
-    if (AsItStands && page_at(AsItStands->Top) == 0 && breaks_at_first_row(AsItStands) && is_own_heading() &&
+    // A table that fits on a page is kept whole, where the spaces of the tables in front decide
+    // whether it crosses one: the rows rule follows the page rules there.
+    const bool IsLongerThanAPage = AsItStands && AsItStands->Height > page_height_ - top_margin_ - bottom_margin_;
+    if (IsLongerThanAPage && page_at(AsItStands->Top) == 0 && breaks_at_first_row(AsItStands) && is_own_heading() &&
         is_kept_after_break()) {
+      const RowSpaces Here = Pictures->TableSpaces.at(Item);
       const std::optional<TablePlace> Broken = rehearsed_spaced(Item, AFTER_BREAK, *Pictures);
       const std::optional<TablePlace> Given =
           Broken ? rehearsed_given(Item, OnPage, &Pictures->TableSpaces.at(Item)) : std::nullopt;
@@ -399,7 +403,7 @@ std::optional<TablePlace> PagePrediction::place_table(std::size_t Item, LayoutUn
         return std::nullopt;
       }
       if (page_at(Given->Top) == 0) {
-        Pictures->TableSpaces.erase(Item);
+        Pictures->TableSpaces[Item] = Here;
         return TablePlace{Top + AsItStands->Top - OnPage, AsItStands->KeptEnd, AsItStands->NextOffset,
                           AsItStands->Height};
       }
