@@ -516,7 +516,8 @@ std::optional<TablePlace> PagePrediction::rehearsed_given(std::size_t Item, Layo
   QByteArray Key = "=";
   if (Spaces != nullptr) {
     for (const auto& Cell : Spaces->Cells)
-      for (const QVariant& Value : Cell) Key += Value.isValid() ? QByteArray::number(Value.toDouble(), 'g', 17) + ' ' : QByteArray("- ");
+      for (const QVariant& Value : Cell)
+        Key += Value.isValid() ? QByteArray::number(Value.toDouble(), 'g', 17) + ' ' : QByteArray("- ");
   }
   if (const auto Known = Alone->Places.find({Key, OnPage}); Known != Alone->Places.end()) return Known->second;
   std::optional<TablePlace> Answer;
