@@ -2,6 +2,7 @@
 
 #include "services/document/edit_block.h"
 #include "services/document/picture_fit.h"
+#include "services/document/print_page_rule_pass.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPaintDevice>
@@ -395,6 +396,47 @@ std::optional<TablePlace> PagePrediction::place_table(std::size_t Item, LayoutUn
                                               ? rehearsed_spaced(Item, OnPage, *Pictures)
                                               : rehearsed(Item, OnPage);
   if (!Alone) return std::nullopt;
+  // The page rules read a table as it stands, without spaces: where it would break at its first
+  // row of text, and a break before it keeps that row whole, they set the break, and the rows rule
+  // spaces the table at the top of the next page. Only should those spaces send it on from here too
+  // do the page rules take the break away again: the table then stands where they send it.
+  if (Pictures != nullptr && Pictures->SpacesRows) {
+    const std::optional<TablePlace> AsItStands = rehearsed_given(Item, OnPage, nullptr);
+    const auto breaks_at_first_row = [&](const std::optional<TablePlace>& Place) {
+      return Place && page_at(Place->Top + Place->KeptEnd) > page_at(Place->Top);
+    };
+    // A break brings the table together only where what it keeps together fits on a page.
+    const auto is_kept_after_break = [&] {
+      const std::optional<TablePlace> Broken = rehearsed_given(Item, AFTER_BREAK, nullptr);
+      return Broken && !breaks_at_first_row(Broken);
+    };
+    // Behind headings the break goes before them, where what they keep together decides it.
+    const auto is_own_heading = [&] {
+      std::size_t InFront = Item;
+      while (InFront > 0 && !prints(items_[InFront - 1])) --InFront;
+      return InFront == 0 || !keeps_with_next(items_[InFront - 1]);
+    };
+    // A table that fits on a page is kept whole, where the spaces of the tables in front decide
+    // whether it crosses one: the rows rule follows the page rules there.
+    const bool IsLongerThanAPage = AsItStands && AsItStands->Height > page_height_ - top_margin_ - bottom_margin_;
+    if (IsLongerThanAPage && page_at(AsItStands->Top) == 0 && breaks_at_first_row(AsItStands) && is_own_heading() &&
+        is_kept_after_break()) {
+      const RowSpaces Here = Pictures->TableSpaces.at(Item);
+      const std::optional<TablePlace> Broken = rehearsed_spaced(Item, AFTER_BREAK, *Pictures);
+      const std::optional<TablePlace> Given =
+          Broken ? rehearsed_given(Item, OnPage, &Pictures->TableSpaces.at(Item)) : std::nullopt;
+      if (!Given) {
+        Pictures->TableSpaces.erase(Item);
+        return std::nullopt;
+      }
+      if (page_at(Given->Top) == 0) {
+        Pictures->TableSpaces[Item] = Here;
+        return TablePlace{Top + AsItStands->Top - OnPage, AsItStands->KeptEnd, AsItStands->NextOffset,
+                          AsItStands->Height};
+      }
+      return TablePlace{Top + Given->Top - OnPage, Given->KeptEnd, Given->NextOffset, Given->Height};
+    }
+  }
   // The layout may have moved the box on to the next page: where its rows do not fit under it.
   return TablePlace{Top + Alone->Top - OnPage, Alone->KeptEnd, Alone->NextOffset, Alone->Height};
 }
@@ -489,6 +531,37 @@ std::optional<TablePlace> PagePrediction::rehearsed_spaced(std::size_t Item, Lay
   if (!Known->second) return std::nullopt;
   Pictures.TableSpaces[Item] = Known->second->second;
   return Known->second->first;
+}
+
+std::optional<TablePlace> PagePrediction::rehearsed_given(std::size_t Item, LayoutUnits OnPage, const RowSpaces* Spaces) {
+  Rehearsal* Alone = rehearsal(Item);
+  if (Alone == nullptr) return std::nullopt;
+  const QTextTable& Source = *qobject_cast<const QTextTable*>(items_[Item].Frame);
+  const QByteArray Now = spaces_now(Item);
+  if (!is_trusted(Item, *Alone, Source, Now) || !Alone->RowsTrusted[Now]) return std::nullopt;
+  // Kept with the places for the spaces the table holds, under a key no such spaces have.
+  QByteArray Key = "=";
+  if (Spaces != nullptr) {
+    for (const auto& Cell : Spaces->Cells)
+      for (const QVariant& Value : Cell)
+        Key += Value.isValid() ? QByteArray::number(Value.toDouble(), 'g', 17) + ' ' : QByteArray("- ");
+  }
+  if (const auto Known = Alone->Places.find({Key, OnPage}); Known != Alone->Places.end()) return Known->second;
+  std::optional<TablePlace> Answer;
+  const std::optional<LayoutUnits> Asked = set_rehearsal(*Alone, OnPage, nullptr, {});
+  QTextTable* Copy = Asked ? scratch_table_unlaid(*Alone->Document) : nullptr;
+  if (Copy != nullptr) {
+    bool IsGiven = true;
+    if (Spaces != nullptr) {
+      QTextCursor At(Alone->Document.get());
+      const EditBlockGuard Guard(At);
+      IsGiven = give_row_spaces(*Copy, *Spaces);
+    }
+    Alone->Spaces = row_spaces_key(*Copy);
+    if (IsGiven) Answer = measure_rehearsal(*Alone, OnPage, *Asked);
+  }
+  Alone->Places[{Key, OnPage}] = Answer;
+  return Answer;
 }
 
 Rehearsal* PagePrediction::rehearsal(std::size_t Item) {

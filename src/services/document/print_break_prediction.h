@@ -298,6 +298,11 @@ class PagePrediction {
   // when the table laid out alone does not stand as the table does with the spaces it holds.
   std::optional<TablePlace> rehearsed_spaced(std::size_t Item, LayoutUnits OnPage, PictureSizes& Pictures);
 
+  // The table Items[Item] laid out alone as rehearsed says, with the spaces Spaces given to its
+  // rows, or none without Spaces: its place. Nothing when the table laid out alone does not stand
+  // as the table does with the spaces it holds.
+  std::optional<TablePlace> rehearsed_given(std::size_t Item, LayoutUnits OnPage, const RowSpaces* Spaces);
+
   // The spaces of the table Items[Item]'s rows as it holds them (row_spaces_key): read once a layout.
   const QByteArray& spaces_now(std::size_t Item);
 

@@ -126,6 +126,19 @@ std::optional<QByteArray> sent_on_from(const QTextDocument& Document, const QTex
          QByteArray::number(to_layout_units(Rect.bottom() - LinePage * as_laid_out(PageHeight)));
 }
 
+// Whether a break of its own stands before Table, the paragraph in front no heading: on the table,
+// after the block in front, or after the block before that when the block in front is the empty
+// one that holds only the table's start. A break before headings in front moves them with it.
+bool is_broken_before(const QTextDocument& Document, const QTextTable& Table) {
+  QTextBlock InFront = Document.findBlock(Table.firstPosition() - 1);
+  const bool IsStartOnly = InFront.isValid() && InFront.position() == Table.firstPosition() - 1 && InFront.length() <= 1;
+  QTextBlock Printed = InFront;
+  while (Printed.isValid() && !block_prints(Printed)) Printed = Printed.previous();
+  if (Printed.isValid() && keeps_with_next(RootItem{Printed, nullptr})) return false;
+  if (breaks_before_table(Table, false)) return true;
+  return IsStartOnly && InFront.previous().isValid() && page_break_after(InFront.previous().blockFormat());
+}
+
 // What the spaces of a table follow: where its box starts on its page, the page's band, its
 // width, its header rows and its rows' heights. The same key, the same spaces. A table the layout
 // sent on to the next page stays there only as long as what stands in front leaves it no room:
@@ -139,8 +152,37 @@ QByteArray row_space_key(const QTextDocument& Document, QTextTable& Table, doubl
                              double(Table.format().headerRowCount())})
     Key += QByteArray::number(to_layout_units(Value)) + ' ';
   for (int Row = 0; Row < Table.rows(); ++Row) Key += QByteArray::number(to_layout_units(row_text_height(Table, Row))) + ' ';
-  if (const std::optional<QByteArray> From = sent_on_from(Document, Table, PageHeight)) Key += "sent on " + *From;
+  if (const std::optional<QByteArray> From = sent_on_from(Document, Table, PageHeight)) {
+    Key += "sent on " + *From;
+  } else if (is_broken_before(Document, Table)) {
+    Key += "broken";
+  }
   return Key;
+}
+
+// Whether a table whose spaces were measured under the key Was stands as they were measured for
+// under the key Now: where it stands and the rows are the same, and so is where the paragraph in
+// front ends when the layout sent it on to the next page. A break before it or none counts alike,
+// and so does a table spaced after a break that its spaces then send on to the same place without
+// one, or back: its rows stand as spaced either way. Cleared then, the spaces would bring it back
+// to where the break sends it on again, and the page rules and the rows rule go round.
+bool stands_as_keyed(const QByteArray& Was, const QByteArray& Now) {
+  if (Was == Now) return true;
+  static const QByteArray SENT_ON = "sent on ";
+  static const QByteArray BROKEN = "broken";
+  const auto base_of = [](const QByteArray& Key) {
+    const qsizetype Sent = Key.indexOf(SENT_ON);
+    if (Sent >= 0) return Key.left(Sent);
+    return Key.endsWith(BROKEN) ? Key.left(Key.size() - BROKEN.size()) : Key;
+  };
+  if (base_of(Was) != base_of(Now)) return false;
+  // Sent on without a break, against spaced where it stood with none: the paragraph in front
+  // decides.
+  const bool WasSent = Was.contains(SENT_ON);
+  const bool NowSent = Now.contains(SENT_ON);
+  if (WasSent && NowSent) return false;
+  if (WasSent || NowSent) return Was.endsWith(BROKEN) || Now.endsWith(BROKEN);
+  return true;
 }
 
 // Where the paragraph in front of Table ends on the document, in layout units: what the place the
@@ -426,7 +468,15 @@ void step(const RowRule& Rule, TableSpacing& Spacing, std::vector<std::function<
       Spacing.Key = row_space_key(Rule.Document, Table, Rule.PageHeight, Rule.Band);
       Spacing.InFrontEnd = in_front_end(Rule.Document, Table);
       const bool WasSpaced = has_spaced_rows(Table);
-      if (WasSpaced && Table.format().property(COMPUTED_ROW_SPACE_KEY_PROPERTY).toByteArray() == Spacing.Key) {
+      const QByteArray Keyed = WasSpaced ? Table.format().property(COMPUTED_ROW_SPACE_KEY_PROPERTY).toByteArray() : QByteArray();
+      if (WasSpaced && stands_as_keyed(Keyed, Spacing.Key)) {
+        if (Keyed != Spacing.Key) {
+          Changes.push_back([&Table, Key = Spacing.Key] {
+            QTextTableFormat Format = Table.format();
+            Format.setProperty(COMPUTED_ROW_SPACE_KEY_PROPERTY, Key);
+            Table.setFormat(Format);
+          });
+        }
         Spacing.Next = TableSpacing::Step::Done;
         return;
       }
@@ -589,8 +639,8 @@ bool rows_stand_as_spaced(const QTextDocument& Document, QTextTable& Table) {
   if (PageHeight <= 0) return true;
   const PageBand Band = page_band(Document);
   if (has_spaced_rows(Table))
-    return Table.format().property(COMPUTED_ROW_SPACE_KEY_PROPERTY).toByteArray() ==
-           row_space_key(Document, Table, PageHeight, Band);
+    return stands_as_keyed(Table.format().property(COMPUTED_ROW_SPACE_KEY_PROPERTY).toByteArray(),
+                           row_space_key(Document, Table, PageHeight, Band));
   return !first_split_row(Document, Table, 0, PageHeight, Band.Height - Band.Top - Band.Bottom, device_scale(Document));
 }
 

@@ -967,16 +967,16 @@ TEST(PageRuleTracker, EverySeedOfThePageRuleFuzzTargetLeavesThePagesOfAWholePass
   }
 }
 
-// Sections of prose, one of them with its costs in two tables and a centred note between them
-// naming the second: where the second's first rows do not fit under the note, the break before
-// it is held by the note.
-void write_paired_tables(QTextDocument& Document, double PageHeight) {
+// Sections of prose, one of them (or, IsInEveryOddSection, every odd one) with its costs in two
+// tables and a centred note between them naming the second: where the second's first rows do not
+// fit under the note, the break before it is held by the note.
+void write_paired_tables(QTextDocument& Document, double PageHeight, bool IsInEveryOddSection = false) {
   QTextCursor Cursor = start_document(Document);
   for (int Section = 0; Section < 24; ++Section) {
     write_heading(Cursor, QStringLiteral("Section %1").arg(Section));
     write_paragraph(Cursor, 2 + (Section * 7) % 9);
     write_paragraph(Cursor, 1 + (Section * 5) % 6);
-    if (Section == 9) {
+    if (IsInEveryOddSection ? Section % 2 == 1 : Section == 9) {
       Cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
       insert_costs_table(Cursor, 4, false);
       QTextBlockFormat Note;
@@ -1018,6 +1018,71 @@ TEST(PageRuleTracker, AnEditInFrontOfTwoTablesWithANoteBetweenWritesOneChange) {
     EXPECT_EQ(test::relayout_of(Watched).Extra, 0)
         << "a paragraph removed in section " << Section << ": " << test::relayout_of(Watched).Detail;
   }
+}
+
+}  // namespace
+}  // namespace qz::print_layout
+
+namespace qz::print_layout {
+namespace {
+
+// A run of edits in every section of a proposal whose odd sections each hold two tables of costs
+// with a note between them: lines typed, a word typed, a paragraph removed or added, an empty line
+// added and lines typed at the end of the section. The tables move on to the next page and back
+// with the breaks in front of them and the spaces the rows rule gives their rows, and after each
+// edit the pages, breaks and header rows are those of a whole pass.
+TEST(PageRuleTracker, EditsAroundPairsOfTablesInEverySectionLeaveThePagesOfAWholePass) {
+  const auto lines = [](QTextCursor& Cursor) {
+    for (int Line = 0; Line < 3; ++Line) Cursor.insertText(QStringLiteral("More words, enough for a line of their own. "));
+  };
+  const auto word = [](QTextCursor& Cursor) { Cursor.insertText(QStringLiteral("a ")); };
+  const auto removal = [](QTextCursor& Cursor) {
+    Cursor.select(QTextCursor::BlockUnderCursor);
+    Cursor.removeSelectedText();
+  };
+  const auto paragraph = [](QTextCursor& Cursor) {
+    Cursor.movePosition(QTextCursor::EndOfBlock);
+    Cursor.insertBlock();
+    Cursor.insertText(QStringLiteral("A paragraph added, of words enough for two lines of the small page here."));
+  };
+  const auto empty_line = [](QTextCursor& Cursor) {
+    Cursor.movePosition(QTextCursor::EndOfBlock);
+    Cursor.insertBlock();
+  };
+  const auto lines_at_end = [lines](QTextCursor& Cursor) {
+    Cursor.movePosition(QTextCursor::NextBlock);
+    Cursor.movePosition(QTextCursor::EndOfBlock);
+    lines(Cursor);
+  };
+  const std::pair<const char*, std::function<void(QTextCursor&)>> Edits[] = {
+      {"lines typed", lines},           {"a word typed", word},          {"a paragraph removed", removal},
+      {"a paragraph added", paragraph}, {"an empty line added", empty_line}, {"lines typed at the section's end", lines_at_end},
+  };
+  // One run of edits on one document, as the writer makes them, the tracker's pass after each.
+  QTextDocument Document;
+  write_paired_tables(Document, 250, true);
+  PageRuleTracker Tracker;
+  Tracker.lay_out_pages(Document);
+  int Moving = 0;
+  for (int Section = 0; Section < 24; ++Section) {
+    for (const auto& [Name, Edit] : Edits) {
+      QTextCursor Cursor(heading(Document, Section).next());
+      Edit(Cursor);
+      std::unique_ptr<QTextDocument> Whole(document_clone::clone_document(Document));
+      Whole->setDocumentMargin(Document.documentMargin());
+      Whole->setDefaultFont(Document.defaultFont());
+      Whole->setPageSize(Document.pageSize());
+      clear_computed_layout(*Whole);
+      lay_out_pages(*Whole);
+      keep_table_rows_whole(*Whole);
+      const QStringList Before = layout_state(Document);
+      Tracker.lay_out_pages(Document);
+      if (layout_state(Document) != Before) ++Moving;
+      EXPECT_EQ(layout_state(Document), layout_state(*Whole)) << Name << " in section " << Section;
+      EXPECT_EQ(header_rows(Document), header_rows(*Whole)) << Name << " in section " << Section;
+    }
+  }
+  EXPECT_GT(Moving, 24) << "many edits move breaks";
 }
 
 }  // namespace
