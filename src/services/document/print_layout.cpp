@@ -256,7 +256,12 @@ int sheet_count(const QTextDocument& Document, SheetEnd End) {
       // The empty paragraph the document keeps after a table at its end: the layout gives it no
       // room of its own, and the table ends the sheets.
       const bool IsAfterFrame = Block.previous().isValid() && QTextCursor(Block.previous()).currentFrame() != Root;
-      if ((End == SheetEnd::LastPrintedItem || IsAfterFrame) && !block_prints(Block)) continue;
+      // An imported section's empty writing place (a zero-width space, nothing that prints) is
+      // text still to come, not a line the writer left: it opens no sheet the PDF leaves out, and
+      // the caret still goes there, below the last sheet. An empty line the writer left counts.
+      const bool IsEmptyWritingPlace = Block.text().contains(ZERO_WIDTH);
+      if ((End == SheetEnd::LastPrintedItem || IsAfterFrame || IsEmptyWritingPlace) && !block_prints(Block))
+        continue;
       const QTextLayout* Lines = Block.layout();
       Top = Layout->blockBoundingRect(Block).top();
       if (Lines != nullptr && Lines->lineCount() > 0) {

@@ -181,9 +181,11 @@ bool block_prints(const QTextBlock& Block);
 void end_at_last_printed_item(QTextDocument& Document);
 
 // Which item of the root frame ends the sheets of a paginated layout: the last block's last line,
-// whatever it holds (the editor: the caret can stand on an empty line and type there), or the
-// last item that prints (every printed copy: a line with ink, a rule, a picture, a table down to
-// its bottom border).
+// whatever it holds (the editor: the caret can stand on an empty line and type there), an
+// imported section's empty writing places at the end left out (a zero-width space each, text
+// still to come: they open no sheet the PDF does not print, and the caret reaches them below the
+// last sheet); or the last item that prints (every printed copy: a line with ink, a rule, a
+// picture, a table down to its bottom border).
 enum class SheetEnd { LastLine, LastPrintedItem };
 // The sheets of Document's paginated layout (its page size set), up to the one that holds the
 // item End names. The room the line height and the paragraph spacing leave below that item takes

@@ -1,10 +1,12 @@
 // Another organisation's ordinary proposal imported from Word, its sections all headed "N. Section
 // of the proposal" and "N.1 Activities" (the same names once their numbers go, so the opening's
 // tidy merges them): straight after the import the status band counts the sheets the PDF export
-// prints, and the merge leaves no heading without a letter and no other section's empty writing
-// places after the last thing that prints.
+// prints, wherever the empty writing places at the end reach, and the merge leaves no heading
+// without a letter and no other section's empty writing places after the last thing that prints.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -12,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "screens/proposal_maker/dialogs/preview.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/import_start_fixture.h"
 #include "services/document/import_anchors.h"
@@ -71,12 +74,12 @@ QString source_id(const QTextBlock& Block, const char* Prefix) {
 
 // Proposals of a few lengths, so that the sections' charts and cost tables, and the end of the
 // text, fall on different places of the sheets. After the last thing that prints stand only the
-// empty writing places of the section it ends; the editor shows their sheet too (the caret can go
-// there), so where they reach past its foot the band counts one sheet more than the PDF, and
-// nowhere else.
+// empty writing places of the section it ends; where they reach past its sheet's foot they open
+// no sheet of their own: the editor and the band count the PDF's sheets, and the caret still goes
+// to the last of them (Ctrl+End), the band then on the last sheet.
 TEST_F(ImportedPageCountTest, TheBandCountsThePdfsSheetsAndNoEmptyHeadingIsLeft) {
   Screen->show();
-  int Compared = 0;
+  int PastTheFoot = 0;
   for (const int Words : {6000, 12000, 20000, 30000, 45000}) {
     SCOPED_TRACE(std::to_string(Words) + " words");
     const QString Path = Dir.filePath(QStringLiteral("proposal-%1.docx").arg(Words));
@@ -84,7 +87,7 @@ TEST_F(ImportedPageCountTest, TheBandCountsThePdfsSheetsAndNoEmptyHeadingIsLeft)
     ASSERT_TRUE(import(Path));
     ASSERT_TRUE(Screen->open_proposal().record() && Screen->open_proposal().record()->Id)
         << "the file was not imported: " << Ask->Boxes.join(QStringLiteral(" / ")).toStdString();
-    const ProposalEditor& Editor = *probe(*Screen).editor();
+    ProposalEditor& Editor = *probe(*Screen).editor();
     EXPECT_EQ(empty_headings().join(QStringLiteral(", ")).toStdString(), "") << "empty headings left by the import";
 
     // The section the text ends with: the last heading's, whatever follows it.
@@ -110,16 +113,25 @@ TEST_F(ImportedPageCountTest, TheBandCountsThePdfsSheetsAndNoEmptyHeadingIsLeft)
     ASSERT_NE(Printed, nullptr);
     const int Sheets = Printed->page_count();
     EXPECT_EQ(Editor.page_of_block(LastPrinted), Sheets) << "the sheet of the last printed block";
-    const bool EndsOnThatSheet = Editor.page_of_block(document().lastBlock()) == Editor.page_of_block(LastPrinted);
-    if (EndsOnThatSheet) ++Compared;
-    EXPECT_EQ(Editor.page_count(), EndsOnThatSheet ? Sheets : Sheets + 1)
-        << "the editor's sheets against the PDF's, the text ending on sheet "
-        << Editor.page_of_block(document().lastBlock());
-    EXPECT_TRUE(test::wait_until([&] { return band_sheets() == Editor.page_count(); }, test::GENEROUS_WAIT_MS))
+    if (Editor.page_of_block(document().lastBlock()) > Sheets) ++PastTheFoot;
+    EXPECT_EQ(Editor.page_count(), Sheets) << "the editor's sheets against the PDF's, the text ending on sheet "
+                                           << Editor.page_of_block(document().lastBlock());
+    EXPECT_EQ(PreviewDialog(*Stored, document()).page_count(), Sheets) << "the preview's sheets against the PDF's";
+    EXPECT_TRUE(test::wait_until([&] { return band_sheets() == Sheets; }, test::GENEROUS_WAIT_MS))
         << "the band shows \"" << probe(*Screen).word_count_label()->text().toStdString() << "\", the editor has "
         << Editor.page_count() << " sheets, the PDF " << Sheets;
+
+    QKeyEvent ToTheEnd(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+    QApplication::sendEvent(&Editor, &ToTheEnd);
+    EXPECT_EQ(Editor.textCursor().block(), document().lastBlock()) << "the caret does not reach the last writing place";
+    EXPECT_TRUE(Editor.viewport()->rect().intersects(Editor.cursorRect()))
+        << "the last writing place is scrolled out of sight";
+    const QString OnLastSheet = QStringLiteral(" %1 of %1").arg(Sheets);
+    EXPECT_TRUE(test::wait_until([&] { return probe(*Screen).word_count_label()->text().endsWith(OnLastSheet); },
+                                 test::GENEROUS_WAIT_MS))
+        << "the band shows \"" << probe(*Screen).word_count_label()->text().toStdString() << "\" at the last writing place";
   }
-  EXPECT_GT(Compared, 0) << "no proposal ended on the sheet of its last printed block";
+  EXPECT_GT(PastTheFoot, 0) << "no proposal's writing places reach past the foot of its last printed sheet";
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ class ImportPageSetupTest : public test::ImportStartTest {
     const QLabel& Band = *probe(*Screen).word_count_label();
     EXPECT_TRUE(test::wait_until(
         [&] {
-          return Editor.page_count() == std::max(Editor.document()->pageCount(), 1) &&
+          return Editor.page_count() == print_layout::sheet_count(*Editor.document(), print_layout::SheetEnd::LastLine) &&
                  Band.text().startsWith(numbers::group_int(Editor.word_count()) + QLatin1Char(' '));
         },
         test::GENEROUS_WAIT_MS))
