@@ -217,14 +217,14 @@ int clear_computed_layout_from(QTextDocument& Document, const FormatChangeRunner
   return int(Marked.size() + Pictures.size());
 }
 
-int keep_table_breaks_where_set(QTextDocument& Document, const FormatChangeRunner& Run) {
+int keep_table_breaks_where_set(QTextDocument& Document, const std::vector<RootItem>& Items, const FormatChangeRunner& Run) {
   struct Move {
     QTextTable* Table = nullptr;
     bool IsToTable = false;
   };
   std::vector<Move> Moves;
-  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) {
-    auto* Table = qobject_cast<QTextTable*>(It.currentFrame());
+  for (const RootItem& Item : Items) {
+    auto* Table = qobject_cast<QTextTable*>(Item.Frame);
     if (Table == nullptr) continue;
     const QTextBlock Holder = break_holder(*Table);
     if (!Holder.isValid()) continue;

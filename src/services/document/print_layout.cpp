@@ -69,7 +69,16 @@ bool holds_contents_page(const QTextDocument& Document, const QTextFrame::iterat
 namespace detail {
 
 int words_of(const QString& Text) {
-  return int(text::split(QString(Text).replace(ZERO_WIDTH, QLatin1Char(' '))).size());
+  // The runs of characters between spaces, a zero-width space counting as one: counted in place,
+  // with nothing copied, for every pass counts the words of the paragraphs a cover may hold.
+  int Words = 0;
+  bool IsInWord = false;
+  for (const QChar Character : Text) {
+    const bool IsSpace = text::is_space(Character) || Character == ZERO_WIDTH;
+    if (!IsSpace && !IsInWord) ++Words;
+    IsInWord = !IsSpace;
+  }
+  return Words;
 }
 
 }  // namespace detail
@@ -166,8 +175,9 @@ QChar first_kept_character_in(const QTextDocument& Document, int From, int End, 
 QChar first_kept_character(const QTextBlock& Block, bool SkipsZeroWidth) {
   const QTextDocument* Document = Block.document();
   if (Document == nullptr) return {};
-  return detail::first_kept_character_in(*Document, Block.position(), Block.position() + Block.length() - 1,
-                                         SkipsZeroWidth);
+  // A block's position is looked up through the whole document: once.
+  const int Position = Block.position();
+  return detail::first_kept_character_in(*Document, Position, Position + Block.length() - 1, SkipsZeroWidth);
 }
 
 int cover_end_position(const QTextDocument& Document) {

@@ -58,8 +58,9 @@ bool breaks_before_table(const QTextFrame& Table, bool IsWritersOnly);
 FormatChangeRunner runner_or_plain(const FormatChangeRunner& Run, QTextDocument& Document);
 // Moves each break the pass set before a table to where set_computed_break sets it now, after an
 // edit wrote into the empty paragraph in front of the table or emptied it: the same page break,
-// held where a pass over the whole document holds it. Returns how many breaks moved.
-int keep_table_breaks_where_set(QTextDocument& Document, const FormatChangeRunner& Run);
+// held where a pass over the whole document holds it, the tables read from Items, the document's
+// root_items. Returns how many breaks moved.
+int keep_table_breaks_where_set(QTextDocument& Document, const std::vector<RootItem>& Items, const FormatChangeRunner& Run);
 
 // Every mark the page rules left in Document, with where it stands: the breaks, the pictures'
 // scales, the tables' header rows and their rows' spaces. Two documents with the same text hold
@@ -233,6 +234,8 @@ struct Overrun {
   int EndPage = 0;
 };
 std::vector<Overrun> overruns(const QTextDocument& Document);
+// The same over Items, the document's root_items: a pass that has them walks no frame for it.
+std::vector<Overrun> overruns(const QTextDocument& Document, const std::vector<RootItem>& Items);
 // Whether what follows the line stands as a layout of the whole document has it.
 bool is_laid_out_whole_after(const QTextDocument& Document, const Overrun& Line);
 // Lays out again what follows the first of Lines in front of the position Before that does not

@@ -11,6 +11,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -34,32 +35,46 @@ double device_scale(const QTextDocument& Document) {
 // height, or a height of its own); nothing when no line can.
 std::optional<double> overrun_height(const QTextDocument& Document, const PageBand& Band, double Scale) {
   const double TextHeight = Band.Height - Band.Top - Band.Bottom;
-  double Least = TextHeight;
+  // Read in one walk over the formats, which a document of many tables holds by the thousand:
+  // the largest bottom margin, and the tallest line heights of each kind, which give the least
+  // height once the room under the page's text is known.
   bool HasPictures = false;
+  bool HasBlocks = false;
   double Margin = 0;
-  for (const QTextFormat& Format : Document.allFormats())
-    if (Format.isBlockFormat()) Margin = std::max(Margin, Format.toBlockFormat().bottomMargin());
-  const double Room = Band.Bottom - Margin;
+  double Proportional = 0;
+  double Fixed = 0;
+  bool HasFixed = false;
   for (const QTextFormat& Format : Document.allFormats()) {
-    HasPictures = HasPictures || Format.isImageFormat();
-    if (!Format.isBlockFormat()) continue;
-    const QTextBlockFormat Block = Format.toBlockFormat();
-    const int Type = Block.lineHeightType();
-    if (Room <= 0) {
-      Least = 0;
-    } else if (Type == QTextBlockFormat::ProportionalHeight) {
-      if (Block.lineHeight() > 100) Least = std::min(Least, Room / (Block.lineHeight() / 100 - 1));
-    } else if (Type != QTextBlockFormat::SingleHeight && Block.lineHeight() * Scale > Room) {
-      Least = 0;
+    if (!Format.isBlockFormat()) {
+      HasPictures = HasPictures || Format.isImageFormat();
+      continue;
     }
+    const QTextBlockFormat Block = Format.toBlockFormat();
+    HasBlocks = true;
+    Margin = std::max(Margin, Block.bottomMargin());
+    const int Type = Block.lineHeightType();
+    if (Type == QTextBlockFormat::ProportionalHeight) {
+      Proportional = std::max(Proportional, Block.lineHeight());
+    } else if (Type != QTextBlockFormat::SingleHeight) {
+      Fixed = HasFixed ? std::max(Fixed, Block.lineHeight()) : Block.lineHeight();
+      HasFixed = true;
+    }
+  }
+  const double Room = Band.Bottom - Margin;
+  double Least = TextHeight;
+  if (HasBlocks && Room <= 0) {
+    Least = 0;
+  } else {
+    if (Proportional > 100) Least = std::min(Least, Room / (Proportional / 100 - 1));
+    if (HasFixed && Fixed * Scale > Room) Least = 0;
   }
   if (!HasPictures && Least >= TextHeight) return std::nullopt;
   return Least;
 }
 
-}  // namespace
-
-std::vector<Overrun> overruns(const QTextDocument& Document) {
+// The lines of the root frame's blocks that Blocks gives in turn (an invalid block ends them) that
+// run past their page's foot.
+std::vector<Overrun> overruns_of(const QTextDocument& Document, const std::function<QTextBlock()>& Blocks) {
   std::vector<Overrun> Found;
   const PageBand Band = page_band(Document);
   const double PageHeight = Document.pageSize().height();
@@ -68,9 +83,7 @@ std::vector<Overrun> overruns(const QTextDocument& Document) {
   const double Scale = device_scale(Document);
   const std::optional<double> Least = overrun_height(Document, Band, Scale);
   if (!Least) return Found;
-  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) {
-    if (It.currentFrame() != nullptr) continue;
-    const QTextBlock Block = It.currentBlock();
+  for (QTextBlock Block = Blocks(); Block.isValid(); Block = Blocks()) {
     const QTextLayout* Lines = Block.layout();
     if (Lines == nullptr || Lines->boundingRect().height() <= *Least) continue;
     const QTextBlockFormat Format = Block.blockFormat();
@@ -92,6 +105,30 @@ std::vector<Overrun> overruns(const QTextDocument& Document) {
     }
   }
   return Found;
+}
+
+}  // namespace
+
+std::vector<Overrun> overruns(const QTextDocument& Document) {
+  QTextFrame::iterator It = Document.rootFrame()->begin();
+  return overruns_of(Document, [&It]() {
+    for (; !It.atEnd(); ++It) {
+      if (It.currentFrame() != nullptr) continue;
+      const QTextBlock Block = It.currentBlock();
+      ++It;
+      return Block;
+    }
+    return QTextBlock();
+  });
+}
+
+std::vector<Overrun> overruns(const QTextDocument& Document, const std::vector<RootItem>& Items) {
+  std::size_t Next = 0;
+  return overruns_of(Document, [&]() {
+    for (; Next < Items.size(); ++Next)
+      if (Items[Next].Frame == nullptr) return Items[Next++].Block;
+    return QTextBlock();
+  });
 }
 
 bool is_laid_out_whole_after(const QTextDocument& Document, const Overrun& Line) {

@@ -304,8 +304,11 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
   // Given while a layout still runs lazily, it would leave the pages behind the tables short: the
   // whole document is laid out anew then. After an edit the tables in front of it stay as the
   // earlier pass left them.
+  // Format changes keep every block and frame: the items stay valid through the header rows, the
+  // margins and breaks kept and the clearing, and are walked once.
+  const std::vector<RootItem> Items = root_items(Document);
   if ((FromPosition <= 0 || Memo == nullptr || !Memo->IsValid) &&
-      give_header_rows_ahead(root_items(Document), runner_or_plain(Run, Document)) > 0)
+      give_header_rows_ahead(Items, runner_or_plain(Run, Document)) > 0)
     Document.markContentsDirty(0, Document.characterCount());
   // The whole layout before every change, the clearing too: a layout still running lazily places
   // what follows a changed item from where it stood before the change, and the pages come out
@@ -313,19 +316,16 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
   Document.pageCount();
   // What follows a line that runs past its page's foot is laid out as a layout of the whole document
   // lays it out, before the pass reads it and after each of its changes (see overruns).
-  std::vector<Overrun> Tall = overruns(Document);
+  std::vector<Overrun> Tall = overruns(Document, Items);
   lay_out_after_overruns(Document, Tall);
   const FormatChangeRunner Settled = Tall.empty() ? Run : laying_out_after_overruns(Document, Run, std::move(Tall));
-  if (keep_table_breaks_where_set(Document, runner_or_plain(Settled, Document)) > 0) Document.pageCount();
+  if (keep_table_breaks_where_set(Document, Items, runner_or_plain(Settled, Document)) > 0) Document.pageCount();
   // Before any page is measured: the room below the cover moves every page after it.
   if (keep_bottom_margins_on_their_pages(Document, runner_or_plain(Settled, Document)) > 0) Document.pageCount();
   // Header rows follow the tables' text, and the height of their rows, which no page break moves:
   // set before any page is measured.
   // After an edit only the tables it touched can have changed: those in front of it and in the
   // end no change touched since stand as the earlier pass left them.
-  // Format changes keep every block and frame: the items stay valid through the header rows and
-  // the clearing.
-  const std::vector<RootItem> Items = root_items(Document);
   {
     const PageBand Band = page_band(Document);
     const bool IsAfterEdit = FromPosition > 0 && Memo != nullptr && Memo->IsValid;
@@ -392,9 +392,9 @@ int keep_table_rows_whole_with(QTextDocument& Document, const FormatChangeRunner
   int Changes = 0;
   int From = FromPosition > 0 && Memo != nullptr && Memo->IsValid ? FromPosition : 0;
   // A table's spaces follow only what stands in front of it, so each round settles at least the
-  // first table whose spaces changed: as many rounds as tables at most.
-  int Tables = 0;
-  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) Tables += It.currentFrame() != nullptr ? 1 : 0;
+  // first table whose spaces changed: as many rounds as tables at most. They are counted once a
+  // round changed spaces (most passes end after the first): until then the first round is the last.
+  int Tables = -1;
   // Where a table's spaces and the breaks decided behind it undo each other, the rounds come back
   // to a document they left before and go round that cycle up to the last one: the rounds stop
   // at the document the last round would leave, the cycle's changes counted as if made.
@@ -403,7 +403,7 @@ int keep_table_rows_whole_with(QTextDocument& Document, const FormatChangeRunner
     int Changes = 0;
   };
   std::vector<Left> Rounds;
-  int LastRound = Tables;
+  int LastRound = 0;
   for (int Round = 0; Round <= LastRound; ++Round) {
     int Spaced = 0;
     // The rule changes only the spaces of table rows, which the tables laid out alone are given as
@@ -418,6 +418,12 @@ int keep_table_rows_whole_with(QTextDocument& Document, const FormatChangeRunner
     if (!Spaces) {
       Changes += Made;
       break;
+    }
+    if (Tables < 0) {
+      Tables = 0;
+      for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It)
+        Tables += It.currentFrame() != nullptr ? 1 : 0;
+      LastRound = Tables;
     }
     // The spaces changed the tables from the first one on to the last, as an edit there would.
     const auto [Moved, ChangedTo] = *Spaces;

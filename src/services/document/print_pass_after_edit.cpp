@@ -670,8 +670,14 @@ int PageRulePass::lay_out_after_edit() {
     const std::optional<std::size_t> Start = heading_break_start(Index);
     if (!Start) continue;
     // A break that would not bring the headings together with their text is set and taken away
-    // again: it is left unset.
-    if (predicts_here() && Ahead.empty() && PicturesAhead.empty()) {
+    // again: it is left unset. So it is with breaks and pictures set ahead, as long as they all
+    // lie behind what the step reads: they stay in place, for the prediction that set them (the
+    // one that spaced the rows of the table the step reads, say) worked this step out as a break
+    // set and taken away too, and taking them away for it would only set them again further on.
+    const bool IsAheadBehind =
+        (Ahead.empty() || Ahead.front().Start > Index + 1) &&
+        (PicturesAhead.empty() || PicturesAhead.begin()->first > Printed[Index + 1]);
+    if (predicts_here() && IsAheadBehind) {
       PictureSizes Sizes = pictures_walked_to(Printed[*Start], Index + 1);
       const std::optional<std::vector<BlockPlace>> With =
           Prediction.place_all(Printed[*Start], Printed[Index + 1], {Printed[*Start]}, &Sizes);

@@ -572,11 +572,19 @@ std::optional<std::pair<int, int>> keep_rows_whole(QTextDocument& Document, cons
   if (PageHeight <= 0) return std::nullopt;
   const PageBand Band = page_band(Document);
   const RowRule Rule{Document, PageHeight, Band, Band.Height - Band.Top - Band.Bottom, device_scale(Document)};
+  // The rule reads the layout of the whole document.
+  Document.pageCount();
   // What follows a line that runs past its page's foot is laid out after each change as a layout of
-  // the whole document lays it out (see overruns).
-  std::vector<Overrun> Tall = overruns(Document);
-  const FormatChangeRunner Runner =
-      Tall.empty() ? runner_or_plain(Run, Document) : laying_out_after_overruns(Document, Run, std::move(Tall));
+  // the whole document lays it out (see overruns). Those lines are looked for only once there is
+  // a change to make, before the first: most passes make none, and the search walks every line.
+  std::optional<FormatChangeRunner> Runner;
+  const auto runner = [&]() -> const FormatChangeRunner& {
+    if (!Runner) {
+      std::vector<Overrun> Tall = overruns(Document);
+      Runner = Tall.empty() ? runner_or_plain(Run, Document) : laying_out_after_overruns(Document, Run, std::move(Tall));
+    }
+    return *Runner;
+  };
   std::vector<TableSpacing> Tables;
   for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) {
     auto* Table = qobject_cast<QTextTable*>(It.currentFrame());
@@ -599,7 +607,7 @@ std::optional<std::pair<int, int>> keep_rows_whole(QTextDocument& Document, cons
       note_walk_cut_short("of the table rows", std::size_t(Bound), IsLogged);
       break;
     }
-    Runner([&](QTextCursor&) {
+    runner()([&](QTextCursor&) {
       for (const std::function<void()>& Change : Steps) Change();
     });
     Document.pageCount();
@@ -803,8 +811,8 @@ double row_space_of(const QTextTable& Table) {
 int clear_row_space(QTextDocument& Document, const FormatChangeRunner& Run, std::pair<int, int> Within) {
   std::vector<QTextTable*> Spaced;
   // The root frame's own frames, without a walk over its blocks: the pass after every edit asks.
-  for (QTextFrame* Frame : Document.rootFrame()->childFrames()) {
-    auto* Table = qobject_cast<QTextTable*>(Frame);
+  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) {
+    auto* Table = qobject_cast<QTextTable*>(It.currentFrame());
     if (Table == nullptr || !has_spaced_rows(*Table)) continue;
     if (Table->lastPosition() <= Within.first || Table->firstPosition() >= Within.second) continue;
     Spaced.push_back(Table);

@@ -658,6 +658,63 @@ TEST(PageRuleTracker, AnEditOfAPlainProposalWritesTheBreaksBehindItLayingOutAsLi
   }
 }
 
+// Sections of prose, every fourth and the one given closing with a bold title over a costs table;
+// the given one's table holds Rows rows, enough to fit on a page alone but not under its title.
+void write_costed_sections(QTextDocument& Document, double PageHeight, int Tall, int Rows) {
+  QTextCursor Cursor = start_document(Document);
+  QTextCharFormat Bold;
+  Bold.setFontWeight(QFont::Bold);
+  for (int Section = 0; Section < 40; ++Section) {
+    write_heading(Cursor, QStringLiteral("Section %1").arg(Section));
+    write_paragraph(Cursor, 2 + (Section * 7) % 9);
+    write_paragraph(Cursor, 1 + (Section * 5) % 6);
+    if (Section % 4 == 3 || Section == Tall) {
+      Cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+      Cursor.insertText(QStringLiteral("Table %1: Costs").arg(Section), Bold);
+      insert_costs_table(Cursor, Section == Tall ? Rows : 8 + (Section * 13) % 22, true);
+    }
+  }
+  Document.setPageSize(QSizeF(400, PageHeight));
+}
+
+// A paragraph added right above the title of a table that fits on a page alone but not under its
+// title: the table's rows are spaced anew where it now stands, the break before its title would
+// not bring the two together (so the walk sets none there), and the breaks behind move. The
+// prediction that spaces the rows has worked that step out as setting no break, so the breaks it
+// set behind stay in place when the walk reads the step again on the layout that change left:
+// one change, and the pages of a whole pass.
+TEST(PageRuleTracker, AParagraphAddedAboveATitleThatCannotKeepItsTableWritesOneChange) {
+  struct Case {
+    double PageHeight;
+    int Tall;  // the section whose table fits on a page alone only
+    int Rows;
+  };
+  const Case Cases[] = {{270, 3, 12}, {270, 3, 13}, {280, 5, 11}};
+  for (const Case& C : Cases) {
+    const std::string Name = "pages of " + std::to_string(int(C.PageHeight)) + ", " + std::to_string(C.Rows) +
+                             " rows in section " + std::to_string(C.Tall);
+    QTextDocument Document;
+    write_costed_sections(Document, C.PageHeight, C.Tall, C.Rows);
+    PageRuleTracker Tracker;
+    Tracker.lay_out_pages(Document);
+    QTextCursor Cursor(heading(Document, C.Tall).next().next());
+    Cursor.movePosition(QTextCursor::EndOfBlock);
+    Cursor.insertBlock();
+    Cursor.insertText(QStringLiteral("More words, enough for a line of their own. "));
+    std::unique_ptr<QTextDocument> Whole(document_clone::clone_document(Document));
+    Whole->setDocumentMargin(Document.documentMargin());
+    Whole->setDefaultFont(Document.defaultFont());
+    Whole->setPageSize(Document.pageSize());
+    clear_computed_layout(*Whole);
+    lay_out_pages(*Whole);
+    keep_table_rows_whole(*Whole);
+    test::ChangesWatched Watched;
+    Tracker.lay_out_pages(Document, test::watching_runner(Document, Watched));
+    EXPECT_EQ(layout_state(Document), layout_state(*Whole)) << Name;
+    EXPECT_EQ(test::relayout_of(Watched).Extra, 0) << Name << ": " << test::relayout_of(Watched).Detail;
+  }
+}
+
 // Runs of edits the page-rule fuzz target found the pages after the edits differing with from
 // those of a pass over the whole document (its seeds in fuzz/seeds/page_rules hold them too), read
 // by its own builder. The families the inputs name are set in the faces the base fonts give them,
