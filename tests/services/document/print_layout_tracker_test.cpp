@@ -154,6 +154,25 @@ struct FirstChangeSeen {
   int Position = INT_MAX;
 };
 
+// The ordinary edits the runs below make at a cursor: three lines' worth of words typed, a
+// paragraph added behind the cursor's, its paragraph removed, an empty line added.
+void add_lines(QTextCursor& Cursor) {
+  for (int Line = 0; Line < 3; ++Line) Cursor.insertText(QStringLiteral("More words, enough for a line of their own. "));
+}
+void add_paragraph(QTextCursor& Cursor) {
+  Cursor.movePosition(QTextCursor::EndOfBlock);
+  Cursor.insertBlock();
+  Cursor.insertText(QStringLiteral("A paragraph added, of words enough for two lines of the small page here."));
+}
+void remove_block(QTextCursor& Cursor) {
+  Cursor.select(QTextCursor::BlockUnderCursor);
+  Cursor.removeSelectedText();
+}
+void add_empty_line(QTextCursor& Cursor) {
+  Cursor.movePosition(QTextCursor::EndOfBlock);
+  Cursor.insertBlock();
+}
+
 TEST(PageRuleTracker, APassFromTheChangeLeavesWhatAPassOverTheWholeDocumentLeaves) {
   struct Case {
     const char* Name;
@@ -400,16 +419,11 @@ TEST(PageRuleTracker, AnEditLeavesTheBreaksAWholePassWouldLeaveAndWritesOnlyThos
     bool MovesNoPage;
   };
   const auto word = [](QTextCursor& Cursor) { Cursor.insertText(QStringLiteral("a ")); };
-  const auto lines = [](QTextCursor& Cursor) {
-    for (int Line = 0; Line < 3; ++Line) Cursor.insertText(QStringLiteral("More words, enough for a line of their own. "));
-  };
+  const auto lines = add_lines;
   const auto page = [](QTextCursor& Cursor) {
     for (int Line = 0; Line < 24; ++Line) Cursor.insertText(QStringLiteral("More words, enough for a line of their own. "));
   };
-  const auto removal = [](QTextCursor& Cursor) {
-    Cursor.select(QTextCursor::BlockUnderCursor);
-    Cursor.removeSelectedText();
-  };
+  const auto removal = remove_block;
   const auto subheading = [](QTextCursor& Cursor) {
     Cursor.movePosition(QTextCursor::EndOfBlock);
     QTextBlockFormat Heading;
@@ -517,22 +531,10 @@ TEST(PageRuleTracker, EditsOfAPlainProposalLeaveTheBreaksAWholePassWouldLeave) {
     // Whether the edit leaves every block's text and format as they were: the pass writes nothing.
     bool ChangesNothing;
   };
-  const auto lines = [](QTextCursor& Cursor) {
-    for (int Line = 0; Line < 3; ++Line) Cursor.insertText(QStringLiteral("More words, enough for a line of their own. "));
-  };
-  const auto paragraph = [](QTextCursor& Cursor) {
-    Cursor.movePosition(QTextCursor::EndOfBlock);
-    Cursor.insertBlock();
-    Cursor.insertText(QStringLiteral("A paragraph added, of words enough for two lines of the small page here."));
-  };
-  const auto removal = [](QTextCursor& Cursor) {
-    Cursor.select(QTextCursor::BlockUnderCursor);
-    Cursor.removeSelectedText();
-  };
-  const auto empty_line = [](QTextCursor& Cursor) {
-    Cursor.movePosition(QTextCursor::EndOfBlock);
-    Cursor.insertBlock();
-  };
+  const auto lines = add_lines;
+  const auto paragraph = add_paragraph;
+  const auto removal = remove_block;
+  const auto empty_line = add_empty_line;
   const auto same_format = [](QTextCursor& Cursor) {
     Cursor.setBlockFormat(Cursor.blockFormat());
     Cursor.select(QTextCursor::BlockUnderCursor);
@@ -621,13 +623,8 @@ TEST(PageRuleTracker, AnEditOfATablesFirstRowGivesOrTakesItsHeaderRowAsAWholePas
 // breaks that no longer hold, taken away in the change that sets the new ones. So it writes one
 // change, and leaves what a whole pass leaves.
 TEST(PageRuleTracker, AnEditOfAPlainProposalWritesTheBreaksBehindItLayingOutAsLittleAsItMust) {
-  const auto removal = [](QTextCursor& Cursor) {
-    Cursor.select(QTextCursor::BlockUnderCursor);
-    Cursor.removeSelectedText();
-  };
-  const auto lines = [](QTextCursor& Cursor) {
-    for (int Line = 0; Line < 3; ++Line) Cursor.insertText(QStringLiteral("More words, enough for a line of their own. "));
-  };
+  const auto removal = remove_block;
+  const auto lines = add_lines;
   struct Case {
     const char* Name;
     int Section;  // the edit is made in this section's first paragraph
@@ -1089,23 +1086,11 @@ namespace {
 // with the breaks in front of them and the spaces the rows rule gives their rows, and after each
 // edit the pages, breaks and header rows are those of a whole pass.
 TEST(PageRuleTracker, EditsAroundPairsOfTablesInEverySectionLeaveThePagesOfAWholePass) {
-  const auto lines = [](QTextCursor& Cursor) {
-    for (int Line = 0; Line < 3; ++Line) Cursor.insertText(QStringLiteral("More words, enough for a line of their own. "));
-  };
+  const auto lines = add_lines;
   const auto word = [](QTextCursor& Cursor) { Cursor.insertText(QStringLiteral("a ")); };
-  const auto removal = [](QTextCursor& Cursor) {
-    Cursor.select(QTextCursor::BlockUnderCursor);
-    Cursor.removeSelectedText();
-  };
-  const auto paragraph = [](QTextCursor& Cursor) {
-    Cursor.movePosition(QTextCursor::EndOfBlock);
-    Cursor.insertBlock();
-    Cursor.insertText(QStringLiteral("A paragraph added, of words enough for two lines of the small page here."));
-  };
-  const auto empty_line = [](QTextCursor& Cursor) {
-    Cursor.movePosition(QTextCursor::EndOfBlock);
-    Cursor.insertBlock();
-  };
+  const auto removal = remove_block;
+  const auto paragraph = add_paragraph;
+  const auto empty_line = add_empty_line;
   const auto lines_at_end = [lines](QTextCursor& Cursor) {
     Cursor.movePosition(QTextCursor::NextBlock);
     Cursor.movePosition(QTextCursor::EndOfBlock);
