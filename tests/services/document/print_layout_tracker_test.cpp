@@ -144,6 +144,19 @@ std::unique_ptr<QTextDocument> laid_out_whole(const QTextDocument& Document) {
   return Whole;
 }
 
+// The same from a copy that keeps none of Document's computed breaks and spaces, with the rows
+// rule after the page rules, as a whole pass runs them.
+std::unique_ptr<QTextDocument> laid_out_whole_afresh(const QTextDocument& Document) {
+  std::unique_ptr<QTextDocument> Whole(document_clone::clone_document(Document));
+  Whole->setDocumentMargin(Document.documentMargin());
+  Whole->setDefaultFont(Document.defaultFont());
+  Whole->setPageSize(Document.pageSize());
+  clear_computed_layout(*Whole);
+  lay_out_pages(*Whole);
+  keep_table_rows_whole(*Whole);
+  return Whole;
+}
+
 // The first position of Document that changes from now on (INT_MAX while none does).
 struct FirstChangeSeen {
   explicit FirstChangeSeen(QTextDocument& Document) {
@@ -698,13 +711,7 @@ TEST(PageRuleTracker, AParagraphAddedAboveATitleThatCannotKeepItsTableWritesOneC
     Cursor.movePosition(QTextCursor::EndOfBlock);
     Cursor.insertBlock();
     Cursor.insertText(QStringLiteral("More words, enough for a line of their own. "));
-    std::unique_ptr<QTextDocument> Whole(document_clone::clone_document(Document));
-    Whole->setDocumentMargin(Document.documentMargin());
-    Whole->setDefaultFont(Document.defaultFont());
-    Whole->setPageSize(Document.pageSize());
-    clear_computed_layout(*Whole);
-    lay_out_pages(*Whole);
-    keep_table_rows_whole(*Whole);
+    const std::unique_ptr<QTextDocument> Whole = laid_out_whole_afresh(Document);
     test::ChangesWatched Watched;
     Tracker.lay_out_pages(Document, test::watching_runner(Document, Watched));
     EXPECT_EQ(layout_state(Document), layout_state(*Whole)) << Name;
@@ -1057,13 +1064,7 @@ TEST(PageRuleTracker, AnEditInFrontOfTwoTablesWithANoteBetweenWritesOneChange) {
     QTextCursor Cursor(heading(Document, Section).next());
     Cursor.select(QTextCursor::BlockUnderCursor);
     Cursor.removeSelectedText();
-    std::unique_ptr<QTextDocument> Whole(document_clone::clone_document(Document));
-    Whole->setDocumentMargin(Document.documentMargin());
-    Whole->setDefaultFont(Document.defaultFont());
-    Whole->setPageSize(Document.pageSize());
-    clear_computed_layout(*Whole);
-    lay_out_pages(*Whole);
-    keep_table_rows_whole(*Whole);
+    const std::unique_ptr<QTextDocument> Whole = laid_out_whole_afresh(Document);
     const QStringList Before = layout_state(Document);
     test::ChangesWatched Watched;
     Tracker.lay_out_pages(Document, test::watching_runner(Document, Watched));
@@ -1110,13 +1111,7 @@ TEST(PageRuleTracker, EditsAroundPairsOfTablesInEverySectionLeaveThePagesOfAWhol
     for (const auto& [Name, Edit] : Edits) {
       QTextCursor Cursor(heading(Document, Section).next());
       Edit(Cursor);
-      std::unique_ptr<QTextDocument> Whole(document_clone::clone_document(Document));
-      Whole->setDocumentMargin(Document.documentMargin());
-      Whole->setDefaultFont(Document.defaultFont());
-      Whole->setPageSize(Document.pageSize());
-      clear_computed_layout(*Whole);
-      lay_out_pages(*Whole);
-      keep_table_rows_whole(*Whole);
+      const std::unique_ptr<QTextDocument> Whole = laid_out_whole_afresh(Document);
       const QStringList Before = layout_state(Document);
       Tracker.lay_out_pages(Document);
       if (layout_state(Document) != Before) ++Moving;
