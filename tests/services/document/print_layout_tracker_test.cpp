@@ -134,12 +134,18 @@ QTextBlock heading(const QTextDocument& Document, int N) {
   return Document.find(QStringLiteral("Section %1").arg(N)).block();
 }
 
-// A copy of Document, laid out as Document is, after a pass over the whole of it.
-std::unique_ptr<QTextDocument> laid_out_whole(const QTextDocument& Document) {
+// A copy of Document with its page size, margin and font.
+std::unique_ptr<QTextDocument> copy_as_laid_out(const QTextDocument& Document) {
   std::unique_ptr<QTextDocument> Whole(document_clone::clone_document(Document));
   Whole->setDocumentMargin(Document.documentMargin());
   Whole->setDefaultFont(Document.defaultFont());
   Whole->setPageSize(Document.pageSize());
+  return Whole;
+}
+
+// A copy of Document, laid out as Document is, after a pass over the whole of it.
+std::unique_ptr<QTextDocument> laid_out_whole(const QTextDocument& Document) {
+  std::unique_ptr<QTextDocument> Whole = copy_as_laid_out(Document);
   lay_out_pages(*Whole);
   return Whole;
 }
@@ -147,10 +153,7 @@ std::unique_ptr<QTextDocument> laid_out_whole(const QTextDocument& Document) {
 // The same from a copy that keeps none of Document's computed breaks and spaces, with the rows
 // rule after the page rules, as a whole pass runs them.
 std::unique_ptr<QTextDocument> laid_out_whole_afresh(const QTextDocument& Document) {
-  std::unique_ptr<QTextDocument> Whole(document_clone::clone_document(Document));
-  Whole->setDocumentMargin(Document.documentMargin());
-  Whole->setDefaultFont(Document.defaultFont());
-  Whole->setPageSize(Document.pageSize());
+  std::unique_ptr<QTextDocument> Whole = copy_as_laid_out(Document);
   clear_computed_layout(*Whole);
   lay_out_pages(*Whole);
   keep_table_rows_whole(*Whole);
