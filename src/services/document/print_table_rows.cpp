@@ -811,8 +811,8 @@ double row_space_of(const QTextTable& Table) {
 int clear_row_space(QTextDocument& Document, const FormatChangeRunner& Run, std::pair<int, int> Within) {
   std::vector<QTextTable*> Spaced;
   // The root frame's own frames, without a walk over its blocks: the pass after every edit asks.
-  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) {
-    auto* Table = qobject_cast<QTextTable*>(It.currentFrame());
+  for (QTextFrame* Frame : Document.rootFrame()->childFrames()) {
+    auto* Table = qobject_cast<QTextTable*>(Frame);
     if (Table == nullptr || !has_spaced_rows(*Table)) continue;
     if (Table->lastPosition() <= Within.first || Table->firstPosition() >= Within.second) continue;
     Spaced.push_back(Table);
