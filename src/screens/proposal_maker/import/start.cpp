@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <optional>
+
 #include "core/crash_logger.h"
 #include "core/guarded.h"
 #include "core/background_task.h"
@@ -42,32 +44,41 @@ QString could_not_import(const QString& What) {
          QStringLiteral(").\n\nOpen it in Word and re-save it as .docx, or export it as a PDF, then try again.");
 }
 
-// Reads and analyses one file off the GUI thread. It touches no widget, repository or model and
-// lets nothing escape but a stop (the screen closing or the quit: nobody waits for its outcome
-// then): every failure ends in a text for the user. A document too long for the editor is
-// refused by its reader, which stops at the limit, before the window would have to take it in;
-// the refusal names the file as the writer chose it (FileName).
-ImportRead read_import(const QString& FilePath, const QString& FileName) {
-  std::shared_ptr<ImportAnalysis> Result;
-  QString Message;
+// Runs Step off the GUI thread, letting nothing escape but a stop (the screen closing or the quit:
+// nobody waits for its outcome then): every failure ends in a text for the user, nothing when it
+// went through. A refusal of a document too long for the editor names the file as the writer
+// chose it (FileName).
+template <typename Step>
+std::optional<QString> failure_of(const QString& FileName, Step&& Run) {
   try {
-    Result = std::make_shared<ImportAnalysis>(import_pipeline::analyse_import(FilePath));
+    Run();
+    return std::nullopt;
   } catch (const background::CancelledError&) {
     throw;
   } catch (const ImportTooLargeError& E) {
-    Message = E.message_for(FileName);
+    return E.message_for(FileName);
   } catch (const ProposalImportError& E) {
-    Message = E.message();
+    return E.message();
   } catch (const ImportGateError& E) {
-    Message = E.message();
+    return E.message();
   } catch (const std::exception& E) {
     log_exception(QStringLiteral("import reading"), E);
-    Message = could_not_import(QString::fromUtf8(E.what()));
+    return could_not_import(QString::fromUtf8(E.what()));
   } catch (...) {
     log_exception(QStringLiteral("import reading"), QStringLiteral("unknown error"));
-    Message = could_not_import(QStringLiteral("unknown error"));
+    return could_not_import(QStringLiteral("unknown error"));
   }
-  return {std::move(Result), std::move(Message)};
+}
+
+// Reads and analyses one file off the GUI thread. It touches no widget, repository or model. A
+// document too long for the editor is refused by its reader, which stops at the limit, before the
+// window would have to take it in.
+ImportRead read_import(const QString& FilePath, const QString& FileName) {
+  std::shared_ptr<ImportAnalysis> Result;
+  std::optional<QString> Message = failure_of(FileName, [&] {
+    Result = std::make_shared<ImportAnalysis>(import_pipeline::analyse_import(FilePath));
+  });
+  return {std::move(Result), Message.value_or(QString())};
 }
 
 }  // namespace
@@ -81,20 +92,11 @@ struct ImportWorkflow::ImportReading {
 void ImportWorkflow::prepare_new_import(ImportReading& Reading, std::shared_ptr<ImportContext> Frozen,
                                         const QString& FilePath) {
   // Every failure ends in a text for the user, as the reading's own do; a stop goes through.
-  try {
+  std::optional<QString> Failure = failure_of(QFileInfo(FilePath).fileName(), [&] {
     Reading.Ready = make_ready_import(std::move(Reading.Analysis), std::move(Frozen), FilePath, QString(), std::nullopt);
-    return;
-  } catch (const background::CancelledError&) {
-    throw;
-  } catch (const ImportGateError& E) {
-    Reading.Message = E.message();
-  } catch (const std::exception& E) {
-    log_exception(QStringLiteral("import reading"), E);
-    Reading.Message = could_not_import(QString::fromUtf8(E.what()));
-  } catch (...) {
-    log_exception(QStringLiteral("import reading"), QStringLiteral("unknown error"));
-    Reading.Message = could_not_import(QStringLiteral("unknown error"));
-  }
+  });
+  if (!Failure) return;
+  Reading.Message = std::move(*Failure);
   Reading.Analysis.reset();
 }
 
