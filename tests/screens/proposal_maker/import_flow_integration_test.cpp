@@ -3,6 +3,7 @@
 // and written through the model server's stand-in, which answers up to three chats at once.
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QProcess>
 #include <QSettings>
 #include <QTextBlock>
@@ -319,9 +320,10 @@ TEST_F(ImportFlowIntegration, APolishAllAskedWhileTheTextIsReadWaitsForItAndThen
   ASSERT_TRUE(test::wait_until([&S] { return !S.is_reading_text(); }, 120000)) << "the stored text was never read in";
   ASSERT_FALSE(slot_looks(S).empty()) << "the text read lost its slots";
 
-  ImportGenerationController* Queue = start(S);
+  // The queue deletes itself once it has finished, maybe before the wait looks again.
+  const QPointer<ImportGenerationController> Queue = start(S);
   ASSERT_NE(Queue, nullptr);
-  ASSERT_TRUE(test::wait_until([&] { return !Queue->is_running(); }, 120000));
+  ASSERT_TRUE(test::wait_until([&] { return Queue.isNull() || !Queue->is_running(); }, 120000));
   const QString Shown = probe(S).editor()->toPlainText();
   EXPECT_TRUE(Shown.contains(QStringLiteral("village education committees")));
   EXPECT_TRUE(Shown.contains(QStringLiteral("Annex paragraph 799:")));
