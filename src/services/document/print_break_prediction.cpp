@@ -110,7 +110,11 @@ std::optional<PagePrediction::Placing> PagePrediction::start_placing(std::size_t
   // Where the text runs on: the layout reads the page of every line from there, also where a
   // line's height runs on past its page. A page break starts from the page the last line in front
   // stands on.
-  Going.Y = LastLine + Before->Lines.back().second;
+  // The empty line the layout keeps after a table may stand lower in its box than the box's top
+  // (down to a page's foot, say), and what follows starts where its box ends all the same: its
+  // top and the line's height.
+  const bool IsEmptyAfterTable = First >= 2 && items_[First - 2].Frame != nullptr && items_[First - 1].Block.length() <= 1;
+  Going.Y = (IsEmptyAfterTable ? Previous.Top : LastLine) + Before->Lines.back().second;
   const bool IsBrokenFirst = !Breaks.empty() && Breaks.front() == First;
   Going.LastLinePage = PageInFront && IsBrokenFirst ? *PageInFront : page_at(LastLine);
   Going.BottomMargin = Before->BottomMargin;

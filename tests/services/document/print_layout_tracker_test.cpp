@@ -690,6 +690,27 @@ void write_costed_sections(QTextDocument& Document, double PageHeight, int Tall,
   Document.setPageSize(QSizeF(400, PageHeight));
 }
 
+// Costed sections on pages of PageHeight with Rows rows in the table of section Tall, laid out,
+// then a paragraph added right above that section's title: the pass after it leaves the pages of
+// a whole pass, in one change.
+void expect_one_change_for_a_paragraph_above_a_title(double PageHeight, int Tall, int Rows) {
+  const std::string Name = "pages of " + std::to_string(int(PageHeight)) + ", " + std::to_string(Rows) +
+                           " rows in section " + std::to_string(Tall);
+  QTextDocument Document;
+  write_costed_sections(Document, PageHeight, Tall, Rows);
+  PageRuleTracker Tracker;
+  Tracker.lay_out_pages(Document);
+  QTextCursor Cursor(heading(Document, Tall).next().next());
+  Cursor.movePosition(QTextCursor::EndOfBlock);
+  Cursor.insertBlock();
+  Cursor.insertText(QStringLiteral("More words, enough for a line of their own. "));
+  const std::unique_ptr<QTextDocument> Whole = laid_out_whole_afresh(Document);
+  test::ChangesWatched Watched;
+  Tracker.lay_out_pages(Document, test::watching_runner(Document, Watched));
+  EXPECT_EQ(layout_state(Document), layout_state(*Whole)) << Name;
+  EXPECT_EQ(test::relayout_of(Watched).Extra, 0) << Name << ": " << test::relayout_of(Watched).Detail;
+}
+
 // A paragraph added right above the title of a table that fits on a page alone but not under its
 // title: the table's rows are spaced anew where it now stands, the break before its title would
 // not bring the two together (so the walk sets none there), and the breaks behind move. The
@@ -703,23 +724,24 @@ TEST(PageRuleTracker, AParagraphAddedAboveATitleThatCannotKeepItsTableWritesOneC
     int Rows;
   };
   const Case Cases[] = {{270, 3, 12}, {270, 3, 13}, {280, 5, 11}};
-  for (const Case& C : Cases) {
-    const std::string Name = "pages of " + std::to_string(int(C.PageHeight)) + ", " + std::to_string(C.Rows) +
-                             " rows in section " + std::to_string(C.Tall);
-    QTextDocument Document;
-    write_costed_sections(Document, C.PageHeight, C.Tall, C.Rows);
-    PageRuleTracker Tracker;
-    Tracker.lay_out_pages(Document);
-    QTextCursor Cursor(heading(Document, C.Tall).next().next());
-    Cursor.movePosition(QTextCursor::EndOfBlock);
-    Cursor.insertBlock();
-    Cursor.insertText(QStringLiteral("More words, enough for a line of their own. "));
-    const std::unique_ptr<QTextDocument> Whole = laid_out_whole_afresh(Document);
-    test::ChangesWatched Watched;
-    Tracker.lay_out_pages(Document, test::watching_runner(Document, Watched));
-    EXPECT_EQ(layout_state(Document), layout_state(*Whole)) << Name;
-    EXPECT_EQ(test::relayout_of(Watched).Extra, 0) << Name << ": " << test::relayout_of(Watched).Detail;
-  }
+  for (const Case& C : Cases) expect_one_change_for_a_paragraph_above_a_title(C.PageHeight, C.Tall, C.Rows);
+}
+
+// A paragraph added above a title moves the table under it down to a page's foot, and the section
+// behind starts right under the empty line the layout keeps after that table. That line may stand
+// lower than its box's top (here it ends right on the page's foot), while the heading behind it
+// starts under its box: a prediction that placed the heading under the line put it on the next
+// page, where the break the earlier pass left before it already has it, so the walk took that
+// break away as one it need not set, found the heading left alone at the page's foot and set the
+// break again, in a second change.
+TEST(PageRuleTracker, AHeadingRightAfterTheEmptyLineBehindATableIsPlacedUnderThatLinesBox) {
+  struct Case {
+    double PageHeight;
+    int Tall;
+    int Rows;
+  };
+  const Case Cases[] = {{300, 10, 8}, {300, 24, 12}, {300, 27, 10}, {280, 23, 8}, {280, 34, 8}};
+  for (const Case& C : Cases) expect_one_change_for_a_paragraph_above_a_title(C.PageHeight, C.Tall, C.Rows);
 }
 
 // Runs of edits the page-rule fuzz target found the pages after the edits differing with from
