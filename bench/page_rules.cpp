@@ -3,8 +3,8 @@
 // typed into a paragraph and after a paragraph added, at 1 %, 50 % and 99 % of proposals of about
 // 100, 150 and 200 of the editor's pages, of several shapes: one whose headings often end a page;
 // plain ones as an office writer makes them (no page break of the writer's): tables, lists,
-// pictures and empty lines; a five-item list closing every section and a twelve-row table every
-// fifth; the same without the lists; and six of the mixes the page-rule tests generate (headings,
+// pictures and empty lines; sections closing with costs tables, titled and not; a five-item list
+// closing every section and a twelve-row table every fifth; the same without the lists; and six of the mixes the page-rule tests generate (headings,
 // prose, lists, tables of 3 to 40 rows with and without titles, pictures, empty paragraphs), one
 // of every piece, one heavy with tables and lists, and four whose edits move tables that cross
 // pages and the breaks behind them. Each edit is undone (untimed) before the next run, so every
@@ -129,6 +129,25 @@ const qz::shapes::Furniture& mix_furniture() {
   return With;
 }
 
+// Sections of a heading and two paragraphs of prose, every fourth closing with a titled costs table
+// of 8 to 29 rows and every other one between with a table of 6 to 17 rows right under its prose:
+// tables that fit on a page alone but not under their title, and tables sent on to the next page
+// by a break the paragraph in front holds.
+QString costed_sections_html(int Sections) {
+  QString Html = QStringLiteral("<h1>Clean Water for Every School</h1><p>Asha Trust</p>");
+  for (int Section = 0; Section < Sections; ++Section) {
+    Html += QStringLiteral("<h1>%1. Section</h1>").arg(Section + 1);
+    Html += qz::shapes::paragraph_html(Section * 2, 40 + (Section * 7) % 9 * 15);
+    Html += qz::shapes::paragraph_html(Section * 2 + 1, 15 + (Section * 5) % 6 * 15);
+    if (Section % 4 == 3) {
+      Html += qz::shapes::table_html(Section, 8 + (Section * 13) % 22, QStringLiteral("Table %1: Costs").arg(Section + 1));
+    } else if (Section % 4 == 1) {
+      Html += qz::shapes::table_html(Section, 6 + (Section * 13) % 12, QString());
+    }
+  }
+  return Html;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -154,6 +173,7 @@ int main(int argc, char** argv) {
   const Proposal Proposals[] = {
       {"kept headings", qz::bench::kept_headings_proposal_html},
       {"plain proposal", qz::bench::plain_proposal_html},
+      {"costed sections", costed_sections_html},
       {"lists closing sections", [](int Sections) { return qz::shapes::closing_lists_html(Sections, true); }},
       {"prose and tables", [](int Sections) { return qz::shapes::closing_lists_html(Sections, false); }},
       {"generated mix 20", [](int Sections) { return qz::shapes::mixed_proposal_html(20, Sections, mix_furniture()); }},

@@ -46,6 +46,10 @@ int PageRulePass::lay_out_after_edit() {
   // earlier breaks in front of there go in the change that sets those breaks, as the walk would
   // take them away on its way.
   int ClearsUpTo = 0;
+  // The end of the earlier marks in front of a plain paragraph, which no step sets, left in place
+  // at its step for now: the step's next item is a table with breaks in front of it to decide,
+  // and the change that decides those takes these away too (see predict_without_earlier).
+  std::size_t StraysEnd = 0;
   const auto steps_keep = [&](std::size_t Index) { return Index > 0 && sees_to(Index); };
   // The printed index of the item that starts at Position, if one does.
   const auto printed_at = [&](int Position) -> std::optional<std::size_t> {
@@ -135,6 +139,11 @@ int PageRulePass::lay_out_after_edit() {
         break_at(printed(A.Start), true, Here);
       }
     }
+    // Those the walk takes away whatever follows: they stay away, should the breaks set here not
+    // be borne out.
+    for (; NextEarlier < StraysEnd; ++NextEarlier)
+      set_computed_break({Document.findBlock(Earlier[NextEarlier].Position), Earlier[NextEarlier].Table}, false,
+                         at(Here, Earlier[NextEarlier].Position));
     for (std::size_t Mark = NextEarlier; Mark < Earlier.size() && Earlier[Mark].Affects <= Limit; ++Mark) {
       if (MarksAhead[Mark] != MarkAhead::InPlace || !is_break_before(Earlier[Mark])) continue;
       break_at(printed(*broken_item(Earlier[Mark])), false, Here);
@@ -365,13 +374,17 @@ int PageRulePass::lay_out_after_edit() {
     // A picture there is sized without them, before the step decides.
     const std::optional<int> Picture = Prediction.picture_of(Next);
     std::optional<std::size_t> FirstBreak;
-    for (std::size_t Mark = NextEarlier; Mark < InFront; ++Mark) {
+    for (std::size_t Mark = std::max(NextEarlier, StraysEnd); Mark < InFront; ++Mark) {
       const bool IsOwn = Picture && Earlier[Mark].IsPicture && Earlier[Mark].Position == *Picture;
       if (MarksAhead[Mark] != MarkAhead::InPlace || !(IsOwn || is_break_before(Earlier[Mark]))) return Result;
       if (!IsOwn && !FirstBreak) FirstBreak = Mark;
     }
     std::size_t First = 0;
-    if (FirstBreak) {
+    if (StraysEnd > NextEarlier) {
+      // Without the marks in front of the step's own paragraph too: worked out from it on.
+      if (!FirstBreak) return Result;
+      First = Printed[Index];
+    } else if (FirstBreak) {
       First = Printed[*broken_item(Earlier[*FirstBreak])];
     } else {
       // Nothing to take away in front: a picture the rule makes smaller there is sized with the
@@ -494,6 +507,7 @@ int PageRulePass::lay_out_after_edit() {
   std::size_t Steps = 0;
   std::size_t Index = Restart.Step;
   for (; Index + 1 < Printed.size(); ++Index) {
+    StraysEnd = 0;
     if (++Steps > MostSteps) {
       static std::atomic_bool IsLogged{false};
       note_walk_cut_short("after an edit", MostSteps, IsLogged);
@@ -529,10 +543,31 @@ int PageRulePass::lay_out_after_edit() {
       // No step sets a break in front of a paragraph that is neither a heading nor a table: one
       // there was set for what stood there before the edit (a table it took away), and the pages
       // from here on are not those of the earlier pass while it stays.
-      if (Ahead.empty() && !printed_keeps_with_next(Index) && !is_table(printed(Index)))
-        take_earlier_marks_up_to(printed(Index));
-      if (const std::optional<int> Moved =
-              is_touched(printed(Index)) ? std::nullopt : pages_moved(Printed[Index])) {
+      if (Ahead.empty() && !printed_keeps_with_next(Index) && !is_table(printed(Index))) {
+        // Left for the change that decides the breaks in front of a table that follows, when the
+        // walk may work those out: the marks there are all breaks before it, and these are all
+        // in front of this paragraph itself.
+        const std::size_t Strays = earlier_marks_end(printed(Index));
+        const std::size_t InFront = is_table(printed(Index + 1)) ? earlier_marks_end(printed(Index + 1)) : Strays;
+        const auto is_stray = [&](std::size_t Mark) {
+          return !Earlier[Mark].IsPicture && MarksAhead[Mark] == MarkAhead::InPlace &&
+                 Earlier[Mark].Affects == item_start(printed(Index));
+        };
+        const auto is_before_table = [&](std::size_t Mark) {
+          return MarksAhead[Mark] == MarkAhead::InPlace && is_break_before(Earlier[Mark]);
+        };
+        bool IsLeft = predicts_here() && PicturesAhead.empty() && Strays > NextEarlier && InFront > Strays;
+        for (std::size_t Mark = NextEarlier; IsLeft && Mark < InFront; ++Mark)
+          IsLeft = Mark < Strays ? is_stray(Mark) : is_before_table(Mark);
+        if (IsLeft) {
+          StraysEnd = Strays;
+        } else {
+          take_earlier_marks_up_to(printed(Index));
+        }
+      }
+      if (const std::optional<int> Moved = StraysEnd > NextEarlier || is_touched(printed(Index))
+                                               ? std::nullopt
+                                               : pages_moved(Printed[Index])) {
         if (*Moved == 0) {
           SettledFrom = Printed[Index];
           break;
@@ -636,6 +671,19 @@ int PageRulePass::lay_out_after_edit() {
       }
     }
     if (!steps_keep(Index)) continue;
+    if (StraysEnd > NextEarlier) {
+      std::vector<SetAhead> Found = predict_without_earlier(Index);
+      if (!Found.empty() || ClearsUpTo > 0 || !PicturesFound.empty() || !TablesFound.empty()) {
+        in_one_change([&](const PlacedRunner& Here) { set_ahead(Found, Here); });
+        Ahead = std::move(Found);
+        IsRerun = true;
+        --Index;
+        continue;
+      }
+      // Nothing worked out: they go first, as at any other step.
+      take_earlier_marks_before(StraysEnd);
+    }
+    StraysEnd = 0;
     if (predicts_here() && Ahead.empty() && !IsRerun && earlier_marks_end(Items[Next]) == NextEarlier + 1 &&
         MarksAhead[NextEarlier] == MarkAhead::InPlace) {
       if (const std::optional<std::size_t> Step = step_keeping(Index, NextEarlier)) {

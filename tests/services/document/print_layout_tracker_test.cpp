@@ -744,6 +744,50 @@ TEST(PageRuleTracker, AHeadingRightAfterTheEmptyLineBehindATableIsPlacedUnderTha
   for (const Case& C : Cases) expect_one_change_for_a_paragraph_above_a_title(C.PageHeight, C.Tall, C.Rows);
 }
 
+// Sections of prose, every Every-th from the second on closing with a costs table right under its
+// last paragraph, with no title.
+void write_sections_closing_with_tables(QTextDocument& Document, double PageHeight, int Every) {
+  QTextCursor Cursor = start_document(Document);
+  for (int Section = 0; Section < 40; ++Section) {
+    write_heading(Cursor, QStringLiteral("Section %1").arg(Section));
+    write_paragraph(Cursor, 2 + (Section * 7) % 9);
+    write_paragraph(Cursor, 1 + (Section * 5) % 6);
+    if (Section % Every == 1) insert_costs_table(Cursor, 6 + (Section * 13) % 12, true);
+  }
+  Document.setPageSize(QSizeF(400, PageHeight));
+}
+
+// A paragraph added behind the one in front of a table that the earlier pass sent to the next
+// page: the break stays with the paragraph that held it and goes with the new one too, which a
+// paragraph added takes from the one it follows. The first now stands before a plain paragraph,
+// where no step sets one, and the walk takes it away; the second decides whether the table still
+// goes to the next page. Both go in the change that decides that, not one change each.
+TEST(PageRuleTracker, AParagraphAddedInFrontOfATableSentOnTakesTheBreaksItLeftAwayInOneChange) {
+  struct Case {
+    double PageHeight;
+    int Every;
+    int Section;  // the section whose table the earlier pass sent on
+  };
+  const Case Cases[] = {{270, 2, 5}, {280, 3, 13}, {300, 3, 4}, {330, 2, 1}, {330, 3, 19}};
+  for (const Case& C : Cases) {
+    const std::string Name = "pages of " + std::to_string(int(C.PageHeight)) + ", a table every " +
+                             std::to_string(C.Every) + " sections, in section " + std::to_string(C.Section);
+    QTextDocument Document;
+    write_sections_closing_with_tables(Document, C.PageHeight, C.Every);
+    PageRuleTracker Tracker;
+    Tracker.lay_out_pages(Document);
+    const QTextBlock InFront = heading(Document, C.Section).next().next();
+    ASSERT_TRUE(InFront.blockFormat().hasProperty(COMPUTED_PAGE_BREAK_PROPERTY)) << Name << ": the table is sent on";
+    QTextCursor Cursor(InFront);
+    add_paragraph(Cursor);
+    const std::unique_ptr<QTextDocument> Whole = laid_out_whole_afresh(Document);
+    test::ChangesWatched Watched;
+    Tracker.lay_out_pages(Document, test::watching_runner(Document, Watched));
+    EXPECT_EQ(layout_state(Document), layout_state(*Whole)) << Name;
+    EXPECT_EQ(test::relayout_of(Watched).Extra, 0) << Name << ": " << test::relayout_of(Watched).Detail;
+  }
+}
+
 // Runs of edits the page-rule fuzz target found the pages after the edits differing with from
 // those of a pass over the whole document (its seeds in fuzz/seeds/page_rules hold them too), read
 // by its own builder. The families the inputs name are set in the faces the base fonts give them,
