@@ -451,14 +451,17 @@ struct PageRulePass {
       }
       const auto [Page, TextPage, LastLinePage] = predicted_pages(*Places, First);
       if (Page(Breaks.empty() ? Start : Breaks.back().first) != TextPage(LastStep + 1)) {
-        // The walk sets it and takes it away again: the steps in front of it, and its own picture,
-        // are worked out all the same.
-        if (!Breaks.empty()) {
-          Breaks.pop_back();
-          if (Reached != nullptr) *Reached = LastStep + 1;
-          if (Pictures != nullptr) *Pictures = SizedBeforeBreak;
-        }
-        break;
+        if (Breaks.empty()) break;
+        // The walk sets it and takes it away again, which leaves the layout as without it: the
+        // places are worked out again without it from the break in front, and the walk goes on
+        // from the step after its own.
+        Breaks.pop_back();
+        BreakItems.pop_back();
+        LastStep = Breaks.empty() ? Step : Breaks.back().second;
+        if (Pictures != nullptr) *Pictures = SizedBeforeBreak;
+        Segment = Breaks.empty() ? std::nullopt : std::optional<std::size_t>(BreakItems.back());
+        place_from_segment();
+        continue;
       }
       std::optional<std::size_t> Next;
       bool Stopped = false;
