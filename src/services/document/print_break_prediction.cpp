@@ -1,5 +1,7 @@
 #include "services/document/print_break_prediction.h"
 
+#include "core/qt_connect.h"
+
 #include "services/document/edit_block.h"
 #include "services/document/picture_fit.h"
 #include "services/document/print_page_rule_pass.h"
@@ -523,10 +525,24 @@ std::optional<TablePlace> PagePrediction::rehearsed_spaced(std::size_t Item, Lay
     if (is_trusted(Item, *Alone, Source, Spaces) && Alone->RowsTrusted[Spaces]) {
       if (const std::optional<LayoutUnits> Asked = set_rehearsal(*Alone, OnPage, nullptr, {})) {
         QTextTable* Copy = scratch_table_unlaid(*Alone->Document);
+        // Here the copy stands as rehearsed_given lays it out without spaces, which the page rules
+        // ask next: its place is kept for that, so that taking the rule's spaces away again costs
+        // the copy no layout of its own. Where the rule changes nothing, it is the spaced place too.
+        std::optional<TablePlace> Unspaced;
+        if (Copy != nullptr) {
+          const auto [Kept, IsNew] = Alone->Places.try_emplace(std::pair{QByteArray("="), OnPage});
+          if (IsNew) Kept->second = measure_rehearsal(*Alone, OnPage, *Asked);
+          Unspaced = Kept->second;
+        }
+        bool IsChanged = false;
+        QObject Watch;
+        qz::connect(Alone->Document.get(), &QTextDocument::contentsChange, &Watch,
+                    [&IsChanged](int, int, int) { IsChanged = true; });
         const std::optional<RowSpaces> Given = Copy != nullptr ? space_rows_alone(*Alone->Document, *Copy) : std::nullopt;
         if (Copy != nullptr) Alone->Spaces = row_spaces_key(*Copy);
         if (Given) {
-          if (const std::optional<TablePlace> Place = measure_rehearsal(*Alone, OnPage, *Asked)) Answer.emplace(*Place, *Given);
+          if (const std::optional<TablePlace> Place = IsChanged ? measure_rehearsal(*Alone, OnPage, *Asked) : Unspaced)
+            Answer.emplace(*Place, *Given);
         }
       }
     }
