@@ -354,9 +354,10 @@ struct PageRulePass {
   }
   // The breaks the steps after Step would set, up to the printed item End, once Step sets the
   // break before the printed item Start: (Start, Step) of each in document order, worked out on
-  // the layout at hand with the breaks before it in place, as long as each break brings its
-  // headings together with their text and what a break's check reads stands before the next
-  // break. Keeps tells the steps that see to a heading; Stops(Index, Places, PlacesFirst), with
+  // the layout at hand with the breaks before it in place, as long as what a break's check reads
+  // stands before the next break. A break that would not bring its headings together with their
+  // text is one the walk sets and takes away again: it is left out, and the steps after it are
+  // worked out as without it. Keeps tells the steps that see to a heading; Stops(Index, Places, PlacesFirst), with
   // Places worked out from the item PlacesFirst on, ends the walk at a step before it reads anything.
   // Reached, when given, tells the first step the walk did not work out: every step in front of
   // it sets no break but those returned, a break the walk sets and takes away again counting as
