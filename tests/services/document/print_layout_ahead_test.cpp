@@ -629,9 +629,9 @@ TEST_P(PageRulesOnGeneratedMixes, APassOverTheWholeMixSetsTheBreaksOfTheWalkLayi
 // Both rules over the whole of each mix as the editor, the preview and the exports run them
 // (lay_out_pages_and_rows): the breaks, picture sizes, header rows, rows' spaces and pages of the
 // page rules and then the rows rule run one after the other, written, after the change that gives
-// the tables their header rows, in one change (a mix in ten at most takes more, where the layout
-// does not bear out what they worked out ahead). Run one after the other, the two write the rows'
-// spaces and the breaks those move in changes of their own in half the mixes or more.
+// the tables their header rows, in one change on every mix: a break the walk would set and take
+// away again ends nothing the rules work out ahead. Run one after the other, the two write the
+// rows' spaces and the breaks those move in changes of their own in half the mixes or more.
 TEST_P(PageRulesOnGeneratedMixes, BothRulesOverTheWholeMixLeaveWhatTheTwoLeaveOneAfterTheOtherInOneChange) {
   const Mixes Run = GetParam();
   int Fewer = 0;
@@ -658,7 +658,7 @@ TEST_P(PageRulesOnGeneratedMixes, BothRulesOverTheWholeMixLeaveWhatTheTwoLeaveOn
     Fewer += Watched.Touched.size() < ApartWatched.Touched.size() ? 1 : 0;
   }
   const int Mixed = int(Run.LastSeed - Run.FirstSeed + 1);
-  EXPECT_LE(MoreThanOne * 10, Mixed) << Detail;
+  EXPECT_EQ(MoreThanOne, 0) << Detail;
   EXPECT_GE(Fewer * 2, Mixed) << "the rows rule spaces tables after the page rules";
 }
 
