@@ -158,6 +158,10 @@ struct PageRulePass {
   // gives it there in the same change (see PictureSizes::SpacesRows), and a step waits for the
   // table it reads to stand so.
   const bool SpacesRows;
+  // The tables hold the spaces an earlier pass gave them, not yet those of this pass's rows rule:
+  // the walk of an edit, before that rule follows it. A whole pass reads every table without
+  // spaces at first, and only in its later rounds with the spaces its rule gave.
+  bool HoldsEarlierSpaces = false;
   // The breaks and picture sizes the earlier pass set behind the point the pass decides again
   // from, in the order the pass reaches them.
   std::vector<EarlierMark> Earlier;

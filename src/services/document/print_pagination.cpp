@@ -290,7 +290,7 @@ namespace {
 
 
 int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, int FromPosition, PageRuleMemo* Memo,
-                       bool Predicts, bool SpacesRows = false) {
+                       bool Predicts, bool SpacesRows = false, bool HoldsEarlierSpaces = false) {
   // The first position the pass changes: the items in front of it keep the places the memo has.
   int FirstChanged = FromPosition;
   QObject Watch;
@@ -366,6 +366,7 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
   const bool IsWalked = IsIncremental || (Predicts && IsOneStretch);
   PageRulePass Pass(Document, Settled, Items, Printed, PageHeight, Memo, IsIncremental, Restart, ValidTail,
                     std::move(Earlier), Predicts, SpacesRows && IsWalked && Predicts);
+  Pass.HoldsEarlierSpaces = HoldsEarlierSpaces;
   const int Changes = IsWalked ? Pass.lay_out_after_edit() : Pass.lay_out_in_rounds();
   if (Memo != nullptr) Pass.write_memo(FirstChanged);
   return Changes;
@@ -459,7 +460,7 @@ int keep_table_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run
 }
 
 int lay_out_pages_and_rows(QTextDocument& Document, const FormatChangeRunner& Run, int FromPosition, PageRuleMemo* Memo) {
-  return lay_out_pages_with(Document, Run, FromPosition, Memo, true, true) +
+  return lay_out_pages_with(Document, Run, FromPosition, Memo, true, true, true) +
          keep_table_rows_whole_with(Document, Run, FromPosition, Memo, true);
 }
 

@@ -715,6 +715,15 @@ int PageRulePass::lay_out_after_edit() {
     }
     IsRerun = false;
     take_earlier_marks_up_to(Items[Next]);
+    // The step reads the layout itself here. A table whose rows hold the spaces an earlier pass
+    // measured where it no longer stands (an edit in front moved it) is read without them, as a
+    // whole pass reads every table before its rows rule spaces it where the breaks leave it: those
+    // spaces could send it on to the next page, and a break the whole pass sets before it would
+    // never be set.
+    if (auto* Table = qobject_cast<QTextTable*>(Items[Next].Frame);
+        HoldsEarlierSpaces && SpacesRows && Table != nullptr &&
+        Table->format().hasProperty(COMPUTED_ROW_SPACE_KEY_PROPERTY) && !Prediction.rows_settled(Next))
+      Runner([Table](QTextCursor&) { take_row_spaces_away(*Table); });
     const std::optional<std::size_t> Start = heading_break_start(Index);
     if (!Start) continue;
     // A break that would not bring the headings together with their text is set and taken away
