@@ -93,7 +93,7 @@ int sync_header_rows(const std::vector<RootItem>& Items, const FormatChangeRunne
 int give_header_rows_ahead(const std::vector<RootItem>& Items, const FormatChangeRunner& Run);
 
 // The height of a table row's text as laid out, without what a page break inside it adds: the
-// lines of its tallest cell.
+// lines of its tallest cell, those of the tables it holds counted.
 double row_text_height(const QTextTable& Table, int Row);
 
 // Where the part of Table ends that stays on one page: its last row when the whole table fits

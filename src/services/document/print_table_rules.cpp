@@ -87,17 +87,35 @@ double row_end(const QTextDocument& Document, const QTextTable& Table, int Row) 
 
 }  // namespace
 
+namespace {
+
+// The height of the lines from It on, with those of the tables among them, each table's rows one
+// under the other: where they stand on the pages adds nothing to it.
+double lines_height(QTextFrame::iterator It) {
+  double Height = 0;
+  for (; !It.atEnd(); ++It) {
+    if (const auto* Table = qobject_cast<const QTextTable*>(It.currentFrame())) {
+      for (int Row = 0; Row < Table->rows(); ++Row) Height += row_text_height(*Table, Row);
+      continue;
+    }
+    if (const QTextFrame* Frame = It.currentFrame()) {
+      Height += lines_height(Frame->begin());
+      continue;
+    }
+    const QTextLayout* Lines = It.currentBlock().isValid() ? It.currentBlock().layout() : nullptr;
+    for (int Line = 0; Lines != nullptr && Line < Lines->lineCount(); ++Line) Height += Lines->lineAt(Line).height();
+  }
+  return Height;
+}
+
+}  // namespace
+
 double row_text_height(const QTextTable& Table, int Row) {
   double Tallest = 0;
-  for (int Column = 0; Column < Table.columns(); ++Column) {
-    const QTextTableCell Cell = Table.cellAt(Row, Column);
-    double Height = 0;
-    for (QTextFrame::iterator It = Cell.begin(); !It.atEnd(); ++It) {
-      const QTextLayout* Lines = It.currentBlock().isValid() ? It.currentBlock().layout() : nullptr;
-      for (int Line = 0; Lines != nullptr && Line < Lines->lineCount(); ++Line) Height += Lines->lineAt(Line).height();
-    }
-    Tallest = std::max(Tallest, Height);
-  }
+  // A table in a cell counts with its rows' text: a row that holds one taller than a page does
+  // not fit on one, and no space in front of it keeps it whole.
+  for (int Column = 0; Column < Table.columns(); ++Column)
+    Tallest = std::max(Tallest, lines_height(Table.cellAt(Row, Column).begin()));
   return Tallest;
 }
 

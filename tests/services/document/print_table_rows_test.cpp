@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -288,6 +289,40 @@ TEST_F(TableRowsKeptWhole, NothingOfTheSpaceIsStoredAndARowTallerThanAPageCrosse
   clear_computed_layout(*Document);
   EXPECT_FALSE(has_computed_layout(*Document));
   EXPECT_EQ(Document->toHtml(), Before);
+}
+
+// A row that holds a table taller than a page is cut by a page's foot wherever it starts: no space
+// goes in front of it, which would only leave the foot of the page before it empty.
+TEST_F(TableRowsKeptWhole, NoSpaceGoesInFrontOfARowThatHoldsATableTallerThanAPage) {
+  QString Steps = QStringLiteral("<table border='1'>");
+  for (int Row = 0; Row < 60; ++Row)
+    Steps += QStringLiteral("<tr><td>Step %1</td><td>%2</td></tr>").arg(Row).arg(shapes::prose(Row, 3 + Row % 4));
+  Steps += QStringLiteral("</table>");
+  QString Html = QStringLiteral("<p>Work plan</p><table border='1' cellpadding='4'>");
+  for (int Row = 0; Row < 12; ++Row)
+    Html += QStringLiteral("<tr><td>Activity %1</td><td>%2</td></tr>")
+                .arg(Row)
+                .arg(Row == 3 ? Steps : shapes::prose(Row, 4 + Row % 9));
+  Html += QStringLiteral("</table><p>After the plan.</p>");
+  std::unique_ptr<QTextDocument> Document = test::dejavu_document(Html);
+  Document->setDocumentMargin(0);
+  QTextFrameFormat Root = Document->rootFrame()->frameFormat();
+  Root.setTopMargin(20);
+  Root.setBottomMargin(20);
+  Document->rootFrame()->setFrameFormat(Root);
+  Document->setPageSize(QSizeF(300, 400));
+  lay_out_pages(*Document);
+  keep_table_rows_whole(*Document);
+  auto* Table = qobject_cast<QTextTable*>(*Document->rootFrame()->childFrames().begin());
+  ASSERT_NE(Table, nullptr);
+  const QTextBlock Holder = Table->cellAt(3, 0).firstCursorPosition().block();
+  const QTextBlock Last = Table->cellAt(3, 1).lastCursorPosition().block();
+  const QAbstractTextDocumentLayout* Layout = Document->documentLayout();
+  ASSERT_GT(page_index_at(Layout->blockBoundingRect(Last).top(), 400),
+            page_index_at(Layout->blockBoundingRect(Holder).top(), 400) + 1)
+      << "the row with the steps runs over more than a page";
+  EXPECT_EQ(Table->cellAt(2, 0).format().doubleProperty(COMPUTED_ROW_SPACE_PROPERTY), 0.0)
+      << detail::row_spaces_key(*Table).toStdString();
 }
 
 }  // namespace
