@@ -6,6 +6,8 @@
 #include "../widgets/paint_recorder.h"
 #include "core/theme.h"
 #include "models/proposal.h"
+#include "support/screenshots.h"
+#include "support/wait.h"
 #include "utils/dates.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +15,15 @@
 #include <QApplication>
 #include <QDate>
 #include <QFontMetricsF>
+#include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
+
+#include <string>
 
 namespace qz {
 namespace {
@@ -151,6 +160,76 @@ TEST(ProposalEditorSheets, GuttersAreLabelledAndACoverIsNotCounted) {
   Cursor.insertText(words(200) + u8(" "));
   EXPECT_EQ(Editor->cover_page_count(), 0);
   EXPECT_EQ(Editor->display_page_number(0), (std::pair{1, 5}));
+}
+
+// An editor on an A4 page whose text is Count paragraphs of prose, a closing line, then an
+// imported section's empty writing places (a zero-width space each).
+std::unique_ptr<ProposalEditor> ending_in_writing_places(int Count, int Places) {
+  auto Editor = make_editor(1100, 700);
+  QString Html = paragraphs_html(Count) + u8("<p>Closing words.</p>");
+  for (int I = 0; I < Places; ++I) Html += u8("<p>\u200B</p>");
+  Editor->setHtml(Html);
+  set_up_pages(*Editor);
+  Editor->recompute_page_breaks();
+  return Editor;
+}
+
+// The empty writing places that run past the foot of the last counted sheet open no sheet the
+// PDF prints, but the writer sees them and types there: they, and the caret that Ctrl+End puts in
+// the last of them, stand on paper, at every zoom, and a word typed there counts its sheet.
+TEST(ProposalEditorSheets, EmptyWritingPlacesPastTheLastSheetStandOnPaper) {
+  constexpr int PLACES = 20;
+  // The most prose that keeps the closing line on the first sheet: the writing places run on past
+  // its foot, whatever the fonts make of the lines.
+  int Fits = -1;
+  for (int Count = 0; Count < 60 && ending_in_writing_places(Count, PLACES)->page_count() == 1; ++Count) Fits = Count;
+  ASSERT_GE(Fits, 0);
+  for (const int Zoom : {100, 60, 150}) {
+    SCOPED_TRACE("at " + std::to_string(Zoom) + " %");
+    const auto Editor = ending_in_writing_places(Fits, PLACES);
+    Editor->set_zoom_percent(Zoom);
+    QTextDocument& Document = *Editor->document();
+    ASSERT_EQ(Editor->page_count(), 1) << "the counted sheets end with the closing line";
+    ASSERT_EQ(Editor->page_of_block(Document.lastBlock()), 2) << "the writing places do not reach past the foot";
+
+    QKeyEvent ToTheEnd(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+    QApplication::sendEvent(Editor.get(), &ToTheEnd);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Editor->textCursor().block(), Document.lastBlock());
+    const QRect Caret = Editor->cursorRect();
+    ASSERT_TRUE(Editor->viewport()->rect().contains(Caret)) << "the caret is scrolled out of sight";
+
+    // What is painted beside the caret, in the sheet's margin, is paper, not the desk.
+    const QImage Shown = Editor->viewport()->grab().toImage();
+    const QPoint Beside(Caret.left() - 4, Caret.center().y());
+    EXPECT_EQ(QColor(Shown.pixel(Beside)), colour("page")) << "the caret stands on the desk";
+    grab_for_review(*Editor, u8("writing_places_past_the_last_sheet_"), QString::number(Zoom));
+
+    // Every line laid out lies on a sheet of paper the editor shows.
+    const double Scale = Zoom / 100.0;
+    const QPointF Scrolled(Editor->horizontalScrollBar()->value(), Editor->verticalScrollBar()->value());
+    const auto on_paper = [&](const QRectF& Line) {
+      for (int Sheet = 0; Sheet < Editor->sheets_shown(); ++Sheet)
+        if (Editor->sheet_rect(Sheet).contains(Line)) return true;
+      return false;
+    };
+    for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
+      const QPointF Top = Document.documentLayout()->blockBoundingRect(Block).topLeft();
+      for (int I = 0; I < Block.layout()->lineCount(); ++I) {
+        const QRectF Line = Block.layout()->lineAt(I).rect().translated(Top);
+        const QRectF InView((Line.topLeft() - Scrolled) * Scale, Line.size() * Scale);
+        EXPECT_TRUE(on_paper(InView)) << "block " << Block.blockNumber() << ", line " << I << " stands off paper";
+      }
+    }
+
+    // A word typed there prints, so its sheet counts.
+    QKeyEvent Type(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, u8("x"));
+    QApplication::sendEvent(Editor.get(), &Type);
+    EXPECT_TRUE(Document.lastBlock().text().contains(u'x'));
+    EXPECT_TRUE(wait_until([&] { return Editor->page_count() == 2; }, GENEROUS_WAIT_MS))
+        << "the typed word's sheet is not counted: " << Editor->page_count();
+    EXPECT_EQ(Editor->sheets_shown(), 2);
+  }
 }
 
 class ProposalEditorStrips : public ::testing::Test {

@@ -269,7 +269,7 @@ int sheet_count(const QTextDocument& Document, SheetEnd End) {
       // An imported section's empty writing place (a zero-width space, nothing that prints) is
       // text still to come, not a line the writer left: it opens no sheet the PDF leaves out, and
       // the caret still goes there, below the last sheet. An empty line the writer left counts.
-      const bool IsEmptyWritingPlace = Block.text().contains(ZERO_WIDTH);
+      const bool IsEmptyWritingPlace = End == SheetEnd::LastLine && Block.text().contains(ZERO_WIDTH);
       if ((End == SheetEnd::LastPrintedItem || IsAfterFrame || IsEmptyWritingPlace) && !block_prints(Block))
         continue;
       const QTextLayout* Lines = Block.layout();

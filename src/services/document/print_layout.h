@@ -185,8 +185,10 @@ void end_at_last_printed_item(QTextDocument& Document);
 // imported section's empty writing places at the end left out (a zero-width space each, text
 // still to come: they open no sheet the PDF does not print, and the caret reaches them below the
 // last sheet); or the last item that prints (every printed copy: a line with ink, a rule, a
-// picture, a table down to its bottom border).
-enum class SheetEnd { LastLine, LastPrintedItem };
+// picture, a table down to its bottom border); or the last block's last line with those empty
+// writing places too (the paper the editor shows: everything it draws and the caret stand on a
+// sheet, though the sheets it counts end before them).
+enum class SheetEnd { LastLine, LastPrintedItem, LastLaidLine };
 // The sheets of Document's paginated layout (its page size set), up to the one that holds the
 // item End names. The room the line height and the paragraph spacing leave below that item takes
 // no sheet of its own, nor does anything after it that prints nothing; a page break after the item

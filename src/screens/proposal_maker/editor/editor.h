@@ -184,6 +184,11 @@ class ProposalEditor : public QTextEdit {
   // needs of the document is copied at once.
   std::function<QString()> html_maker() const;
   int page_count() const { return page_count_; }
+  // The sheets of paper shown: the counted ones, and past them the sheets that an imported
+  // section's empty writing places at the end run onto. Those print nothing and are not counted,
+  // but the writer sees them and types there, so they stand on paper (without a number, header
+  // or footer) like every other line.
+  int sheets_shown() const { return std::max(sheets_shown_, page_count_); }
   int page_break_count() const { return std::max(page_count_ - 1, 0); }
   // Applies the page rules (the page-layout module's pass: headings kept with what follows them,
   // pictures kept on their page; none of it is ever stored) and reads the page count from the layout now (it is otherwise read 300 ms
@@ -570,6 +575,7 @@ class ProposalEditor : public QTextEdit {
   // The page pitch of the layout, in the document's coordinates: the pitch at 100 %.
   double layout_pitch_px_ = 0.0;
   int page_count_ = 1;
+  int sheets_shown_ = 1;
   bool is_extending_scroll_range_ = false;
   bool is_applying_page_layout_ = false;
   // The page set-up or the body font changed since the pages were last laid out: the next page

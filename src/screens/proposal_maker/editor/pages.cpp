@@ -335,6 +335,7 @@ void ProposalEditor::recompute_page_breaks() {
     // share a page. The sheets end with the one the last line stands on: the room its line height
     // leaves below it, past the foot, is no sheet of its own.
     page_count_ = print_layout::sheet_count(*document(), print_layout::SheetEnd::LastLine);
+    sheets_shown_ = print_layout::sheet_count(*document(), print_layout::SheetEnd::LastLaidLine);
     extend_scroll_range_to_last_page(verticalScrollBar()->minimum(), verticalScrollBar()->maximum());
   }
   viewport()->update();
@@ -512,7 +513,7 @@ void ProposalEditor::extend_scroll_range_to_last_page(int Minimum, int Maximum) 
   // The toolkit's range ends where the text ends; the bottom of the last sheet must be reachable.
   // The scroll offsets are the document's coordinates, of which the viewport shows its height
   // divided by the zoom.
-  const int RequiredMaximum = int(page_count_ * layout_pitch_px_ - viewport()->height() / zoom_);
+  const int RequiredMaximum = int(sheets_shown() * layout_pitch_px_ - viewport()->height() / zoom_);
   if (RequiredMaximum <= Maximum) return;
   ScopedFlag Extending(is_extending_scroll_range_);
   verticalScrollBar()->setRange(Minimum, RequiredMaximum);
@@ -780,7 +781,7 @@ void ProposalEditor::paint_desk_and_sheets() {
   Painter.fillRect(Whole, QColor(PAGE_DESK_COLOR()));
   const double ViewportHeight = viewport()->height();
   QColor Shadow(PAGE_SHEET_SHADOW_COLOR());
-  for (int PageIndex = 0; PageIndex < page_count_; ++PageIndex) {
+  for (int PageIndex = 0; PageIndex < sheets_shown(); ++PageIndex) {
     const QRectF Sheet = sheet_rect(PageIndex);
     if (Sheet.bottom() < 0 || Sheet.top() > ViewportHeight) continue;
     // Three lines under the sheet, the farthest and faintest first; none at the sides or top.
