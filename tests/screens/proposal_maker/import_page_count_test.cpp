@@ -126,6 +126,12 @@ TEST_F(ImportedPageCountTest, TheBandCountsThePdfsSheetsAndNoEmptyHeadingIsLeft)
     EXPECT_EQ(Editor.textCursor().block(), document().lastBlock()) << "the caret does not reach the last writing place";
     EXPECT_TRUE(Editor.viewport()->rect().intersects(Editor.cursorRect()))
         << "the last writing place is scrolled out of sight";
+    // It stands on a sheet of paper the editor shows, though that sheet is not counted.
+    bool IsOnPaper = false;
+    for (int Sheet = 0; Sheet < Editor.sheets_shown() && !IsOnPaper; ++Sheet)
+      IsOnPaper = Editor.sheet_rect(Sheet).contains(QRectF(Editor.cursorRect()));
+    EXPECT_TRUE(IsOnPaper) << "the caret at the last writing place stands off the " << Editor.sheets_shown()
+                           << " sheets shown";
     const QString OnLastSheet = QStringLiteral(" %1 of %1").arg(Sheets);
     EXPECT_TRUE(test::wait_until([&] { return probe(*Screen).word_count_label()->text().endsWith(OnLastSheet); },
                                  test::GENEROUS_WAIT_MS))
