@@ -267,8 +267,9 @@ int sheet_count(const QTextDocument& Document, SheetEnd End) {
       // room of its own, and the table ends the sheets.
       const bool IsAfterFrame = Block.previous().isValid() && QTextCursor(Block.previous()).currentFrame() != Root;
       // An imported section's empty writing place (a zero-width space, nothing that prints) is
-      // text still to come, not a line the writer left: it opens no sheet the PDF leaves out, and
-      // the caret still goes there, below the last sheet. An empty line the writer left counts.
+      // text still to come, not a line the writer left: it opens no sheet the PDF leaves out (the
+      // editor still shows paper under it, where the caret goes). An empty line the writer left
+      // counts.
       const bool IsEmptyWritingPlace = End == SheetEnd::LastLine && Block.text().contains(ZERO_WIDTH);
       if ((End == SheetEnd::LastPrintedItem || IsAfterFrame || IsEmptyWritingPlace) && !block_prints(Block))
         continue;

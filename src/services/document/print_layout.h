@@ -181,13 +181,12 @@ bool block_prints(const QTextBlock& Block);
 void end_at_last_printed_item(QTextDocument& Document);
 
 // Which item of the root frame ends the sheets of a paginated layout: the last block's last line,
-// whatever it holds (the editor: the caret can stand on an empty line and type there), an
+// whatever it holds (the editor's count: the caret can stand on an empty line and type there), an
 // imported section's empty writing places at the end left out (a zero-width space each, text
-// still to come: they open no sheet the PDF does not print, and the caret reaches them below the
-// last sheet); or the last item that prints (every printed copy: a line with ink, a rule, a
-// picture, a table down to its bottom border); or the last block's last line with those empty
-// writing places too (the paper the editor shows: everything it draws and the caret stand on a
-// sheet, though the sheets it counts end before them).
+// still to come: they open no sheet the PDF does not print); or the last item that prints (every
+// printed copy: a line with ink, a rule, a picture, a table down to its bottom border); or the
+// last block's last line, those empty writing places included (the paper the editor shows:
+// everything it draws, and the caret, stand on a sheet, though the sheets it counts end before).
 enum class SheetEnd { LastLine, LastPrintedItem, LastLaidLine };
 // The sheets of Document's paginated layout (its page size set), up to the one that holds the
 // item End names. The room the line height and the paragraph spacing leave below that item takes
