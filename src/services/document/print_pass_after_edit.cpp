@@ -482,6 +482,17 @@ int PageRulePass::lay_out_after_edit() {
   };
   // The step runs again on the layout its own change left: it reads only what it checks.
   bool IsRerun = false;
+  // Sets, in one change, what the walk works out from the step at Index on without the earlier
+  // marks in front of what it reads, and those marks taken away; whether there was any, in which
+  // case the step is to run again on the layout that results.
+  const auto sets_ahead_without_earlier = [&](std::size_t Index) {
+    std::vector<SetAhead> Found = predict_without_earlier(Index);
+    if (Found.empty() && ClearsUpTo <= 0 && PicturesFound.empty() && TablesFound.empty()) return false;
+    in_one_change([&](const PlacedRunner& Here) { set_ahead(Found, Here); });
+    Ahead = std::move(Found);
+    IsRerun = true;
+    return true;
+  };
   // A prediction the layout does not bear out is taken away; made again at the same step, it
   // would be the same one, taken away again for ever. The step where the layout last left a
   // prediction is walked on without one, as the walk of one break a layout walks it. The walk
@@ -672,11 +683,7 @@ int PageRulePass::lay_out_after_edit() {
     }
     if (!steps_keep(Index)) continue;
     if (StraysEnd > NextEarlier) {
-      std::vector<SetAhead> Found = predict_without_earlier(Index);
-      if (!Found.empty() || ClearsUpTo > 0 || !PicturesFound.empty() || !TablesFound.empty()) {
-        in_one_change([&](const PlacedRunner& Here) { set_ahead(Found, Here); });
-        Ahead = std::move(Found);
-        IsRerun = true;
+      if (sets_ahead_without_earlier(Index)) {
         --Index;
         continue;
       }
@@ -703,12 +710,8 @@ int PageRulePass::lay_out_after_edit() {
       // The earlier breaks in front of what the step reads are taken away in the change that
       // sets the breaks that follow, worked out without them: the step itself and each break
       // is checked as the walk reaches it.
-      std::vector<SetAhead> Found = predict_without_earlier(Index);
-      if (!Found.empty() || ClearsUpTo > 0 || !PicturesFound.empty() || !TablesFound.empty()) {
-        in_one_change([&](const PlacedRunner& Here) { set_ahead(Found, Here); });
-        Ahead = std::move(Found);
+      if (sets_ahead_without_earlier(Index)) {
         // The same step again, with the layout that results.
-        IsRerun = true;
         --Index;
         continue;
       }

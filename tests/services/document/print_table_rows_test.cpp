@@ -55,6 +55,18 @@ std::unique_ptr<QTextDocument> exported(const Proposal& Record, const QString& P
 class TableRowsKeptWhole : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(test::register_dejavu_fonts().isEmpty()); }
+  // Html on pages of 300 by 400 with margins of 20 above and below, so a table of a few dozen
+  // rows crosses several.
+  static std::unique_ptr<QTextDocument> small_pages(const QString& Html) {
+    std::unique_ptr<QTextDocument> Document = test::dejavu_document(Html);
+    Document->setDocumentMargin(0);
+    QTextFrameFormat Root = Document->rootFrame()->frameFormat();
+    Root.setTopMargin(20);
+    Root.setBottomMargin(20);
+    Document->rootFrame()->setFrameFormat(Root);
+    Document->setPageSize(QSizeF(300, 400));
+    return Document;
+  }
   QTemporaryDir Dir;
 };
 
@@ -265,13 +277,7 @@ TEST_F(TableRowsKeptWhole, NothingOfTheSpaceIsStoredAndARowTallerThanAPageCrosse
                 .arg(Row)
                 .arg(shapes::prose(Row, 4 + Row % 9));
   Html += QStringLiteral("<tr><td>Long</td><td>%1</td></tr></table><p>After the plan.</p>").arg(shapes::prose(1, 900));
-  std::unique_ptr<QTextDocument> Document = test::dejavu_document(Html);
-  Document->setDocumentMargin(0);
-  QTextFrameFormat Root = Document->rootFrame()->frameFormat();
-  Root.setTopMargin(20);
-  Root.setBottomMargin(20);
-  Document->rootFrame()->setFrameFormat(Root);
-  Document->setPageSize(QSizeF(300, 400));
+  std::unique_ptr<QTextDocument> Document = small_pages(Html);
   const QString Before = Document->toHtml();
   Document->pageCount();
   ASSERT_FALSE(test::split_rows(*Document).empty());
@@ -304,13 +310,7 @@ TEST_F(TableRowsKeptWhole, NoSpaceGoesInFrontOfARowThatHoldsATableTallerThanAPag
                 .arg(Row)
                 .arg(Row == 3 ? Steps : shapes::prose(Row, 4 + Row % 9));
   Html += QStringLiteral("</table><p>After the plan.</p>");
-  std::unique_ptr<QTextDocument> Document = test::dejavu_document(Html);
-  Document->setDocumentMargin(0);
-  QTextFrameFormat Root = Document->rootFrame()->frameFormat();
-  Root.setTopMargin(20);
-  Root.setBottomMargin(20);
-  Document->rootFrame()->setFrameFormat(Root);
-  Document->setPageSize(QSizeF(300, 400));
+  std::unique_ptr<QTextDocument> Document = small_pages(Html);
   lay_out_pages(*Document);
   keep_table_rows_whole(*Document);
   auto* Table = qobject_cast<QTextTable*>(*Document->rootFrame()->childFrames().begin());
