@@ -160,6 +160,16 @@ std::unique_ptr<QTextDocument> laid_out_whole_afresh(const QTextDocument& Docume
   return Whole;
 }
 
+// The tracker's pass after an edit to Document leaves the pages a whole pass over a fresh copy
+// leaves, in one change.
+void expect_a_whole_pass_in_one_change(QTextDocument& Document, PageRuleTracker& Tracker, const std::string& Name) {
+  const std::unique_ptr<QTextDocument> Whole = laid_out_whole_afresh(Document);
+  test::ChangesWatched Watched;
+  Tracker.lay_out_pages(Document, test::watching_runner(Document, Watched));
+  EXPECT_EQ(layout_state(Document), layout_state(*Whole)) << Name;
+  EXPECT_EQ(test::relayout_of(Watched).Extra, 0) << Name << ": " << test::relayout_of(Watched).Detail;
+}
+
 // The first position of Document that changes from now on (INT_MAX while none does).
 struct FirstChangeSeen {
   explicit FirstChangeSeen(QTextDocument& Document) {
@@ -704,11 +714,7 @@ void expect_one_change_for_a_paragraph_above_a_title(double PageHeight, int Tall
   Cursor.movePosition(QTextCursor::EndOfBlock);
   Cursor.insertBlock();
   Cursor.insertText(QStringLiteral("More words, enough for a line of their own. "));
-  const std::unique_ptr<QTextDocument> Whole = laid_out_whole_afresh(Document);
-  test::ChangesWatched Watched;
-  Tracker.lay_out_pages(Document, test::watching_runner(Document, Watched));
-  EXPECT_EQ(layout_state(Document), layout_state(*Whole)) << Name;
-  EXPECT_EQ(test::relayout_of(Watched).Extra, 0) << Name << ": " << test::relayout_of(Watched).Detail;
+  expect_a_whole_pass_in_one_change(Document, Tracker, Name);
 }
 
 // A paragraph added right above the title of a table that fits on a page alone but not under its
@@ -780,11 +786,7 @@ TEST(PageRuleTracker, AParagraphAddedInFrontOfATableSentOnTakesTheBreaksItLeftAw
     ASSERT_TRUE(InFront.blockFormat().hasProperty(COMPUTED_PAGE_BREAK_PROPERTY)) << Name << ": the table is sent on";
     QTextCursor Cursor(InFront);
     add_paragraph(Cursor);
-    const std::unique_ptr<QTextDocument> Whole = laid_out_whole_afresh(Document);
-    test::ChangesWatched Watched;
-    Tracker.lay_out_pages(Document, test::watching_runner(Document, Watched));
-    EXPECT_EQ(layout_state(Document), layout_state(*Whole)) << Name;
-    EXPECT_EQ(test::relayout_of(Watched).Extra, 0) << Name << ": " << test::relayout_of(Watched).Detail;
+    expect_a_whole_pass_in_one_change(Document, Tracker, Name);
   }
 }
 
