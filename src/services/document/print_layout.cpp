@@ -358,6 +358,9 @@ int paginate_onto_printer(QTextDocument& Document, QPagedPaintDevice& Device, QP
   const double ContentWidth = (Sheet.width() - Margins.left() - Margins.right()) * Scale;
   const double ContentHeight = (Sheet.height() - Margins.top() - Margins.bottom()) * Scale;
   const double Fit = LaidWidth > 0 ? std::min(1.0, ContentWidth / Scale / LaidWidth) : 1.0;
+  // Each block keeps the glyphs its last layout shaped, so that painting the pages draws them as
+  // laid out instead of shaping every line's text again; a layout again shapes the text anew.
+  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) Block.layout()->setCacheEnabled(true);
   lay_out_pages_and_rows(Document);
   const int PageCount = sheet_count(Document, SheetEnd::LastPrintedItem);
   const int CoverPages = PageCount > 1 ? cover_page_count(Document) : 0;
