@@ -54,7 +54,8 @@ void clear_table_break(QTextTable& Table) {
 PagePrediction::PagePrediction(const QTextDocument& Document, const std::vector<RootItem>& Items, const PageBand& Band,
                                RehearsedTables& Kept)
     : layout_(*Document.documentLayout()), items_(Items), shapes_(Items.size()), tables_(Items.size()),
-      tables_measured_(Items.size(), 0), pictures_(Items.size()), placed_(Items.size(), false),
+      tables_measured_(Items.size(), 0), tables_laid_out_(Items.size()), pictures_(Items.size()),
+      placed_(Items.size(), false),
       rows_settled_(Items.size(), {0, false}), kept_(Kept), band_(Band) {
   // As the picture rule bounds how far a page's bottom moves with the page's number, and a
   // pixel more.
@@ -69,10 +70,15 @@ PagePrediction::PagePrediction(const QTextDocument& Document, const std::vector<
 
 BlockPlace PagePrediction::laid_out(std::size_t Item) const {
   if (const auto* Table = qobject_cast<const QTextTable*>(items_[Item].Frame)) {
+    // Where the part of it that stays on one page ends is read from its rows: once a layout.
+    auto& [Read, Place] = tables_laid_out_[Item];
+    if (Read == layout_number_) return Place;
     const QRectF Box = layout_.frameBoundingRect(items_[Item].Frame);
     const LayoutUnits Top = to_layout_units(Box.top());
-    return {Top, to_layout_units(kept_table_end(*Table->document(), *Table, band_.Height, text_height())),
-            Top + to_layout_units(Box.height()) - 1};
+    Place = {Top, to_layout_units(kept_table_end(*Table->document(), *Table, band_.Height, text_height())),
+             Top + to_layout_units(Box.height()) - 1};
+    Read = layout_number_;
+    return Place;
   }
   const QTextBlock& Block = items_[Item].Block;
   const LayoutUnits Top = to_layout_units(layout_.blockBoundingRect(Block).top());

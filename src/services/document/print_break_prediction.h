@@ -428,6 +428,8 @@ class PagePrediction {
   std::vector<std::optional<TableShape>> tables_;
   // The layout each of tables_ was measured on, by number (0: none), and the layout at hand's.
   std::vector<unsigned> tables_measured_;
+  // laid_out of the tables, by item, and the layout each was read on (0: none).
+  mutable std::vector<std::pair<unsigned, BlockPlace>> tables_laid_out_;
   unsigned layout_number_ = 1;
   std::vector<std::optional<std::optional<int>>> pictures_;
   std::vector<bool> placed_;
