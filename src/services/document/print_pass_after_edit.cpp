@@ -480,7 +480,8 @@ int PageRulePass::lay_out_after_edit() {
     with_pictures_behind_leap(Reached);
     return Result;
   };
-  // The step runs again on the layout its own change left: it reads only what it checks.
+  // The step runs again on the layout its own change left: it reads only what it checks. It holds
+  // for that one step: every way on to the next step clears it.
   bool IsRerun = false;
   // Sets, in one change, what the walk works out from the step at Index on without the earlier
   // marks in front of what it reads, and those marks taken away; whether there was any, in which
@@ -681,7 +682,12 @@ int PageRulePass::lay_out_after_edit() {
         Sized.emplace_back(item_start(Items[Next]), Height);
       }
     }
-    if (!steps_keep(Index)) continue;
+    // A step that keeps no heading with its text ends here, its run again with it: the step after
+    // reads the layout afresh, sizes its picture and may leap, as after any other step.
+    if (!steps_keep(Index)) {
+      IsRerun = false;
+      continue;
+    }
     if (StraysEnd > NextEarlier) {
       if (sets_ahead_without_earlier(Index)) {
         --Index;
