@@ -991,6 +991,59 @@ TEST(PageRuleTracker, PagesMovedByAWholePageLeaveThePicturesBehindAsTheyWere) {
                                        << test::relayout_of(Watched).Detail;
 }
 
+// Sections of pictures of many heights in a run, now and then a short paragraph between two, on
+// small pages: many of them do not fit under what stands before them and are made smaller.
+void write_runs_of_pictures(QTextDocument& Document, double PageHeight, int Shape) {
+  QTextCursor Cursor = start_document(Document);
+  for (int Section = 0; Section < 3; ++Section) {
+    write_heading(Cursor, QStringLiteral("Section %1").arg(Section));
+    write_paragraph(Cursor, 2 + (Section * 5 + Shape) % 7);
+    for (int Picture = 0; Picture < 4; ++Picture) {
+      Cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+      QTextImageFormat Format;
+      Format.setName(QStringLiteral("chart.png"));
+      Format.setWidth(150);
+      Format.setHeight(120 + (Picture * 53 + Shape * 29) % 170);
+      Cursor.insertImage(Format);
+      if ((Picture + Shape) % 3 == 0) write_paragraph(Cursor, 1 + (Picture + Shape) % 4);
+    }
+    write_paragraph(Cursor, 1 + (Section + Shape) % 3);
+  }
+  Document.setPageSize(QSizeF(400, PageHeight));
+}
+
+// An edit in the first section moves the pictures behind it. Where the walk sizes a picture
+// ahead with what follows and runs the step again on that layout, the steps after it read the
+// layout as any step does: they size the pictures they reach, and the walk may settle or leap.
+// (Those steps were once all taken as run again: the walk went on to the end and left every
+// picture it passed at its own size.)
+TEST(PageRuleTracker, AnEditInFrontOfRunsOfPicturesLeavesThePictureSizesOfAWholePass) {
+  const std::pair<const char*, std::function<void(QTextCursor&)>> Edits[] = {
+      {"lines typed", add_lines}, {"a paragraph added", add_paragraph}, {"a paragraph removed", remove_block},
+      {"an empty line added", add_empty_line}};
+  int Smaller = 0;
+  for (int Step = 0; Step < 22; ++Step) {
+    const double PageHeight = 250 + Step * 3.7;
+    for (int Shape = 0; Shape < 6; ++Shape) {
+      for (const auto& [EditName, Edit] : Edits) {
+        const std::string Name = std::string(EditName) + ", pages of " + std::to_string(PageHeight) + ", shape " +
+                                 std::to_string(Shape);
+        QTextDocument Document;
+        write_runs_of_pictures(Document, PageHeight, Shape);
+        PageRuleTracker Tracker;
+        Tracker.lay_out_pages(Document);
+        QTextCursor Cursor(Document.findBlockByNumber(2));
+        Edit(Cursor);
+        Tracker.lay_out_pages(Document);
+        const std::unique_ptr<QTextDocument> Whole = laid_out_whole_afresh(Document);
+        Smaller += pictures_made_smaller_from(*Whole, 0);
+        EXPECT_EQ(layout_state(Document), layout_state(*Whole)) << Name;
+      }
+    }
+  }
+  EXPECT_GT(Smaller, 500) << "the rule makes many of the pictures smaller";
+}
+
 // Sheets as the printed page has them, shorter than A4, with margins on every side, and type of
 // the size most proposals take.
 void set_short_sheet(QTextDocument& Document, double Margin, double Share) {
