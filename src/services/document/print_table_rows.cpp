@@ -7,12 +7,14 @@
 #include <QPaintDevice>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFormat>
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QTextTable>
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -267,6 +269,11 @@ RowShape row_shape(const QTextDocument& Document, const QTextTable& Table, int R
   struct Line {
     double Top;
     double Height;
+    // How far the layout puts the next line of the line's paragraph below it on one page: its
+    // ascent, descent and leading rounded up to a whole pixel, as the line height takes them. A
+    // leading below nothing (as several common faces have) puts the lines closer than their
+    // heights. A paragraph's last line ends the paragraph at its own height.
+    double Advance;
   };
   std::vector<std::vector<Line>> Cells;
   std::vector<double> Paddings;
@@ -280,8 +287,13 @@ RowShape row_shape(const QTextDocument& Document, const QTextTable& Table, int R
       const QTextLayout* Layout = Block.isValid() ? Block.layout() : nullptr;
       if (Layout == nullptr) continue;
       const double Top = Document.documentLayout()->blockBoundingRect(Block).top();
-      for (int Index = 0; Index < Layout->lineCount(); ++Index)
-        Lines.push_back({Top + Layout->lineAt(Index).y(), Layout->lineAt(Index).height()});
+      const QTextBlockFormat BlockFormat = Block.blockFormat();
+      for (int Index = 0; Index < Layout->lineCount(); ++Index) {
+        const QTextLine Here = Layout->lineAt(Index);
+        const double Raw = std::ceil(Here.ascent() + Here.descent() + Here.leading());
+        const double Advance = Index + 1 < Layout->lineCount() ? BlockFormat.lineHeight(Raw, Scale) : Here.height();
+        Lines.push_back({Top + Here.y(), Here.height(), Advance});
+      }
     }
     if (Lines.empty()) continue;
     const QTextTableCellFormat Format = Cell.format().toTableCellFormat();
@@ -299,12 +311,12 @@ RowShape row_shape(const QTextDocument& Document, const QTextTable& Table, int R
   const int FirstPage = page_index_at(Shape.First, PageHeight);
   for (std::size_t Cell = 0; Cell < Cells.size(); ++Cell) {
     const std::vector<Line>& Lines = Cells[Cell];
-    // A line the layout moved to the next page would stand right under the line before it.
+    // A line the layout moved to the next page would stand where the line before it puts the next.
     double Offset = page_index_at(Lines.front().Top, PageHeight) == FirstPage ? Lines.front().Top - Shape.First : 0;
     Shape.FirstLineDepth = std::min(Shape.FirstLineDepth, Offset + Lines.front().Height);
     for (std::size_t Index = 1; Index < Lines.size(); ++Index) {
       const bool IsMoved = page_index_at(Lines[Index].Top, PageHeight) != page_index_at(Lines[Index - 1].Top, PageHeight);
-      Offset += IsMoved ? Lines[Index - 1].Height : Lines[Index].Top - Lines[Index - 1].Top;
+      Offset += IsMoved ? Lines[Index - 1].Advance : Lines[Index].Top - Lines[Index - 1].Top;
     }
     Shape.Depth = std::max(Shape.Depth, Offset + Lines.back().Height);
     // Under a cell's last line the layout keeps its bottom padding, its border, the spacing

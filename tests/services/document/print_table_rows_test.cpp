@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRectF>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -27,7 +28,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace qz::print_layout {
 namespace {
@@ -323,6 +326,46 @@ TEST_F(TableRowsKeptWhole, NoSpaceGoesInFrontOfARowThatHoldsATableTallerThanAPag
       << "the row with the steps runs over more than a page";
   EXPECT_EQ(Table->cellAt(2, 0).format().doubleProperty(COMPUTED_ROW_SPACE_PROPERTY), 0.0)
       << detail::row_spaces_key(*Table).toStdString();
+}
+
+// A row the page's foot splits is measured as it would stand on one page: there its lines follow
+// the line height of their paragraphs, which can set them further apart than the lines' own
+// heights (or closer, for a face whose leading is below nothing). The table is as tall on one
+// page, worked out where it crosses a page's foot, as it is laid out at a page's top, so whether
+// it fits on a page does not follow where it stands.
+TEST_F(TableRowsKeptWhole, ATableWhoseRowAPageFootSplitsIsAsTallOnOnePageAsAtAPagesTop) {
+  for (const char* LineHeight : {"", "line-height:200%;"}) {
+    QString Table = QStringLiteral("<table border='1' cellpadding='4'>");
+    for (int Row = 0; Row < 4; ++Row)
+      Table += QStringLiteral("<tr><td>%1</td><td><p style='%2'>%3</p></td></tr>")
+                   .arg(Row)
+                   .arg(QLatin1String(LineHeight))
+                   .arg(shapes::prose(Row, Row == 2 ? 10 : 2));
+    Table += QStringLiteral("</table><p>After the plan.</p>");
+    const std::unique_ptr<QTextDocument> AtTop = small_pages(Table);
+    AtTop->pageCount();
+    auto* Alone = qobject_cast<QTextTable*>(*AtTop->rootFrame()->childFrames().begin());
+    ASSERT_NE(Alone, nullptr);
+    const QRectF Box = AtTop->documentLayout()->frameBoundingRect(Alone);
+    ASSERT_LT(Box.bottom(), 380) << LineHeight << ": the table fits on the first page";
+    // Lines in front of it, one more each time, until the page's foot splits its long row.
+    bool IsSplit = false;
+    for (int Lines = 1; Lines < 40 && !IsSplit; ++Lines) {
+      QString Html;
+      for (int Line = 0; Line < Lines; ++Line) Html += QStringLiteral("<p>Line %1</p>").arg(Line);
+      const std::unique_ptr<QTextDocument> Crossing = small_pages(Html + Table);
+      Crossing->pageCount();
+      const std::vector<test::SplitRow> Split = test::split_rows(*Crossing);
+      if (Split.size() != 1 || Split.front().Row != 2) continue;
+      IsSplit = true;
+      auto* Crossed = qobject_cast<QTextTable*>(*Crossing->rootFrame()->childFrames().begin());
+      ASSERT_NE(Crossed, nullptr);
+      const std::optional<double> OnePage = detail::one_page_height(*Crossing, *Crossed, 400);
+      ASSERT_TRUE(OnePage.has_value()) << LineHeight;
+      EXPECT_NEAR(*OnePage, Box.height(), 0.5) << LineHeight << " with " << Lines << " lines in front";
+    }
+    EXPECT_TRUE(IsSplit) << LineHeight << ": no page's foot split the long row";
+  }
 }
 
 }  // namespace
