@@ -758,12 +758,26 @@ QTextTable* PagePrediction::scratch_table_unlaid(QTextDocument& Scratch) {
   return nullptr;
 }
 
+LayoutUnits PagePrediction::spacer_top(const Rehearsal& Alone) {
+  const QTextDocument& Scratch = *Alone.Document;
+  return to_layout_units(Scratch.documentLayout()->blockBoundingRect(Scratch.begin()).top());
+}
+
+bool PagePrediction::is_spaced_from_page_before(const Rehearsal& Alone, LayoutUnits OnPage) {
+  return OnPage != AFTER_BREAK && OnPage - Alone.Gap - spacer_top(Alone) < 0;
+}
+
 std::optional<LayoutUnits> PagePrediction::spacer_height(const Rehearsal& Alone, LayoutUnits OnPage) const {
   if (OnPage < top_margin_ || OnPage >= page_height_) return std::nullopt;
-  const QTextDocument& Scratch = *Alone.Document;
-  const LayoutUnits SpacerTop = to_layout_units(Scratch.documentLayout()->blockBoundingRect(Scratch.begin()).top());
+  const LayoutUnits SpacerTop = spacer_top(Alone);
   const LayoutUnits Height = OnPage - Alone.Gap - SpacerTop;
-  return Height >= 0 ? std::optional(Height) : std::nullopt;
+  if (Height >= 0) return Height;
+  // A table asked to start closer to a page's top than the distance between the line in front and
+  // its box follows a line that ends on the page before: the spacer runs down that page, and ends
+  // where such a line ends, above its bottom margin.
+  const LayoutUnits Longer = Height + page_height_;
+  if (SpacerTop + Longer > page_height_ - bottom_margin_) return std::nullopt;
+  return Longer;
 }
 
 std::optional<TablePlace> PagePrediction::rehearse(Rehearsal& Alone, LayoutUnits OnPage, const QTextTable& Source,
@@ -833,7 +847,10 @@ std::optional<TablePlace> PagePrediction::measure_rehearsal(Rehearsal& Alone, La
   const QTextTable* Laid = scratch_table(Scratch);
   if (Laid == nullptr) return std::nullopt;
   const QRectF Box = Layout.frameBoundingRect(const_cast<QTextTable*>(Laid));
-  const LayoutUnits Top = to_layout_units(Box.top()) - (IsAfterBreak ? page_height_ : 0);
+  // After a break, or under a spacer that runs down the page before, the table is asked to start
+  // on the copy's second page: its place is told from that page's top.
+  const LayoutUnits PageShift = IsAfterBreak || is_spaced_from_page_before(Alone, Asked) ? page_height_ : 0;
+  const LayoutUnits Top = to_layout_units(Box.top()) - PageShift;
   if (IsAfterBreak) {
     // On the page after the spacer's, below the page's top margin.
     if (page_at(to_layout_units(Box.top())) != 1 || Top < top_margin_) return std::nullopt;
@@ -846,13 +863,17 @@ std::optional<TablePlace> PagePrediction::measure_rehearsal(Rehearsal& Alone, La
     return Result;
   }
   // Where its first rows do not fit in the rest of the page, the layout starts the table on
-  // the next one; anywhere else the spacer did not place it as asked.
-  if (Asked != OnPage ? page_at(Top) != 1 : Top != OnPage && page_at(Top) != 1) return std::nullopt;
+  // the next one; after a line that ends on the page before, it starts the box on this page lower
+  // than asked (its own distance below the page's top); anywhere else the spacer did not place it
+  // as asked.
+  const bool IsFromPageBefore = PageShift != 0 && page_at(Top) == 0 && Top > OnPage;
+  if (Asked != OnPage ? page_at(Top) != 1 : Top != OnPage && page_at(Top) != 1 && !IsFromPageBefore) return std::nullopt;
   TablePlace Result;
   Result.Top = Top;
   Result.Height = to_layout_units(Box.height());
-  Result.KeptEnd = to_layout_units(kept_table_end(Scratch, *Laid, band_.Height, text_height())) - Top;
-  const LayoutUnits Next = to_layout_units(Layout.blockBoundingRect(Scratch.findBlock(Laid->lastPosition() + 1)).top());
+  Result.KeptEnd = to_layout_units(kept_table_end(Scratch, *Laid, band_.Height, text_height())) - PageShift - Top;
+  const LayoutUnits Next =
+      to_layout_units(Layout.blockBoundingRect(Scratch.findBlock(Laid->lastPosition() + 1)).top()) - PageShift;
   if (page_at(Top + to_layout_units(Box.height()) - 1) != page_at(Top) || page_at(Next) == page_at(Top))
     Result.NextOffset = Next - Top;
   return Result;
@@ -903,10 +924,11 @@ std::optional<PagePrediction::TableShape> PagePrediction::table_shape_of(std::si
     if (!gap_of(Kind)) gaps_.emplace_back(Kind, *Result.GapBefore);
   } else {
     // Moved on to the next page by the layout: the distance is that of a table like it after a
-    // paragraph like the one in front, measured where the two stand on one page.
+    // paragraph like the one in front, measured where the two stand on one page. Asked that far
+    // from a line that ends close to the page's foot, its box may start on the next page already.
     if (page_at(Result.Top) != page_at(LastLine) + 1) return std::nullopt;
     const std::optional<LayoutUnits> Gap = borrowed_gap(Kind, Item);
-    if (!Gap || page_at(End + *Gap) != page_at(LastLine)) return std::nullopt;
+    if (!Gap || page_at(End + *Gap) > page_at(LastLine) + 1) return std::nullopt;
     Result.GapBefore = *Gap;
   }
   if (Result.GapBefore) Result.Asked = End + *Result.GapBefore;

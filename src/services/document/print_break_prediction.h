@@ -342,6 +342,11 @@ class PagePrediction {
 
   // The height of the spacer line that puts the table of Alone OnPage below a page's top, if one can.
   std::optional<LayoutUnits> spacer_height(const Rehearsal& Alone, LayoutUnits OnPage) const;
+  // Where the spacer line of Alone starts.
+  static LayoutUnits spacer_top(const Rehearsal& Alone);
+  // Whether the table of Alone is put OnPage below a page's top by a spacer that runs down the page
+  // before (OnPage being closer to the top than the spacer's end can be to the table's box).
+  static bool is_spaced_from_page_before(const Rehearsal& Alone, LayoutUnits OnPage);
 
   // Where the table of Alone stands laid out with its box's top asked for OnPage below a page's
   // top: its box's top as the layout places it (on the next page when its first rows do not fit

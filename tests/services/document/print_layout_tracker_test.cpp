@@ -722,14 +722,24 @@ void expect_one_change_for_a_paragraph_above_a_title(double PageHeight, int Tall
 // not bring the two together (so the walk sets none there), and the breaks behind move. The
 // prediction that spaces the rows has worked that step out as setting no break, so the breaks it
 // set behind stay in place when the walk reads the step again on the layout that change left:
-// one change, and the pages of a whole pass.
+// one change, and the pages of a whole pass. A table behind whose title ends a few pixels above a
+// page's foot starts its box on the next page, lower than its distance from the title asks: the
+// prediction places it there as the layout does, where the copy it lays out alone follows a line
+// that ends on the page before, rather than stopping at it and leaving a second prediction to
+// set the breaks behind.
 TEST(PageRuleTracker, AParagraphAddedAboveATitleThatCannotKeepItsTableWritesOneChange) {
   struct Case {
     double PageHeight;
     int Tall;  // the section whose table fits on a page alone only
     int Rows;
   };
-  const Case Cases[] = {{270, 3, 12}, {270, 3, 13}, {280, 5, 11}};
+  const Case Cases[] = {
+      {270, 3, 12}, {270, 3, 13}, {280, 5, 11},
+      // a table behind asked to start a pixel below a page's top, after its title moved on
+      {270, 4, 12},
+      // a table behind that the layout laid out on the next page, its title ending close to the foot
+      {280, 10, 11},
+  };
   for (const Case& C : Cases) expect_one_change_for_a_paragraph_above_a_title(C.PageHeight, C.Tall, C.Rows);
 }
 
