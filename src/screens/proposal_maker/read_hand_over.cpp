@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <exception>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "core/guarded.h"
 #include "core/qt_connect.h"
 #include "screens/proposal_maker/open_proposal.h"
+#include "screens/proposal_maker/proposal_maker_texts.h"
 #include "services/document/print_layout.h"
 
 namespace qz {
@@ -53,6 +55,13 @@ ReadHandOver::Steps ReadHandOver::reading_of(ProposalEditor& Editor, OpenProposa
   // The tidy measures the first pages on the editor's page.
   Made.Tidy = [&Editor, &Open, Dedupe = std::move(Reading.Dedupe)] { opening_tidy::tidy_first_pages(Editor, Open, Dedupe); };
   return Made;
+}
+
+ReadHandOver::ReadHandOver(QObject& Owner) : owner_(Owner), take_in_timer_(std::make_unique<QTimer>()) {
+  take_in_timer_->setSingleShot(true);
+  qz::connect(take_in_timer_.get(), &QTimer::timeout, take_in_timer_.get(), [this] {
+    guarded(QStringLiteral("a read document taken in"), [this] { take_in(); });
+  });
 }
 
 ReadHandOver::~ReadHandOver() { stop(false); }
@@ -102,6 +111,8 @@ void ReadHandOver::stop(bool IsTelling) {
   background::cancel_worker(worker_);
   worker_.clear();
   QObject::disconnect(replacing_);
+  take_in_timer_->stop();
+  taking_in_.reset();
   // Only the layout this reading started: another text's is that text's.
   if (std::exchange(is_laying_out_, false) && !editor_.isNull()) editor_->stop_laying_out_in_turns();
   hold_.end();
@@ -139,7 +150,45 @@ void ReadHandOver::on_read(std::shared_ptr<Read> Done) {
     on_failed();
     return;
   }
-  put_in(*Done->Document, std::move(Done->Pass), false);
+  take_in_later(std::move(Done));
+}
+
+void ReadHandOver::take_in_later(std::shared_ptr<Read> Done) {
+  // Copying the document out and copying it into the editor (which lays it out as it goes in,
+  // then tidies it) are each a long wait of the window: this turn takes the first, and the window
+  // reads what came meanwhile before the second. The editor stays held between them. The tidy
+  // stays in the turn of the copy in: no turn shows the text it has not tidied yet.
+  auto Taking = std::make_unique<TakingIn>();
+  try {
+    Taking->Content = anchor_keys::content_of(*Done->Document);
+  } catch (const std::exception& Error) {
+    log_exception(steps_.Context, Error);
+    put_in_failed(false);
+    return;
+  } catch (...) {
+    log_exception(steps_.Context, QStringLiteral("unknown error"));
+    put_in_failed(false);
+    return;
+  }
+  Taking->Done = std::move(Done);
+  taking_in_ = std::move(Taking);
+  take_in_timer_->start(proposal_maker_screen::INPUT_FIRST_MS);
+}
+
+void ReadHandOver::take_in() {
+  const std::unique_ptr<TakingIn> Taking = std::move(taking_in_);
+  if (!Taking || !is_active_) return;
+  // What was checked when the worker's document came holds until it goes in.
+  if (!is_wanted()) {
+    end();
+    return;
+  }
+  const Read& Done = *Taking->Done;
+  if (Done.FirstPages && steps_.Open != nullptr && !opening_tidy::is_settled_for(*Done.FirstPages, *steps_.Open)) {
+    read_again();
+    return;
+  }
+  put_in(*Done.Document, Taking->Content, std::move(Taking->Done->Pass), false);
 }
 
 void ReadHandOver::on_failed() {
@@ -156,23 +205,28 @@ bool ReadHandOver::read_here() {
     return false;
   }
   anchor_keys::HandedDocument Read;
+  anchor_keys::Content Content;
   try {
     const auto ReadHere = steps_.ReadHere;
     Read = ReadHere();
+    if (Read) Content = anchor_keys::content_of(*Read);
   } catch (const std::exception& Error) {
     log_exception(steps_.Context, Error);
+    Read.reset();
   } catch (...) {
     log_exception(steps_.Context, QStringLiteral("unknown error"));
+    Read.reset();
   }
   if (!Read) {
     give_up();
     return false;
   }
-  return put_in(*Read, std::nullopt, true);
+  // Read here, the window waits for all of it this once.
+  return put_in(*Read, Content, std::nullopt, true);
 }
 
-bool ReadHandOver::put_in(const QTextDocument& Document, std::optional<ProposalEditor::PagesLaidOut> Pass,
-                          bool IsReadHere) {
+bool ReadHandOver::put_in(const QTextDocument& Document, const anchor_keys::Content& Content,
+                          std::optional<ProposalEditor::PagesLaidOut> Pass, bool IsReadHere) {
   ProposalEditor& Editor = *editor_;
   OpenProposal* const Open = steps_.Open;
   is_in_editor_ = true;
@@ -181,7 +235,7 @@ bool ReadHandOver::put_in(const QTextDocument& Document, std::optional<ProposalE
     if (Open != nullptr) Loading.emplace(*Open);
     // As the editor takes HTML in: emptied, the content put in with no undo step, not modified,
     // the caret at the start; the sheets keep the page they were set up on.
-    Editor.take_in_read_document(Document);
+    Editor.take_in_read_document(Content);
     // From here a new text is the proposal's, whatever fails next: a save or a close before the
     // reading ends stores it.
     if (steps_.IsNewText && Open != nullptr) Open->take_text_from_document();
@@ -254,6 +308,12 @@ void ReadHandOver::on_laid_out() {
 
 void ReadHandOver::complete_at_once() {
   if (!is_active_) return;
+  // A document the worker handed over goes in now.
+  if (taking_in_) {
+    take_in_timer_->stop();
+    take_in();
+    if (!is_active_) return;
+  }
   if (!is_in_editor_) {
     // The worker's document is not waited for as it comes: the worker is stopped and joined, and
     // the document read here.

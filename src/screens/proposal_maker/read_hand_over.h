@@ -16,6 +16,7 @@
 
 class QObject;
 class QTextDocument;
+class QTimer;
 
 namespace qz {
 
@@ -26,6 +27,8 @@ class OpenProposal;
 // The worker reads the document and lays it out on the editor's sheet with the page rules; back on
 // the interface thread the editor takes it in, the opening's tidy runs, the editor takes the
 // worker's pages over when the tidy changed nothing, and lays the rest out a share per turn. The
+// worker's document is copied out in the turn it comes and into the editor (and tidied there) in
+// a later one, input read between them and the editor held throughout. The
 // reading owns, from its start to its end: which reading it is (a later one, or one dropped,
 // finds its generation gone), its worker (asked to stop when the reading is dropped, never waited
 // for: the owner's end and the quit join it), its hold on the editor's write lock, and those steps.
@@ -101,7 +104,7 @@ class ReadHandOver {
   static Steps reading_of(ProposalEditor& Editor, OpenProposal& Open, HtmlReading Reading);
 
   // Owner keeps the workers (its end cancels and joins them) and receives their results.
-  explicit ReadHandOver(QObject& Owner) : owner_(Owner) {}
+  explicit ReadHandOver(QObject& Owner);
   // Ends a reading under way without telling anyone: what it would tell goes with its owner.
   ~ReadHandOver();
   ReadHandOver(const ReadHandOver&) = delete;
@@ -120,6 +123,8 @@ class ReadHandOver {
   bool is_active() const { return is_active_; }
   // From the turn the document went in until the end.
   bool is_in_editor() const { return is_active_ && is_in_editor_; }
+  // From the turn the worker's document came, to go in a turn later, until the end.
+  bool is_handed_over() const { return is_active_ && (is_in_editor_ || taking_in_ != nullptr); }
   std::uint64_t generation() const { return generation_; }
   // Whether the reading of Generation is the one under way.
   bool is_current(std::uint64_t Generation) const { return is_active_ && Generation == generation_; }
@@ -135,8 +140,14 @@ class ReadHandOver {
   void on_failed();
   // Reads the document here and puts it in; false when that failed too (the reading gave up).
   bool read_here();
-  // Puts Document in with Pass; a failure falls back to a reading here (unless this is it).
-  bool put_in(const QTextDocument& Document, std::optional<ProposalEditor::PagesLaidOut> Pass, bool IsReadHere);
+  // The worker's document, its content copied out, goes into the editor in a later turn.
+  void take_in_later(std::shared_ptr<Read> Done);
+  // That later turn: the document goes in, or is read again or dropped as in on_read.
+  void take_in();
+  // Puts Content, copied out of Document, in with Pass; a failure falls back to a reading here
+  // (unless this is it).
+  bool put_in(const QTextDocument& Document, const anchor_keys::Content& Content,
+              std::optional<ProposalEditor::PagesLaidOut> Pass, bool IsReadHere);
   // The take-in failed: read here once, else given up; false when given up.
   bool put_in_failed(bool IsReadHere);
   void on_laid_out();
@@ -153,6 +164,14 @@ class ReadHandOver {
   // The editor lays the document out in turns for this reading.
   bool is_laying_out_ = false;
   ProposalEditor::WriteHold hold_;
+  // The worker's document on its way into the editor, its content copied out.
+  struct TakingIn {
+    std::shared_ptr<Read> Done;
+    anchor_keys::Content Content;
+  };
+  std::unique_ptr<TakingIn> taking_in_;
+  // Starts the turn that takes it in; goes with the reading, whatever its owner's end.
+  std::unique_ptr<QTimer> take_in_timer_;
   QPointer<QThread> worker_;
   // The record the text is read for.
   std::optional<std::int64_t> record_id_;

@@ -94,13 +94,17 @@ HandedDocument read_keyed(const QString& Html, const ReadingSettings& Settings, 
   return Document;
 }
 
-void replace_content(QTextDocument& Into, const QTextDocument& From) {
+Content content_of(const QTextDocument& From) {
   // The fragment copies every format as it is, keys included, so the table of formats it fills
-  // finds each at once.
-  const QTextDocumentFragment Whole(&From);
-  // What reading HTML sets on the document itself and a fragment does not carry, on the page Into
-  // is laid out on: emptying Into resets its root frame, and From, read apart, has a blank page.
-  QTextFrameFormat Root = From.rootFrame()->frameFormat();
+  // finds each at once. What reading HTML sets on the document itself a fragment does not carry.
+  return {QTextDocumentFragment(&From), From.rootFrame()->frameFormat(),
+          From.metaInformation(QTextDocument::DocumentTitle)};
+}
+
+void replace_content(QTextDocument& Into, const Content& From) {
+  // On the page Into is laid out on: emptying Into resets its root frame, and the content, read
+  // apart, has a blank page.
+  QTextFrameFormat Root = From.Root;
   const QTextFrameFormat Page = Into.rootFrame()->frameFormat();
   for (const int Margin : {int(QTextFormat::FrameMargin), int(QTextFormat::FrameTopMargin),
                            int(QTextFormat::FrameBottomMargin), int(QTextFormat::FrameLeftMargin),
@@ -114,10 +118,12 @@ void replace_content(QTextDocument& Into, const QTextDocument& From) {
   QTextCursor Cursor(&Into);
   {
     const EditBlockGuard Guard(Cursor);
-    Cursor.insertFragment(Whole);
+    Cursor.insertFragment(From.Whole);
     Into.rootFrame()->setFrameFormat(Root);
   }
-  Into.setMetaInformation(QTextDocument::DocumentTitle, From.metaInformation(QTextDocument::DocumentTitle));
+  Into.setMetaInformation(QTextDocument::DocumentTitle, From.Title);
 }
+
+void replace_content(QTextDocument& Into, const QTextDocument& From) { replace_content(Into, content_of(From)); }
 
 }  // namespace qz::anchor_keys

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QSizeF>
 #include <QString>
+#include <QTextDocumentFragment>
 #include <QTextFormat>
 #include <QTextOption>
 #include <QUrl>
@@ -59,12 +60,24 @@ using HandedDocument = std::unique_ptr<QTextDocument, LaterDelete>;
 HandedDocument read_keyed(const QString& Html, const ReadingSettings& Settings, QThread* Receiver,
                           const std::function<void(QTextDocument&)>& Clean = {});
 
-// Replaces the whole content of Into with that of From, both on the calling thread: the blocks,
-// frames, tables, formats and keys, the root frame's format and the title, as reading From's HTML
-// into Into would have left them, except the page: the root frame's margins, on which Into is laid
-// out, stay Into's. From's anchors keyed, the copy takes time in step with the document, where a
-// reading of the HTML takes the square of its anchors. Undo and the modified mark stay with the
-// caller.
+// The whole content of a document taken out of it: the blocks, frames, tables, formats and keys,
+// the root frame's format and the title. Taking it is one copy of the document and putting it in
+// another, so that each can go in a turn of its own.
+struct Content {
+  QTextDocumentFragment Whole;
+  QTextFrameFormat Root;
+  QString Title;
+};
+// On the thread From belongs to; the content is that thread's.
+Content content_of(const QTextDocument& From);
+
+// Replaces the whole content of Into with Content, on the thread both belong to, as reading the
+// HTML it was taken from into Into would have left it, except the page: the root frame's margins,
+// on which Into is laid out, stay Into's. Its anchors keyed, the copy takes time in step with the
+// document, where a reading of the HTML takes the square of its anchors. Undo and the modified
+// mark stay with the caller.
+void replace_content(QTextDocument& Into, const Content& From);
+// The same with From's content, taken at once.
 void replace_content(QTextDocument& Into, const QTextDocument& From);
 
 }  // namespace qz::anchor_keys

@@ -3,6 +3,7 @@
 #include "core/flag_guard.h"
 #include "screens/proposal_maker/editor/section_writing.h"
 #include "services/budget/document.h"
+#include "services/document/anchor_keys.h"
 #include "services/visuals/document_visuals.h"
 #include "services/document/print_layout_tracker.h"
 #include "services/document/section_page_break.h"
@@ -324,6 +325,9 @@ class ProposalEditor : public QTextEdit {
   // anchor_keys): emptied, the content put in with no undo step, not modified, the caret at the
   // start; the sheets keep the page they were set up on.
   void take_in_read_document(const QTextDocument& Read);
+  // The same with the content taken out of Read beforehand (anchor_keys::content_of), in an
+  // earlier turn: the copy out and the copy in are two waits of the window, not one.
+  void take_in_read_document(const anchor_keys::Content& Read);
 
   // ---- Pages laid out apart ----
   // What a document read on a worker needs to be laid out, and its page rules run, as this

@@ -246,6 +246,10 @@ void ProposalEditor::show_cursor(const QTextCursor& Cursor) {
 }
 
 void ProposalEditor::take_in_read_document(const QTextDocument& Read) {
+  take_in_read_document(anchor_keys::content_of(Read));
+}
+
+void ProposalEditor::take_in_read_document(const anchor_keys::Content& Read) {
   clear();
   // No caret while the content goes in: a caret the content moved (to its end, or with a
   // selection over all of it) would be read where it stood when the caret is set afterwards, and

@@ -73,7 +73,9 @@ class ImportWorkflow : public QObject {
   // the hand-over is spread over turns of the event loop. Public for the tests alone (the screen
   // reads is_importing()): they wait for the hand-over's last turn, which says nothing when it
   // ends, and check a step taken in the middle of it.
-  bool is_handing_over() const { return is_opening_import_ || document_reading_.is_in_editor() || storing_ != nullptr; }
+  bool is_handing_over() const {
+    return is_opening_import_ || document_reading_.is_handed_over() || storing_ != nullptr;
+  }
   // Whether a finished pass's check, or the tidy and save that follow it, is queued and has not
   // run yet. Public because a test waits for the end of a pass that way: the writer sees it only
   // as the sections staying locked until then.
