@@ -77,18 +77,23 @@ TEST(ReviewMarkers, TintsAndChipsOnlyTheSectionsThatAskForAttention) {
   QTextEdit::ExtraSelection Foreign;
   Foreign.cursor = QTextCursor(F.Editor.document());
   Foreign.format.setBackground(Qt::red);
-  F.Editor.setExtraSelections(F.Editor.extraSelections() << Foreign);
+  // Another's selection over the very text of a tint, in a colour of its own, is not the tint.
+  QTextEdit::ExtraSelection Twin;
+  Twin.cursor = Selections[0].cursor;
+  Twin.format.setBackground(Qt::blue);
+  F.Editor.setExtraSelections(F.Editor.extraSelections() << Foreign << Twin);
   F.Plan->item("r")->IsChecked = true;
   F.Painter->schedule_repaint();
   ASSERT_TRUE(F.repainted(2));
   EXPECT_EQ(F.Painter->chips().size(), 2u);
-  EXPECT_EQ(F.Editor.extraSelections().size(), 5);
+  EXPECT_EQ(F.Editor.extraSelections().size(), 6);
   EXPECT_EQ(F.Editor.extraSelections().front().format.background().color(), QColor(Qt::red));
+  EXPECT_EQ(F.Editor.extraSelections().at(1).format.background().color(), QColor(Qt::blue));
   F.Plan.reset();
   F.Painter->schedule_repaint();
   ASSERT_TRUE(F.repainted(3));
   EXPECT_TRUE(F.Painter->chips().empty());
-  EXPECT_EQ(F.Editor.extraSelections().size(), 1);
+  EXPECT_EQ(F.Editor.extraSelections().size(), 2);
 }
 
 TEST(ReviewMarkers, RequestsCoalesceAndAHiddenEditorIsRepaintedWhenShown) {

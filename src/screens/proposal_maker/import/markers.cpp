@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QMultiHash>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -189,11 +190,20 @@ bool ReviewMarkerPainter::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 void ReviewMarkerPainter::set_own_selections(QList<QTextEdit::ExtraSelection> Selections) {
+  // The tints of a large import are thousands: the editor's selections are told from this
+  // painter's own by their ends first, so each is compared with the few of its own that share them.
+  QMultiHash<std::pair<int, int>, qsizetype> OwnAt;
+  OwnAt.reserve(own_.size());
+  for (qsizetype Index = 0; Index < own_.size(); ++Index)
+    OwnAt.insert({own_.at(Index).cursor.anchor(), own_.at(Index).cursor.position()}, Index);
   QList<QTextEdit::ExtraSelection> All;
   for (const QTextEdit::ExtraSelection& Selection : editor_->extraSelections()) {
-    const bool IsOwn = std::any_of(own_.begin(), own_.end(), [&](const QTextEdit::ExtraSelection& Own) {
-      return Own.cursor == Selection.cursor && Own.format == Selection.format;
-    });
+    const std::pair<int, int> Ends{Selection.cursor.anchor(), Selection.cursor.position()};
+    bool IsOwn = false;
+    for (auto It = OwnAt.constFind(Ends); It != OwnAt.cend() && It.key() == Ends && !IsOwn; ++It) {
+      const QTextEdit::ExtraSelection& Own = own_.at(It.value());
+      IsOwn = Own.cursor == Selection.cursor && Own.format == Selection.format;
+    }
     if (!IsOwn) All << Selection;
   }
   own_ = std::move(Selections);
