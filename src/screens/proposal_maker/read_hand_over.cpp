@@ -1,6 +1,7 @@
 #include "screens/proposal_maker/read_hand_over.h"
 
 #include <QObject>
+#include <QScopeGuard>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -176,8 +177,10 @@ void ReadHandOver::take_in_later(std::shared_ptr<Read> Done) {
 }
 
 void ReadHandOver::take_in() {
-  const std::unique_ptr<TakingIn> Taking = std::move(taking_in_);
+  std::unique_ptr<TakingIn> Taking = std::move(taking_in_);
   if (!Taking || !is_active_) return;
+  // Freeing the copy of a large document is a wait of its own: it goes on a later turn.
+  const auto Release = qScopeGuard([this, &Taking] { release_later(std::move(Taking)); });
   // What was checked when the worker's document came holds until it goes in.
   if (!is_wanted()) {
     end();
@@ -189,6 +192,14 @@ void ReadHandOver::take_in() {
     return;
   }
   put_in(*Done.Document, Taking->Content, std::move(Taking->Done->Pass), false);
+}
+
+void ReadHandOver::release_later(std::unique_ptr<TakingIn> Spent) {
+  if (!Spent) return;
+  QTimer::singleShot(proposal_maker_screen::INPUT_FIRST_MS, &owner_,
+                     [Held = std::shared_ptr<TakingIn>(std::move(Spent))]() mutable {
+                       guarded(QStringLiteral("a read document's copy freed"), [&Held] { Held.reset(); });
+                     });
 }
 
 void ReadHandOver::on_failed() {

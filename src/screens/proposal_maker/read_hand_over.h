@@ -144,6 +144,9 @@ class ReadHandOver {
   void take_in_later(std::shared_ptr<Read> Done);
   // That later turn: the document goes in, or is read again or dropped as in on_read.
   void take_in();
+  // What was taken in is freed on a turn of its own, after the one that put it in.
+  struct TakingIn;
+  void release_later(std::unique_ptr<TakingIn> Spent);
   // Puts Content, copied out of Document, in with Pass; a failure falls back to a reading here
   // (unless this is it).
   bool put_in(const QTextDocument& Document, const anchor_keys::Content& Content,

@@ -106,5 +106,34 @@ TEST(ReadHandOverTest, TheDocumentGoesInATurnAfterItCameTheEditorHeldBetween) {
   }
 }
 
+TEST(ReadHandOverTest, AnOwnerGoneRightAfterTheCopyWentInLeavesTheTextAsItIs) {
+  // The copy taken out is freed on a turn after the one that put it in: an owner that goes in
+  // between takes that turn with it, and the editor keeps the text.
+  const QString Html = read_html();
+  ProposalEditor Editor;
+  {
+    QObject Owner;
+    ReadHandOver Reading(Owner);
+    QPointer<QThread> Worker = Reading.start([&] {
+      ReadHandOver::Steps Steps;
+      Steps.Context = QStringLiteral("a read document");
+      Steps.Editor = &Editor;
+      Steps.Work = [Html, Settings = anchor_keys::reading_settings(*Editor.document()), Receiver = Editor.thread()] {
+        auto Done = std::make_shared<ReadHandOver::Read>();
+        Done->Document = std::shared_ptr<QTextDocument>(anchor_keys::read_keyed(Html, Settings, Receiver));
+        return Done;
+      };
+      return Steps;
+    });
+    ASSERT_FALSE(Worker.isNull());
+    ASSERT_TRUE(Worker->wait(test::GENEROUS_WAIT_MS));
+    ASSERT_TRUE(test::wait_until([&] { return Reading.is_in_editor(); }));
+    Reading.end();
+  }
+  test::spin(50);
+  EXPECT_EQ(Editor.toPlainText(), plain_text_of(Html));
+  EXPECT_FALSE(Editor.is_write_locked());
+}
+
 }  // namespace
 }  // namespace qz
