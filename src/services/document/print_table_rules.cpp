@@ -89,13 +89,32 @@ double row_end(const QTextDocument& Document, const QTextTable& Table, int Row) 
 
 namespace {
 
+double lines_height(QTextFrame::iterator It);
+
+// The height of a table's rows' text one under the other. A cell spanning rows counts once: the
+// layout gives the last row it spans what the rows before leave of its height, as it does for a
+// cell of one row.
+double table_text_height(const QTextTable& Table) {
+  std::vector<double> Tops(std::size_t(Table.rows()) + 1, 0.0);
+  for (int Row = 0; Row < Table.rows(); ++Row) {
+    double Height = 0;
+    for (int Column = 0; Column < Table.columns(); ++Column) {
+      const QTextTableCell Cell = Table.cellAt(Row, Column);
+      if (!Cell.isValid() || Cell.column() != Column || Cell.row() + Cell.rowSpan() - 1 != Row) continue;
+      Height = std::max(Height, lines_height(Cell.begin()) - (Tops[std::size_t(Row)] - Tops[std::size_t(Cell.row())]));
+    }
+    Tops[std::size_t(Row) + 1] = Tops[std::size_t(Row)] + Height;
+  }
+  return Tops.back();
+}
+
 // The height of the lines from It on, with those of the tables among them, each table's rows one
 // under the other: where they stand on the pages adds nothing to it.
 double lines_height(QTextFrame::iterator It) {
   double Height = 0;
   for (; !It.atEnd(); ++It) {
     if (const auto* Table = qobject_cast<const QTextTable*>(It.currentFrame())) {
-      for (int Row = 0; Row < Table->rows(); ++Row) Height += row_text_height(*Table, Row);
+      Height += table_text_height(*Table);
       continue;
     }
     if (const QTextFrame* Frame = It.currentFrame()) {

@@ -24,12 +24,15 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextTable>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qz::print_layout {
@@ -366,6 +369,59 @@ TEST_F(TableRowsKeptWhole, ATableWhoseRowAPageFootSplitsIsAsTallOnOnePageAsAtAPa
     }
     EXPECT_TRUE(IsSplit) << LineHeight << ": no page's foot split the long row";
   }
+}
+
+// The pages a row's lines stand on, those of the tables in its cells counted: the first and the
+// last.
+std::pair<int, int> row_pages(const QTextDocument& Document, const QTextTable& Table, int Row, double PageHeight) {
+  std::pair<int, int> Pages{1 << 20, -1};
+  const QAbstractTextDocumentLayout* Layout = Document.documentLayout();
+  const QTextBlock Last = Document.findBlock(Table.cellAt(Row, Table.columns() - 1).lastPosition());
+  for (QTextBlock Block = Document.findBlock(Table.cellAt(Row, 0).firstPosition()); Block.isValid();
+       Block = Block.next()) {
+    const QTextLayout* Lines = Block.layout();
+    if (Lines != nullptr && Lines->lineCount() > 0) {
+      const double Top = Layout->blockBoundingRect(Block).top();
+      Pages.first = std::min(Pages.first, page_index_at(Top + Lines->lineAt(0).y(), PageHeight));
+      Pages.second = std::max(Pages.second, page_index_at(Top + Lines->lineAt(Lines->lineCount() - 1).y(), PageHeight));
+    }
+    if (Block == Last) break;
+  }
+  return Pages;
+}
+
+// A table in a cell counts a cell of its own that spans rows once, not in each row it spans: the
+// row that holds it, shorter than a page, starts the next page whole where a page's foot would
+// cut it.
+TEST_F(TableRowsKeptWhole, ARowHoldingATableWithACellSpanningRowsStartsTheNextPageWhole) {
+  QString Phases = QStringLiteral("<table border='1'><tr><td rowspan='6'>%1</td><td>Step 0</td></tr>")
+                       .arg(shapes::prose(2, 20));
+  for (int Row = 1; Row < 6; ++Row) Phases += QStringLiteral("<tr><td>Step %1</td></tr>").arg(Row);
+  Phases += QStringLiteral("</table>");
+  bool IsCut = false;
+  // Rows in front of the one with the phases until a page's foot cuts it, whatever the fonts.
+  for (int InFront = 1; InFront < 24 && !IsCut; ++InFront) {
+    QString Html = QStringLiteral("<p>Work plan</p><table border='1' cellpadding='4'>");
+    for (int Row = 0; Row < InFront + 3; ++Row)
+      Html += QStringLiteral("<tr><td>Activity %1</td><td>%2</td></tr>")
+                  .arg(Row)
+                  .arg(Row == InFront ? Phases : shapes::prose(Row, 3 + Row % 5));
+    Html += QStringLiteral("</table><p>After the plan.</p>");
+    std::unique_ptr<QTextDocument> Document = small_pages(Html);
+    Document->pageCount();
+    auto* Table = qobject_cast<QTextTable*>(*Document->rootFrame()->childFrames().begin());
+    ASSERT_NE(Table, nullptr);
+    const auto [First, Last] = row_pages(*Document, *Table, InFront, 400);
+    ASSERT_LE(First, Last);
+    if (First == Last) continue;
+    IsCut = true;
+    ASSERT_EQ(Last, First + 1) << "the row is shorter than a page";
+    lay_out_pages(*Document);
+    keep_table_rows_whole(*Document);
+    EXPECT_EQ(row_pages(*Document, *Table, InFront, 400), std::pair(Last, Last))
+        << InFront << " rows in front: " << detail::row_spaces_key(*Table).toStdString();
+  }
+  ASSERT_TRUE(IsCut) << "a page's foot cuts the row with the phases";
 }
 
 }  // namespace
