@@ -36,6 +36,19 @@ QString plain_text_of(const QString& Html) {
   return Document.toPlainText();
 }
 
+// The steps of a reading of Html on a worker into Editor, with nothing done once it is in.
+ReadHandOver::Steps reading_of(ProposalEditor& Editor, const QString& Html) {
+  ReadHandOver::Steps Steps;
+  Steps.Context = QStringLiteral("a read document");
+  Steps.Editor = &Editor;
+  Steps.Work = [Html, Settings = anchor_keys::reading_settings(*Editor.document()), Receiver = Editor.thread()] {
+    auto Done = std::make_shared<ReadHandOver::Read>();
+    Done->Document = std::shared_ptr<QTextDocument>(anchor_keys::read_keyed(Html, Settings, Receiver));
+    return Done;
+  };
+  return Steps;
+}
+
 // What the window does in the turn between the worker's document coming and going in.
 enum class Between { NOTHING, END, COMPLETE };
 
@@ -55,14 +68,7 @@ TEST(ReadHandOverTest, TheDocumentGoesInATurnAfterItCameTheEditorHeldBetween) {
     int LaidOut = 0;
     int Ended = 0;
     QPointer<QThread> Worker = Reading.start([&] {
-      ReadHandOver::Steps Steps;
-      Steps.Context = QStringLiteral("a read document");
-      Steps.Editor = &Editor;
-      Steps.Work = [Html, Settings = anchor_keys::reading_settings(*Editor.document()), Receiver = Editor.thread()] {
-        auto Done = std::make_shared<ReadHandOver::Read>();
-        Done->Document = std::shared_ptr<QTextDocument>(anchor_keys::read_keyed(Html, Settings, Receiver));
-        return Done;
-      };
+      ReadHandOver::Steps Steps = reading_of(Editor, Html);
       Steps.LaidOut = [&LaidOut] { ++LaidOut; };
       Steps.Ended = [&Ended] { ++Ended; };
       return Steps;
@@ -114,17 +120,7 @@ TEST(ReadHandOverTest, AnOwnerGoneRightAfterTheCopyWentInLeavesTheTextAsItIs) {
   {
     QObject Owner;
     ReadHandOver Reading(Owner);
-    QPointer<QThread> Worker = Reading.start([&] {
-      ReadHandOver::Steps Steps;
-      Steps.Context = QStringLiteral("a read document");
-      Steps.Editor = &Editor;
-      Steps.Work = [Html, Settings = anchor_keys::reading_settings(*Editor.document()), Receiver = Editor.thread()] {
-        auto Done = std::make_shared<ReadHandOver::Read>();
-        Done->Document = std::shared_ptr<QTextDocument>(anchor_keys::read_keyed(Html, Settings, Receiver));
-        return Done;
-      };
-      return Steps;
-    });
+    QPointer<QThread> Worker = Reading.start([&] { return reading_of(Editor, Html); });
     ASSERT_FALSE(Worker.isNull());
     ASSERT_TRUE(Worker->wait(test::GENEROUS_WAIT_MS));
     ASSERT_TRUE(test::wait_until([&] { return Reading.is_in_editor(); }));
