@@ -85,10 +85,6 @@ double row_end(const QTextDocument& Document, const QTextTable& Table, int Row) 
   return End;
 }
 
-}  // namespace
-
-namespace {
-
 double lines_height(QTextFrame::iterator It);
 
 // The height of a table's rows' text one under the other. A cell spanning rows counts once: the
