@@ -952,7 +952,7 @@ PagePrediction::GapKind PagePrediction::gap_kind(std::size_t Item,
   QTextFormat Paragraph = items_[Item - 1].Block.blockFormat();
   Paragraph.clearProperty(QTextFormat::PageBreakPolicy);
   Paragraph.clearProperty(COMPUTED_PAGE_BREAK_PROPERTY);
-  return {Paragraph, Table, LastLine};
+  return {Paragraph, Table, LastLine, items_[Item - 1].Block.length() <= 1};
 }
 
 std::optional<LayoutUnits> PagePrediction::gap_of(const GapKind& Kind) const {

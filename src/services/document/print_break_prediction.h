@@ -362,12 +362,14 @@ class PagePrediction {
   std::optional<TableShape> table_shape_of(std::size_t Item);
 
   // What the distance between a paragraph and the table after it follows: the table's format and
-  // the paragraph's, the header rows and the breaks the pass gives them aside, and the height of
-  // the paragraph's last line.
+  // the paragraph's, the header rows and the breaks the pass gives them aside, the height of the
+  // paragraph's last line, and whether the paragraph is empty: an empty one takes no room of its
+  // own in front of a table, which starts above where its line ends.
   struct GapKind {
     QTextFormat Paragraph;
     QTextFormat Table;
     std::pair<LayoutUnits, LayoutUnits> LastLine;
+    bool IsEmpty = false;
     bool operator==(const GapKind&) const = default;
   };
 
