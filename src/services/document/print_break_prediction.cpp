@@ -457,10 +457,26 @@ std::optional<TablePlace> PagePrediction::place_broken_table(std::size_t Item, L
   const TableShape* Table = table_shape(Item);
   if (Table == nullptr) return std::nullopt;
   const bool IsSpaced = Pictures != nullptr && Pictures->SpacesRows;
-  // A break before it now: it stands at the top of a page as it stands now.
-  if (Table->IsBroken && (!IsSpaced || rows_settled(Item)))
+  // A break before it now: it stands at the top of a page as it stands now. The spaces an
+  // earlier placement of the same walk worked out for it where it stands without the break hold
+  // only where it is the spaces given to the tables in front that push its first row of text on
+  // to the next page: where the layout has it without the break, the tables in front as they
+  // stand, that row stays on its page, so the page rules set no break there and the rows rule
+  // spaces it where it stands, as a pass over the whole document does. Otherwise the break holds
+  // and the table keeps the spaces it has.
+  if (Table->IsBroken && (!IsSpaced || rows_settled(Item))) {
+    if (IsSpaced && Pictures->TableSpaces.count(Item) != 0) {
+      const auto breaks_at_first_row_as_laid_out = [&] {
+        if (!Table->Asked) return true;
+        const LayoutUnits OnPage = *Table->Asked - page_at(*Table->Asked) * page_height_;
+        const std::optional<TablePlace> There = rehearsed_given(Item, OnPage, nullptr);
+        return !There || page_at(There->Top + There->KeptEnd) > page_at(There->Top);
+      };
+      if (breaks_at_first_row_as_laid_out()) Pictures->TableSpaces.erase(Item);
+    }
     return TablePlace{Table->Top - page_at(Table->Top) * page_height_ + Page * page_height_, Table->KeptEnd,
                       Table->NextOffset, Table->Height};
+  }
   const std::optional<TablePlace> Alone =
       IsSpaced ? rehearsed_spaced(Item, AFTER_BREAK, *Pictures) : rehearsed(Item, AFTER_BREAK);
   if (!Alone) return std::nullopt;
