@@ -527,6 +527,10 @@ struct PageRulePass {
   // The item from which on everything stands on its pages as the earlier pass left it, when the
   // walk after an edit stopped there.
   std::optional<std::size_t> SettledFrom;
+  // The first position of the first table the walk gave the spaces of the rows rule in the change
+  // that set a break right before it, and the end of the last, if it gave any: the rows rule
+  // counts them as its own change (see lay_out_pages_and_rows).
+  std::optional<std::pair<int, int>> RowsSpaced;
   // What the pass leaves for the next one: where every item stood on its page, the line heights
   // of the pictures it left smaller, and the tables it laid out alone. FirstChanged is the first
   // position any change touched since the earlier pass wrote the memo: the items in front of it,

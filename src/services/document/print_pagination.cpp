@@ -289,8 +289,11 @@ using namespace detail;
 namespace {
 
 
+// RowsSpaced, when given, receives the stretch of the tables the walk gave the spaces of the rows
+// rule, if it gave any (see PageRulePass::RowsSpaced).
 int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, int FromPosition, PageRuleMemo* Memo,
-                       bool Predicts, bool SpacesRows = false, bool HoldsEarlierSpaces = false) {
+                       bool Predicts, bool SpacesRows = false, bool HoldsEarlierSpaces = false,
+                       std::optional<std::pair<int, int>>* RowsSpaced = nullptr) {
   // The first position the pass changes: the items in front of it keep the places the memo has.
   int FirstChanged = FromPosition;
   QObject Watch;
@@ -369,6 +372,7 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
   Pass.HoldsEarlierSpaces = HoldsEarlierSpaces;
   const int Changes = IsWalked ? Pass.lay_out_after_edit() : Pass.lay_out_in_rounds();
   if (Memo != nullptr) Pass.write_memo(FirstChanged);
+  if (RowsSpaced != nullptr) *RowsSpaced = Pass.RowsSpaced;
   return Changes;
 }
 
@@ -387,8 +391,11 @@ std::size_t walks_cut_short() { return detail::WalksCutShort.load(); }
 
 namespace {
 
+// WalkSpaced: the stretch of the tables the walk in front gave the spaces of the rule together with
+// a break right before them, if any (see PageRulePass::RowsSpaced).
 int keep_table_rows_whole_with(QTextDocument& Document, const FormatChangeRunner& Run, int FromPosition,
-                               PageRuleMemo* Memo, bool SpacesRows) {
+                               PageRuleMemo* Memo, bool SpacesRows,
+                               std::optional<std::pair<int, int>> WalkSpaced = std::nullopt) {
   if (Document.pageSize().height() <= 0) return 0;
   int Changes = 0;
   int From = FromPosition > 0 && Memo != nullptr && Memo->IsValid ? FromPosition : 0;
@@ -412,7 +419,21 @@ int keep_table_rows_whole_with(QTextDocument& Document, const FormatChangeRunner
     RehearsedTables* Kept = Memo != nullptr ? Memo->Tables.get() : nullptr;
     const std::size_t TouchedBefore = Kept != nullptr ? Kept->Touched.size() : 0;
     const int TailBefore = Kept != nullptr ? Kept->UnchangedTail : 0;
-    const std::optional<std::pair<int, int>> Spaces = detail::keep_rows_whole(Document, Run, From, Spaced);
+    std::optional<std::pair<int, int>> Spaces = detail::keep_rows_whole(Document, Run, From, Spaced);
+    // Spaces the walk gave a table together with a break right before it are a change of the rule
+    // as much as its own: a whole pass sets that break on the table unspaced, spaces the table
+    // here and decides the break again on the table so spaced, which its spaces alone may send on
+    // to where the break did. A round on those spaces alone reads the tables as the walk spaced
+    // them, as the whole pass reads them as its rule spaced them, and does not space them afresh in
+    // the change that takes the break away: the next round does, should they have moved.
+    bool IsTheWalks = false;
+    if (WalkSpaced) {
+      IsTheWalks = !Spaces;
+      if (!Spaces) Spaces = WalkSpaced;
+      Spaces->first = std::min(Spaces->first, WalkSpaced->first);
+      Spaces->second = std::max(Spaces->second, WalkSpaced->second);
+      WalkSpaced.reset();
+    }
     if (Kept != nullptr && Kept->UnchangedTail == TailBefore && Kept->Touched.size() >= TouchedBefore)
       Kept->Touched.resize(TouchedBefore);
     int Made = Spaced;
@@ -430,7 +451,7 @@ int keep_table_rows_whole_with(QTextDocument& Document, const FormatChangeRunner
     const auto [Moved, ChangedTo] = *Spaces;
     if (Memo != nullptr)
       Memo->UnchangedTail = std::min(Memo->UnchangedTail, std::max(Document.characterCount() - ChangedTo, 0));
-    Made += lay_out_pages_with(Document, Run, Moved, Memo, true, SpacesRows);
+    Made += lay_out_pages_with(Document, Run, Moved, Memo, true, SpacesRows && !IsTheWalks, false, &WalkSpaced);
     Changes += Made;
     From = Moved;
     if (LastRound < Tables) continue;
@@ -460,8 +481,9 @@ int keep_table_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run
 }
 
 int lay_out_pages_and_rows(QTextDocument& Document, const FormatChangeRunner& Run, int FromPosition, PageRuleMemo* Memo) {
-  return lay_out_pages_with(Document, Run, FromPosition, Memo, true, true, true) +
-         keep_table_rows_whole_with(Document, Run, FromPosition, Memo, true);
+  std::optional<std::pair<int, int>> Spaced;
+  const int Changes = lay_out_pages_with(Document, Run, FromPosition, Memo, true, true, true, &Spaced);
+  return Changes + keep_table_rows_whole_with(Document, Run, FromPosition, Memo, true, Spaced);
 }
 
 }  // namespace qz::print_layout

@@ -128,8 +128,10 @@ int PageRulePass::lay_out_after_edit() {
     }
   };
   // Sets the breaks worked out ahead and takes away the earlier breaks in front of what they
-  // read, in the change Here belongs to.
-  const auto set_ahead = [&](const std::vector<SetAhead>& Set, const PlacedRunner& Here) {
+  // read, in the change Here belongs to. Broken, when given, is the printed item before which the
+  // step's own break goes in that change too.
+  const auto set_ahead = [&](const std::vector<SetAhead>& Set, const PlacedRunner& Here,
+                             std::optional<std::size_t> Broken = std::nullopt) {
     const int Limit =
         std::max(Set.empty() ? 0 : item_start(printed(Set.back().Step + 1)), std::exchange(ClearsUpTo, 0));
     for (const SetAhead& A : Set) {
@@ -155,9 +157,23 @@ int PageRulePass::lay_out_after_edit() {
       PicturesAhead.insert_or_assign(Item, Picture);
     }
     PicturesFound.clear();
+    // A table with a break set right before it here is spaced where that break leaves it, and the
+    // step decided the break on it unspaced. Its spaces can send the table itself on to the next
+    // page (never what stands in front of it), so the break may not be needed once it is spaced:
+    // a whole pass decides it again on the spaced table, and the rows rule takes these spaces for
+    // a change of its own, so that the walk does too.
+    const auto is_broken_before = [&](std::size_t Item) {
+      return (Broken && Printed[*Broken] == Item) ||
+             std::any_of(Set.begin(), Set.end(), [&](const SetAhead& A) { return Printed[A.Start] == Item; });
+    };
     for (const auto& [Item, Spaces] : TablesFound) {
       auto* Table = qobject_cast<QTextTable*>(Items[Item].Frame);
-      Here(Table->firstPosition(), [Table, Spaces = Spaces](QTextCursor&) { give_row_spaces(*Table, Spaces); });
+      Here(Table->firstPosition(), [this, Table, Spaces = Spaces, IsBrokenBefore = is_broken_before(Item)](QTextCursor&) {
+        if (!give_row_spaces(*Table, Spaces) || !IsBrokenBefore) return;
+        if (!RowsSpaced) RowsSpaced = std::pair{Table->firstPosition(), 0};
+        RowsSpaced->first = std::min(RowsSpaced->first, Table->firstPosition());
+        RowsSpaced->second = std::max(RowsSpaced->second, Table->lastPosition() + 1);
+      });
     }
     TablesFound.clear();
   };
@@ -764,7 +780,7 @@ int PageRulePass::lay_out_after_edit() {
     } else {
       in_one_change([&](const PlacedRunner& Here) {
         break_at(printed(*Start), true, Here);
-        set_ahead(Ahead, Here);
+        set_ahead(Ahead, Here, *Start);
       });
     }
     if (is_together(*Start, Index)) {
