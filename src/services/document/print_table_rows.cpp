@@ -59,16 +59,41 @@ struct RowLines {
   bool has_lines() const { return LastTop >= FirstTop; }
 };
 
+// Where the lines of Block, a block of a cell, are offset from, as the layout places them. The block
+// after a table in the cell (FrameFoot: the foot of that table's box, if one is in front) is
+// reported inside the table's box, ending at its foot, but the layout keeps its lines on the page
+// only where they fit under the box, and moves them on otherwise: they are read from the box's
+// foot. So a row whose cell ends with a table reaches to the line under that table.
+double cell_block_top(const QTextDocument& Document, const QTextBlock& Block, const QTextLayout& Lines,
+                      std::optional<double>& FrameFoot) {
+  double Top = Document.documentLayout()->blockBoundingRect(Block).top();
+  if (FrameFoot && Lines.lineCount() > 0) Top += std::max(0.0, *FrameFoot - (Top + Lines.lineAt(0).y()));
+  FrameFoot.reset();
+  return Top;
+}
+
+// The foot of the box of the frame It stands at, if it stands at one.
+std::optional<double> frame_foot(const QTextDocument& Document, const QTextFrame::iterator& It) {
+  QTextFrame* Frame = It.currentFrame();
+  if (Frame == nullptr) return std::nullopt;
+  return Document.documentLayout()->frameBoundingRect(Frame).bottom();
+}
+
 RowLines row_lines(const QTextDocument& Document, const QTextTable& Table, int Row) {
   RowLines Lines;
   for (int Column = 0; Column < Table.columns(); ++Column) {
     const QTextTableCell Cell = Table.cellAt(Row, Column);
     if (Cell.column() != Column) continue;
+    std::optional<double> FrameFoot;
     for (QTextFrame::iterator It = Cell.begin(); !It.atEnd(); ++It) {
+      if (const std::optional<double> Foot = frame_foot(Document, It)) {
+        FrameFoot = Foot;
+        continue;
+      }
       const QTextBlock Block = It.currentBlock();
       const QTextLayout* Layout = Block.isValid() ? Block.layout() : nullptr;
       if (Layout == nullptr || Layout->lineCount() == 0) continue;
-      const double Top = Document.documentLayout()->blockBoundingRect(Block).top();
+      const double Top = cell_block_top(Document, Block, *Layout, FrameFoot);
       Lines.FirstTop = std::min(Lines.FirstTop, Top + Layout->lineAt(0).y());
       Lines.LastTop = std::max(Lines.LastTop, Top + Layout->lineAt(Layout->lineCount() - 1).y());
     }
@@ -265,16 +290,57 @@ struct RowShape {
   double End = std::numeric_limits<double>::lowest();
 };
 
+struct CellLine {
+  double Top;
+  double Height;
+  // How far the layout puts the next line of the line's paragraph below it on one page: its
+  // ascent, descent and leading rounded up to a whole pixel, as the line height takes them. A
+  // leading below nothing (as several common faces have) puts the lines closer than their
+  // heights. A paragraph's last line ends the paragraph at its own height.
+  double Advance;
+};
+
+// The lines of a cell's flow from It on, down the page as the layout places them: those of a
+// table in it too, a row of it after the other, each row's lines in the order they stand. A table
+// counted through the line after it alone would lose its height wherever a page's foot crosses it.
+void cell_lines(const QTextDocument& Document, QTextFrame::iterator It, double Scale, std::vector<CellLine>& Lines) {
+  std::optional<double> FrameFoot;
+  for (; !It.atEnd(); ++It) {
+    if (QTextFrame* Frame = It.currentFrame()) {
+      if (const auto* Nested = qobject_cast<const QTextTable*>(Frame)) {
+        for (int Row = 0; Row < Nested->rows(); ++Row) {
+          std::vector<CellLine> RowLines;
+          for (int Column = 0; Column < Nested->columns(); ++Column) {
+            const QTextTableCell Cell = Nested->cellAt(Row, Column);
+            if (Cell.isValid() && Cell.row() == Row && Cell.column() == Column)
+              cell_lines(Document, Cell.begin(), Scale, RowLines);
+          }
+          std::stable_sort(RowLines.begin(), RowLines.end(),
+                           [](const CellLine& A, const CellLine& B) { return A.Top < B.Top; });
+          Lines.insert(Lines.end(), RowLines.begin(), RowLines.end());
+        }
+      } else {
+        cell_lines(Document, Frame->begin(), Scale, Lines);
+      }
+      FrameFoot = frame_foot(Document, It);
+      continue;
+    }
+    const QTextBlock Block = It.currentBlock();
+    const QTextLayout* Layout = Block.isValid() ? Block.layout() : nullptr;
+    if (Layout == nullptr) continue;
+    const double Top = cell_block_top(Document, Block, *Layout, FrameFoot);
+    const QTextBlockFormat BlockFormat = Block.blockFormat();
+    for (int Index = 0; Index < Layout->lineCount(); ++Index) {
+      const QTextLine Here = Layout->lineAt(Index);
+      const double Raw = std::ceil(Here.ascent() + Here.descent() + Here.leading());
+      const double Advance = Index + 1 < Layout->lineCount() ? BlockFormat.lineHeight(Raw, Scale) : Here.height();
+      Lines.push_back({Top + Here.y(), Here.height(), Advance});
+    }
+  }
+}
+
 RowShape row_shape(const QTextDocument& Document, const QTextTable& Table, int Row, double PageHeight, double Scale) {
-  struct Line {
-    double Top;
-    double Height;
-    // How far the layout puts the next line of the line's paragraph below it on one page: its
-    // ascent, descent and leading rounded up to a whole pixel, as the line height takes them. A
-    // leading below nothing (as several common faces have) puts the lines closer than their
-    // heights. A paragraph's last line ends the paragraph at its own height.
-    double Advance;
-  };
+  using Line = CellLine;
   std::vector<std::vector<Line>> Cells;
   std::vector<double> Paddings;
   RowShape Shape;
@@ -282,19 +348,7 @@ RowShape row_shape(const QTextDocument& Document, const QTextTable& Table, int R
     const QTextTableCell Cell = Table.cellAt(Row, Column);
     if (Cell.column() != Column) continue;
     std::vector<Line> Lines;
-    for (QTextFrame::iterator It = Cell.begin(); !It.atEnd(); ++It) {
-      const QTextBlock Block = It.currentBlock();
-      const QTextLayout* Layout = Block.isValid() ? Block.layout() : nullptr;
-      if (Layout == nullptr) continue;
-      const double Top = Document.documentLayout()->blockBoundingRect(Block).top();
-      const QTextBlockFormat BlockFormat = Block.blockFormat();
-      for (int Index = 0; Index < Layout->lineCount(); ++Index) {
-        const QTextLine Here = Layout->lineAt(Index);
-        const double Raw = std::ceil(Here.ascent() + Here.descent() + Here.leading());
-        const double Advance = Index + 1 < Layout->lineCount() ? BlockFormat.lineHeight(Raw, Scale) : Here.height();
-        Lines.push_back({Top + Here.y(), Here.height(), Advance});
-      }
-    }
+    cell_lines(Document, Cell.begin(), Scale, Lines);
     if (Lines.empty()) continue;
     const QTextTableCellFormat Format = Cell.format().toTableCellFormat();
     Paddings.push_back(Format.hasProperty(COMPUTED_ROW_SPACE_PROPERTY)
@@ -399,9 +453,20 @@ std::vector<double> plan_spaces(const QTextDocument& Document, const QTextTable&
            is_row_of_its_own(Table, Row - 1);
   };
 
-  // The row the layout has on two pages: padded from where it stands now.
+  // The row the layout has on two pages: padded from where it stands now. The row in front keeps
+  // its own lines above the foot with the space under them (the line under a table that ends a
+  // cell stands lower than the row after it starts): it is given only as much as leaves them
+  // room, when that is enough for none of the row's first lines, with what the layout keeps under
+  // a cell's line, to fit above the foot.
   double Y = Shapes[std::size_t(Split)].First;
-  std::vector<double> Spaces{space_of_row(Table, Split - 1) + (foot_of(Y) - Y + 1) / Scale};
+  double Added = foot_of(Y) - Y + 1;
+  if (const RowShape& InFront = Shapes[std::size_t(Split - 1)];
+      InFront.HasLines && page_index_at(InFront.First, PageHeight) == page_index_at(Y, PageHeight)) {
+    const RowShape& Moved = Shapes[std::size_t(Split)];
+    const double Room = foot_of(Y) - InFront.First - InFront.Reach - space_of_row(Table, Split - 1) * Scale;
+    if (Room < Added && Y + Room + Moved.FirstLineDepth + (Moved.Reach - Moved.Depth) > foot_of(Y)) Added = Room;
+  }
+  std::vector<double> Spaces{space_of_row(Table, Split - 1) + Added / Scale};
   if (!Landing) return Spaces;
   Y = (page_index_at(Y, PageHeight) + 1) * Page + *Landing;
   for (int Row = Split; Row + 1 < Rows; ++Row) {

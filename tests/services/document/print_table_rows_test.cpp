@@ -424,5 +424,44 @@ TEST_F(TableRowsKeptWhole, ARowHoldingATableWithACellSpanningRowsStartsTheNextPa
   ASSERT_TRUE(IsCut) << "a page's foot cuts the row with the phases";
 }
 
+
+// A row whose cell holds a table, near a page's foot, wherever it stands: the row is measured with
+// the table's rows, and the line the layout keeps under the table, as the layout places them. The
+// row stays whole where it fits above the foot (the row after it sent on without moving the line
+// under the table with it), starts the next page whole where the foot would cut it, and no row
+// that fits on a page stands on two.
+TEST_F(TableRowsKeptWhole, ARowWhoseCellHoldsATableStaysWholeNearAPagesFoot) {
+  QString Steps = QStringLiteral("<table border='1'>");
+  for (int Row = 0; Row < 5; ++Row)
+    Steps += QStringLiteral("<tr><td>Step %1</td><td>%2</td></tr>").arg(Row).arg(shapes::prose(Row, 2));
+  Steps += QStringLiteral("</table>");
+  const std::vector<std::pair<const char*, QString>> Cells{
+      {"the table alone", Steps}, {"the table, then text", Steps + QStringLiteral("<p>%1</p>").arg(shapes::prose(9, 4))}};
+  for (const auto& [Name, Cell] : Cells) {
+    for (int InFront = 1; InFront < 24; ++InFront) {
+      QString Html = QStringLiteral("<p>Work plan</p><table border='1' cellpadding='4'>");
+      for (int Row = 0; Row < InFront + 3; ++Row)
+        Html += QStringLiteral("<tr><td>Activity %1</td><td>%2</td></tr>")
+                    .arg(Row)
+                    .arg(Row == InFront ? Cell : shapes::prose(Row, 3 + Row % 5));
+      Html += QStringLiteral("</table><p>After the plan.</p>");
+      std::unique_ptr<QTextDocument> Document = small_pages(Html);
+      Document->pageCount();
+      auto* Table = qobject_cast<QTextTable*>(*Document->rootFrame()->childFrames().begin());
+      ASSERT_NE(Table, nullptr);
+      const auto [First, Last] = row_pages(*Document, *Table, InFront, 400);
+      ASSERT_LE(Last, First + 1) << "the row is shorter than a page";
+      lay_out_pages(*Document);
+      keep_table_rows_whole(*Document);
+      const std::string Case = std::string(Name) + ", " + std::to_string(InFront) + " rows in front: " +
+                               detail::row_spaces_key(*Table).toStdString();
+      const auto [FirstAfter, LastAfter] = row_pages(*Document, *Table, InFront, 400);
+      EXPECT_EQ(FirstAfter, LastAfter) << Case;
+      const std::vector<test::SplitRow> Split = test::split_rows(*Document);
+      EXPECT_TRUE(Split.empty()) << Case << "\n" << test::describe(Split);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qz::print_layout
