@@ -95,7 +95,8 @@ ProposalEditor::PagesLaidOut lay_out_tidied_apart(QTextDocument& Read, const Pro
                                                   const QSizeF& PageSize, FirstPagesApart& FirstPages) {
   ProposalEditor::PagesLaidOut Pass = ProposalEditor::lay_out_pages_apart(Read, Page);
   background::throw_if_cancel_requested();
-  if (!tidy_first_pages_apart(Read, FirstPages)) return Pass;
+  FirstPages.IsChanged = tidy_first_pages_apart(Read, FirstPages);
+  if (!FirstPages.IsChanged) return Pass;
   background::throw_if_cancel_requested();
   if (PageSize.isValid()) Read.setPageSize(PageSize);
   return ProposalEditor::lay_out_pages_apart(Read, Page);

@@ -33,6 +33,10 @@ struct FirstPagesApart {
   // A Contents page kept by a rule of the caller's own is left to the tidy at the hand-over.
   bool IsStandardDedupe = true;
   bool IsSettled = false;
+  // The worker's tidy changed the text. A fit can overshoot (a cover shrunk below the share of
+  // the page it is to fill), and the tidy at the hand-over then changes it once more: it is left
+  // out only where the worker's tidy found the text settled as it was.
+  bool IsChanged = false;
 };
 FirstPagesApart first_pages_apart(const OpenProposal& Open, bool IsStandardDedupe);
 

@@ -191,7 +191,11 @@ void ReadHandOver::take_in() {
     read_again();
     return;
   }
-  put_in(*Done.Document, Taking->Content, std::move(Taking->Done->Pass), false);
+  // The worker ran the opening's tidy on this very text and it changed nothing (the first pages
+  // settled with the standard rule, on the page and in the type still set): run again here, it
+  // would change nothing either and only measure the first pages once more.
+  const bool IsTidiedApart = Done.FirstPages && Done.FirstPages->IsSettled && !Done.FirstPages->IsChanged;
+  put_in(*Done.Document, Taking->Content, std::move(Taking->Done->Pass), false, IsTidiedApart);
 }
 
 void ReadHandOver::release_later(std::unique_ptr<TakingIn> Spent) {
@@ -237,7 +241,7 @@ bool ReadHandOver::read_here() {
 }
 
 bool ReadHandOver::put_in(const QTextDocument& Document, const anchor_keys::Content& Content,
-                          std::optional<ProposalEditor::PagesLaidOut> Pass, bool IsReadHere) {
+                          std::optional<ProposalEditor::PagesLaidOut> Pass, bool IsReadHere, bool IsTidiedApart) {
   ProposalEditor& Editor = *editor_;
   OpenProposal* const Open = steps_.Open;
   is_in_editor_ = true;
@@ -251,7 +255,9 @@ bool ReadHandOver::put_in(const QTextDocument& Document, const anchor_keys::Cont
     // reading ends stores it.
     if (steps_.IsNewText && Open != nullptr) Open->take_text_from_document();
     bool IsTidied = false;
-    if (steps_.Tidy) {
+    // A body the worker read in another type than the editor's now has its type set by the tidy.
+    if (IsTidiedApart && Document.defaultFont() != Editor.document()->defaultFont()) IsTidiedApart = false;
+    if (steps_.Tidy && !IsTidiedApart) {
       QObject Watch;
       qz::connect(Editor.document(), &QTextDocument::contentsChange, &Watch, [&IsTidied] { IsTidied = true; });
       const auto Tidy = steps_.Tidy;

@@ -69,8 +69,9 @@ class ReadHandOver {
     // The document read on the interface thread when the worker or the take-in failed; none: the
     // reading gives up (Failed).
     std::function<anchor_keys::HandedDocument()> ReadHere;
-    // Runs on the document taken in, within its load; a change it makes leaves the worker's pages
-    // behind, and the rules run over the whole once the text is laid out.
+    // Runs on the document taken in, within its load, unless the worker's run of the same tidy
+    // found the first pages settled as they were; a change it makes leaves the worker's pages behind, and
+    // the rules run over the whole once the text is laid out.
     std::function<void()> Tidy;
     // The document is in, the worker's pages taken over where they hold; within its load.
     std::function<void()> TakenIn;
@@ -148,9 +149,10 @@ class ReadHandOver {
   struct TakingIn;
   void release_later(std::unique_ptr<TakingIn> Spent);
   // Puts Content, copied out of Document, in with Pass; a failure falls back to a reading here
-  // (unless this is it).
+  // (unless this is it). IsTidiedApart: the worker tidied Document as the tidy would, which then
+  // does not run again.
   bool put_in(const QTextDocument& Document, const anchor_keys::Content& Content,
-              std::optional<ProposalEditor::PagesLaidOut> Pass, bool IsReadHere);
+              std::optional<ProposalEditor::PagesLaidOut> Pass, bool IsReadHere, bool IsTidiedApart = false);
   // The take-in failed: read here once, else given up; false when given up.
   bool put_in_failed(bool IsReadHere);
   void on_laid_out();
