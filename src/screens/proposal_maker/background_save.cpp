@@ -38,6 +38,7 @@ struct BackgroundSave::Work {
   std::optional<ProposalRepository> Store;
   Proposal Record;
   std::function<QString()> MakeHtml;
+  std::function<QString()> MakePlanJson;
   std::vector<BackgroundEarlierVersion> Earlier;
   std::optional<BackgroundVersion> Version;
   std::optional<BudgetRepository> BudgetStore;
@@ -47,8 +48,15 @@ struct BackgroundSave::Work {
 };
 
 BackgroundSave::Work BackgroundSave::work_of(const ProposalRepository& Store, Proposal Record, Writes What) {
-  Work Job{Store,        std::move(Record),       std::move(What.MakeHtml), std::move(What.Earlier),
-           std::move(What.Version), std::nullopt, std::nullopt,          std::move(What.Restore),
+  Work Job{Store,
+           std::move(Record),
+           std::move(What.MakeHtml),
+           std::move(What.MakePlanJson),
+           std::move(What.Earlier),
+           std::move(What.Version),
+           std::nullopt,
+           std::nullopt,
+           std::move(What.Restore),
            What.BusyTimeoutMs};
   if (What.Budget) {
     Job.BudgetStore.emplace(What.Budget->Store);
@@ -64,6 +72,17 @@ BackgroundSave::Result BackgroundSave::write_on_this_thread(Work& Job) const {
   std::optional<db::BusyTimeoutLimit> Brief;
   if (Job.BusyTimeoutMs) Brief.emplace(*Job.BusyTimeoutMs);
   Proposal& Record = Job.Record;
+  // The plan's JSON of a large import is a long wait: made here, from the plan's copy.
+  if (Job.MakePlanJson) {
+    try {
+      Record.ImportPlanJson = Job.MakePlanJson();
+      Ended.ImportPlanJson = Record.ImportPlanJson;
+    } catch (...) {
+      // no-log: the open proposal takes the failure in on the GUI thread, and its save banner logs it.
+      Ended.Error = std::current_exception();
+      return Ended;
+    }
+  }
   // Each with the record as it was stored last and the text of its moment; one that cannot be
   // kept stops the others, which wait with it for the next save. The record is stored all the same.
   for (; Ended.EarlierKept < Job.Earlier.size() && Record.Id; ++Ended.EarlierKept) {
@@ -137,7 +156,7 @@ std::shared_ptr<BackgroundSave> BackgroundSave::start(QObject* Owner, const Prop
                                                       std::optional<BackgroundVersion> Version,
                                                       std::optional<BackgroundBudget> Budget) {
   return start(Owner, Store, std::move(Record), std::move(OnEnded),
-               Writes{std::move(MakeHtml), {}, std::move(Version), std::move(Budget), std::nullopt, std::nullopt});
+               Writes{std::move(MakeHtml), {}, {}, std::move(Version), std::move(Budget), std::nullopt, std::nullopt});
 }
 
 std::shared_ptr<BackgroundSave> BackgroundSave::start(QObject* Owner, const ProposalRepository& Store,

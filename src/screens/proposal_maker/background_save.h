@@ -34,6 +34,7 @@ struct BackgroundSaveResult {
   ProposalRepository::Saved Saved;  // what the row now holds, for the record's next save
   std::exception_ptr Error;  // set when the write failed; nothing was stored then
   QString ContentHtml;       // the HTML the worker made for the record (null when it was given)
+  QString ImportPlanJson;    // the plan's JSON the worker made for the record (null when it was given)
   // Set when the record was stored but the version asked for after it could not be kept.
   std::exception_ptr VersionError;
   // The budget written after the record, as stored (its ids set), when one was given and stored;
@@ -96,6 +97,9 @@ class BackgroundSave {
   // for, who is told at once that it could not be made).
   struct Writes {
     std::function<QString()> MakeHtml;
+    // Makes the record's plan JSON on the worker, from a copy of the plan taken when the save
+    // was asked for, before anything is written: the versions kept with the save hold it too.
+    std::function<QString()> MakePlanJson;
     // Kept first, in this order, before the record is stored.
     std::vector<BackgroundEarlierVersion> Earlier;
     std::optional<BackgroundVersion> Version;

@@ -286,6 +286,8 @@ bool OpenProposal::restore_version(std::int64_t VersionId) {
   std::vector<BackgroundEarlierVersion> Earlier = take_what_waits();
   const bool IsStoredFirst = !Earlier.empty() || has_unsaved_changes();
   is_background_save_waiting_ = false;
+  // The record the restore replaces holds the plan it stores first.
+  settle_plan_json();
   // The document's copy for its HTML is taken only when its text is to be stored.
   BackgroundSave::Writes What = background_writes(IsStoredFirst ? html_maker() : nullptr, nullptr);
   What.Earlier = std::move(Earlier);

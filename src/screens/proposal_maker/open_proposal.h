@@ -210,6 +210,12 @@ class OpenProposal : public QObject {
   // the forced save save so, as a batch does after each section: the interface thread never
   // waits for the disk for them.
   void save_in_background();
+  // Its two halves, for a caller that takes each on a turn of its own (on a large document, the
+  // copy the save takes and the reading of the sections are each a wait of the window): the
+  // save, which says nothing of the sections (as the timers' saves), then SectionsChanged when
+  // the sections differ from those said last (or none were said for the open record).
+  void queue_background_save();
+  void say_sections_if_changed();
   // The same save, after which the stored record is kept as a version (Label, Trigger) with the
   // document's text as it is now, even when the save waits behind another one; a version that
   // cannot be kept is said by SaveFailed. Saves of a record not stored yet are made at once.
@@ -273,9 +279,6 @@ class OpenProposal : public QObject {
   void order_plan_items(const QStringList& HeadingOrder);
   // The plan's item with Item's source id becomes Item (as a section's answer left it).
   void replace_plan_item(const PlanItem& Item);
-  // The record's JSON of the plan brought up to the plan, before the record is stored. Public
-  // so that a large plan's JSON can be made on a turn of its own before the save that writes it.
-  void settle_plan_json();
   // While a scope holds one, the plan's changes are said at once but stored once, when the last
   // such scope ends: a turn that changes a large plan several times writes it out once. A save
   // made meanwhile stores the plan as it is then.
@@ -459,11 +462,6 @@ class OpenProposal : public QObject {
   void change_import_plan(const std::function<void(ImportPlan&)>& Change);
   // False when nothing was stored.
   bool take_save_result(std::int64_t RecordId, const BackgroundSaveResult& Ended);
-  // The save_in_background of the timers: it says nothing of the sections.
-  void queue_background_save();
-  // Says SectionsChanged when the sections differ from those said last (or none were said for
-  // the open record).
-  void say_sections_if_changed();
   // Stores the budget as the open record's; nothing without a budget or a stored record. A
   // failure is said as a failing save, and the budget is written by the next save. While a
   // background save writes an older copy of it, it is written after that save, never under it.
@@ -480,6 +478,11 @@ class OpenProposal : public QObject {
   // The plan's JSON and row brought up to the plan; a row that cannot be written is said as a
   // failing save.
   void store_import_plan();
+  // Makes the plan's JSON on a save's worker, from a copy of the plan taken now; none when the
+  // record's JSON is the plan's already.
+  std::function<QString()> plan_json_maker() const;
+  // The record's JSON of the plan brought up to the plan, before the record is stored or copied.
+  void settle_plan_json();
 
   QTextDocument* document_ = nullptr;
   HtmlMakerSource html_;

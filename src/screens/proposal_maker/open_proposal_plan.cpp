@@ -125,15 +125,24 @@ void OpenProposal::settle_plan_json() {
   if (record_) record_->ImportPlanJson = import_plan_ ? import_plan_->to_json() : QString();
 }
 
+std::function<QString()> OpenProposal::plan_json_maker() const {
+  if (!is_plan_json_behind_ || !record_) return {};
+  // A copy of plain data: the worker reads nothing the interface thread goes on changing.
+  return [Plan = import_plan_ ? std::make_shared<const ImportPlan>(*import_plan_) : nullptr] {
+    return Plan ? Plan->to_json() : QString();
+  };
+}
+
 void OpenProposal::store_import_plan() {
   if (!is_plan_row_behind_) return;
+  // A save writing the row now holds the older plan: this one is written after it, never under
+  // it, and its JSON is made then.
+  if (record_ && record_->Id && background_save_ && !background_save_->has_ended()) return;
   settle_plan_json();
   if (!record_ || !record_->Id) {
     is_plan_row_behind_ = false;
     return;
   }
-  // A save writing the row now holds the older plan: this one is written after it, never under it.
-  if (background_save_ && !background_save_->has_ended()) return;
   try {
     // Only the plan's column is written: the text and every other field wait for their own save,
     // which writes this plan too, so a failed write here is mended by the next save.

@@ -164,8 +164,9 @@ BackgroundSave::Writes OpenProposal::background_writes(std::function<QString()> 
   // for; the record takes it when the save's result comes in.
   saved_html_before_ = record_->ContentHtml;
   // The row is written with the plan as it is now; a change made while it writes is held back
-  // and written after it.
-  settle_plan_json();
+  // and written after it. The plan's JSON is made on the worker from a copy of the plan taken
+  // here, and the record takes it when the save's result comes in.
+  What.MakePlanJson = plan_json_maker();
   running_change_count_ = change_count_;
   running_plan_change_count_ = plan_change_count_;
   if (Version) running_version_ = *Version;
@@ -214,6 +215,8 @@ std::optional<BackgroundSave::Lent> OpenProposal::version_on_worker(const QStrin
   // name that row.
   if (!record_->Id) save();
   std::vector<BackgroundEarlierVersion> Earlier = take_what_waits();
+  // The exporter reads a copy of the record taken now, the plan's JSON with it.
+  settle_plan_json();
   BackgroundSave::Writes What = background_writes(html_maker(), nullptr);
   What.Earlier = std::move(Earlier);
   What.Version = BackgroundVersion{Label, Trigger, QString::fromUtf8(CREATED_BY)};
@@ -296,6 +299,13 @@ bool OpenProposal::take_stored_record(std::int64_t RecordId, const BackgroundSav
   const bool IsSameRecord = record_ && record_->Id.value_or(0) == RecordId;
   if (!Ended.ContentHtml.isNull() && IsSameRecord && record_->ContentHtml == saved_html_before_)
     record_->ContentHtml = Ended.ContentHtml;
+  // And the plan's JSON the worker made, stored or not, while the plan is still the one it was
+  // made from.
+  if (!Ended.ImportPlanJson.isNull() && IsSameRecord && is_plan_json_behind_ &&
+      plan_change_count_ == running_plan_change_count_) {
+    record_->ImportPlanJson = Ended.ImportPlanJson;
+    is_plan_json_behind_ = false;
+  }
   saved_html_before_.clear();
   std::optional<WaitingVersion> Version = std::exchange(running_version_, std::nullopt);
   std::vector<WaitingVersion> Earlier = std::exchange(running_earlier_, {});

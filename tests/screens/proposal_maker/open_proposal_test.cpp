@@ -1008,6 +1008,56 @@ TEST_F(OpenProposalTest, APlanChangeMadeWhileABackgroundSaveWritesIsNeverUndoneB
   }));
 }
 
+// A plan changed in a batch goes to the row with the background save asked for in it, the plan's
+// JSON made on that save's worker, never on the interface thread, even where the batch ends while
+// the save writes: the record holds the JSON once the save's result is in, stored or not, and a
+// store that refuses the save has the change said, kept and stored by the next save.
+TEST_F(OpenProposalTest, APlansJsonIsMadeOnTheSavesWorkerAndReachesTheRecordStoredOrNot) {
+  for (const bool IsRefused : {false, true}) {
+    SCOPED_TRACE(IsRefused ? "the store refuses the save" : "the store takes it");
+    OpenProposal Open(stores());
+    QTextDocument Document;
+    const std::int64_t Id = open_stored(Open, Document, QStringLiteral("<p>First</p>"));
+    Open.set_import_plan(plan_of_one_section());
+    GatedHtml Gate;
+    Gate.attach(Open, Document);
+    QStringList Failed;
+    qz::connect(&Open, &OpenProposal::SaveFailed, &Open, [&](const QString& Message) { Failed << Message; });
+    const QString Before = Open.record()->ImportPlanJson;
+    {
+      std::optional<test::StoreFault> Fault;
+      if (IsRefused) Fault.emplace(test::StoreFault::Kind::ReadOnly);
+      {
+        OpenProposal::PlanBatch Batch(Open);
+        Open.set_plan_item_checked(QStringLiteral("s1"), true);
+        type(Open, Document, QStringLiteral(" two"));
+        Gate.IsGated = true;
+        Open.save_in_background();
+        // The worker has made the JSON and waits, making the HTML, while the batch ends.
+        Gate.Entered.get_future().wait();
+      }
+      EXPECT_EQ(Open.record()->ImportPlanJson, Before) << "the interface thread made no JSON of the plan";
+      EXPECT_TRUE(Open.import_plan()->Items.front().IsChecked) << "the change shows at once";
+      Gate.GoOn.set_value();
+      ASSERT_TRUE(test::saves_settle(Open));
+      EXPECT_EQ(Open.record()->ImportPlanJson, Open.import_plan()->to_json()) << "the record holds the worker's JSON";
+      EXPECT_EQ(Open.is_save_failing(), IsRefused);
+      EXPECT_EQ(Open.has_unsaved_changes(), IsRefused);
+      EXPECT_EQ(stored_item_checked(Store, Id), !IsRefused);
+      if (IsRefused) {
+        ASSERT_FALSE(Failed.isEmpty());
+        EXPECT_TRUE(Failed.last().contains(QFileInfo(Store.DbPath).fileName())) << Failed.last().toStdString();
+      } else {
+        EXPECT_TRUE(Failed.isEmpty());
+      }
+    }
+    ASSERT_TRUE(Open.save());
+    EXPECT_TRUE(stored_item_checked(Store, Id));
+    EXPECT_EQ(stored_text(Id), QStringLiteral("First two"));
+    EXPECT_FALSE(Open.has_unsaved_changes());
+  }
+}
+
 // A budget change made while a background save writes an older copy of the budget (one whose own
 // write had failed) is written after that save, so the save's copy never ends up over it.
 TEST_F(OpenProposalTest, ABudgetChangeMadeWhileABackgroundSaveWritesAnOlderOneIsNeverUndoneByIt) {

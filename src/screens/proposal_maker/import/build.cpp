@@ -370,7 +370,7 @@ void ImportWorkflow::continue_hand_over(std::uint64_t Generation, HandOverStep S
     document_reading_.end();
     storing_ = std::make_shared<StoringPlan>(open_, Built, Adopted);
     store_built_plan(*Built);
-    schedule_storing(StoringStep::PlanJson);
+    schedule_storing(StoringStep::Save);
   } catch (const std::exception& E) {
     log_exception(QStringLiteral("import build"), E);
     storing_.reset();
@@ -447,20 +447,19 @@ void ImportWorkflow::continue_storing(const std::shared_ptr<StoringPlan>& Storin
   }
   try {
     switch (Step) {
-      case StoringStep::PlanJson:
-        // The plan's JSON of a large import takes a turn of its own, the save's copy of the
-        // document the next one.
-        open_.settle_plan_json();
-        schedule_storing(StoringStep::Save);
-        return;
       case StoringStep::Save:
         // The plan, body size included, is stored once, as the section writing leaves it: by the
         // save of the built content, whose worker writes the row with it, started before the
         // batch ends.
-        open_.save_in_background();
+        open_.queue_background_save();
         // That save holds every change of the hand-over: the one after a pause would store it again.
         open_.cancel_pending_save();
         Storing->Batch.reset();
+        schedule_storing(StoringStep::Sections);
+        return;
+      case StoringStep::Sections:
+        // The Sections list follows the save, as after every save asked for at once.
+        open_.say_sections_if_changed();
         schedule_storing(StoringStep::Markers);
         return;
       case StoringStep::Markers:

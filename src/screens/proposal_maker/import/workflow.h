@@ -355,10 +355,11 @@ class ImportWorkflow : public QObject {
   // The plan changed as the import leaves it, the writer told and the sections' writing started,
   // all on one turn; the turns after it store the plan (continue_storing).
   void store_built_plan(BuiltImport& Built);
-  // The steps that follow store_built_plan, each on a turn of its own: the plan's JSON, the save
-  // that writes it with the text, the review markers. Dropped, with nothing left to do, once
-  // another proposal opened or this one closed.
-  enum class StoringStep { PlanJson, Save, Markers };
+  // The steps that follow store_built_plan, each on a turn of its own: the save that writes the
+  // plan with the text (its JSON made on the save's worker), the sections said as the save left
+  // them, the review markers. Dropped, with nothing left to do, once another proposal opened or
+  // this one closed (whose open says its own sections).
+  enum class StoringStep { Save, Sections, Markers };
   struct StoringPlan;
   void schedule_storing(StoringStep Step);
   void continue_storing(const std::shared_ptr<StoringPlan>& Storing, StoringStep Step);
