@@ -245,8 +245,10 @@ void clear_spaces(QTextTable& Table) {
 }
 
 // Gives every cell of Row the space Space under it (in the formats' units) in place of the one it
-// holds, its own bottom padding kept; no space takes it away. Part of a change.
-void space_row(QTextTable& Table, int Row, double Space) {
+// holds, its own bottom padding kept; no space takes it away. Where Lifts names the cells (by
+// column), a cell holds Space and its lift in its padding, or, with none, only its own padding:
+// the row still counts Space as its own. Part of a change.
+void space_row(QTextTable& Table, int Row, double Space, const std::vector<std::optional<double>>& Lifts = {}) {
   const double TablePadding = Table.format().cellPadding();
   for (int Column = 0; Column < Table.columns(); ++Column) {
     std::optional<QTextTableCell> Cell = own_cell(Table, Row, Column);
@@ -268,9 +270,21 @@ void space_row(QTextTable& Table, int Row, double Space) {
       Format.clearProperty(COMPUTED_ROW_SPACE_PROPERTY);
       Format.clearProperty(COMPUTED_ROW_SPACE_OWN_PROPERTY);
     } else {
+      std::optional<double> Lift;
+      if (Lifts.empty()) {
+        Lift = 0;
+      } else if (std::size_t(Column) < Lifts.size()) {
+        Lift = Lifts[std::size_t(Column)];
+      }
       if (HasOwn) Format.setProperty(COMPUTED_ROW_SPACE_OWN_PROPERTY, Own);
       Format.setProperty(COMPUTED_ROW_SPACE_PROPERTY, Space);
-      Format.setBottomPadding(Own + Space);
+      if (Lift) {
+        Format.setBottomPadding(Own + Space + *Lift);
+      } else if (HasOwn) {
+        Format.setBottomPadding(Own);
+      } else {
+        Format.clearProperty(QTextFormat::TableCellBottomPadding);
+      }
     }
     Cell->setFormat(Format);
   }
@@ -398,6 +412,73 @@ std::vector<std::optional<double>> row_gaps(const QTextTable& Table, const std::
       Gaps[Row] = Next.First - This.End - space_of_row(Table, int(Row)) * Scale;
   }
   return Gaps;
+}
+
+// How the space Space (in the formats' units) goes into the cells of Row when the layout has the
+// row across a page's foot (a row taller than a page): by column, the lift over Space each cell
+// holds, none for a cell that holds no space; empty for a row on one page, whose cells all take
+// Space. The layout keeps a cell's bottom padding free at the foot of every page the cell
+// crosses, so a padded cell that crosses one would spread over more pages, with gaps; the space
+// goes to the cells that stand on one page instead, each lifted to the row's end. Such a cell
+// keeps its lines where they stand only when its padding leaves no room on a page for a line:
+// below that the layout would move its lines down to where the padding fits under them. A row
+// none of whose cells can hold the space gets none (Space becomes 0).
+std::vector<std::optional<double>> lifts_of_row(const QTextDocument& Document, const QTextTable& Table, int Row,
+                                                double& Space, double PageHeight, double TextHeight, double Scale) {
+  struct CellEnd {
+    int Column = 0;
+    bool IsOnOnePage = false;
+    double Own = 0;
+    double Top = 0;
+    double End = 0;
+  };
+  const QTextTableFormat TableFormat = Table.format();
+  QAbstractTextDocumentLayout* Layout = Document.documentLayout();
+  std::vector<CellEnd> Cells;
+  bool IsCrossing = false;
+  double RowEnd = std::numeric_limits<double>::lowest();
+  for (int Column = 0; Column < Table.columns(); ++Column) {
+    const std::optional<QTextTableCell> Cell = own_cell(Table, Row, Column);
+    if (!Cell) continue;
+    // The cell's first and last lines, those of a table in it counted: in between they follow on.
+    const QTextBlock First = Document.findBlock(Cell->firstPosition());
+    const QTextBlock Last = Document.findBlock(Cell->lastPosition());
+    const QTextLayout* FirstLines = First.isValid() ? First.layout() : nullptr;
+    const QTextLayout* LastLines = Last.isValid() ? Last.layout() : nullptr;
+    if (FirstLines == nullptr || LastLines == nullptr || FirstLines->lineCount() == 0 || LastLines->lineCount() == 0)
+      return {};
+    const QTextLine LastLine = LastLines->lineAt(LastLines->lineCount() - 1);
+    const double Top = Layout->blockBoundingRect(First).top() + FirstLines->lineAt(0).y();
+    const double LastTop = Layout->blockBoundingRect(Last).top() + LastLine.y();
+    const QTextTableCellFormat Format = Cell->format().toTableCellFormat();
+    const double Own = Format.hasProperty(COMPUTED_ROW_SPACE_PROPERTY)
+                           ? (Format.hasProperty(COMPUTED_ROW_SPACE_OWN_PROPERTY) ? Format.doubleProperty(COMPUTED_ROW_SPACE_OWN_PROPERTY)
+                                                                                 : TableFormat.cellPadding())
+                       : Format.hasProperty(QTextFormat::TableCellBottomPadding) ? Format.bottomPadding()
+                                                                                 : TableFormat.cellPadding();
+    CellEnd End{Column, page_index_at(Top, PageHeight) == page_index_at(LastTop, PageHeight), Own, 0,
+                LastTop + LastLine.height() + Own * Scale};
+    End.Top = Format.hasProperty(QTextFormat::TableCellTopPadding) ? Format.topPadding() : TableFormat.cellPadding();
+    IsCrossing = IsCrossing || !End.IsOnOnePage;
+    RowEnd = std::max(RowEnd, End.End);
+    Cells.push_back(End);
+  }
+  if (!IsCrossing) return {};
+  std::vector<std::optional<double>> Lifts(std::size_t(Table.columns()));
+  bool IsHeld = false;
+  for (const CellEnd& Cell : Cells) {
+    if (!Cell.IsOnOnePage) continue;
+    const double Lift = (RowEnd - Cell.End) / Scale;
+    const double Padding = Cell.Own + Space + Lift;
+    // What a page leaves the cell's lines between its paddings, borders and the spacing.
+    const double Room =
+        TextHeight - (Cell.Top + Padding + 2 * TableFormat.border() + 2 * TableFormat.cellSpacing()) * Scale;
+    if (Room >= 0) continue;
+    Lifts[std::size_t(Cell.Column)] = Lift;
+    IsHeld = true;
+  }
+  if (!IsHeld) Space = 0;
+  return Lifts;
 }
 
 // The spaces of a table's rows from Split on, worked out from the layout as it stands: Split is
@@ -587,10 +668,16 @@ void step(const RowRule& Rule, TableSpacing& Spacing, std::vector<std::function<
   }
   const int Row = *Spacing.Split;
   std::vector<double> Spaces = plan_spaces(Rule.Document, Table, Row, Rule.PageHeight, Rule.Band, Rule.Scale);
+  // The row in front taller than a page holds its space in the cells that stand on one page; with
+  // none to hold it, the row the foot cuts is left to the layout, and the plan ends there.
+  std::vector<std::optional<double>> Lifts =
+      lifts_of_row(Rule.Document, Table, Row - 1, Spaces.front(), Rule.PageHeight, Rule.TextHeight, Rule.Scale);
+  if (Spaces.front() <= 0) Spaces.resize(1);
   const bool SetsKey = !std::exchange(Spacing.IsKeyed, true);
-  Changes.push_back([&Table, Row, Spaces = std::move(Spaces), SetsKey, Key = Spacing.Key] {
+  Changes.push_back([&Table, Row, Spaces = std::move(Spaces), Lifts = std::move(Lifts), SetsKey, Key = Spacing.Key] {
     const int Planned = Row - 1 + int(Spaces.size());
-    for (std::size_t Index = 0; Index < Spaces.size(); ++Index) space_row(Table, Row - 1 + int(Index), Spaces[Index]);
+    space_row(Table, Row - 1, Spaces.front(), Lifts);
+    for (std::size_t Index = 1; Index < Spaces.size(); ++Index) space_row(Table, Row - 1 + int(Index), Spaces[Index]);
     // What an earlier plan set past this one's end no longer follows from where the rows stand.
     for (int Later = Planned; Later < Table.rows(); ++Later) space_row(Table, Later, 0);
     if (!SetsKey) return;

@@ -463,5 +463,80 @@ TEST_F(TableRowsKeptWhole, ARowWhoseCellHoldsATableStaysWholeNearAPagesFoot) {
   }
 }
 
+// The tops of every line of a row's cells, in the document's order.
+std::vector<double> line_tops(const QTextDocument& Document, const QTextTable& Table, int Row) {
+  std::vector<double> Tops;
+  const QAbstractTextDocumentLayout* Layout = Document.documentLayout();
+  const QTextBlock Last = Document.findBlock(Table.cellAt(Row, Table.columns() - 1).lastPosition());
+  for (QTextBlock Block = Document.findBlock(Table.cellAt(Row, 0).firstPosition()); Block.isValid();
+       Block = Block.next()) {
+    const double Top = Layout->blockBoundingRect(Block).top();
+    for (int Line = 0; Block.layout() != nullptr && Line < Block.layout()->lineCount(); ++Line)
+      Tops.push_back(Top + Block.layout()->lineAt(Line).y());
+    if (Block == Last) break;
+  }
+  return Tops;
+}
+
+// A row taller than a page goes on across its pages as the layout sets it, and a row after it
+// that a page's foot would cut starts the next page whole: the space goes to a cell of the tall
+// row that stands on one page, never to one that crosses a page's foot, where the layout keeps a
+// cell's bottom padding free on every page and the row would spread out with gaps. Where every
+// cell of the tall row crosses a page, the row after it is left to the layout, the tall row as
+// it was.
+TEST_F(TableRowsKeptWhole, ARowTallerThanAPageStaysAsLaidOutAndTheCutRowAfterItStartsAPageWhole) {
+  struct Case {
+    const char* Name;
+    // The tall row's cells: %1 is the long text.
+    const char* TallRow;
+    bool IsKeptWhole;
+  };
+  const Case Cases[] = {
+      {"label, then the long text", "<td>Long</td><td>%1</td>", true},
+      {"the long text, then a label of its own padding", "<td>%1</td><td style='padding-bottom:7px'>Long</td>", true},
+      {"a label and a list", "<td><p>Long</p><p>a</p><p>b</p></td><td>%1</td>", true},
+      {"long text in both", "<td>%1</td><td>%1</td>", false},
+  };
+  for (const Case& C : Cases) {
+    bool IsCut = false;
+    // A longer text each time until a page's foot cuts the row after it, whatever the fonts.
+    for (int Words = 200; Words < 900 && !IsCut; Words += 6) {
+      QString Html = QStringLiteral("<p>Work plan</p><table border='1' cellpadding='4'>"
+                                    "<tr><td>Activity 0</td><td>%1</td></tr>")
+                         .arg(shapes::prose(0, 6));
+      Html += QStringLiteral("<tr>") + QString::fromLatin1(C.TallRow).arg(shapes::prose(1, Words)) + QStringLiteral("</tr>");
+      Html += QStringLiteral("<tr><td>Activity 2</td><td>%1</td></tr><tr><td>Activity 3</td><td>%2</td></tr>"
+                             "</table><p>After the plan.</p>")
+                  .arg(shapes::prose(2, 14), shapes::prose(3, 3));
+      std::unique_ptr<QTextDocument> Document = small_pages(Html);
+      Document->pageCount();
+      auto* Table = qobject_cast<QTextTable*>(*Document->rootFrame()->childFrames().begin());
+      ASSERT_NE(Table, nullptr);
+      const auto [First, Last] = row_pages(*Document, *Table, 2, 400);
+      if (First == Last) continue;
+      IsCut = true;
+      const auto Tall = row_pages(*Document, *Table, 1, 400);
+      ASSERT_GE(Tall.second - Tall.first, 2) << C.Name << ": the tall row crosses more than a page";
+      ASSERT_EQ(Last, Tall.second + 1) << C.Name << ": the cut row starts on the tall row's last page";
+      const std::vector<double> TallLines = line_tops(*Document, *Table, 1);
+      const int Pages = Document->pageCount();
+      lay_out_pages(*Document);
+      keep_table_rows_whole(*Document);
+      const std::string Name = C.Name + (" with " + std::to_string(Words) + " words: ") + detail::row_spaces_key(*Table).toStdString();
+      EXPECT_EQ(line_tops(*Document, *Table, 1), TallLines) << Name;
+      EXPECT_EQ(Document->pageCount(), Pages) << Name;
+      if (C.IsKeptWhole) {
+        EXPECT_EQ(row_pages(*Document, *Table, 2, 400), std::pair(Last, Last)) << Name;
+        EXPECT_TRUE(test::split_rows(*Document).empty()) << Name << test::describe(test::split_rows(*Document));
+      } else {
+        EXPECT_EQ(row_pages(*Document, *Table, 2, 400), std::pair(First, Last)) << Name;
+      }
+      clear_computed_layout(*Document);
+      EXPECT_EQ(line_tops(*Document, *Table, 1), TallLines) << Name;
+    }
+    EXPECT_TRUE(IsCut) << C.Name << ": a page's foot cuts the row after the tall one";
+  }
+}
+
 }  // namespace
 }  // namespace qz::print_layout
