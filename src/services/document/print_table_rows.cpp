@@ -302,6 +302,14 @@ struct RowShape {
   double FirstLineDepth = std::numeric_limits<double>::max();
   double Reach = 0;
   double End = std::numeric_limits<double>::lowest();
+  // How far below the top of the height its line height gives it the first line stands (see
+  // Line::Lift): the gap to the row above is measured to that top, where the rows' lines may
+  // stand lower in it or not.
+  double Lift = 0;
+  // How deep the row's tallest cell is on one page from the top of its first line's height to the
+  // foot of its last line's: what the layout rounds to a whole pixel, with the paddings, for the
+  // row's height.
+  double Full = 0;
 };
 
 struct CellLine {
@@ -312,6 +320,14 @@ struct CellLine {
   // leading below nothing (as several common faces have) puts the lines closer than their
   // heights. A paragraph's last line ends the paragraph at its own height.
   double Advance;
+  // Where the line would stand on one page: its paragraph's top, and how far below the top of
+  // the height its line height gives it the layout puts it (a line height of at least, or of
+  // exactly, so many pixels sets a line lower in that height).
+  double BlockTop;
+  double Lift;
+  // The height the line's line height gives it, which the layout takes for a paragraph's last
+  // line too when it works out the cell's height.
+  double Full;
 };
 
 // The lines of a cell's flow from It on, down the page as the layout places them: those of a
@@ -348,7 +364,13 @@ void cell_lines(const QTextDocument& Document, QTextFrame::iterator It, double S
       const QTextLine Here = Layout->lineAt(Index);
       const double Raw = std::ceil(Here.ascent() + Here.descent() + Here.leading());
       const double Advance = Index + 1 < Layout->lineCount() ? BlockFormat.lineHeight(Raw, Scale) : Here.height();
-      Lines.push_back({Top + Here.y(), Here.height(), Advance});
+      double Lift = 0;
+      if (BlockFormat.lineHeightType() == QTextBlockFormat::MinimumHeight) {
+        Lift = BlockFormat.lineHeight(Raw, Scale) - Here.height();
+      } else if (BlockFormat.lineHeightType() == QTextBlockFormat::FixedHeight) {
+        Lift = BlockFormat.lineHeight(Raw, Scale) * 4 / 5 - (Here.ascent() + std::max(Here.leading(), qreal(0)));
+      }
+      Lines.push_back({Top + Here.y(), Here.height(), Advance, Top, Lift, BlockFormat.lineHeight(Raw, Scale)});
     }
   }
 }
@@ -377,16 +399,25 @@ RowShape row_shape(const QTextDocument& Document, const QTextTable& Table, int R
   if (Cells.empty()) return Shape;
   Shape.HasLines = true;
   const int FirstPage = page_index_at(Shape.First, PageHeight);
+  double SlotTop = Shape.First;
+  for (const std::vector<Line>& Lines : Cells)
+    if (page_index_at(Lines.front().Top, PageHeight) == FirstPage) SlotTop = std::min(SlotTop, Lines.front().Top - Lines.front().Lift);
+  Shape.Lift = Shape.First - SlotTop;
   for (std::size_t Cell = 0; Cell < Cells.size(); ++Cell) {
     const std::vector<Line>& Lines = Cells[Cell];
-    // A line the layout moved to the next page would stand where the line before it puts the next.
-    double Offset = page_index_at(Lines.front().Top, PageHeight) == FirstPage ? Lines.front().Top - Shape.First : 0;
+    // A line the layout moved to the next page would stand where the line before it puts the next;
+    // a cell's first line, where its paragraph starts, as its line height sets it there.
+    double Offset = Lines.front().Top - Shape.First;
+    if (page_index_at(Lines.front().Top, PageHeight) != FirstPage)
+      Offset = (page_index_at(Lines.front().BlockTop, PageHeight) == FirstPage ? Lines.front().BlockTop - Shape.First : 0) +
+               Lines.front().Lift;
     Shape.FirstLineDepth = std::min(Shape.FirstLineDepth, Offset + Lines.front().Height);
     for (std::size_t Index = 1; Index < Lines.size(); ++Index) {
       const bool IsMoved = page_index_at(Lines[Index].Top, PageHeight) != page_index_at(Lines[Index - 1].Top, PageHeight);
       Offset += IsMoved ? Lines[Index - 1].Advance : Lines[Index].Top - Lines[Index - 1].Top;
     }
     Shape.Depth = std::max(Shape.Depth, Offset + Lines.back().Height);
+    Shape.Full = std::max(Shape.Full, Shape.Lift + Offset - Lines.back().Lift + Lines.back().Full);
     // Under a cell's last line the layout keeps its bottom padding, its border, the spacing
     // between the cells and the table's own border above the page's foot.
     const QTextTableFormat Format = Table.format();
@@ -396,8 +427,9 @@ RowShape row_shape(const QTextDocument& Document, const QTextTable& Table, int R
   return Shape;
 }
 
-// The gap from each row's lowest line to the next row's first line, where both stand on one page,
-// without the space the row holds; none where they do not.
+// The gap from each row's lowest line to the top of the next row's first line's height (its first
+// line stands its lift below), where both stand on one page, without the space the row holds; none
+// where they do not.
 std::vector<std::optional<double>> row_gaps(const QTextTable& Table, const std::vector<RowShape>& Shapes,
                                             double PageHeight, double Scale) {
   std::vector<std::optional<double>> Gaps(Shapes.size());
@@ -409,7 +441,7 @@ std::vector<std::optional<double>> row_gaps(const QTextTable& Table, const std::
     // A row the layout has on two pages stands a little apart from the rows after it.
     const bool IsWhole = page_index_at(This.First, PageHeight) == page_index_at(This.End, PageHeight);
     if (IsWhole && page_index_at(This.End, PageHeight) == NextPage && page_index_at(Next.End, PageHeight) == NextPage)
-      Gaps[Row] = Next.First - This.End - space_of_row(Table, int(Row)) * Scale;
+      Gaps[Row] = Next.First - Next.Lift - This.End - space_of_row(Table, int(Row)) * Scale;
   }
   return Gaps;
 }
@@ -481,6 +513,27 @@ std::vector<std::optional<double>> lifts_of_row(const QTextDocument& Document, c
   return Lifts;
 }
 
+// What the layout adds to a row's gap when it makes the row's height a whole number of pixels: it
+// rounds the height of the row's tallest cell with its paddings and the space it holds.
+double rounding_of(const QTextTable& Table, const std::vector<RowShape>& Shapes, int Row, double Scale) {
+  const double Height = Shapes[std::size_t(Row)].Full + (2 * Table.format().cellPadding() + space_of_row(Table, Row)) * Scale;
+  return std::round(Height) - Height;
+}
+
+// The usual gap under a row (the median of the known ones), each without what the rounding of its
+// row's height added to it: a row whose gap is not known (it stands on two pages) would stand that
+// far from the next on one page, with what the rounding of its own height adds. Nothing without a
+// known gap.
+std::optional<double> usual_gap(const QTextTable& Table, const std::vector<RowShape>& Shapes,
+                                const std::vector<std::optional<double>>& Gaps, double Scale) {
+  std::vector<double> Known;
+  for (std::size_t Row = 0; Row < Gaps.size(); ++Row)
+    if (Gaps[Row]) Known.push_back(*Gaps[Row] - rounding_of(Table, Shapes, int(Row), Scale));
+  if (Known.empty()) return std::nullopt;
+  std::nth_element(Known.begin(), Known.begin() + std::ptrdiff_t(Known.size() / 2), Known.end());
+  return Known[Known.size() / 2];
+}
+
 // The spaces of a table's rows from Split on, worked out from the layout as it stands: Split is
 // the first row the layout has on two pages, every row before it stands where it will stay. The
 // row in front of Split is padded to the page's foot; from there each row's place follows from the
@@ -508,26 +561,18 @@ std::vector<double> plan_spaces(const QTextDocument& Document, const QTextTable&
   }
   // The gaps between the rows, and where the first row of a later page starts on it.
   const std::vector<std::optional<double>> Gaps = row_gaps(Table, Shapes, PageHeight, Scale);
-  std::vector<double> Known;
   std::optional<double> Landing;
   for (int Row = 0; Row + 1 < Rows; ++Row) {
     const RowShape& This = Shapes[std::size_t(Row)];
     const RowShape& Next = Shapes[std::size_t(Row + 1)];
-    if (Gaps[std::size_t(Row)]) {
-      Known.push_back(*Gaps[std::size_t(Row)]);
-      continue;
-    }
+    if (Gaps[std::size_t(Row)]) continue;
     if (!This.HasLines || !Next.HasLines) continue;
     const int NextPage = page_index_at(Next.First, PageHeight);
     if (!Landing && Row + 1 > HeaderRows && page_index_at(This.End, PageHeight) < NextPage &&
         page_index_at(Next.End, PageHeight) == NextPage)
       Landing = Next.First - NextPage * Page;
   }
-  std::optional<double> UsualGap;
-  if (!Known.empty()) {
-    std::nth_element(Known.begin(), Known.begin() + std::ptrdiff_t(Known.size() / 2), Known.end());
-    UsualGap = Known[Known.size() / 2];
-  }
+  const std::optional<double> UsualGap = usual_gap(Table, Shapes, Gaps, Scale);
   const auto foot_of = [&](double Y) { return (page_index_at(Y, PageHeight) + 1) * Page - Band.Bottom; };
   const auto fits_on_a_page = [&](int Row) {
     return Header + row_height(Table, Row, Scale) <= TextHeight && is_row_of_its_own(Table, Row) &&
@@ -553,10 +598,11 @@ std::vector<double> plan_spaces(const QTextDocument& Document, const QTextTable&
   for (int Row = Split; Row + 1 < Rows; ++Row) {
     const RowShape& This = Shapes[std::size_t(Row)];
     const RowShape& Next = Shapes[std::size_t(Row + 1)];
-    const std::optional<double> Gap = Gaps[std::size_t(Row)] ? Gaps[std::size_t(Row)] : UsualGap;
+    std::optional<double> Gap = Gaps[std::size_t(Row)];
+    if (!Gap && UsualGap) Gap = *UsualGap + rounding_of(Table, Shapes, Row, Scale);
     if (!This.HasLines || !Next.HasLines || !Gap) break;
     const double Foot = foot_of(Y);
-    const double NextY = Y + This.Depth + *Gap;
+    const double NextY = Y + This.Depth + *Gap + Next.Lift;
     if (NextY + Next.Reach <= Foot) {
       Spaces.push_back(0);
       Y = NextY;
@@ -704,15 +750,8 @@ std::optional<double> one_page_height(const QTextDocument& Document, const QText
     if (!Shapes[std::size_t(Row)].HasLines) return std::nullopt;
   }
   const std::vector<std::optional<double>> Gaps = row_gaps(Table, Shapes, PageHeight, Scale);
-  std::vector<double> Known;
-  for (const std::optional<double>& Gap : Gaps)
-    if (Gap) Known.push_back(*Gap);
-  if (Known.empty() && Rows > 1) return std::nullopt;
-  double UsualGap = 0;
-  if (!Known.empty()) {
-    std::nth_element(Known.begin(), Known.begin() + std::ptrdiff_t(Known.size() / 2), Known.end());
-    UsualGap = Known[Known.size() / 2];
-  }
+  const std::optional<double> UsualGap = usual_gap(Table, Shapes, Gaps, Scale);
+  if (!UsualGap && Rows > 1) return std::nullopt;
   const QRectF Box = Document.documentLayout()->frameBoundingRect(const_cast<QTextTable*>(&Table));
   const RowShape& First = Shapes.front();
   const RowShape& Last = Shapes.back();
@@ -724,7 +763,9 @@ std::optional<double> one_page_height(const QTextDocument& Document, const QText
   double Height = (First.First - Box.top()) + (Box.bottom() - Last.End);
   for (int Row = 0; Row < Rows; ++Row) {
     Height += Shapes[std::size_t(Row)].Depth;
-    if (Row + 1 < Rows) Height += Gaps[std::size_t(Row)] ? *Gaps[std::size_t(Row)] : UsualGap;
+    if (Row + 1 < Rows)
+      Height += (Gaps[std::size_t(Row)] ? *Gaps[std::size_t(Row)] : *UsualGap + rounding_of(Table, Shapes, Row, Scale)) +
+                Shapes[std::size_t(Row) + 1].Lift;
   }
   return Height;
 }

@@ -538,5 +538,81 @@ TEST_F(TableRowsKeptWhole, ARowTallerThanAPageStaysAsLaidOutAndTheCutRowAfterItS
   }
 }
 
+// A table as tall as a page's text, and a pixel taller or shorter, its rows' lines of a line height
+// of their own (none, at least so many pixels, a proportion, exactly so many pixels), behind a
+// title or a plain paragraph that stands further down the page each time: worked out where a page's
+// foot crosses it, its height on one page is the height the layout gives it at a page's top, so
+// whether it fits follows what the layout does. After the page rules no row that fits on a page
+// stands on two, and a table that fits on a page, behind no title, stands on one.
+TEST_F(TableRowsKeptWhole, ATableNearAPagesHeightIsToldFromHowItStandsAtAPagesTop) {
+  constexpr double TEXT_HEIGHT = 360;
+  for (const char* LineHeight : {"", "line-height:24px;", "line-height:130%;", "line-height:30px; -qt-line-height-type:fixed;"}) {
+    const QString Style = QString::fromLatin1(LineHeight);
+    const int Rows = Style.contains(QLatin1String("fixed")) ? 3 : Style.contains(QLatin1Char('%')) ? 4 : 5;
+    // The last row holds one line of Spacer pixels at least, which sets the table's height.
+    const auto table_html = [&](int Spacer) {
+      QString Html = QStringLiteral("<table border='1' cellpadding='4'>");
+      for (int Row = 0; Row < Rows; ++Row)
+        Html += QStringLiteral("<tr><td><p style='%1'>%2</p></td><td><p style='%1'>%3</p></td></tr>")
+                    .arg(Style)
+                    .arg(Row)
+                    .arg(shapes::prose(Row, 3 + Row * 2));
+      Html += QStringLiteral("<tr><td><p style='line-height:%1px'>x</p></td><td>y</td></tr></table>").arg(Spacer);
+      return Html;
+    };
+    const auto at_top = [&](int Spacer) {
+      std::unique_ptr<QTextDocument> Document = small_pages(table_html(Spacer) + QStringLiteral("<p>After.</p>"));
+      Document->pageCount();
+      return Document;
+    };
+    const auto first_table = [](const QTextDocument& Document) {
+      return qobject_cast<QTextTable*>(*Document.rootFrame()->childFrames().begin());
+    };
+    // The tallest spacer with which the table stands on the first page whole.
+    int Edge = 0;
+    for (int Spacer = 1; Spacer < 400; ++Spacer) {
+      const std::unique_ptr<QTextDocument> Top = at_top(Spacer);
+      const QTextTable* Table = first_table(*Top);
+      if (row_pages(*Top, *Table, Rows, 400).second > 0) break;
+      Edge = Spacer;
+    }
+    ASSERT_GT(Edge, 1) << LineHeight << ": the table fits on a page";
+    for (int Spacer = Edge - 1; Spacer <= Edge + 1; ++Spacer) {
+      const std::unique_ptr<QTextDocument> Top = at_top(Spacer);
+      const double Height = Top->documentLayout()->frameBoundingRect(first_table(*Top)).height();
+      const bool Fits = Spacer <= Edge;
+      EXPECT_EQ(Height <= TEXT_HEIGHT, Fits) << LineHeight << " spacer " << Spacer << ": " << Height;
+      for (const char* Title : {"<h2>The plan</h2>", "<p>The plan follows.</p>"}) {
+        const bool IsTitle = QString::fromLatin1(Title).startsWith(QLatin1String("<h2"));
+        for (int Lines = 1; Lines < 20; Lines += 2) {
+          QString Html;
+          for (int Line = 0; Line < Lines; ++Line) Html += QStringLiteral("<p>Line %1</p>").arg(Line);
+          std::unique_ptr<QTextDocument> Document =
+              small_pages(Html + QLatin1String(Title) + table_html(Spacer) + QStringLiteral("<p>After.</p>"));
+          Document->pageCount();
+          QTextTable* Table = first_table(*Document);
+          const std::string Name = std::string(LineHeight) + " spacer " + std::to_string(Spacer) + ", " + Title + " after " +
+                                   std::to_string(Lines) + " lines";
+          const QRectF Box = Document->documentLayout()->frameBoundingRect(Table);
+          const std::optional<double> OnePage = detail::one_page_height(*Document, *Table, 400);
+          if (OnePage && page_index_at(Box.bottom() - 1, 400) == page_index_at(Box.top(), 400) + 1) {
+            if (Fits) {
+              EXPECT_NEAR(*OnePage, Height, 0.5) << Name;
+            } else {
+              EXPECT_GT(*OnePage, TEXT_HEIGHT) << Name;
+            }
+          }
+          lay_out_pages(*Document);
+          keep_table_rows_whole(*Document);
+          EXPECT_TRUE(test::split_rows(*Document).empty()) << Name << ": " << test::describe(test::split_rows(*Document));
+          if (!IsTitle && Fits) {
+            EXPECT_EQ(row_pages(*Document, *Table, Rows, 400).second, row_pages(*Document, *Table, 0, 400).first) << Name;
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qz::print_layout
