@@ -531,6 +531,22 @@ TEST_F(TableRowsKeptWhole, ARowTallerThanAPageStaysAsLaidOutAndTheCutRowAfterItS
       } else {
         EXPECT_EQ(row_pages(*Document, *Table, 2, 400), std::pair(First, Last)) << Name;
       }
+      // The editor's rules after an edit in front of the table end with the pages of a whole pass.
+      std::unique_ptr<QTextDocument> Edited = small_pages(Html);
+      PageRuleTracker Rules;
+      Rules.lay_out_pages(*Edited);
+      QTextCursor Cursor(Edited->firstBlock());
+      Cursor.movePosition(QTextCursor::EndOfBlock);
+      Cursor.insertText(QStringLiteral(" and its steps"));
+      Rules.lay_out_pages(*Edited);
+      const QStringList EditedPages = test::page_rule_state(*Edited);
+      auto* EditedTable = qobject_cast<QTextTable*>(*Edited->rootFrame()->childFrames().begin());
+      const std::vector<double> EditedLines = line_tops(*Edited, *EditedTable, 1);
+      clear_computed_layout(*Edited);
+      lay_out_pages(*Edited);
+      keep_table_rows_whole(*Edited);
+      EXPECT_EQ(test::page_rule_state(*Edited), EditedPages) << Name << " after an edit";
+      EXPECT_EQ(line_tops(*Edited, *EditedTable, 1), EditedLines) << Name << " after an edit";
       clear_computed_layout(*Document);
       EXPECT_EQ(line_tops(*Document, *Table, 1), TallLines) << Name;
     }
