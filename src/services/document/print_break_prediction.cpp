@@ -153,6 +153,7 @@ void PagePrediction::place_further(Placing& Going, std::size_t Last, const std::
       Places.push_back({Table->Top, Table->Top + Table->KeptEnd, Table->Top + Table->Height - 1});
       note_placed(Item);
       LastLinePage = page_at(Table->Top + Table->Height - 1);
+      Going.BoxEndPage = LastLinePage;
       if (LastLinePages != nullptr) LastLinePages->push_back(LastLinePage);
       if (!Table->NextOffset) {
         ++Going.Next;
@@ -179,7 +180,7 @@ void PagePrediction::place_further(Placing& Going, std::size_t Last, const std::
     }
     Going.IsAfterTable = false;
     const LayoutUnits TopY = Y;
-    BlockPlace Place = lay_lines(*Here, Y);
+    BlockPlace Place = lay_lines(*Here, Y, Going.BoxEndPage);
     if (Picture) {
       // The size the walk gives it there, unless it gave it one already.
       const auto Given = Pictures->Scales.find(Item);
@@ -191,7 +192,7 @@ void PagePrediction::place_further(Placing& Going, std::size_t Last, const std::
         Here = picture_shape(Item, *Scale);
         if (Here == nullptr) return stop();
         Y = TopY;
-        Place = lay_lines(*Here, Y);
+        Place = lay_lines(*Here, Y, Going.BoxEndPage);
       }
       Pictures->Scales[Item] = *Scale;
       Pictures->Places[Item] = Place;
@@ -201,19 +202,30 @@ void PagePrediction::place_further(Placing& Going, std::size_t Last, const std::
     Going.BottomMargin = Here->BottomMargin;
     Places.push_back(Place);
     note_placed(Item);
+    // The layout goes on from the page the table's box ends on, not from a page of lines above it,
+    // until the lines reach that page: the break of a heading right behind the empty line after a
+    // table that ends a few pixels into a page starts the page after that one.
     LastLinePage = page_at(Place.LastLine);
+    if (Going.BoxEndPage > LastLinePage) {
+      LastLinePage = Going.BoxEndPage;
+    } else {
+      Going.BoxEndPage = -1;
+    }
     if (LastLinePages != nullptr) LastLinePages->push_back(LastLinePage);
   }
 }
 
-BlockPlace PagePrediction::lay_lines(const Shape& Here, LayoutUnits& Y) const {
+BlockPlace PagePrediction::lay_lines(const Shape& Here, LayoutUnits& Y, LayoutUnits BoxEndPage) const {
   BlockPlace Place{Y, Y, Y};
   bool IsFirst = true;
   for (const auto& [Fits, Advances] : Here.Lines) {
     // A line that would start in a page's top margin starts below it.
     Y = std::max(Y, page_at(Y) * page_height_ + top_margin_);
-    if (Y + Fits > (page_at(Y) + 1) * page_height_ - bottom_margin_ && page_height_ - top_margin_ - bottom_margin_ >= Fits)
-      Y = (page_at(Y) + 1) * page_height_ + top_margin_;
+    // Behind a table whose box ends on a later page, a line is moved on only past that page's
+    // foot: the layout keeps a heading there that starts 2 px above its own page's foot.
+    const LayoutUnits Page = std::max(page_at(Y), BoxEndPage);
+    if (Y + Fits > (Page + 1) * page_height_ - bottom_margin_ && page_height_ - top_margin_ - bottom_margin_ >= Fits)
+      Y = (Page + 1) * page_height_ + top_margin_;
     if (std::exchange(IsFirst, false)) Place.FirstLine = Y;
     Place.LastLine = Y;
     Y += Advances;

@@ -195,6 +195,9 @@ class PagePrediction {
     bool IsStopped = false;   // it places nothing from Next on
     LayoutUnits Y = 0;        // where the text runs on
     LayoutUnits LastLinePage = 0;
+    // The page the last table's box ends on while the lines behind it stand above that page (the
+    // layout holds them to that page's foot), or -1.
+    LayoutUnits BoxEndPage = -1;
     double BottomMargin = 0;
     // Where the box of the block after a table starts, which keeps its distance from the table.
     LayoutUnits AfterTable = 0;
@@ -417,8 +420,9 @@ class PagePrediction {
   // be told.
   std::optional<double> rule_scale(std::size_t Item, const BlockPlace& OwnPlace, bool IsBroken, LayoutUnits Y);
 
-  // Lays the lines of Here out from Y on, as the layout does, and moves Y on past them.
-  BlockPlace lay_lines(const Shape& Here, LayoutUnits& Y) const;
+  // Lays the lines of Here out from Y on, as the layout does, and moves Y on past them; held to
+  // the foot of the page BoxEndPage where that page is later than a line's own (see Placing).
+  BlockPlace lay_lines(const Shape& Here, LayoutUnits& Y, LayoutUnits BoxEndPage = -1) const;
 
   static bool has_sized_picture(const QTextBlock& Block);
 

@@ -726,7 +726,9 @@ void expect_one_change_for_a_paragraph_above_a_title(double PageHeight, int Tall
 // page's foot starts its box on the next page, lower than its distance from the title asks: the
 // prediction places it there as the layout does, where the copy it lays out alone follows a line
 // that ends on the page before, rather than stopping at it and leaving a second prediction to
-// set the breaks behind.
+// set the breaks behind. A table behind whose box ends a few pixels into a page, the empty line
+// behind it above that page, leaves the lines behind it held to the foot of the page its box ends
+// on: the heading right behind that line stays where it starts 2 px above its own page's foot.
 TEST(PageRuleTracker, AParagraphAddedAboveATitleThatCannotKeepItsTableWritesOneChange) {
   struct Case {
     double PageHeight;
@@ -739,6 +741,8 @@ TEST(PageRuleTracker, AParagraphAddedAboveATitleThatCannotKeepItsTableWritesOneC
       {270, 4, 12},
       // a table behind that the layout laid out on the next page, its title ending close to the foot
       {280, 10, 11},
+      // a heading right behind a table whose box ends a few pixels into a page, kept above it
+      {270, 17, 11},
   };
   for (const Case& C : Cases) expect_one_change_for_a_paragraph_above_a_title(C.PageHeight, C.Tall, C.Rows);
 }
