@@ -125,6 +125,19 @@ std::optional<PagePrediction::Placing> PagePrediction::start_placing(std::size_t
   Going.Y = (IsEmptyAfterTable ? Previous.Top : LastLine) + Before->Lines.back().second;
   const bool IsBrokenFirst = !Breaks.empty() && Breaks.front() == First;
   Going.LastLinePage = PageInFront && IsBrokenFirst ? *PageInFront : page_at(LastLine);
+  // Right behind a table whose box ends on a later page than the lines in front, the layout goes
+  // on from the page the box ends on (see Placing), where the block after the table starts its
+  // line at its box's top; one it put lower in its box (its line ending on its own page's foot)
+  // it placed from its own page, and goes on from there.
+  if (!(PageInFront && IsBrokenFirst)) {
+    std::size_t Table = First - 1;
+    while (Table > 0 && items_[Table].Frame == nullptr && First - Table < 4) --Table;
+    const QTextLayout* AfterTable = items_[Table].Frame != nullptr ? items_[Table + 1].Block.layout() : nullptr;
+    if (AfterTable != nullptr && AfterTable->lineCount() > 0 && AfterTable->lineAt(0).y() == 0) {
+      const LayoutUnits BoxEndPage = page_at(laid_out(Table).LastLine);
+      if (BoxEndPage > Going.LastLinePage) Going.LastLinePage = Going.BoxEndPage = BoxEndPage;
+    }
+  }
   Going.BottomMargin = Before->BottomMargin;
   return Going;
 }

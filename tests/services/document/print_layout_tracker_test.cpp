@@ -728,7 +728,9 @@ void expect_one_change_for_a_paragraph_above_a_title(double PageHeight, int Tall
 // that ends on the page before, rather than stopping at it and leaving a second prediction to
 // set the breaks behind. A table behind whose box ends a few pixels into a page, the empty line
 // behind it above that page, leaves the lines behind it held to the foot of the page its box ends
-// on: the heading right behind that line stays where it starts 2 px above its own page's foot.
+// on: the heading right behind that line stays where it starts 2 px above its own page's foot,
+// and a break before it starts the page after that one, also where the walk reads the break from
+// the layout behind that line.
 TEST(PageRuleTracker, AParagraphAddedAboveATitleThatCannotKeepItsTableWritesOneChange) {
   struct Case {
     double PageHeight;
@@ -743,6 +745,8 @@ TEST(PageRuleTracker, AParagraphAddedAboveATitleThatCannotKeepItsTableWritesOneC
       {280, 10, 11},
       // a heading right behind a table whose box ends a few pixels into a page, kept above it
       {270, 17, 11},
+      // the same, the break before that heading read from the layout
+      {270, 6, 9},
   };
   for (const Case& C : Cases) expect_one_change_for_a_paragraph_above_a_title(C.PageHeight, C.Tall, C.Rows);
 }
