@@ -125,21 +125,24 @@ std::optional<PagePrediction::Placing> PagePrediction::start_placing(std::size_t
   Going.Y = (IsEmptyAfterTable ? Previous.Top : LastLine) + Before->Lines.back().second;
   const bool IsBrokenFirst = !Breaks.empty() && Breaks.front() == First;
   Going.LastLinePage = PageInFront && IsBrokenFirst ? *PageInFront : page_at(LastLine);
-  // Right behind a table whose box ends on a later page than the lines in front, the layout goes
-  // on from the page the box ends on (see Placing), where the block after the table starts its
-  // line at its box's top; one it put lower in its box (its line ending on its own page's foot)
-  // it placed from its own page, and goes on from there.
+  // Right behind a table whose box ends on a later page than the lines in front, the layout may go
+  // on from the page the box ends on (see Placing and goes_on_from_box_end).
   if (!(PageInFront && IsBrokenFirst)) {
     std::size_t Table = First - 1;
     while (Table > 0 && items_[Table].Frame == nullptr && First - Table < 4) --Table;
-    const QTextLayout* AfterTable = items_[Table].Frame != nullptr ? items_[Table + 1].Block.layout() : nullptr;
-    if (AfterTable != nullptr && AfterTable->lineCount() > 0 && AfterTable->lineAt(0).y() == 0) {
+    if (items_[Table].Frame != nullptr && goes_on_from_box_end(Table)) {
       const LayoutUnits BoxEndPage = page_at(laid_out(Table).LastLine);
       if (BoxEndPage > Going.LastLinePage) Going.LastLinePage = Going.BoxEndPage = BoxEndPage;
     }
   }
   Going.BottomMargin = Before->BottomMargin;
   return Going;
+}
+
+bool PagePrediction::goes_on_from_box_end(std::size_t Table) const {
+  if (Table + 1 >= items_.size() || !items_[Table + 1].Block.isValid()) return false;
+  const QTextLayout* Lines = items_[Table + 1].Block.layout();
+  return Lines != nullptr && Lines->lineCount() > 0 && Lines->lineAt(0).y() == 0;
 }
 
 void PagePrediction::place_further(Placing& Going, std::size_t Last, const std::vector<std::size_t>& Breaks,
@@ -166,7 +169,12 @@ void PagePrediction::place_further(Placing& Going, std::size_t Last, const std::
       Places.push_back({Table->Top, Table->Top + Table->KeptEnd, Table->Top + Table->Height - 1});
       note_placed(Item);
       LastLinePage = page_at(Table->Top + Table->Height - 1);
-      Going.BoxEndPage = LastLinePage;
+      // Where the layout has the table, it tells from which page it goes on behind it.
+      const BlockPlace Laid = laid_out(Item);
+      Going.BoxEndPage = Laid.Top == Table->Top && Laid.LastLine == Table->Top + Table->Height - 1 &&
+                                 goes_on_from_box_end(Item)
+                             ? LastLinePage
+                             : -1;
       if (LastLinePages != nullptr) LastLinePages->push_back(LastLinePage);
       if (!Table->NextOffset) {
         ++Going.Next;

@@ -423,6 +423,10 @@ class PagePrediction {
   // Lays the lines of Here out from Y on, as the layout does, and moves Y on past them; held to
   // the foot of the page BoxEndPage where that page is later than a line's own (see Placing).
   BlockPlace lay_lines(const Shape& Here, LayoutUnits& Y, LayoutUnits BoxEndPage = -1) const;
+  // Whether the layout goes on behind the table Items[Table] from the page its box ends on: where
+  // the block after it starts its line at its box's top (one it put lower in its box, its line
+  // ending on a page's foot, it placed from its own page, and goes on from there).
+  bool goes_on_from_box_end(std::size_t Table) const;
 
   static bool has_sized_picture(const QTextBlock& Block);
 

@@ -730,7 +730,8 @@ void expect_one_change_for_a_paragraph_above_a_title(double PageHeight, int Tall
 // behind it above that page, leaves the lines behind it held to the foot of the page its box ends
 // on: the heading right behind that line stays where it starts 2 px above its own page's foot,
 // and a break before it starts the page after that one, also where the walk reads the break from
-// the layout behind that line.
+// the layout behind that line. Where the layout put that line lower in its box, down to the foot
+// of the page before, it goes on from that line's page: a heading behind starts the next page.
 TEST(PageRuleTracker, AParagraphAddedAboveATitleThatCannotKeepItsTableWritesOneChange) {
   struct Case {
     double PageHeight;
@@ -747,6 +748,8 @@ TEST(PageRuleTracker, AParagraphAddedAboveATitleThatCannotKeepItsTableWritesOneC
       {270, 17, 11},
       // the same, the break before that heading read from the layout
       {270, 6, 9},
+      // a table that ends 2 px into a page, the empty line behind it put down to the page before's foot
+      {320, 18, 8},
   };
   for (const Case& C : Cases) expect_one_change_for_a_paragraph_above_a_title(C.PageHeight, C.Tall, C.Rows);
 }
