@@ -390,6 +390,16 @@ std::pair<int, int> row_pages(const QTextDocument& Document, const QTextTable& T
   return Pages;
 }
 
+// A work plan of InFront + 3 activities whose row InFront holds Cell.
+QString work_plan_holding(const QString& Cell, int InFront) {
+  QString Html = QStringLiteral("<p>Work plan</p><table border='1' cellpadding='4'>");
+  for (int Row = 0; Row < InFront + 3; ++Row)
+    Html += QStringLiteral("<tr><td>Activity %1</td><td>%2</td></tr>")
+                .arg(Row)
+                .arg(Row == InFront ? Cell : shapes::prose(Row, 3 + Row % 5));
+  return Html + QStringLiteral("</table><p>After the plan.</p>");
+}
+
 // A table in a cell counts a cell of its own that spans rows once, not in each row it spans: the
 // row that holds it, shorter than a page, starts the next page whole where a page's foot would
 // cut it.
@@ -401,13 +411,7 @@ TEST_F(TableRowsKeptWhole, ARowHoldingATableWithACellSpanningRowsStartsTheNextPa
   bool IsCut = false;
   // Rows in front of the one with the phases until a page's foot cuts it, whatever the fonts.
   for (int InFront = 1; InFront < 24 && !IsCut; ++InFront) {
-    QString Html = QStringLiteral("<p>Work plan</p><table border='1' cellpadding='4'>");
-    for (int Row = 0; Row < InFront + 3; ++Row)
-      Html += QStringLiteral("<tr><td>Activity %1</td><td>%2</td></tr>")
-                  .arg(Row)
-                  .arg(Row == InFront ? Phases : shapes::prose(Row, 3 + Row % 5));
-    Html += QStringLiteral("</table><p>After the plan.</p>");
-    std::unique_ptr<QTextDocument> Document = small_pages(Html);
+    std::unique_ptr<QTextDocument> Document = small_pages(work_plan_holding(Phases, InFront));
     Document->pageCount();
     auto* Table = qobject_cast<QTextTable*>(*Document->rootFrame()->childFrames().begin());
     ASSERT_NE(Table, nullptr);
@@ -424,7 +428,6 @@ TEST_F(TableRowsKeptWhole, ARowHoldingATableWithACellSpanningRowsStartsTheNextPa
   ASSERT_TRUE(IsCut) << "a page's foot cuts the row with the phases";
 }
 
-
 // A row whose cell holds a table, near a page's foot, wherever it stands: the row is measured with
 // the table's rows, and the line the layout keeps under the table, as the layout places them. The
 // row stays whole where it fits above the foot (the row after it sent on without moving the line
@@ -439,13 +442,7 @@ TEST_F(TableRowsKeptWhole, ARowWhoseCellHoldsATableStaysWholeNearAPagesFoot) {
       {"the table alone", Steps}, {"the table, then text", Steps + QStringLiteral("<p>%1</p>").arg(shapes::prose(9, 4))}};
   for (const auto& [Name, Cell] : Cells) {
     for (int InFront = 1; InFront < 24; ++InFront) {
-      QString Html = QStringLiteral("<p>Work plan</p><table border='1' cellpadding='4'>");
-      for (int Row = 0; Row < InFront + 3; ++Row)
-        Html += QStringLiteral("<tr><td>Activity %1</td><td>%2</td></tr>")
-                    .arg(Row)
-                    .arg(Row == InFront ? Cell : shapes::prose(Row, 3 + Row % 5));
-      Html += QStringLiteral("</table><p>After the plan.</p>");
-      std::unique_ptr<QTextDocument> Document = small_pages(Html);
+      std::unique_ptr<QTextDocument> Document = small_pages(work_plan_holding(Cell, InFront));
       Document->pageCount();
       auto* Table = qobject_cast<QTextTable*>(*Document->rootFrame()->childFrames().begin());
       ASSERT_NE(Table, nullptr);
