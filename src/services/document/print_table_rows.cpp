@@ -290,6 +290,14 @@ void space_row(QTextTable& Table, int Row, double Space, const std::vector<std::
   }
 }
 
+// A cell's own bottom padding (in the formats' units), without the space the rows rule gave it.
+double own_bottom_padding(const QTextTableCellFormat& Format, const QTextTableFormat& TableFormat) {
+  if (Format.hasProperty(COMPUTED_ROW_SPACE_PROPERTY))
+    return Format.hasProperty(COMPUTED_ROW_SPACE_OWN_PROPERTY) ? Format.doubleProperty(COMPUTED_ROW_SPACE_OWN_PROPERTY)
+                                                               : TableFormat.cellPadding();
+  return Format.hasProperty(QTextFormat::TableCellBottomPadding) ? Format.bottomPadding() : TableFormat.cellPadding();
+}
+
 // A row as the layout has it, and as it would stand on one page: where its first line starts, how
 // deep it goes from there to its lowest line's foot, how far its cells reach with their bottom
 // padding and border (what must stand above a page's foot for the row to stay on the page), and
@@ -387,11 +395,7 @@ RowShape row_shape(const QTextDocument& Document, const QTextTable& Table, int R
     cell_lines(Document, Cell.begin(), Scale, Lines);
     if (Lines.empty()) continue;
     const QTextTableCellFormat Format = Cell.format().toTableCellFormat();
-    Paddings.push_back(Format.hasProperty(COMPUTED_ROW_SPACE_PROPERTY)
-                           ? (Format.hasProperty(COMPUTED_ROW_SPACE_OWN_PROPERTY) ? Format.doubleProperty(COMPUTED_ROW_SPACE_OWN_PROPERTY)
-                                                                                 : Table.format().cellPadding())
-                       : Format.hasProperty(QTextFormat::TableCellBottomPadding) ? Format.bottomPadding()
-                                                                                 : Table.format().cellPadding());
+    Paddings.push_back(own_bottom_padding(Format, Table.format()));
     Shape.First = std::min(Shape.First, Lines.front().Top);
     Shape.End = std::max(Shape.End, Lines.back().Top + Lines.back().Height);
     Cells.push_back(std::move(Lines));
@@ -483,11 +487,7 @@ std::vector<std::optional<double>> lifts_of_row(const QTextDocument& Document, c
     const double Top = Layout->blockBoundingRect(First).top() + FirstLines->lineAt(0).y();
     const double LastTop = Layout->blockBoundingRect(Last).top() + LastLine.y();
     const QTextTableCellFormat Format = Cell->format().toTableCellFormat();
-    const double Own = Format.hasProperty(COMPUTED_ROW_SPACE_PROPERTY)
-                           ? (Format.hasProperty(COMPUTED_ROW_SPACE_OWN_PROPERTY) ? Format.doubleProperty(COMPUTED_ROW_SPACE_OWN_PROPERTY)
-                                                                                 : TableFormat.cellPadding())
-                       : Format.hasProperty(QTextFormat::TableCellBottomPadding) ? Format.bottomPadding()
-                                                                                 : TableFormat.cellPadding();
+    const double Own = own_bottom_padding(Format, TableFormat);
     CellEnd End{Column, page_index_at(Top, PageHeight) == page_index_at(LastTop, PageHeight), Own, 0,
                 LastTop + LastLine.height() + Own * Scale};
     End.Top = Format.hasProperty(QTextFormat::TableCellTopPadding) ? Format.topPadding() : TableFormat.cellPadding();
