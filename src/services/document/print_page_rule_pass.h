@@ -311,6 +311,12 @@ struct PageRulePass {
   bool sees_to(std::size_t Index) {
     return printed_keeps_with_next(Index) || (Index + 1 < Printed.size() && is_table(printed(Index + 1)));
   }
+  // Whether the step at Index keeps what it sees to together: a heading with what follows it, but
+  // not the first printed item's, which nothing stands in front of; a table behind any item,
+  // the first printed one too.
+  bool keeps_at_step(std::size_t Index) {
+    return sees_to(Index) && (Index > 0 || !printed_keeps_with_next(Index));
+  }
   int laid_out_page(std::size_t Index) { return page_index_at(top_at(Printed[Index]), PageHeight); }
   int laid_out_text_page(std::size_t Index) { return text_page_of(printed(Index)); }
   std::optional<std::size_t> heading_break_start(std::size_t Index) {

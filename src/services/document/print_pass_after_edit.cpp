@@ -50,7 +50,7 @@ int PageRulePass::lay_out_after_edit() {
   // at its step for now: the step's next item is a table with breaks in front of it to decide,
   // and the change that decides those takes these away too (see predict_without_earlier).
   std::size_t StraysEnd = 0;
-  const auto steps_keep = [&](std::size_t Index) { return Index > 0 && sees_to(Index); };
+  const auto steps_keep = [&](std::size_t Index) { return keeps_at_step(Index); };
   // The printed index of the item that starts at Position, if one does.
   const auto printed_at = [&](int Position) -> std::optional<std::size_t> {
     const auto It = std::lower_bound(Printed.begin(), Printed.end(), Position,

@@ -81,7 +81,7 @@ int PageRulePass::lay_out_in_rounds() {
   std::vector<std::pair<int, double>> ToSize;
   // Whether a step sees to a heading it keeps with its text.
   const auto keeps_at = [&](std::size_t Index) {
-    return Index > 0 && sees_to(Index) && !NewStretch[Index];
+    return keeps_at_step(Index) && !NewStretch[Index];
   };
   // The breaks a lane would set after the break before the printed item Start its Step sets now,
   // were line heights all it took: worked out on the layout at hand, each with the breaks

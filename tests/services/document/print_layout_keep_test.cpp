@@ -343,6 +343,39 @@ TEST(KeepTablesTogether, ATableAfterAnEmptyLineOrAnotherTableIsPrintedWholeToo) 
   }
 }
 
+// A table right behind the table that opens the document, nothing printed in front of that one,
+// is printed whole on one page too, however far the rows in front push it down the page.
+TEST(KeepTablesTogether, ATableBehindTheTableThatOpensTheDocumentIsPrintedWholeToo) {
+  int Moved = 0;
+  for (int Rows = 1; Rows < 30; ++Rows) {
+    QTextDocument Document;
+    Document.setDocumentMargin(0);
+    Document.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 12));
+    Document.setPageSize(QSizeF(400, PAGE_HEIGHT));
+    QTextCursor Cursor(&Document);
+    QTextTableFormat Format;
+    Format.setCellPadding(4);
+    Format.setBorder(1);
+    QTextTable* Opening = Cursor.insertTable(Rows, 2, Format);
+    for (int Row = 0; Row < Rows; ++Row)
+      Opening->cellAt(Row, 0).firstCursorPosition().insertText(QStringLiteral("Staff %1").arg(Row + 1));
+    Cursor.movePosition(QTextCursor::End);
+    QTextTable* Table = Cursor.insertTable(3, 2, Format);
+    for (int Row = 0; Row < 3; ++Row)
+      Table->cellAt(Row, 1).firstCursorPosition().insertText(
+          QStringLiteral("Attendance registers kept by every centre, row %1").arg(Row + 1));
+    Cursor.movePosition(QTextCursor::End);
+    Cursor.insertText(QStringLiteral("The text after the table."));
+    const std::string Label = "behind an opening table of " + std::to_string(Rows) + " rows";
+    const int Page = row_pages(Document, *Table).front().FirstPage;
+    lay_out_pages(Document);
+    const std::vector<LineSpan> Spans = row_pages(Document, *Table);
+    EXPECT_EQ(Spans.front().FirstPage, Spans.back().LastPage) << Label << ": the whole table on one page";
+    Moved += Spans.front().FirstPage > Page ? 1 : 0;
+  }
+  EXPECT_GT(Moved, 0) << "the table is sent on to the next page";
+}
+
 // A bold first row over plain rows is a header row; a table of the writer's keeps its own header
 // rows, and one whose first row is not a bold header over plain rows gets none.
 TEST(KeepTablesTogether, OnlyABoldFirstRowOverPlainRowsIsAHeaderRow) {
