@@ -123,9 +123,15 @@ RestartPoint restart_point(const std::vector<RootItem>& Items, const std::vector
   std::size_t Step = 0;
   while (Step < Printed.size() && Printed[Step] < Touched) ++Step;
   Step = Step > 0 ? Step - 1 : 0;
-  const bool KeepsWithNext = keeps_with_next(Items[Printed[Step]]);
+  bool KeepsWithNext = keeps_with_next(Items[Printed[Step]]);
   if (KeepsWithNext) {
     while (Step > 0 && keeps_with_next(Items[Printed[Step - 1]])) --Step;
+    // A table at the head of the run (a banner) is a table to the step in front of it too, which
+    // decides the break before it as before any table: the walk starts there.
+    if (Step > 0 && Items[Printed[Step]].Frame != nullptr) {
+      --Step;
+      KeepsWithNext = false;
+    }
   }
   if (Step == 0) return {};
   const std::size_t FirstBreak = KeepsWithNext ? Step : Step + 1;
