@@ -62,8 +62,9 @@ inline int item_end(const RootItem& Item) {
 // steps whose items all end before FromPosition decide as they did. The first step to run again
 // is the one whose next item is the first to reach FromPosition. When that step's item keeps
 // with the next, it is moved back over the headings above it (a break may land on the first of
-// a run of headings); any other step sets no break, so the breaks from the item after it on are
-// the ones decided again. Either way every break and picture scale a later step sets lies after
+// a run of headings), and one step further when the run starts with a table (a banner), whose
+// break the step in front decides as before any table; any other step sets no break, so the
+// breaks from the item after it on are the ones decided again. Either way every break and picture scale a later step sets lies after
 // the items kept.
 struct RestartPoint {
   std::size_t Step = 0;  // index into the printed items
