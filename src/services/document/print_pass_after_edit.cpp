@@ -701,9 +701,10 @@ int PageRulePass::lay_out_after_edit() {
     // A step that keeps no heading with its text ends here, its run again with it: the step after
     // reads the layout afresh, sizes its picture and may leap, as after any other step.
     if (!steps_keep(Index)) {
-      // No step sets a break before the second printed item: one there was set for what stood in
-      // front of it before the edit (a paragraph joined into the heading above), and the step
-      // after would read its layout, and may settle, with it still in place.
+      // The first step keeps nothing here, so no break stands before the second printed item: one
+      // there was set for what stood in front of it before the edit (a paragraph joined into the
+      // heading above), and the step after would read its layout, and may settle, with it still
+      // in place.
       if (Index == 0) take_earlier_marks_up_to(Items[Next]);
       IsRerun = false;
       continue;
