@@ -64,8 +64,8 @@ inline int item_end(const RootItem& Item) {
 // with the next, it is moved back over the headings above it (a break may land on the first of
 // a run of headings), and one step further when the run starts with a table (a banner), whose
 // break the step in front decides as before any table; any other step sets no break, so the
-// breaks from the item after it on are the ones decided again. Either way every break and picture scale a later step sets lies after
-// the items kept.
+// breaks from the item after it on are the ones decided again. Either way every break and
+// picture scale a later step sets lies after the items kept.
 struct RestartPoint {
   std::size_t Step = 0;  // index into the printed items
   int BreaksFrom = 0;
