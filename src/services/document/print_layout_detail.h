@@ -87,10 +87,11 @@ int sync_header_rows(const std::vector<RootItem>& Items, const FormatChangeRunne
                      double TextHeight = 0, int From = 0, int To = std::numeric_limits<int>::max());
 
 // The same before the layout: each table with a header row, and no header rows of the writer's
-// nor one given already, gets its header row to repeat, in one change. Only a table whose rows do
-// not fit on a page under it has it taken away again once the layout is read, so the layout runs
-// once for the header rows of a new document, not twice. Returns how many tables changed.
-int give_header_rows_ahead(const std::vector<RootItem>& Items, const FormatChangeRunner& Run);
+// nor one given already, gets its header row to repeat, in one change, but for one whose rows the
+// lines laid out already show not to fit under it on a page of TextHeight. Only a table whose rows
+// do not fit on a page under it has it taken away again once the layout is read, so the layout
+// runs once for the header rows of a new document, not twice. Returns how many tables changed.
+int give_header_rows_ahead(const std::vector<RootItem>& Items, const FormatChangeRunner& Run, double TextHeight);
 
 // The height of a table row's text as laid out, without what a page break inside it adds: the
 // lines of its tallest cell, those of the tables it holds counted. A cell of Table spanning rows

@@ -316,8 +316,9 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
   // Format changes keep every block and frame: the items stay valid through the header rows, the
   // margins and breaks kept and the clearing, and are walked once.
   const std::vector<RootItem> Items = root_items(Document);
+  const PageBand Sheet = page_band(Document);
   if ((FromPosition <= 0 || Memo == nullptr || !Memo->IsValid) &&
-      give_header_rows_ahead(Items, runner_or_plain(Run, Document)) > 0)
+      give_header_rows_ahead(Items, runner_or_plain(Run, Document), Sheet.Height - Sheet.Top - Sheet.Bottom) > 0)
     Document.markContentsDirty(0, Document.characterCount());
   // The whole layout before every change, the clearing too: a layout still running lazily places
   // what follows a changed item from where it stood before the change, and the pages come out

@@ -153,14 +153,17 @@ int sync_header_rows(const std::vector<RootItem>& Items, const FormatChangeRunne
   return int(Changes.size());
 }
 
-int give_header_rows_ahead(const std::vector<RootItem>& Items, const FormatChangeRunner& Run) {
+int give_header_rows_ahead(const std::vector<RootItem>& Items, const FormatChangeRunner& Run, double TextHeight) {
   std::vector<QTextTable*> Changes;
   for (const RootItem& Item : Items) {
     auto* Table = qobject_cast<QTextTable*>(Item.Frame);
     if (Table == nullptr) continue;
     const QTextTableFormat Format = Table->format();
     if (Format.hasProperty(COMPUTED_HEADER_ROWS_PROPERTY) || Format.headerRowCount() > 0) continue;
-    if (has_header_row(*Table)) Changes.push_back(Table);
+    // Lines laid out already show a row too tall to fit under the header: the header given, the
+    // layout of the whole document would run only for it to be taken away again. Lines not laid
+    // out yet count as fitting.
+    if (has_header_row(*Table) && rows_fit_under_header(*Table, TextHeight)) Changes.push_back(Table);
   }
   if (Changes.empty()) return 0;
   Run([&](QTextCursor&) {

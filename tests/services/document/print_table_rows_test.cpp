@@ -551,6 +551,38 @@ TEST_F(TableRowsKeptWhole, ARowTallerThanAPageStaysAsLaidOutAndTheCutRowAfterItS
   }
 }
 
+// A table with a header row whose rows do not all fit on a page under it, one of its short rows
+// cut by a page's foot: the page rules over the text as laid out, then the rows rule, never give
+// the table its header row only to take it away again, a layout of the whole text each time; the
+// row cut still starts the next page whole.
+TEST_F(TableRowsKeptWhole, AHeaderRowThatCannotRepeatIsNotGivenAgainByThePass) {
+  bool IsSpaced = false;
+  for (int Words = 2; Words < 80 && !IsSpaced; Words += 3) {
+    const QString Html = QStringLiteral("<p>%1</p><table border='1' cellpadding='4'>"
+                                        "<tr><td><b>Activity</b></td><td><b>Means</b></td></tr>"
+                                        "<tr><td>Tall</td><td>%2</td></tr>"
+                                        "<tr><td>Activity 2</td><td>%3</td></tr>"
+                                        "<tr><td>Activity 3</td><td>%4</td></tr></table><p>After the plan.</p>")
+                             .arg(shapes::prose(0, Words), shapes::prose(1, 400), shapes::prose(2, 30), shapes::prose(3, 30));
+    std::unique_ptr<QTextDocument> Document = small_pages(Html);
+    Document->pageCount();
+    auto* Table = qobject_cast<QTextTable*>(*Document->rootFrame()->childFrames().begin());
+    ASSERT_NE(Table, nullptr);
+    bool IsGiven = false;
+    QObject Watch;
+    QObject::connect(Document.get(), &QTextDocument::contentsChange, &Watch,
+                     [&] { IsGiven = IsGiven || Table->format().headerRowCount() > 0; });
+    lay_out_pages(*Document);
+    keep_table_rows_whole(*Document);
+    const std::string Name = std::to_string(Words) + " words in front";
+    EXPECT_FALSE(IsGiven) << Name;
+    EXPECT_EQ(Table->format().headerRowCount(), 0) << Name;
+    EXPECT_TRUE(test::split_rows(*Document).empty()) << Name << test::describe(test::split_rows(*Document));
+    IsSpaced = detail::row_space_of(*Table) > 0;
+  }
+  EXPECT_TRUE(IsSpaced) << "a page's foot cuts a short row";
+}
+
 // A table as tall as a page's text, and a pixel taller or shorter, its rows' lines of a line height
 // of their own (none, at least so many pixels, a proportion, exactly so many pixels), behind a
 // title or a plain paragraph that stands further down the page each time: worked out where a page's
