@@ -572,6 +572,26 @@ std::vector<double> plan_spaces(const QTextDocument& Document, const QTextTable&
         page_index_at(Next.End, PageHeight) == NextPage)
       Landing = Next.First - NextPage * Page;
   }
+  // With no such row, a row the layout has across a page's foot tells it: its cells go on at the
+  // next page's top where a row moved there starts, the highest of their lines there standing in
+  // the cell itself, not in a table it holds.
+  for (int Row = HeaderRows; Row < Rows && !Landing; ++Row) {
+    const RowShape& Crossing = Shapes[std::size_t(Row)];
+    if (!Crossing.HasLines) continue;
+    const int Next = page_index_at(Crossing.First, PageHeight) + 1;
+    if (page_index_at(Crossing.End, PageHeight) < Next) continue;
+    std::optional<double> Highest;
+    for (int Column = 0; Column < Table.columns(); ++Column) {
+      const std::optional<QTextTableCell> Cell = own_cell(Table, Row, Column);
+      if (!Cell) continue;
+      std::vector<CellLine> Lines;
+      cell_lines(Document, Cell->begin(), Scale, Lines);
+      for (const CellLine& Line : Lines)
+        if (page_index_at(Line.Top - Origin, PageHeight) == Next && (!Highest || Line.Top - Origin - Next * Page < *Highest))
+          Highest = Line.Top - Origin - Next * Page;
+    }
+    Landing = Highest;
+  }
   const std::optional<double> UsualGap = usual_gap(Table, Shapes, Gaps, Scale);
   const auto foot_of = [&](double Y) { return (page_index_at(Y, PageHeight) + 1) * Page - Band.Bottom; };
   const auto fits_on_a_page = [&](int Row) {

@@ -583,6 +583,36 @@ TEST_F(TableRowsKeptWhole, AHeaderRowThatCannotRepeatIsNotGivenAgainByThePass) {
   EXPECT_TRUE(IsSpaced) << "a page's foot cuts a short row";
 }
 
+// A table whose rows after its first two the layout has across a page's foot, no row at a page's
+// top to tell where a row moved on lands: the rows a page's foot cuts are planned from where the
+// cells go on at the next page's top, all in one change, and none stays cut.
+TEST_F(TableRowsKeptWhole, RowsThatAllCrossAPagesFootAreSpacedInOneChange) {
+  bool IsSeen = false;
+  for (int Words = 30; Words < 120 && !IsSeen; Words += 2) {
+    QString Html = QStringLiteral("<table border='1' cellpadding='4'>");
+    for (int Row = 0; Row < 10; ++Row)
+      Html += QStringLiteral("<tr><td>Activity %1</td><td>%2</td></tr>").arg(Row).arg(shapes::prose(Row, Row < 2 ? 2 : Words + Row % 5));
+    std::unique_ptr<QTextDocument> Document = small_pages(Html + QStringLiteral("</table><p>After the plan.</p>"));
+    lay_out_pages(*Document);
+    auto* Table = qobject_cast<QTextTable*>(*Document->rootFrame()->childFrames().begin());
+    ASSERT_NE(Table, nullptr);
+    // Every row but the first starts on the page the row in front ends on.
+    bool IsAtAPagesTop = false;
+    for (int Row = 1; Row < Table->rows(); ++Row)
+      IsAtAPagesTop = IsAtAPagesTop || row_pages(*Document, *Table, Row, 400).first > row_pages(*Document, *Table, Row - 1, 400).second;
+    if (IsAtAPagesTop || test::split_rows(*Document).size() < 3) continue;
+    IsSeen = true;
+    int Changes = 0;
+    QObject Watch;
+    QObject::connect(Document.get(), &QTextDocument::contentsChange, &Watch, [&Changes] { ++Changes; });
+    keep_table_rows_whole(*Document);
+    const std::string Name = std::to_string(Words) + " words a row";
+    EXPECT_EQ(Changes, 1) << Name;
+    EXPECT_TRUE(test::split_rows(*Document).empty()) << Name << test::describe(test::split_rows(*Document));
+  }
+  EXPECT_TRUE(IsSeen) << "a table whose every row crosses a page's foot";
+}
+
 // A table as tall as a page's text, and a pixel taller or shorter, its rows' lines of a line height
 // of their own (none, at least so many pixels, a proportion, exactly so many pixels), behind a
 // title or a plain paragraph that stands further down the page each time: worked out where a page's
