@@ -584,11 +584,22 @@ std::vector<double> plan_spaces(const QTextDocument& Document, const QTextTable&
     for (int Column = 0; Column < Table.columns(); ++Column) {
       const std::optional<QTextTableCell> Cell = own_cell(Table, Row, Column);
       if (!Cell) continue;
-      std::vector<CellLine> Lines;
-      cell_lines(Document, Cell->begin(), Scale, Lines);
-      for (const CellLine& Line : Lines)
-        if (page_index_at(Line.Top - Origin, PageHeight) == Next && (!Highest || Line.Top - Origin - Next * Page < *Highest))
-          Highest = Line.Top - Origin - Next * Page;
+      std::optional<double> FrameFoot;
+      for (QTextFrame::iterator It = Cell->begin(); !It.atEnd(); ++It) {
+        if (const std::optional<double> Foot = frame_foot(Document, It)) {
+          FrameFoot = Foot;
+          continue;
+        }
+        const QTextBlock Block = It.currentBlock();
+        const QTextLayout* Lines = Block.isValid() ? Block.layout() : nullptr;
+        if (Lines == nullptr || Lines->lineCount() == 0) continue;
+        const double Top = cell_block_top(Document, Block, *Lines, FrameFoot) - Origin;
+        for (int Index = 0; Index < Lines->lineCount(); ++Index) {
+          const double Line = Top + Lines->lineAt(Index).y();
+          if (page_index_at(Line, PageHeight) == Next && (!Highest || Line - Next * Page < *Highest))
+            Highest = Line - Next * Page;
+        }
+      }
     }
     Landing = Highest;
   }
