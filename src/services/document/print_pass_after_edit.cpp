@@ -374,39 +374,63 @@ int PageRulePass::lay_out_after_edit() {
     with_pictures_behind_leap(Reached);
     return Result;
   };
-  // The picture an earlier pass made smaller that the walk reached behind pages moved whole: its
-  // page moved since it was sized, by item.
+  // The picture an earlier pass made smaller that the walk reached behind pages moved whole, by
+  // item: its page moved since it was sized.
   std::optional<std::size_t> MovedPicture;
   // At the step Step, whose break before the printed item Start would not bring the headings
   // together with the picture that follows at the size it has without that break (Alone, placed
-  // from the item First on as Without has it): whether that picture is the one moved with its
-  // page, and sized again where the break leaves it, as a whole pass sizes a picture whose page
-  // moved since it sized it, it stands with them, and what follows stands where it stood. Alone
-  // then holds that size and place. Only a stretch behind a break of the writer's is sized so by
-  // a whole pass, for the first is settled before any picture in it is sized.
+  // from the item First on as Without has it): whether the picture is sized again where the break
+  // leaves it, as a whole pass sizes it, and then stands with them; Alone then holds that size
+  // and place. A whole pass sizes the pictures of a stretch behind a break of the writer's before
+  // the stretches in front are settled; a picture whose page the rules' marks in front (their
+  // breaks, their smaller pictures) then moved gets the first size for where it stands now, the
+  // break above it in place, and keeps it when it stays there and what follows stands where it
+  // stood. So it is for the picture moved with its page, behind such marks.
   const auto sized_again_with_break = [&](std::size_t First, std::size_t Start, std::size_t Step,
                                           const std::vector<BlockPlace>& Without, PictureSizes& Alone) {
     const std::size_t Item = Printed[Step + 1];
     if (MovedPicture != Item) return false;
-    bool IsBehindBreak = false;
-    for (std::size_t At = 1; At <= Printed[Start] && !IsBehindBreak; ++At) IsBehindBreak = opens_stretch(Items, At);
+    // A break of the writer's before the item At or after the block in front: the pass's own do
+    // not count.
+    const auto writers = [](const QTextFormat& Format, QTextFormat::PageBreakFlag Flag) {
+      return (Format.intProperty(QTextFormat::PageBreakPolicy) & ~Format.intProperty(COMPUTED_PAGE_BREAK_PROPERTY) &
+              int(Flag)) != 0;
+    };
+    std::size_t Opener = 0;
+    for (std::size_t At = Printed[Start]; At > 0 && Opener == 0; --At)
+      if ((Items[At].Frame == nullptr &&
+           writers(Items[At].Block.blockFormat(), QTextFormat::PageBreak_AlwaysBefore)) ||
+          (Items[At - 1].Frame == nullptr &&
+           writers(Items[At - 1].Block.blockFormat(), QTextFormat::PageBreak_AlwaysAfter)))
+        Opener = At;
+    // The rules' marks in front of its stretch, as the walk has left them there.
+    bool IsMovedInFront = false;
+    for (std::size_t At = 0; At < Opener && !IsMovedInFront; ++At) {
+      const RootItem& Before = Items[At];
+      IsMovedInFront = Before.Frame != nullptr
+                           ? Before.Frame->frameFormat().hasProperty(COMPUTED_PAGE_BREAK_PROPERTY)
+                           : Before.Block.blockFormat().hasProperty(COMPUTED_PAGE_BREAK_PROPERTY) ||
+                                 (Prediction.picture_of(At) && Prediction.scale_now(At) != 0);
+    }
+    if (!IsMovedInFront) return false;
     const auto Scale = Alone.Scales.find(Item);
     const auto Own = Alone.OwnHeights.find(Item);
-    if (!IsBehindBreak || Scale == Alone.Scales.end() || Own == Alone.OwnHeights.end() || Scale->second <= 0 ||
+    if (Scale == Alone.Scales.end() || Own == Alone.OwnHeights.end() || Scale->second <= 0 ||
         !places_hold(Without, First, Item))
       return false;
     // It kept the first size the rule tries without the break: the size for its new place is
     // the first the rule tries there.
     const QTextBlock& Block = Items[Item].Block;
-    const std::vector<double> Tried = picture_scales(Block, double(Without[Item - First].Top) / 64.0, Own->second, Band);
+    const std::vector<double> Tried =
+        picture_scales(Block, double(Without[Item - First].Top) / 64.0, Own->second, Band);
     if (Tried.empty() || Tried.front() != Scale->second) return false;
     PictureSizes Again = Alone;
     Again.forget_after(Item);
     Again.Scales.erase(Item);
-    const std::optional<std::vector<BlockPlace>> Broken =
-        Prediction.place_all(First, Item, {Printed[Start]}, &Again);
+    const std::optional<std::vector<BlockPlace>> Broken = Prediction.place_all(First, Item, {Printed[Start]}, &Again);
     if (!Broken) return false;
-    const std::vector<double> There = picture_scales(Block, double((*Broken)[Item - First].Top) / 64.0, Own->second, Band);
+    const std::vector<double> There =
+        picture_scales(Block, double((*Broken)[Item - First].Top) / 64.0, Own->second, Band);
     if (There.empty()) return false;
     Again.Scales[Item] = There.front();
     // What follows reads where the picture's paragraph ends: as without the break.
