@@ -204,6 +204,14 @@ const ThemeDefinition& theme_for(const Proposal& Record);
 // at BODY_POINT_SIZE, document margin 0, then typeset_for_print.
 std::unique_ptr<QTextDocument> build_print_document(const Proposal& Record);
 
+// The same copy with its layout held back (QTextDocument::isLayoutEnabled false), for a caller
+// that reads no place in it before the page rules run: every change a laid out copy takes before
+// then (its typesetting, its sheet's size and margins, its tables' header rows) lays the start
+// of it out again, at sizes the next change throws away. The page rules' pass (lay_out_pages and
+// the passes built on it) turns the layout on once the header rows are given, and lays the copy
+// out whole from there.
+std::unique_ptr<QTextDocument> build_unlaid_print_document(const Proposal& Record);
+
 // What the print copy does to the stored text once it is read: editor-only lines removed, then
 // the source's sizes with only the heading size steps cleared (PreserveSourceFormatting) or the
 // export typography. Whatever shows the printed pages runs it on its own copy, so that its line

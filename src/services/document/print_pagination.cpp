@@ -294,6 +294,25 @@ void PageRulePass::write_memo(int FirstChanged) {
 using namespace detail;
 namespace {
 
+// Turns on the layout of a document that had it held back, and lays the document out whole in one
+// pass. Turned on, the layout starts over from the top in steps, each begun again from the last
+// place it noted, so that much of the text is laid out twice; a change to a document whose layout
+// has reached its end is laid out in one pass. So the steps run first with every block hidden,
+// which leaves them the tables' frames and little else, and the whole document, shown again, is
+// then laid out as one change.
+void lay_out_held_back(QTextDocument& Document) {
+  std::vector<QTextBlock> Hidden;
+  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
+    if (!Block.isVisible()) continue;
+    Block.setVisible(false);
+    Hidden.push_back(Block);
+  }
+  Document.setLayoutEnabled(true);
+  Document.pageCount();
+  for (QTextBlock& Block : Hidden) Block.setVisible(true);
+  Document.markContentsDirty(0, Document.characterCount());
+}
+
 
 // RowsSpaced, when given, receives the stretch of the tables the walk gave the spaces of the rows
 // rule, if it gave any (see PageRulePass::RowsSpaced).
@@ -320,6 +339,8 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
   if ((FromPosition <= 0 || Memo == nullptr || !Memo->IsValid) &&
       give_header_rows_ahead(Items, runner_or_plain(Run, Document), Sheet.Height - Sheet.Top - Sheet.Bottom) > 0)
     Document.markContentsDirty(0, Document.characterCount());
+  // A copy handed over with its layout held back is laid out from here, whole, as it now stands.
+  if (!Document.isLayoutEnabled()) lay_out_held_back(Document);
   // The whole layout before every change, the clearing too: a layout still running lazily places
   // what follows a changed item from where it stood before the change, and the pages come out
   // short.

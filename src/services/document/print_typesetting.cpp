@@ -196,9 +196,12 @@ void apply_word_typography(QTextDocument& Document, const ThemeDefinition& Theme
   }
 }
 
-std::unique_ptr<QTextDocument> build_print_document(const Proposal& Record) {
+namespace {
+
+std::unique_ptr<QTextDocument> print_copy(const Proposal& Record, bool HoldsLayout) {
   const ThemeDefinition& Theme = theme_for(Record);
   auto Document = std::make_unique<QTextDocument>();
+  if (HoldsLayout) Document->setLayoutEnabled(false);
   QFont BodyFont(Theme.BodyFontFamily);
   BodyFont.setPointSizeF(BODY_POINT_SIZE);
   Document->setDefaultFont(BodyFont);
@@ -207,6 +210,12 @@ std::unique_ptr<QTextDocument> build_print_document(const Proposal& Record) {
   typeset_for_print(*Document, Record);
   return Document;
 }
+
+}  // namespace
+
+std::unique_ptr<QTextDocument> build_print_document(const Proposal& Record) { return print_copy(Record, false); }
+
+std::unique_ptr<QTextDocument> build_unlaid_print_document(const Proposal& Record) { return print_copy(Record, true); }
 
 void typeset_for_print(QTextDocument& Document, const Proposal& Record) {
   remove_editor_markers(Document);

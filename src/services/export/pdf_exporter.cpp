@@ -36,7 +36,8 @@ void PdfExporter::export_(const Proposal& Record, const QString& FilePath) const
   Writer.setPageMargins(QMarginsF(Record.MarginLeftCm * 10.0, Record.MarginTopCm * 10.0, Record.MarginRightCm * 10.0,
                                   Record.MarginBottomCm * 10.0),
                         QPageLayout::Millimeter);
-  const std::unique_ptr<QTextDocument> Document = print_layout::build_print_document(Record);
+  // Nothing reads the copy's layout before the page rules lay it out on its sheet.
+  const std::unique_ptr<QTextDocument> Document = print_layout::build_unlaid_print_document(Record);
   print_emoji::remove_unprintable_emoji(*Document);
   print_layout::end_at_last_printed_item(*Document);
   QPainter Painter;

@@ -4,6 +4,8 @@
 #include "services/document/frames.h"
 #include "services/document/proposal_text_format.h"
 #include "core/qt_connect.h"
+#include "support/page_rule_state.h"
+#include "support/proposal_shapes.h"
 #include "support/text_documents.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +18,12 @@
 #include <QTextFragment>
 #include <QTextTable>
 #include <QTextCursor>
+#include <QTextFrame>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <ctime>
 #include <tuple>
 
@@ -384,6 +389,48 @@ TEST(PrintCopy, TypesettingLaysALaidOutCopyOutAFewTimesWhateverItsLength) {
   EXPECT_GE(Short, 1);
   EXPECT_LE(Short, 6);
   EXPECT_EQ(layouts_while_typesetting(8), Short);
+}
+
+// Where each item of the root frame stands once laid out: its page and its top on that page.
+QStringList places_of(QTextDocument& Document) {
+  QStringList Places;
+  const double PageHeight = Document.pageSize().height();
+  QAbstractTextDocumentLayout* Layout = Document.documentLayout();
+  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) {
+    const double Top = It.currentFrame() != nullptr ? Layout->frameBoundingRect(It.currentFrame()).top()
+                                                    : Layout->blockBoundingRect(It.currentBlock()).top();
+    const int Page = print_layout::page_index_at(Top, PageHeight);
+    Places << QStringLiteral("%1 at %2").arg(Page).arg(Top - Page * print_layout::as_laid_out(PageHeight), 0, 'g', 12);
+  }
+  return Places;
+}
+
+// The export lays out a copy whose layout it held back until the page rules run (see
+// build_unlaid_print_document). On generated mixes of every piece, pictures on a line of their own
+// among them (now and then one taller than a page, whose line runs past its page's foot), the
+// held-back copy ends with the breaks, picture sizes, pages and places of every item of the copy
+// laid out as it is typeset, both rules run over each.
+TEST(PrintCopy, HeldBackUntilThePageRulesEndsAsTheCopyLaidOutAsItIsTypeset) {
+  QImage Picture(40, 60, QImage::Format_RGB32);
+  Picture.fill(Qt::blue);
+  int Sheets = 0;
+  for (std::uint32_t Seed = 1; Seed <= 12; ++Seed) {
+    shapes::Furniture With;
+    With.Picture = Seed % 4 == 0 ? QStringLiteral("<p><img src='chart.png' width='300' height='1300'></p>")
+                                 : QStringLiteral("<p><img src='chart.png' width='240' height='360'></p>");
+    const Proposal Record = proposal_with(shapes::mixed_proposal_html(Seed, 24, With));
+    const auto laid_out = [&](std::unique_ptr<QTextDocument> Copy) {
+      Copy->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("chart.png")), Picture);
+      print_layout::end_at_last_printed_item(*Copy);
+      print_layout::set_on_sheet(*Copy, Record);
+      print_layout::lay_out_pages_and_rows(*Copy);
+      return test::page_rule_state(*Copy) + places_of(*Copy);
+    };
+    const QStringList Typeset = laid_out(build_print_document(Record));
+    EXPECT_EQ(laid_out(print_layout::build_unlaid_print_document(Record)), Typeset) << "mix " << Seed;
+    Sheets += Typeset.front().toInt();
+  }
+  EXPECT_GT(Sheets, 12 * 4) << "the mixes fill pages";
 }
 
 }  // namespace
