@@ -207,9 +207,9 @@ std::unique_ptr<QTextDocument> build_print_document(const Proposal& Record);
 // The same copy with its layout held back (QTextDocument::isLayoutEnabled false), for a caller
 // that reads no place in it before the page rules run: every change a laid out copy takes before
 // then (its typesetting, its sheet's size and margins, its tables' header rows) lays the start
-// of it out again, at sizes the next change throws away. The page rules' pass (lay_out_pages and
-// the passes built on it) turns the layout on once the header rows are given, and lays the copy
-// out whole from there.
+// of it out again, at sizes the next change throws away. The page rules' pass (lay_out_pages,
+// lay_out_pages_and_rows, paginate_onto_printer) turns the layout on once the header rows are
+// given, and lays the copy out whole from there.
 std::unique_ptr<QTextDocument> build_unlaid_print_document(const Proposal& Record);
 
 // What the print copy does to the stored text once it is read: editor-only lines removed, then
@@ -440,8 +440,9 @@ int refresh_export_contents_numbers(QTextDocument& Document, double PageHeight, 
 // set-up with its margins.
 void set_on_sheet(QTextDocument& Document, const Proposal& Record);
 
-// Lays Document (typeset as build_print_document leaves it, pictures fitted) out in layout
-// pixels (LAYOUT_DPI) on sheet_size_px pages with sheet_margins_px as its root frame's margins,
+// Lays Document (typeset as build_print_document or build_unlaid_print_document leaves it,
+// pictures fitted) out in layout pixels (LAYOUT_DPI) on sheet_size_px pages with sheet_margins_px
+// as its root frame's margins,
 // so that lines and pages break as in the editor's page view, for Device (a printer or a PDF
 // writer with Painter already active on it); applies the page rules of lay_out_pages; writes the Contents numbers of
 // that pagination and paints sheet by sheet,
