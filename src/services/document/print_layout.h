@@ -440,15 +440,14 @@ int refresh_export_contents_numbers(QTextDocument& Document, double PageHeight, 
 // set-up with its margins.
 void set_on_sheet(QTextDocument& Document, const Proposal& Record);
 
-// Lays Document (typeset as build_print_document or build_unlaid_print_document leaves it,
-// pictures fitted) out in layout pixels (LAYOUT_DPI) on sheet_size_px pages with sheet_margins_px
-// as its root frame's margins,
-// so that lines and pages break as in the editor's page view, for Device (a printer or a PDF
-// writer with Painter already active on it); applies the page rules of lay_out_pages; writes the Contents numbers of
-// that pagination and paints sheet by sheet,
-// scaled to the device: the content slice below the header band, then, on every sheet but a
-// cover, the header and footer strips. The sheets end with the last item that prints
-// (sheet_count), and every footer's total is that count. Returns the sheets painted.
+// Lays Document (typeset as build_print_document or build_unlaid_print_document leaves it, pictures
+// fitted) out in layout pixels (LAYOUT_DPI) on sheet_size_px pages with sheet_margins_px as its
+// root frame's margins, so that lines and pages break as in the editor's page view, for Device (a
+// printer or a PDF writer with Painter already active on it); applies the page rules of
+// lay_out_pages; writes the Contents numbers of that pagination and paints sheet by sheet, scaled
+// to the device: the content slice below the header band, then, on every sheet but a cover, the
+// header and footer strips. The sheets end with the last item that prints (sheet_count), and every
+// footer's total is that count. Returns the sheets painted.
 int paginate_onto_printer(QTextDocument& Document, QPagedPaintDevice& Device, QPainter& Painter,
                           const Proposal& Record);
 

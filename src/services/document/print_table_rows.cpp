@@ -79,24 +79,32 @@ std::optional<double> frame_foot(const QTextDocument& Document, const QTextFrame
   return Document.documentLayout()->frameBoundingRect(Frame).bottom();
 }
 
+// Calls Visit with the lines of each block Cell holds itself (not those of a table in it) that
+// has lines, and where they are offset from as the layout places them (cell_block_top).
+template <typename Visitor>
+void each_own_block(const QTextDocument& Document, const QTextTableCell& Cell, Visitor&& Visit) {
+  std::optional<double> FrameFoot;
+  for (QTextFrame::iterator It = Cell.begin(); !It.atEnd(); ++It) {
+    if (const std::optional<double> Foot = frame_foot(Document, It)) {
+      FrameFoot = Foot;
+      continue;
+    }
+    const QTextBlock Block = It.currentBlock();
+    const QTextLayout* Layout = Block.isValid() ? Block.layout() : nullptr;
+    if (Layout == nullptr || Layout->lineCount() == 0) continue;
+    Visit(*Layout, cell_block_top(Document, Block, *Layout, FrameFoot));
+  }
+}
+
 RowLines row_lines(const QTextDocument& Document, const QTextTable& Table, int Row) {
   RowLines Lines;
   for (int Column = 0; Column < Table.columns(); ++Column) {
     const QTextTableCell Cell = Table.cellAt(Row, Column);
     if (Cell.column() != Column) continue;
-    std::optional<double> FrameFoot;
-    for (QTextFrame::iterator It = Cell.begin(); !It.atEnd(); ++It) {
-      if (const std::optional<double> Foot = frame_foot(Document, It)) {
-        FrameFoot = Foot;
-        continue;
-      }
-      const QTextBlock Block = It.currentBlock();
-      const QTextLayout* Layout = Block.isValid() ? Block.layout() : nullptr;
-      if (Layout == nullptr || Layout->lineCount() == 0) continue;
-      const double Top = cell_block_top(Document, Block, *Layout, FrameFoot);
-      Lines.FirstTop = std::min(Lines.FirstTop, Top + Layout->lineAt(0).y());
-      Lines.LastTop = std::max(Lines.LastTop, Top + Layout->lineAt(Layout->lineCount() - 1).y());
-    }
+    each_own_block(Document, Cell, [&](const QTextLayout& Layout, double Top) {
+      Lines.FirstTop = std::min(Lines.FirstTop, Top + Layout.lineAt(0).y());
+      Lines.LastTop = std::max(Lines.LastTop, Top + Layout.lineAt(Layout.lineCount() - 1).y());
+    });
   }
   return Lines;
 }
@@ -584,22 +592,13 @@ std::vector<double> plan_spaces(const QTextDocument& Document, const QTextTable&
     for (int Column = 0; Column < Table.columns(); ++Column) {
       const std::optional<QTextTableCell> Cell = own_cell(Table, Row, Column);
       if (!Cell) continue;
-      std::optional<double> FrameFoot;
-      for (QTextFrame::iterator It = Cell->begin(); !It.atEnd(); ++It) {
-        if (const std::optional<double> Foot = frame_foot(Document, It)) {
-          FrameFoot = Foot;
-          continue;
-        }
-        const QTextBlock Block = It.currentBlock();
-        const QTextLayout* Lines = Block.isValid() ? Block.layout() : nullptr;
-        if (Lines == nullptr || Lines->lineCount() == 0) continue;
-        const double Top = cell_block_top(Document, Block, *Lines, FrameFoot) - Origin;
-        for (int Index = 0; Index < Lines->lineCount(); ++Index) {
-          const double Line = Top + Lines->lineAt(Index).y();
+      each_own_block(Document, *Cell, [&](const QTextLayout& Lines, double Top) {
+        for (int Index = 0; Index < Lines.lineCount(); ++Index) {
+          const double Line = Top - Origin + Lines.lineAt(Index).y();
           if (page_index_at(Line, PageHeight) == Next && (!Highest || Line - Next * Page < *Highest))
             Highest = Line - Next * Page;
         }
-      }
+      });
     }
     Landing = Highest;
   }
