@@ -1,5 +1,6 @@
 #include "services/document/print_layout.h"
 
+#include "core/qt_connect.h"
 #include "models/proposal.h"
 #include "services/document/print_layout_detail.h"
 #include "services/document/print_layout_tracker.h"
@@ -570,8 +571,8 @@ TEST_F(TableRowsKeptWhole, AHeaderRowThatCannotRepeatIsNotGivenAgainByThePass) {
     ASSERT_NE(Table, nullptr);
     bool IsGiven = false;
     QObject Watch;
-    QObject::connect(Document.get(), &QTextDocument::contentsChange, &Watch,
-                     [&] { IsGiven = IsGiven || Table->format().headerRowCount() > 0; });
+    qz::connect(Document.get(), &QTextDocument::contentsChange, &Watch,
+              [&] { IsGiven = IsGiven || Table->format().headerRowCount() > 0; });
     lay_out_pages(*Document);
     keep_table_rows_whole(*Document);
     const std::string Name = std::to_string(Words) + " words in front";
@@ -604,7 +605,7 @@ TEST_F(TableRowsKeptWhole, RowsThatAllCrossAPagesFootAreSpacedInOneChange) {
     IsSeen = true;
     int Changes = 0;
     QObject Watch;
-    QObject::connect(Document.get(), &QTextDocument::contentsChange, &Watch, [&Changes] { ++Changes; });
+    qz::connect(Document.get(), &QTextDocument::contentsChange, &Watch, [&Changes] { ++Changes; });
     keep_table_rows_whole(*Document);
     const std::string Name = std::to_string(Words) + " words a row";
     EXPECT_EQ(Changes, 1) << Name;
