@@ -228,6 +228,14 @@ std::vector<LineSpan> row_pages(QTextDocument& Document, QTextTable& Table) {
   return Rows;
 }
 
+// The page the table tests lay out on: no document margin, 12 pt text, pages 400 px wide and
+// PAGE_HEIGHT high.
+void set_on_test_page(QTextDocument& Document) {
+  Document.setDocumentMargin(0);
+  Document.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 12));
+  Document.setPageSize(QSizeF(400, PAGE_HEIGHT));
+}
+
 // What stands right in front of the table: its bold title, an empty line, or another table.
 enum class InFront { Title, EmptyLine, Table };
 
@@ -236,9 +244,7 @@ enum class InFront { Title, EmptyLine, Table };
 // filler's without a title) and the table.
 std::pair<int, QTextTable*> write_titled_table(QTextDocument& Document, int Fillers, int Rows,
                                                InFront Before = InFront::Title) {
-  Document.setDocumentMargin(0);
-  Document.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 12));
-  Document.setPageSize(QSizeF(400, PAGE_HEIGHT));
+  set_on_test_page(Document);
   QTextCursor Cursor(&Document);
   QTextCharFormat Small;
   Small.setFontPointSize(4);
@@ -349,9 +355,7 @@ TEST(KeepTablesTogether, ATableBehindTheTableThatOpensTheDocumentIsPrintedWholeT
   int Moved = 0;
   for (int Rows = 1; Rows < 30; ++Rows) {
     QTextDocument Document;
-    Document.setDocumentMargin(0);
-    Document.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 12));
-    Document.setPageSize(QSizeF(400, PAGE_HEIGHT));
+    set_on_test_page(Document);
     QTextCursor Cursor(&Document);
     QTextTableFormat Format;
     Format.setCellPadding(4);
