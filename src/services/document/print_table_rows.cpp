@@ -790,12 +790,25 @@ std::optional<double> one_page_height(const QTextDocument& Document, const QText
   if (page_index_at(Box.top(), PageHeight) != page_index_at(First.First, PageHeight) ||
       page_index_at(Box.bottom() - 1, PageHeight) != page_index_at(Last.End, PageHeight))
     return std::nullopt;
-  double Height = (First.First - Box.top()) + (Box.bottom() - Last.End);
+  // Each row's height is rounded as on one page, without the space the rows rule gave it: the
+  // layout makes a row's height a whole number of pixels with that space, and the last row's, when
+  // a page's foot splits it, with the lines it moved on, which stand where the next page's top
+  // puts them. Counted as laid out, the height would follow where the foot cuts the table and what
+  // the rows rule spaced, and the verdict on whether the table fits one page would change with the
+  // very break it decides.
+  const auto rounded = [Scale, Padding = 2 * Table.format().cellPadding()](double Full, double Space) {
+    const double Height = Full + (Padding + Space) * Scale;
+    return std::round(Height) - Height;
+  };
+  const auto one_page_rounding = [&](int Row) { return rounded(Shapes[std::size_t(Row)].Full, 0); };
+  const double LaidFull = Last.Full + (Last.End - Last.First - Last.Depth);
+  double Height = (First.First - Box.top()) + (Box.bottom() - Last.End) - rounded(LaidFull, space_of_row(Table, Rows - 1)) +
+                  one_page_rounding(Rows - 1);
   for (int Row = 0; Row < Rows; ++Row) {
     Height += Shapes[std::size_t(Row)].Depth;
     if (Row + 1 < Rows)
-      Height += (Gaps[std::size_t(Row)] ? *Gaps[std::size_t(Row)] : *UsualGap + rounding_of(Table, Shapes, Row, Scale)) +
-                Shapes[std::size_t(Row) + 1].Lift;
+      Height += (Gaps[std::size_t(Row)] ? *Gaps[std::size_t(Row)] - rounding_of(Table, Shapes, Row, Scale) : *UsualGap) +
+                one_page_rounding(Row) + Shapes[std::size_t(Row) + 1].Lift;
   }
   return Height;
 }
