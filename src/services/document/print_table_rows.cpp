@@ -780,8 +780,6 @@ std::optional<double> one_page_height(const QTextDocument& Document, const QText
     if (!Shapes[std::size_t(Row)].HasLines) return std::nullopt;
   }
   const std::vector<std::optional<double>> Gaps = row_gaps(Table, Shapes, PageHeight, Scale);
-  const std::optional<double> UsualGap = usual_gap(Table, Shapes, Gaps, Scale);
-  if (!UsualGap && Rows > 1) return std::nullopt;
   const QRectF Box = Document.documentLayout()->frameBoundingRect(const_cast<QTextTable*>(&Table));
   const RowShape& First = Shapes.front();
   const RowShape& Last = Shapes.back();
@@ -801,13 +799,29 @@ std::optional<double> one_page_height(const QTextDocument& Document, const QText
     return std::round(Height) - Height;
   };
   const auto one_page_rounding = [&](int Row) { return rounded(Shapes[std::size_t(Row)].Full, 0); };
+  // Under a row's lowest line its gap holds what the line height of its last lines gives them
+  // past their own height (a proportional line height, one of at least so many pixels): the usual
+  // gap is taken without it, so that a gap not known, under a row the foot splits, follows from
+  // that row's own lines and not from rows of other line heights.
+  const auto past_lines = [&](int Row) {
+    const RowShape& Shape = Shapes[std::size_t(Row)];
+    return Shape.Full - Shape.Lift - Shape.Depth;
+  };
+  std::vector<double> Known;
+  for (int Row = 0; Row + 1 < Rows; ++Row)
+    if (const std::optional<double>& Gap = Gaps[std::size_t(Row)])
+      Known.push_back(*Gap - rounding_of(Table, Shapes, Row, Scale) - past_lines(Row));
+  if (Known.empty() && Rows > 1) return std::nullopt;
+  std::nth_element(Known.begin(), Known.begin() + std::ptrdiff_t(Known.size() / 2), Known.end());
+  const double UsualGap = Known.empty() ? 0 : Known[Known.size() / 2];
   const double LaidFull = Last.Full + (Last.End - Last.First - Last.Depth);
   double Height = (First.First - Box.top()) + (Box.bottom() - Last.End) - rounded(LaidFull, space_of_row(Table, Rows - 1)) +
                   one_page_rounding(Rows - 1);
   for (int Row = 0; Row < Rows; ++Row) {
     Height += Shapes[std::size_t(Row)].Depth;
     if (Row + 1 < Rows)
-      Height += (Gaps[std::size_t(Row)] ? *Gaps[std::size_t(Row)] - rounding_of(Table, Shapes, Row, Scale) : *UsualGap) +
+      Height += (Gaps[std::size_t(Row)] ? *Gaps[std::size_t(Row)] - rounding_of(Table, Shapes, Row, Scale)
+                                        : UsualGap + past_lines(Row)) +
                 one_page_rounding(Row) + Shapes[std::size_t(Row) + 1].Lift;
   }
   return Height;

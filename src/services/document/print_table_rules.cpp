@@ -183,8 +183,10 @@ double kept_table_end(const QTextDocument& Document, const QTextTable& Table, do
   // the next page: whether a table near a page's height fits would follow how its rows cross,
   // and the rows rule, which spaces the rows by where the table stands, and the break before the
   // table's title, set by whether it fits, would undo each other. A table that fits on a page
-  // crosses one page's foot at most: its height on one page is then worked out from its rows.
-  if (Height > TextHeight && Crossed == 1)
+  // crosses one page's foot at most: its height on one page is then worked out from its rows,
+  // also where the height above says it fits, for by how the foot cuts its rows that may come
+  // out below its height on one page.
+  if (Crossed == 1)
     if (const std::optional<double> OnePage = one_page_height(Document, Table, PageHeight)) Height = *OnePage;
   if (Height > TextHeight)
     return row_end(Document, Table, Table.rows() > 1 && Table.format().headerRowCount() > 0 ? 1 : 0);

@@ -692,66 +692,85 @@ TEST_F(TableRowsKeptWhole, ATableNearAPagesHeightIsToldFromHowItStandsAtAPagesTo
 }
 
 // A table within a pixel of a page's text height, on pages whose height is no whole number of
-// pixels, behind a line that stands it a little further down each time: the layout makes each
-// row's height a whole number of pixels from where the row starts, while the lines it moves on to
-// the next page stand where that page's top puts them, and the rows rule's spaces are rounded
-// with the rows that hold them. Worked out wherever a page's foot crosses it (its last row too),
-// with the spaces and without, its height on one page is the height the layout gives it at a
-// page's top: whether it fits does not change with where it stands, nor with the break in front
-// of it that the verdict sets.
+// pixels, its rows' text in line heights of their own, behind a line that stands it a little
+// further down each time: the layout makes each row's height a whole number of pixels from where
+// the row starts, while the lines it moves on to the next page stand where that page's top puts
+// them, the rows rule's spaces are rounded with the rows that hold them, and the gap under a row
+// holds what its last lines' line height adds. Worked out wherever a page's foot crosses it (its
+// last row too), with the spaces and without, its height on one page is the height the layout
+// gives it on one page, and the table is kept whole exactly when that fits: the verdict does not
+// change with where the table stands, nor with the break in front of it that it sets.
 TEST_F(TableRowsKeptWhole, ATableAtTheEdgeOfAPageIsAsTallOnOnePageWhereverAPageFootCutsIt) {
   constexpr double PAGE = 400.2;
-  const auto table_html = [](int Spacer) -> QString {
-    QString Html = QStringLiteral("<p>In front.</p><table border='1' cellpadding='4'>");
-    Html += QStringLiteral("<tr><td><p style='line-height:%1px'>x</p></td><td>y</td></tr>").arg(Spacer);
-    for (int Row = 0; Row < 3; ++Row)
-      Html += QStringLiteral("<tr><td>%1</td><td>%2</td></tr>").arg(Row).arg(shapes::prose(Row, 4 + Row * 6));
-    return Html + QStringLiteral("</table><p>After.</p>");
-  };
-  const auto laid_out = [&](int Spacer, double InFront, double Page) {
-    std::unique_ptr<QTextDocument> Document = small_pages(table_html(Spacer));
-    Document->setPageSize(QSizeF(300, Page));
-    QTextBlockFormat Line;
-    Line.setLineHeight(InFront, QTextBlockFormat::FixedHeight);
-    QTextCursor(Document->begin()).setBlockFormat(Line);
-    Document->pageCount();
-    return Document;
-  };
-  const auto table_of = [](const QTextDocument& Document) {
-    return qobject_cast<QTextTable*>(*Document.rootFrame()->childFrames().begin());
-  };
-  const auto box_of = [&](const QTextDocument& Document) {
-    return Document.documentLayout()->frameBoundingRect(table_of(Document));
-  };
-  const detail::PageBand Band = detail::page_band(*laid_out(1, 1, PAGE));
-  const double TextHeight = Band.Height - Band.Top - Band.Bottom;
-  // Its height on one page: laid out on a page taller than it.
-  const auto one_page = [&](int Spacer) { return box_of(*laid_out(Spacer, 1, 10 * PAGE)).height(); };
-  // The tallest spacer with which the table fits in a page's text, measured.
-  int Edge = 0;
-  for (int Spacer = 1; Spacer < 400 && one_page(Spacer) <= TextHeight; ++Spacer) Edge = Spacer;
-  ASSERT_GT(Edge, 1) << "the table fits on a page";
-  for (int Spacer = Edge; Spacer <= Edge + 1; ++Spacer) {
-    const double Whole = one_page(Spacer);
-    const bool Fits = Whole <= TextHeight;
-    ASSERT_LT(std::abs(Whole - TextHeight), 1) << "spacer " << Spacer << ": the table is within a pixel of the page's text";
-    int Crossings = 0;
-    for (double InFront = 1; InFront < PAGE; InFront += 2.3) {
-      for (const bool IsSpaced : {false, true}) {
-        std::unique_ptr<QTextDocument> Document = laid_out(Spacer, InFront, PAGE);
-        if (IsSpaced) keep_table_rows_whole(*Document);
-        const QRectF Box = box_of(*Document);
-        if (page_index_at(Box.bottom() - 1, PAGE) != page_index_at(Box.top(), PAGE) + 1) continue;
-        const std::optional<double> OnePage = detail::one_page_height(*Document, *table_of(*Document), PAGE);
-        if (!OnePage) continue;
-        ++Crossings;
-        const std::string Name = "spacer " + std::to_string(Spacer) + (IsSpaced ? ", spaced," : "") + " behind " +
-                                 std::to_string(InFront) + " px";
-        EXPECT_EQ(*OnePage <= TextHeight, Fits) << Name << ": " << *OnePage << " against " << Whole;
-        EXPECT_NEAR(*OnePage, Whole, 1.0 / 64) << Name;
+  for (const char* LineHeight : {"", "line-height:130%;", "line-height:24px;"}) {
+    const auto table_html = [LineHeight](int Spacer) -> QString {
+      QString Html = QStringLiteral("<p>In front.</p><table border='1' cellpadding='4'>");
+      Html += QStringLiteral("<tr><td><p style='line-height:%1px'>x</p></td><td>y</td></tr>").arg(Spacer);
+      for (int Row = 0; Row < 3; ++Row)
+        Html += QStringLiteral("<tr><td>%1</td><td><p style='%2'>%3</p></td></tr>")
+                    .arg(Row)
+                    .arg(QLatin1String(LineHeight))
+                    .arg(shapes::prose(Row, 4 + Row * 6));
+      return Html + QStringLiteral("</table><p>After.</p>");
+    };
+    const auto laid_out = [&](int Spacer, double InFront, double Page) {
+      std::unique_ptr<QTextDocument> Document = small_pages(table_html(Spacer));
+      Document->setPageSize(QSizeF(300, Page));
+      QTextBlockFormat Line;
+      Line.setLineHeight(InFront, QTextBlockFormat::FixedHeight);
+      QTextCursor(Document->begin()).setBlockFormat(Line);
+      Document->pageCount();
+      return Document;
+    };
+    const auto table_of = [](const QTextDocument& Document) {
+      return qobject_cast<QTextTable*>(*Document.rootFrame()->childFrames().begin());
+    };
+    const auto box_of = [&](const QTextDocument& Document) {
+      return Document.documentLayout()->frameBoundingRect(table_of(Document));
+    };
+    // Where the first row's last lines stand: what the table is kept together up to when it does
+    // not fit on a page.
+    const auto first_row_end = [&](const QTextDocument& Document) {
+      double End = 0;
+      for (int Column = 0; Column < 2; ++Column) {
+        const QTextBlock Block = Document.findBlock(table_of(Document)->cellAt(0, Column).firstPosition());
+        End = std::max(End, Document.documentLayout()->blockBoundingRect(Block).top() +
+                                Block.layout()->lineAt(Block.layout()->lineCount() - 1).y());
       }
+      return End;
+    };
+    const detail::PageBand Band = detail::page_band(*laid_out(1, 1, PAGE));
+    const double TextHeight = Band.Height - Band.Top - Band.Bottom;
+    // Its height on one page: laid out on a page taller than it.
+    const auto one_page = [&](int Spacer) { return box_of(*laid_out(Spacer, 1, 10 * PAGE)).height(); };
+    // The tallest spacer with which the table fits in a page's text, measured.
+    int Edge = 0;
+    for (int Spacer = 1; Spacer < 400 && one_page(Spacer) <= TextHeight; ++Spacer) Edge = Spacer;
+    ASSERT_GT(Edge, 1) << LineHeight << ": the table fits on a page";
+    for (int Spacer = Edge; Spacer <= Edge + 1; ++Spacer) {
+      const double Whole = one_page(Spacer);
+      const bool Fits = Whole <= TextHeight;
+      ASSERT_LT(std::abs(Whole - TextHeight), 2) << LineHeight << " spacer " << Spacer << ": the table is at the edge";
+      int Crossings = 0;
+      for (double InFront = 1; InFront < PAGE; InFront += 1.7) {
+        for (const bool IsSpaced : {false, true}) {
+          std::unique_ptr<QTextDocument> Document = laid_out(Spacer, InFront, PAGE);
+          if (IsSpaced) keep_table_rows_whole(*Document);
+          const QRectF Box = box_of(*Document);
+          if (page_index_at(Box.bottom() - 1, PAGE) != page_index_at(Box.top(), PAGE) + 1) continue;
+          const QTextTable& Table = *table_of(*Document);
+          const std::optional<double> OnePage = detail::one_page_height(*Document, Table, PAGE);
+          if (!OnePage) continue;
+          ++Crossings;
+          const std::string Name = std::string(LineHeight) + " spacer " + std::to_string(Spacer) +
+                                   (IsSpaced ? ", spaced," : "") + " behind " + std::to_string(InFront) + " px";
+          EXPECT_NEAR(*OnePage, Whole, 1.0 / 64) << Name;
+          EXPECT_EQ(detail::kept_table_end(*Document, Table, PAGE, TextHeight) > first_row_end(*Document), Fits)
+              << Name << ": " << *OnePage << " against " << Whole;
+        }
+      }
+      EXPECT_GT(Crossings, 20) << LineHeight << " spacer " << Spacer << ": page feet cross the table";
     }
-    EXPECT_GT(Crossings, 20) << "spacer " << Spacer << ": page feet cross the table";
   }
 }
 
