@@ -110,9 +110,12 @@ double kept_table_end(const QTextDocument& Document, const QTextTable& Table, do
 // them now, and takes away what no longer holds: a table whose spaces were measured where it
 // stands now, for the rows it holds now, is left alone. The steps of all the tables go in one
 // change, after which the layout runs. Changes receives how many tables changed; returns the first
-// position of the first of them and the end of the last, if any.
+// position of the first of them and the end of the last, if any. Everything from the position
+// Settled on stands on its pages as the earlier pass left it, the rule's last steps included: the
+// tables there stand as the rule leaves them, and are read again only once one of its changes
+// moves them.
 std::optional<std::pair<int, int>> keep_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run, int From,
-                                                   int& Changes);
+                                                   int& Changes, int Settled = std::numeric_limits<int>::max());
 
 // Whether the rule leaves Table's rows as they are where it stands now: the spaces it holds were
 // measured there, or it holds none and no row of it that fits on a page stands on two.

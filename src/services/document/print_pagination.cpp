@@ -316,9 +316,11 @@ void lay_out_held_back(QTextDocument& Document) {
 
 // RowsSpaced, when given, receives the stretch of the tables the walk gave the spaces of the rows
 // rule, if it gave any (see PageRulePass::RowsSpaced).
+// SettledAt, when given, receives the position from which the walk after an edit found everything
+// standing on its pages as the earlier pass left it, if it stopped there.
 int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, int FromPosition, PageRuleMemo* Memo,
                        bool Predicts, bool SpacesRows = false, bool HoldsEarlierSpaces = false,
-                       std::optional<std::pair<int, int>>* RowsSpaced = nullptr) {
+                       std::optional<std::pair<int, int>>* RowsSpaced = nullptr, std::optional<int>* SettledAt = nullptr) {
   // The first position the pass changes: the items in front of it keep the places the memo has.
   int FirstChanged = FromPosition;
   QObject Watch;
@@ -401,6 +403,7 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
   const int Changes = IsWalked ? Pass.lay_out_after_edit() : Pass.lay_out_in_rounds();
   if (Memo != nullptr) Pass.write_memo(FirstChanged);
   if (RowsSpaced != nullptr) *RowsSpaced = Pass.RowsSpaced;
+  if (SettledAt != nullptr) *SettledAt = Pass.SettledFrom ? std::optional<int>(item_start(Items[*Pass.SettledFrom])) : std::nullopt;
   return Changes;
 }
 
@@ -421,9 +424,12 @@ namespace {
 
 // WalkSpaced: the stretch of the tables the walk in front gave the spaces of the rule together with
 // a break right before them, if any (see PageRulePass::RowsSpaced).
+// Settled: where the walk in front found everything standing as the earlier pass left it, if it
+// did; the rule leaves the tables from there on as it left them, unless its changes move them.
 int keep_table_rows_whole_with(QTextDocument& Document, const FormatChangeRunner& Run, int FromPosition,
                                PageRuleMemo* Memo, bool SpacesRows,
-                               std::optional<std::pair<int, int>> WalkSpaced = std::nullopt) {
+                               std::optional<std::pair<int, int>> WalkSpaced = std::nullopt,
+                               std::optional<int> Settled = std::nullopt) {
   if (Document.pageSize().height() <= 0) return 0;
   int Changes = 0;
   int From = FromPosition > 0 && Memo != nullptr && Memo->IsValid ? FromPosition : 0;
@@ -447,7 +453,8 @@ int keep_table_rows_whole_with(QTextDocument& Document, const FormatChangeRunner
     RehearsedTables* Kept = Memo != nullptr ? Memo->Tables.get() : nullptr;
     const std::size_t TouchedBefore = Kept != nullptr ? Kept->Touched.size() : 0;
     const int TailBefore = Kept != nullptr ? Kept->UnchangedTail : 0;
-    std::optional<std::pair<int, int>> Spaces = detail::keep_rows_whole(Document, Run, From, Spaced);
+    std::optional<std::pair<int, int>> Spaces =
+        detail::keep_rows_whole(Document, Run, From, Spaced, Settled.value_or(std::numeric_limits<int>::max()));
     // Spaces the walk gave a table together with a break right before it are a change of the rule
     // as much as its own: a whole pass sets that break on the table unspaced, spaces the table
     // here and decides the break again on the table so spaced, which its spaces alone may send on
@@ -479,7 +486,7 @@ int keep_table_rows_whole_with(QTextDocument& Document, const FormatChangeRunner
     const auto [Moved, ChangedTo] = *Spaces;
     if (Memo != nullptr)
       Memo->UnchangedTail = std::min(Memo->UnchangedTail, std::max(Document.characterCount() - ChangedTo, 0));
-    Made += lay_out_pages_with(Document, Run, Moved, Memo, true, SpacesRows && !IsTheWalks, false, &WalkSpaced);
+    Made += lay_out_pages_with(Document, Run, Moved, Memo, true, SpacesRows && !IsTheWalks, false, &WalkSpaced, &Settled);
     Changes += Made;
     From = Moved;
     if (LastRound < Tables) continue;
@@ -510,8 +517,9 @@ int keep_table_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run
 
 int lay_out_pages_and_rows(QTextDocument& Document, const FormatChangeRunner& Run, int FromPosition, PageRuleMemo* Memo) {
   std::optional<std::pair<int, int>> Spaced;
-  const int Changes = lay_out_pages_with(Document, Run, FromPosition, Memo, true, true, true, &Spaced);
-  return Changes + keep_table_rows_whole_with(Document, Run, FromPosition, Memo, true, Spaced);
+  std::optional<int> Settled;
+  const int Changes = lay_out_pages_with(Document, Run, FromPosition, Memo, true, true, true, &Spaced, &Settled);
+  return Changes + keep_table_rows_whole_with(Document, Run, FromPosition, Memo, true, Spaced, Settled);
 }
 
 }  // namespace qz::print_layout

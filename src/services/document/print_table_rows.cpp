@@ -828,7 +828,7 @@ std::optional<double> one_page_height(const QTextDocument& Document, const QText
 }
 
 std::optional<std::pair<int, int>> keep_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run, int From,
-                                                   int& Changes) {
+                                                   int& Changes, int Settled) {
   Changes = 0;
   const double PageHeight = Document.pageSize().height();
   if (PageHeight <= 0) return std::nullopt;
@@ -854,6 +854,8 @@ std::optional<std::pair<int, int>> keep_rows_whole(QTextDocument& Document, cons
     TableSpacing& Spacing = Tables.emplace_back();
     Spacing.Table = Table;
     if (has_spaced_rows(*Table)) Tables.back().KeyBefore = Table->format().property(COMPUTED_ROW_SPACE_KEY_PROPERTY).toByteArray();
+    // Its key is read only before a change that may move it.
+    if (Table->firstPosition() >= Settled) Spacing.Next = TableSpacing::Step::Done;
   }
   // The first table not done takes a step on a layout that holds for it in each round, so the
   // rounds end; the bound only guards against a layout that never settles.
@@ -869,6 +871,10 @@ std::optional<std::pair<int, int>> keep_rows_whole(QTextDocument& Document, cons
       note_walk_cut_short("of the table rows", std::size_t(Bound), IsLogged);
       break;
     }
+    // Where each settled table stands before the change, to tell whether the change moved it.
+    for (TableSpacing& Spacing : Tables)
+      if (Spacing.Key.isEmpty() && Spacing.Next == TableSpacing::Step::Done)
+        Spacing.Key = row_space_key(Document, *Spacing.Table, PageHeight, Band);
     runner()([&](QTextCursor&) {
       for (const std::function<void()>& Change : Steps) Change();
     });
