@@ -374,81 +374,6 @@ int PageRulePass::lay_out_after_edit() {
     with_pictures_behind_leap(Reached);
     return Result;
   };
-  // The picture an earlier pass made smaller that the walk reached behind pages moved whole, by
-  // item: its page moved since it was sized.
-  std::optional<std::size_t> MovedPicture;
-  // At the step Step, whose break before the printed item Start would not bring the headings
-  // together with the picture that follows at the size it has without that break (Alone, placed
-  // from the item First on as Without has it): whether the picture is sized again where the break
-  // leaves it, as a whole pass sizes it, and then stands with them; Alone then holds that size
-  // and place. A whole pass sizes the pictures of a stretch behind a break of the writer's before
-  // the stretches in front are settled; a picture whose page the rules' marks in front (their
-  // breaks, their smaller pictures) then moved gets the first size for where it stands now, the
-  // break above it in place, and keeps it when it stays there and what follows stands where it
-  // stood. So it is for the picture moved with its page, behind such marks.
-  const auto sized_again_with_break = [&](std::size_t First, std::size_t Start, std::size_t Step,
-                                          const std::vector<BlockPlace>& Without, PictureSizes& Alone) {
-    const std::size_t Item = Printed[Step + 1];
-    if (MovedPicture != Item) return false;
-    // A break of the writer's before the item At or after the block in front: the pass's own do
-    // not count.
-    const auto writers = [](const QTextFormat& Format, QTextFormat::PageBreakFlag Flag) {
-      return (Format.intProperty(QTextFormat::PageBreakPolicy) & ~Format.intProperty(COMPUTED_PAGE_BREAK_PROPERTY) &
-              int(Flag)) != 0;
-    };
-    std::size_t Opener = 0;
-    for (std::size_t At = Printed[Start]; At > 0 && Opener == 0; --At)
-      if ((Items[At].Frame == nullptr &&
-           writers(Items[At].Block.blockFormat(), QTextFormat::PageBreak_AlwaysBefore)) ||
-          (Items[At - 1].Frame == nullptr &&
-           writers(Items[At - 1].Block.blockFormat(), QTextFormat::PageBreak_AlwaysAfter)))
-        Opener = At;
-    // The rules' marks in front of its stretch, as the walk has left them there.
-    bool IsMovedInFront = false;
-    for (std::size_t At = 0; At < Opener && !IsMovedInFront; ++At) {
-      const RootItem& Before = Items[At];
-      IsMovedInFront = Before.Frame != nullptr
-                           ? Before.Frame->frameFormat().hasProperty(COMPUTED_PAGE_BREAK_PROPERTY)
-                           : Before.Block.blockFormat().hasProperty(COMPUTED_PAGE_BREAK_PROPERTY) ||
-                                 (Prediction.picture_of(At) && Prediction.scale_now(At) != 0);
-    }
-    if (!IsMovedInFront) return false;
-    const auto Scale = Alone.Scales.find(Item);
-    const auto Own = Alone.OwnHeights.find(Item);
-    if (Scale == Alone.Scales.end() || Own == Alone.OwnHeights.end() || Scale->second <= 0 ||
-        !places_hold(Without, First, Item))
-      return false;
-    // It kept the first size the rule tries without the break: the size for its new place is
-    // the first the rule tries there.
-    const QTextBlock& Block = Items[Item].Block;
-    const std::vector<double> Tried =
-        picture_scales(Block, double(Without[Item - First].Top) / 64.0, Own->second, Band);
-    if (Tried.empty() || Tried.front() != Scale->second) return false;
-    PictureSizes Again = Alone;
-    Again.forget_after(Item);
-    Again.Scales.erase(Item);
-    const std::optional<std::vector<BlockPlace>> Broken = Prediction.place_all(First, Item, {Printed[Start]}, &Again);
-    if (!Broken) return false;
-    const std::vector<double> There =
-        picture_scales(Block, double((*Broken)[Item - First].Top) / 64.0, Own->second, Band);
-    if (There.empty()) return false;
-    Again.Scales[Item] = There.front();
-    // What follows reads where the picture's paragraph ends: as without the break.
-    const bool HasNext = Step + 2 < Printed.size();
-    const std::size_t Last = HasNext ? Printed[Step + 2] : Item;
-    const std::optional<std::vector<BlockPlace>> With = Prediction.place_all(First, Last, {Printed[Start]}, &Again);
-    if (!With) return false;
-    const auto [Page, TextPage, LastLinePage] = predicted_pages(*With, First);
-    if (Page(Step + 1) != TextPage(Step + 1) || Page(Start) != TextPage(Step + 1)) return false;
-    if (HasNext) {
-      PictureSizes Held = Alone;
-      const std::optional<std::vector<BlockPlace>> Before = Prediction.place_all(First, Last, {}, &Held);
-      if (!Before || (*Before)[Last - First].Top != (*With)[Last - First].Top) return false;
-    }
-    Alone.Scales[Item] = There.front();
-    Alone.Places[Item] = Again.Places.at(Item);
-    return true;
-  };
   // At the heading step Index, with earlier breaks before paragraphs in place in front of what it
   // reads (and nothing else the walk would take away there): the breaks the walk would set from
   // there on once those are taken away, the step's own first, worked out from the layout at
@@ -546,7 +471,7 @@ int PageRulePass::lay_out_after_edit() {
         const auto [WithPage, WithTextPage, WithLastLinePage] = predicted_pages(*With, First);
         return WithPage(Start) == WithTextPage(Step + 1);
       };
-      IsBreak = !With || is_together_there() || sized_again_with_break(First, Start, Step, Without->Places, Alone);
+      IsBreak = !With || is_together_there();
       if (IsBreak) break;
     }
     if (!IsBreak) {
@@ -690,7 +615,6 @@ int PageRulePass::lay_out_after_edit() {
         // decided again all the same, with the headings in front of it.
         const std::optional<std::size_t> Step = step_of_next_smaller_picture(item_end(printed(Index)));
         if (!Step) break;
-        MovedPicture = Printed[*Step + 1];
         if (*Step > Index) {
           // The headings right above the picture, none when the item above it is no heading: the
           // walk decides them again from the first on. Every break in front of them stays.

@@ -42,8 +42,11 @@ int PageRulePass::lay_out_in_rounds() {
     bool IsDecided = false;
     std::optional<std::size_t> KeptTry;  // the size it kept, if any
     double BottomOnPage = 0;             // where its paragraph then ended on its page
+    double TopOnPage = 0;                // where its paragraph then started on its page
+    int LanePage = 0;                    // the page its stretch's first item then started on
   };
   struct Lane {
+    std::size_t First = 0;  // its first step
     std::size_t Step = 0;
     std::size_t End = 0;
     std::optional<std::size_t> SetAt;     // a break set last round, before this printed item
@@ -66,7 +69,7 @@ int PageRulePass::lay_out_in_rounds() {
   for (std::size_t Step = Restart.Step; Step + 1 < Printed.size(); ++Step) {
     if (Lanes.empty() || NewStretch[Step]) {
       Lanes.emplace_back();
-      Lanes.back().Step = Step;
+      Lanes.back().First = Lanes.back().Step = Step;
     }
     Lanes.back().End = Step + 1;
   }
@@ -76,6 +79,12 @@ int PageRulePass::lay_out_in_rounds() {
   const auto bottom_on_page = [&](std::size_t Item) {
     return Layout->blockBoundingRect(Items[Item].Block).bottom() - page_of_paragraph(Item) * as_laid_out(PageHeight);
   };
+  const auto top_on_page = [&](std::size_t Item) {
+    return paragraph_top(Item) - page_of_paragraph(Item) * as_laid_out(PageHeight);
+  };
+  // The page the first item of Lane's stretch starts on: the stretches in front move it by whole
+  // pages only, for it opens a page.
+  const auto lane_page = [&](const Lane& Lane) { return page_index_at(top_at(Printed[Lane.First + 1]), PageHeight); };
   std::vector<std::size_t> ToSet;
   std::vector<std::size_t> ToTakeAway;
   std::vector<std::pair<int, double>> ToSize;
@@ -152,15 +161,24 @@ int PageRulePass::lay_out_in_rounds() {
     Lane.IsPictureDone = false;
     Lane.Resizing.reset();
   };
-  // Looks again at the guesses of Lane in order, and stops at one that needs a change: its
-  // picture's page has moved since. Its size for the new page is set in place when it kept the
-  // first size tried before; otherwise the lane goes back to it. When everything in front of the
-  // lane is settled (IsFinal), the guesses in front of that one are settled too. Returns whether
-  // the lane waits for a change.
+  // Looks again at the guesses of Lane in order, and stops at one that needs a change: the
+  // stretches in front moved its picture's page since. Its size for the new page is set in place
+  // when it kept the first size tried before and nothing of its own stretch moved it on its page;
+  // otherwise the lane goes back to it. A page the lane's own changes alone moved it to (its
+  // heading's break, say) needs none: the rule sized it before those, where it stood, as a walk
+  // with everything in front settled sizes it, and the break then keeps the size it found. When
+  // everything in front of the lane is settled (IsFinal), the guesses in front of that one are
+  // settled too. Returns whether the lane waits for a change.
   const auto check_guesses = [&](Lane& Lane, bool IsFinal) {
     for (std::size_t Index = 0; Index < Lane.Guesses.size() && Lane.Guesses[Index].IsDecided;) {
       Guess& G = Lane.Guesses[Index];
-      const int Page = page_of_paragraph(G.Item);
+      const int LaneMoved = lane_page(Lane) - G.LanePage;
+      if (LaneMoved != 0 && top_on_page(G.Item) != G.TopOnPage) {
+        const std::size_t Changes = ToTakeAway.size() + ToSize.size();
+        reopen(Lane, G.Step);
+        return ToTakeAway.size() + ToSize.size() != Changes;
+      }
+      const int Page = LaneMoved == 0 ? G.Page : page_of_paragraph(G.Item);
       // Moved by whole pages: where the picture stands on its page and its own height are as
       // then, only the sizes to try follow the new page.
       const std::vector<double> Scales = Page == G.Page ? std::vector<double>()
@@ -172,6 +190,7 @@ int PageRulePass::lay_out_in_rounds() {
                               picture_stays(Document, Items[G.Item], Band) && bottom_on_page(G.Item) == G.BottomOnPage;
       if (Page == G.Page || (!G.KeptTry && Scales.empty()) || HasItsSize) {
         G.Page = Page;
+        G.LanePage += LaneMoved;
         if (IsFinal && Index == 0) {
           Lane.Guesses.erase(Lane.Guesses.begin());
         } else {
@@ -184,6 +203,7 @@ int PageRulePass::lay_out_in_rounds() {
         // stays and its paragraph ends where it ended on its page.
         ToSize.emplace_back(G.Sizing.Position, Scales.front());
         G.Page = Page;
+        G.LanePage += LaneMoved;
         Lane.Resizing = Index;
         return true;
       }
@@ -281,8 +301,8 @@ int PageRulePass::lay_out_in_rounds() {
             PictureSizing Sizing = picture_sizing(Document, Items[Next], Items[Next - 1], Band);
             Lane.IsSizingGuessed = !IsForGood && Sizing.FollowsPage;
             if (Lane.IsSizingGuessed)
-              Lane.Guesses.push_back(
-                  {Index, Next, page_of_paragraph(Next), Sizing, Sizing.Scales.empty(), std::nullopt, 0.0});
+              Lane.Guesses.push_back({Index, Next, page_of_paragraph(Next), Sizing, Sizing.Scales.empty(), std::nullopt,
+                                      0.0, top_on_page(Next), lane_page(Lane)});
             if (!Sizing.Scales.empty()) {
               ToSize.emplace_back(Sizing.Position, Sizing.Scales.front());
               Lane.Sizing = std::move(Sizing);
