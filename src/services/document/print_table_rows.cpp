@@ -542,6 +542,26 @@ std::optional<double> usual_gap(const QTextTable& Table, const std::vector<RowSh
   return Known[Known.size() / 2];
 }
 
+// The gap under a row, without what the rounding of its height adds, as the table's format sets
+// it: the cell's bottom padding, the borders and the spacing between the cells, and the next
+// cell's top padding. What a table none of whose rows stand on one page with the next, each
+// taller than what a page leaves it, has for a gap to read. Nothing where a cell has paddings of
+// its own, which the table's format does not tell.
+std::optional<double> format_gap(const QTextTable& Table, double Scale) {
+  const QTextTableFormat Format = Table.format();
+  for (int Row = 0; Row < Table.rows(); ++Row) {
+    for (int Column = 0; Column < Table.columns(); ++Column) {
+      const QTextTableCell Cell = Table.cellAt(Row, Column);
+      if (!Cell.isValid() || Cell.row() != Row || Cell.column() != Column) continue;
+      const QTextTableCellFormat CellFormat = Cell.format().toTableCellFormat();
+      if (CellFormat.hasProperty(QTextFormat::TableCellTopPadding) ||
+          own_bottom_padding(CellFormat, Format) != Format.cellPadding())
+        return std::nullopt;
+    }
+  }
+  return (2 * Format.cellPadding() + 2 * Format.border() + Format.cellSpacing()) * Scale;
+}
+
 // The spaces of a table's rows from Split on, worked out from the layout as it stands: Split is
 // the first row the layout has on two pages, every row before it stands where it will stay. The
 // row in front of Split is padded to the page's foot; from there each row's place follows from the
@@ -602,7 +622,8 @@ std::vector<double> plan_spaces(const QTextDocument& Document, const QTextTable&
     }
     Landing = Highest;
   }
-  const std::optional<double> UsualGap = usual_gap(Table, Shapes, Gaps, Scale);
+  std::optional<double> UsualGap = usual_gap(Table, Shapes, Gaps, Scale);
+  if (!UsualGap) UsualGap = format_gap(Table, Scale);
   const auto foot_of = [&](double Y) { return (page_index_at(Y, PageHeight) + 1) * Page - Band.Bottom; };
   const auto fits_on_a_page = [&](int Row) {
     return Header + row_height(Table, Row, Scale) <= TextHeight && is_row_of_its_own(Table, Row) &&
