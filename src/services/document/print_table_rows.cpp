@@ -227,6 +227,11 @@ LayoutUnits in_front_end(const QTextDocument& Document, const QTextTable& Table)
   return InFront.isValid() ? to_layout_units(Document.documentLayout()->blockBoundingRect(InFront).bottom()) : 0;
 }
 
+// The page Table starts on.
+int table_page(const QTextDocument& Document, const QTextTable& Table, double PageHeight) {
+  return page_index_at(Document.documentLayout()->frameBoundingRect(const_cast<QTextTable*>(&Table)).top(), PageHeight);
+}
+
 bool has_spaced_rows(const QTextTable& Table) { return Table.format().hasProperty(COMPUTED_ROW_SPACE_KEY_PROPERTY); }
 
 // Takes the spaces of Table away with its key, as part of a change.
@@ -687,6 +692,8 @@ struct TableSpacing {
   // The table's own spaces sent it on to the next page: its key is written anew, as where it
   // stands now, in its next step.
   bool IsRekeyed = false;
+  // The page the table started on when its last plan read the layout.
+  int PlannedPage = 0;
   std::optional<int> Split;
   int LastPlanned = 0;
   int Rounds = 0;
@@ -764,6 +771,7 @@ void step(const RowRule& Rule, TableSpacing& Spacing, std::vector<std::function<
     return;
   }
   const int Row = *Spacing.Split;
+  Spacing.PlannedPage = table_page(Rule.Document, Table, Rule.PageHeight);
   std::vector<double> Spaces = plan_spaces(Rule.Document, Table, Row, Rule.PageHeight, Rule.Band, Rule.Scale);
   // The row in front taller than a page holds its space in the cells that stand on one page; with
   // none to hold it, the row the foot cuts is left to the layout, and the plan ends there.
@@ -902,16 +910,24 @@ std::optional<std::pair<int, int>> keep_rows_whole(QTextDocument& Document, cons
     Document.pageCount();
     // A table the changes in front of it moved starts again from where it stands now. One that
     // its own spaces sent on to the next page, with what stands in front where it stood, keeps
-    // them: cleared, they would bring it back, and the same spaces would send it on again. Its
-    // key becomes where it stands now, which the same spaces keep.
+    // them: cleared, they would bring it back, and the same spaces would send it on again. So
+    // does one that the space of its first row brought back to an earlier page (a first row
+    // taller than a page, whose cells on one page hold the space, may then start in the room
+    // left at the foot of the page in front): cleared, they would send it on again, and the same
+    // spaces would bring it back. Its key becomes where it stands now, which the same spaces
+    // keep, and its next plan reads the rows from there.
     for (TableSpacing& Spacing : Tables) {
       if (Spacing.Key.isEmpty()) continue;
       const QByteArray Now = row_space_key(Document, *Spacing.Table, PageHeight, Band);
       if (Now == Spacing.Key) continue;
+      const bool IsBroughtBack = space_of_row(*Spacing.Table, 0) > 0 &&
+                                 table_page(Document, *Spacing.Table, PageHeight) < Spacing.PlannedPage;
       if (Spacing.Next == TableSpacing::Step::AfterPlan && in_front_end(Document, *Spacing.Table) == Spacing.InFrontEnd &&
-          sent_on_from(Document, *Spacing.Table, PageHeight)) {
+          (IsBroughtBack || sent_on_from(Document, *Spacing.Table, PageHeight))) {
         Spacing.Key = Now;
         Spacing.IsRekeyed = true;
+        // Brought back, every row stands elsewhere on its page than the plan read it.
+        if (IsBroughtBack) Spacing.LastPlanned = 0;
         continue;
       }
       Spacing.Next = TableSpacing::Step::Read;

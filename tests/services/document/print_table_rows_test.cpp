@@ -774,5 +774,58 @@ TEST_F(TableRowsKeptWhole, ATableAtTheEdgeOfAPageIsAsTallOnOnePageWhereverAPageF
   }
 }
 
+// A table whose first row is taller than a page (one cell holds a long table of its own, the
+// others a line each), behind a paragraph that stands lower each time down to a page's foot. Where
+// the layout sends the table on to the next page, the space the rule gives the first row's short
+// cells may let the table start in the room left at the foot of the page in front: the rule keeps
+// it there and spaces its rows from where they then stand, in a few changes, rather than clearing
+// the space, which sends the table on, and giving it again until its bound. No row that fits on a
+// page stands on two, and a second pass changes nothing.
+TEST_F(TableRowsKeptWhole, ATableBroughtBackAPageByTheSpaceOfItsFirstRowKeepsIt) {
+  QString Nested = QStringLiteral("<table border='1' cellpadding='4' width='100%'>");
+  for (int Row = 0; Row < 16; ++Row)
+    Nested += QStringLiteral("<tr><td>Step %1</td><td>%2</td></tr>").arg(Row).arg(shapes::prose(Row, 6 + Row % 7));
+  Nested += QStringLiteral("</table>");
+  QString Rows = QStringLiteral("<tr><td>Activity 0</td><td>%1</td><td>250<p>%2</p>%3</td></tr>")
+                     .arg(shapes::prose(0, 10), shapes::prose(1, 20), Nested);
+  for (int Row = 1; Row < 8; ++Row)
+    Rows += QStringLiteral("<tr><td>Activity %1</td><td>%2</td><td>%3</td></tr>")
+                .arg(Row)
+                .arg(shapes::prose(Row, 8 + Row * 5))
+                .arg(Row * 250);
+  int BroughtBack = 0;
+  for (int Lines = 8; Lines <= 12; ++Lines) {
+    for (int Margin = 0; Margin < 40; Margin += 2) {
+      QString Html;
+      for (int Line = 0; Line < Lines; ++Line) Html += QStringLiteral("<p>Line %1</p>").arg(Line);
+      Html += QStringLiteral("<p style='margin-bottom:%1px'>The plan follows.</p>").arg(Margin);
+      std::unique_ptr<QTextDocument> Document = small_pages(
+          Html + QStringLiteral("<table border='1' cellpadding='4'>") + Rows + QStringLiteral("</table><p>After the plan.</p>"));
+      Document->pageCount();
+      auto* Table = qobject_cast<QTextTable*>(*Document->rootFrame()->childFrames().begin());
+      ASSERT_NE(Table, nullptr);
+      const auto table_page = [&] { return page_index_at(Document->documentLayout()->frameBoundingRect(Table).top(), 400); };
+      const int Unspaced = table_page();
+      const std::string Name = std::to_string(Lines) + " lines, then the plan's title with a margin of " + std::to_string(Margin);
+      const std::size_t CutShort = walks_cut_short();
+      int Changes = 0;
+      QObject Watch;
+      qz::connect(Document.get(), &QTextDocument::contentsChange, &Watch, [&Changes] { ++Changes; });
+      lay_out_pages(*Document);
+      keep_table_rows_whole(*Document);
+      EXPECT_EQ(walks_cut_short(), CutShort) << Name;
+      EXPECT_LE(Changes, 4) << Name;
+      EXPECT_TRUE(test::split_rows(*Document).empty()) << Name << test::describe(test::split_rows(*Document));
+      if (table_page() < Unspaced) ++BroughtBack;
+      const QStringList Pages = test::page_rule_state(*Document);
+      Changes = 0;
+      keep_table_rows_whole(*Document);
+      EXPECT_EQ(Changes, 0) << Name << ": a second pass";
+      EXPECT_EQ(test::page_rule_state(*Document), Pages) << Name << ": a second pass";
+    }
+  }
+  EXPECT_GT(BroughtBack, 0) << "the space of the first row brings the table back a page";
+}
+
 }  // namespace
 }  // namespace qz::print_layout
