@@ -147,15 +147,19 @@ double space_of_row(const QTextTable& Table, int Row) {
 // later page than that paragraph's last line with no break before it and its first row holds a
 // space: the layout sent the table on, for that row with its space does not fit in the rest of
 // that page, and without it the table may stand there. Nothing otherwise.
+// The page Table starts on.
+int table_page(const QTextDocument& Document, const QTextTable& Table, double PageHeight) {
+  return page_index_at(Document.documentLayout()->frameBoundingRect(const_cast<QTextTable*>(&Table)).top(), PageHeight);
+}
+
 std::optional<QByteArray> sent_on_from(const QTextDocument& Document, const QTextTable& Table, double PageHeight) {
   if (Table.rows() == 0 || space_of_row(Table, 0) <= 0 || breaks_before_table(Table, false)) return std::nullopt;
   const QTextBlock InFront = Document.findBlock(Table.firstPosition() - 1);
   const QTextLayout* Lines = InFront.isValid() ? InFront.layout() : nullptr;
   if (Lines == nullptr || Lines->lineCount() == 0) return std::nullopt;
-  QAbstractTextDocumentLayout* Layout = Document.documentLayout();
-  const QRectF Rect = Layout->blockBoundingRect(InFront);
+  const QRectF Rect = Document.documentLayout()->blockBoundingRect(InFront);
   const int LinePage = page_index_at(Rect.top() + Lines->lineAt(Lines->lineCount() - 1).y(), PageHeight);
-  const int TablePage = page_index_at(Layout->frameBoundingRect(const_cast<QTextTable*>(&Table)).top(), PageHeight);
+  const int TablePage = table_page(Document, Table, PageHeight);
   if (LinePage >= TablePage) return std::nullopt;
   return QByteArray::number(TablePage - LinePage) + ',' +
          QByteArray::number(to_layout_units(Rect.bottom() - LinePage * as_laid_out(PageHeight)));
@@ -225,11 +229,6 @@ bool stands_as_keyed(const QByteArray& Was, const QByteArray& Now) {
 LayoutUnits in_front_end(const QTextDocument& Document, const QTextTable& Table) {
   const QTextBlock InFront = Document.findBlock(Table.firstPosition() - 1);
   return InFront.isValid() ? to_layout_units(Document.documentLayout()->blockBoundingRect(InFront).bottom()) : 0;
-}
-
-// The page Table starts on.
-int table_page(const QTextDocument& Document, const QTextTable& Table, double PageHeight) {
-  return page_index_at(Document.documentLayout()->frameBoundingRect(const_cast<QTextTable*>(&Table)).top(), PageHeight);
 }
 
 bool has_spaced_rows(const QTextTable& Table) { return Table.format().hasProperty(COMPUTED_ROW_SPACE_KEY_PROPERTY); }
@@ -537,11 +536,14 @@ double rounding_of(const QTextTable& Table, const std::vector<RowShape>& Shapes,
 // row's height added to it: a row whose gap is not known (it stands on two pages) would stand that
 // far from the next on one page, with what the rounding of its own height adds. Nothing without a
 // known gap.
+// Beyond, when given, says what a row's own lines add to the gap under it, taken away too.
 std::optional<double> usual_gap(const QTextTable& Table, const std::vector<RowShape>& Shapes,
-                                const std::vector<std::optional<double>>& Gaps, double Scale) {
+                                const std::vector<std::optional<double>>& Gaps, double Scale,
+                                const std::function<double(int)>& Beyond = {}) {
   std::vector<double> Known;
   for (std::size_t Row = 0; Row < Gaps.size(); ++Row)
-    if (Gaps[Row]) Known.push_back(*Gaps[Row] - rounding_of(Table, Shapes, int(Row), Scale));
+    if (Gaps[Row])
+      Known.push_back(*Gaps[Row] - rounding_of(Table, Shapes, int(Row), Scale) - (Beyond ? Beyond(int(Row)) : 0.0));
   if (Known.empty()) return std::nullopt;
   std::nth_element(Known.begin(), Known.begin() + std::ptrdiff_t(Known.size() / 2), Known.end());
   return Known[Known.size() / 2];
@@ -836,13 +838,9 @@ std::optional<double> one_page_height(const QTextDocument& Document, const QText
     const RowShape& Shape = Shapes[std::size_t(Row)];
     return Shape.Full - Shape.Lift - Shape.Depth;
   };
-  std::vector<double> Known;
-  for (int Row = 0; Row + 1 < Rows; ++Row)
-    if (const std::optional<double>& Gap = Gaps[std::size_t(Row)])
-      Known.push_back(*Gap - rounding_of(Table, Shapes, Row, Scale) - past_lines(Row));
-  if (Known.empty() && Rows > 1) return std::nullopt;
-  std::nth_element(Known.begin(), Known.begin() + std::ptrdiff_t(Known.size() / 2), Known.end());
-  const double UsualGap = Known.empty() ? 0 : Known[Known.size() / 2];
+  const std::optional<double> Usual = usual_gap(Table, Shapes, Gaps, Scale, past_lines);
+  if (!Usual && Rows > 1) return std::nullopt;
+  const double UsualGap = Usual.value_or(0);
   const double LaidFull = Last.Full + (Last.End - Last.First - Last.Depth);
   double Height = (First.First - Box.top()) + (Box.bottom() - Last.End) - rounded(LaidFull, space_of_row(Table, Rows - 1)) +
                   one_page_rounding(Rows - 1);
