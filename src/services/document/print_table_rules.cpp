@@ -200,4 +200,16 @@ double kept_table_end(const QTextDocument& Document, const QTextTable& Table, do
   return Last;
 }
 
+bool kept_rows_hold_spaces(const QTextDocument& Document, const QTextTable& Table, double PageHeight, double TextHeight) {
+  if (Table.rows() < 2 || kept_table_end(Document, Table, PageHeight, TextHeight) >= row_end(Document, Table, Table.rows() - 1))
+    return false;
+  const int Kept = Table.format().headerRowCount() > 0 ? 1 : 0;
+  for (int Row = 0; Row <= Kept; ++Row)
+    for (int Column = 0; Column < Table.columns(); ++Column) {
+      const QTextTableCell Cell = Table.cellAt(Row, Column);
+      if (Cell.row() == Row && Cell.format().doubleProperty(COMPUTED_ROW_SPACE_PROPERTY) > 0) return true;
+    }
+  return false;
+}
+
 }  // namespace qz::print_layout::detail
