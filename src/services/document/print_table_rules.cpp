@@ -74,10 +74,14 @@ double row_end(const QTextDocument& Document, const QTextTable& Table, int Row) 
   double End = 0;
   for (int Column = 0; Column < Table.columns(); ++Column) {
     const QTextTableCell Cell = Table.cellAt(Row, Column);
+    bool IsAfterTable = false;
     for (QTextFrame::iterator It = Cell.begin(); !It.atEnd(); ++It) {
       const QTextBlock Block = It.currentBlock();
       const QTextLayout* Lines = Block.isValid() ? Block.layout() : nullptr;
-      if (Lines == nullptr || Lines->lineCount() == 0) continue;
+      // The empty line the layout keeps under a table in a cell prints nothing: the row's padding
+      // may send it on to the next page alone, the row's text still ending above.
+      const bool IsEmptyUnderTable = std::exchange(IsAfterTable, It.currentFrame() != nullptr) && Block.length() <= 1;
+      if (Lines == nullptr || Lines->lineCount() == 0 || IsEmptyUnderTable) continue;
       End = std::max(End, Document.documentLayout()->blockBoundingRect(Block).top() +
                               Lines->lineAt(Lines->lineCount() - 1).y());
     }
