@@ -102,6 +102,9 @@ double row_text_height(const QTextTable& Table, int Row);
 // Where the part of Table ends that stays on one page: its last row when the whole table fits
 // in a page's TextHeight, otherwise the row after its header row, or its first row.
 double kept_table_end(const QTextDocument& Document, const QTextTable& Table, double PageHeight, double TextHeight);
+// Whether Table is taller than a page and the rows kept_table_end keeps on one page hold spaces of
+// the rows rule.
+bool kept_rows_hold_spaces(const QTextDocument& Document, const QTextTable& Table, double PageHeight, double TextHeight);
 
 // ---- Table rows kept whole (print_table_rows.cpp).
 

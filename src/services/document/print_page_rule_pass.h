@@ -194,6 +194,16 @@ struct PageRulePass {
   std::vector<unsigned> TopsRead;
   unsigned LayoutNumber = 1;
 
+  // Items[Item] when it is a table taller than a page whose first rows, those kept on its page,
+  // hold spaces the rows rule measured where it no longer stands: a break in front of it was taken
+  // away, or an edit moved it, since.
+  QTextTable* unsettled_spaced_table(std::size_t Item) {
+    auto* Table = qobject_cast<QTextTable*>(Items[Item].Frame);
+    return Table != nullptr && Table->format().hasProperty(COMPUTED_ROW_SPACE_KEY_PROPERTY) &&
+                   !Prediction.rows_settled(Item) && kept_rows_hold_spaces(Document, *Table, PageHeight, TextHeight)
+               ? Table
+               : nullptr;
+  }
   // keeps_with_next of Items[Item], and of the printed item at Index.
   bool item_keeps_with_next(std::size_t Item) {
     signed char& Known = KeepsWithNext[Item];

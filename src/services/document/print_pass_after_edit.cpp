@@ -754,8 +754,20 @@ int PageRulePass::lay_out_after_edit() {
         HoldsEarlierSpaces && SpacesRows && Table != nullptr &&
         Table->format().hasProperty(COMPUTED_ROW_SPACE_KEY_PROPERTY) && !Prediction.rows_settled(Next))
       Runner([Table](QTextCursor&) { take_row_spaces_away(*Table); });
-    const std::optional<std::size_t> Start = heading_break_start(Index);
+    std::optional<std::size_t> Start = heading_break_start(Index);
     if (!Start) continue;
+    // A long table whose first rows hold spaces the rows rule measured where it stood behind a
+    // break now gone is read without them, as the first pass read it: where it stands now they may
+    // split a row that fits on its page, which the rule would not leave, and keep the break. Should
+    // the break hold without them too, they go back: the break brings the table back to where they
+    // were measured.
+    if (auto* Table = unsettled_spaced_table(Next)) {
+      const RowSpaces Spaces = row_spaces_of(*Table);
+      Runner([Table](QTextCursor&) { take_row_spaces_away(*Table); });
+      Start = heading_break_start(Index);
+      if (!Start) continue;
+      Runner([Table, &Spaces](QTextCursor&) { give_row_spaces(*Table, Spaces); });
+    }
     // A break that would not bring the headings together with their text is set and taken away
     // again: it is left unset. So it is with breaks and pictures set ahead, as long as they all
     // lie behind what the step reads: they stay in place, for the prediction that set them (the

@@ -63,6 +63,9 @@ int PageRulePass::lay_out_in_rounds() {
     // The step at which the layout last did not bear out the breaks set ahead: the lane walks it
     // on without predicting, or it would set and take away the same breaks for ever.
     std::optional<std::size_t> NotBorneOutAt;
+    // The spaces taken away from the table after the step that read them, for that step to read
+    // it without them: they go back should the step set its break all the same.
+    std::optional<std::pair<std::size_t, RowSpaces>> Unspaced;
     bool is_done() const { return Step >= End && !SetAt && !Sizing; }
   };
   std::vector<Lane> Lanes;
@@ -88,6 +91,8 @@ int PageRulePass::lay_out_in_rounds() {
   std::vector<std::size_t> ToSet;
   std::vector<std::size_t> ToTakeAway;
   std::vector<std::pair<int, double>> ToSize;
+  std::vector<QTextTable*> ToUnspace;
+  std::vector<std::pair<QTextTable*, RowSpaces>> ToRespace;
   // Whether a step sees to a heading it keeps with its text.
   const auto keeps_at = [&](std::size_t Index) {
     return keeps_at_step(Index) && !NewStretch[Index];
@@ -222,6 +227,8 @@ int PageRulePass::lay_out_in_rounds() {
     ToSet.clear();
     ToTakeAway.clear();
     ToSize.clear();
+    ToUnspace.clear();
+    ToRespace.clear();
     if (Round == MostRounds) {
       static std::atomic_bool IsLogged{false};
       note_walk_cut_short("in rounds", MostRounds, IsLogged);
@@ -314,12 +321,23 @@ int PageRulePass::lay_out_in_rounds() {
         // Across a break of the writer's nothing comes together.
         if (keeps_at(Index)) {
           if (const std::optional<std::size_t> Start = heading_break_start(Index)) {
+            // Read without the spaces a long table's first rows hold where it no longer stands,
+            // as the walk reads it (see lay_out_after_edit): the step looks again next round.
+            if (auto* Table = unsettled_spaced_table(Next)) {
+              Lane.Unspaced.emplace(Index, row_spaces_of(*Table));
+              ToUnspace.push_back(Table);
+              Waits = true;
+              break;
+            }
             if (!Lane.Predicted.empty()) {
               // The breaks set ahead were predicted without this one.
               take_away_predicted(Lane);
               Waits = true;
               break;
             }
+            if (Lane.Unspaced && Lane.Unspaced->first == Index)
+              ToRespace.emplace_back(qobject_cast<QTextTable*>(Items[Next].Frame), std::move(Lane.Unspaced->second));
+            Lane.Unspaced.reset();
             ToSet.push_back(*Start);
             Lane.SetAt = Start;
             // The breaks that would follow go in with it.
@@ -327,13 +345,14 @@ int PageRulePass::lay_out_in_rounds() {
             for (const auto& Ahead : Lane.Predicted) ToSet.push_back(Ahead.first);
             break;
           }
+          Lane.Unspaced.reset();
         }
         ++Lane.Step;
         Lane.IsPictureDone = false;
       }
       IsSettledSoFar = IsSettledSoFar && !Waits && Lane.is_done() && Lane.Guesses.empty();
     }
-    if (ToSet.empty() && ToTakeAway.empty() && ToSize.empty()) {
+    if (ToSet.empty() && ToTakeAway.empty() && ToSize.empty() && ToUnspace.empty() && ToRespace.empty()) {
       // A picture sized this round, behind stretches settled by then, is looked at again next.
       if (std::all_of(Lanes.begin(), Lanes.end(), [](const auto& L) { return L.Guesses.empty(); })) break;
       continue;
@@ -343,6 +362,8 @@ int PageRulePass::lay_out_in_rounds() {
       for (const std::size_t Start : ToSet) set_computed_break(printed(Start), true, Here);
       for (const std::size_t Start : ToTakeAway) set_computed_break(printed(Start), false, Here);
       for (const auto& [Position, Scale] : ToSize) set_picture_scale(Position, Scale, Here);
+      for (QTextTable* Table : ToUnspace) take_row_spaces_away(*Table);
+      for (auto& [Table, Spaces] : ToRespace) give_row_spaces(*Table, Spaces);
     });
   }
   int Made = 0;

@@ -74,10 +74,14 @@ double row_end(const QTextDocument& Document, const QTextTable& Table, int Row) 
   double End = 0;
   for (int Column = 0; Column < Table.columns(); ++Column) {
     const QTextTableCell Cell = Table.cellAt(Row, Column);
+    bool IsAfterTable = false;
     for (QTextFrame::iterator It = Cell.begin(); !It.atEnd(); ++It) {
       const QTextBlock Block = It.currentBlock();
       const QTextLayout* Lines = Block.isValid() ? Block.layout() : nullptr;
-      if (Lines == nullptr || Lines->lineCount() == 0) continue;
+      // The empty line the layout keeps under a table in a cell prints nothing: the row's padding
+      // may send it on to the next page alone, the row's text still ending above.
+      const bool IsEmptyUnderTable = std::exchange(IsAfterTable, It.currentFrame() != nullptr) && Block.length() <= 1;
+      if (Lines == nullptr || Lines->lineCount() == 0 || IsEmptyUnderTable) continue;
       End = std::max(End, Document.documentLayout()->blockBoundingRect(Block).top() +
                               Lines->lineAt(Lines->lineCount() - 1).y());
     }
@@ -198,6 +202,18 @@ double kept_table_end(const QTextDocument& Document, const QTextTable& Table, do
       (page_index_at(Box.top(), PageHeight) + 1) * as_laid_out(PageHeight) - page_band(Document).Bottom;
   if (Crossed > 0 && Box.top() + Height <= Foot) return Box.top() + Height - (Box.bottom() - Last);
   return Last;
+}
+
+bool kept_rows_hold_spaces(const QTextDocument& Document, const QTextTable& Table, double PageHeight, double TextHeight) {
+  if (Table.rows() < 2 || kept_table_end(Document, Table, PageHeight, TextHeight) >= row_end(Document, Table, Table.rows() - 1))
+    return false;
+  const int Kept = Table.format().headerRowCount() > 0 ? 1 : 0;
+  for (int Row = 0; Row <= Kept; ++Row)
+    for (int Column = 0; Column < Table.columns(); ++Column) {
+      const QTextTableCell Cell = Table.cellAt(Row, Column);
+      if (Cell.row() == Row && Cell.format().doubleProperty(COMPUTED_ROW_SPACE_PROPERTY) > 0) return true;
+    }
+  return false;
 }
 
 }  // namespace qz::print_layout::detail

@@ -6,6 +6,7 @@
 #include "support/proposal_shapes.h"
 #include "support/page_rule_input.h"
 #include "support/page_rule_state.h"
+#include "support/table_row_pages.h"
 #include "support/test_paths.h"
 #include "services/document/clone.h"
 #include "services/document/print_layout_detail.h"
@@ -1144,6 +1145,50 @@ TEST(PageRuleTracker, EditsInsideATablesCellsLeaveTheRowSpacesAndPagesOfAWholePa
   keep_table_rows_whole(Document);
   EXPECT_EQ(AfterEdits, test::page_rule_state(Document));
   EXPECT_DOUBLE_EQ(Spaces, detail::row_space_of(*Table));
+}
+
+// Two long tables one after the other, headings behind them, on a short page with wide margins;
+// with a break of the writer's at the end (WithWritersBreak) or without. The second table's first
+// row does not fit after the first table unspaced, so the page rules break before it; once the
+// rows rule spaces the first table, the second starts where its first row fits, and the break
+// goes. Spaced where it stood after the break, that row holds a space that no longer fits there.
+std::unique_ptr<test::page_rule_input::Built> two_long_tables(bool WithWritersBreak) {
+  const QByteArray Bytes = QByteArray::fromHex(WithWritersBreak ? "8f8f0808083f086c0b01" : "8f8f0808083f086c");
+  test::page_rule_input::Bytes In(reinterpret_cast<const std::uint8_t*>(Bytes.constData()), std::size_t(Bytes.size()));
+  return test::page_rule_input::read_proposal(In, test::page_rule_input::OFFICE_FAMILIES);
+}
+
+// A table the rows rule spaced behind a break that the pass over its new place takes away is read
+// without those spaces, as the first pass read it: they would split its first row where it stands
+// now and keep the break. So the pages in front of a break of the writer's, decided in rounds, are
+// those of the walk over one stretch, the rows of both tables whole, the whole pass and the rules
+// run one after the other alike.
+TEST(PageRuleTracker, ASpaceSetBehindABreakTakenAwayKeepsNoBreakBeforeALongTable) {
+  std::vector<QStringList> Tables;
+  for (const bool WithWritersBreak : {false, true}) {
+    for (const bool IsTogether : {true, false}) {
+      const std::unique_ptr<test::page_rule_input::Built> Made = two_long_tables(WithWritersBreak);
+      QTextDocument& Document = *Made->Document;
+      if (IsTogether) {
+        lay_out_pages_and_rows(Document);
+      } else {
+        lay_out_pages(Document);
+        keep_table_rows_whole(Document);
+      }
+      EXPECT_TRUE(test::split_rows(Document).empty()) << WithWritersBreak << IsTogether;
+      QStringList Lines;
+      for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It)
+        if (QTextFrame* Table = It.currentFrame())
+          Lines << QStringLiteral("%1 at %2, %3")
+                       .arg(Table->firstPosition())
+                       .arg(Document.documentLayout()->frameBoundingRect(Table).top())
+                       .arg(detail::breaks_before_table(*Table, false));
+      ASSERT_EQ(Lines.size(), 2);
+      Tables.push_back(Lines);
+    }
+  }
+  for (const QStringList& Lines : Tables) EXPECT_EQ(Lines, Tables.front());
+  EXPECT_TRUE(Tables.front()[1].endsWith(QStringLiteral(", 0"))) << Tables.front()[1].toStdString();
 }
 
 // Every input in the fuzz target's seeds, those it found faults with among them, replayed as the

@@ -774,6 +774,47 @@ TEST_F(TableRowsKeptWhole, ATableAtTheEdgeOfAPageIsAsTallOnOnePageWhereverAPageF
   }
 }
 
+// A table taller than a page whose first row's first cell ends with a table of its own, at the
+// top of a page, its first row padded below more and more, down to where the padding sends the
+// empty line the layout keeps under that inner table on to the next page. That line prints
+// nothing: the part of the table kept on its page, its first row, still ends on the first page,
+// where every line of text the row holds stands, so a break before the table keeps that row
+// together, and the page rules do not take it away again.
+TEST_F(TableRowsKeptWhole, TheEmptyLineUnderATableThatEndsACellIsNotKeptWithTheFirstRow) {
+  QString Html = QStringLiteral("<table border='1' cellpadding='2'><tr><td><p>Step plan</p><table border='1'>");
+  for (int Row = 0; Row < 4; ++Row) Html += QStringLiteral("<tr><td>Step %1</td></tr>").arg(Row);
+  Html += QStringLiteral("</table></td><td>%1</td></tr>").arg(shapes::prose(0, 3));
+  for (int Row = 1; Row < 30; ++Row)
+    Html += QStringLiteral("<tr><td>Activity %1</td><td>%2</td></tr>").arg(Row).arg(shapes::prose(Row, 4));
+  std::unique_ptr<QTextDocument> Document = small_pages(Html + QStringLiteral("</table><p>After.</p>"));
+  Document->pageCount();
+  auto* Table = qobject_cast<QTextTable*>(*Document->rootFrame()->childFrames().begin());
+  ASSERT_NE(Table, nullptr);
+  const detail::PageBand Band = detail::page_band(*Document);
+  const double TextHeight = Band.Height - Band.Top - Band.Bottom;
+  const QTextTableCell First = Table->cellAt(0, 0);
+  QTextFrame* Inner = nullptr;
+  for (QTextFrame::iterator It = First.begin(); !It.atEnd() && Inner == nullptr; ++It) Inner = It.currentFrame();
+  ASSERT_NE(Inner, nullptr);
+  int Moved = 0;
+  for (double Padding = 2; Padding < 300; Padding += 3) {
+    for (int Column = 0; Column < Table->columns(); ++Column) {
+      QTextTableCellFormat Format = Table->cellAt(0, Column).format().toTableCellFormat();
+      Format.setBottomPadding(Padding);
+      Table->cellAt(0, Column).setFormat(Format);
+    }
+    Document->pageCount();
+    const QTextBlock Under = Document->findBlock(First.lastPosition());
+    const double UnderTop = Document->documentLayout()->blockBoundingRect(Under).top() + Under.layout()->lineAt(0).y();
+    // The inner table, and so every line of the row, stays on the first page.
+    if (page_index_at(Document->documentLayout()->frameBoundingRect(Inner).bottom() - 1, 400) != 0) break;
+    if (page_index_at(UnderTop, 400) == 0) continue;
+    ++Moved;
+    EXPECT_EQ(page_index_at(detail::kept_table_end(*Document, *Table, 400, TextHeight), 400), 0) << Padding;
+  }
+  EXPECT_GT(Moved, 0) << "a padding sends the line under the inner table on";
+}
+
 // A table whose first row is taller than a page (one cell holds a long table of its own, the
 // others a line each), behind a paragraph that stands lower each time down to a page's foot. Where
 // the layout sends the table on to the next page, the space the rule gives the first row's short
