@@ -109,6 +109,13 @@ RowLines row_lines(const QTextDocument& Document, const QTextTable& Table, int R
   return Lines;
 }
 
+// Where the first line of Row stands, nothing for a row without lines.
+std::optional<LayoutUnits> first_line_top(const QTextDocument& Document, const QTextTable& Table, int Row) {
+  const RowLines Lines = row_lines(Document, Table, Row);
+  if (!Lines.has_lines()) return std::nullopt;
+  return to_layout_units(Lines.FirstTop);
+}
+
 // A row's height on a page of its own: its tallest cell's lines, the cells' padding and the
 // table's borders.
 double row_height(const QTextTable& Table, int Row, double Scale) {
@@ -698,6 +705,10 @@ struct TableSpacing {
   int PlannedPage = 0;
   std::optional<int> Split;
   int LastPlanned = 0;
+  // Where the first line of the row in front of the last row planned stood when the plan read it,
+  // and the row planned a second time, if one was.
+  std::optional<LayoutUnits> InFrontTop;
+  int PlannedAgain = -1;
   int Rounds = 0;
   bool IsKeyed = false;
   // The key the table held before the rule, empty for a table without spaces.
@@ -746,6 +757,7 @@ void step(const RowRule& Rule, TableSpacing& Spacing, std::vector<std::function<
       }
       Spacing.Split = split_from(0);
       Spacing.Rounds = 0;
+      Spacing.PlannedAgain = -1;
       Spacing.IsKeyed = false;
       if (!WasSpaced && !Spacing.Split) {
         Spacing.Next = TableSpacing::Step::Done;
@@ -761,9 +773,24 @@ void step(const RowRule& Rule, TableSpacing& Spacing, std::vector<std::function<
     case TableSpacing::Step::AfterClear:
       Spacing.Split = split_from(0);
       break;
-    case TableSpacing::Step::AfterPlan:
-      Spacing.Split = split_from(Spacing.LastPlanned + 1);
+    case TableSpacing::Step::AfterPlan: {
+      // A plan whose row still stands on two pages read rows in front of it that its own change
+      // then moved (the space a row taller than a page gives the cells of it that stand on one
+      // page may move that row on to the next page, and the rows after it with it): the row is
+      // planned once more where it now stands. Once only, so that rows the layout moves back and
+      // forth under the plans do not take a layout a round up to the bound. Where the rows in
+      // front stand as the plan read them, its space did not move the row and no more of it
+      // would (every cell of the row in front crosses a page): the plans go on after it.
+      const int Last = Spacing.LastPlanned;
+      Spacing.Split = split_from(Last);
+      const bool IsMovedUnder = Spacing.Split == Last && first_line_top(Rule.Document, Table, Last - 1) != Spacing.InFrontTop;
+      if (IsMovedUnder && Spacing.PlannedAgain != Last) {
+        Spacing.PlannedAgain = Last;
+      } else if (Spacing.Split == Last) {
+        Spacing.Split = split_from(Last + 1);
+      }
       break;
+    }
   }
   // All the spaces a plan can work out go in at once, so the layout runs once for them; the
   // layout then shows whether each row stands whole, and a row a plan could not place starts the
@@ -793,6 +820,7 @@ void step(const RowRule& Rule, TableSpacing& Spacing, std::vector<std::function<
     Table.setFormat(Format);
   });
   Spacing.LastPlanned = Row;
+  Spacing.InFrontTop = first_line_top(Rule.Document, Table, Row - 1);
   ++Spacing.Rounds;
   Spacing.Next = TableSpacing::Step::AfterPlan;
 }
