@@ -339,6 +339,10 @@ struct RowShape {
   double Full = 0;
 };
 
+// Under a row's lowest line its gap holds what the line height of its last lines gives them past
+// their own height (a proportional line height, one of at least so many pixels).
+double past_lines(const RowShape& Shape) { return Shape.Full - Shape.Lift - Shape.Depth; }
+
 struct CellLine {
   double Top;
   double Height;
@@ -636,7 +640,11 @@ std::vector<double> plan_spaces(const QTextDocument& Document, const QTextTable&
     }
     Landing = Highest;
   }
-  std::optional<double> UsualGap = usual_gap(Table, Shapes, Gaps, Scale);
+  // The gap under a row whose gap is not known follows from that row's own lines, as on one page
+  // (one_page_height): the usual gap is taken without what each row's last lines add under them,
+  // and so is the gap the table's format sets, and the row's own is added back.
+  const auto past_lines_of = [&Shapes](int Row) { return past_lines(Shapes[std::size_t(Row)]); };
+  std::optional<double> UsualGap = usual_gap(Table, Shapes, Gaps, Scale, past_lines_of);
   if (!UsualGap) UsualGap = format_gap(Table, Scale);
   const auto foot_of = [&](double Y) { return (page_index_at(Y, PageHeight) + 1) * Page - Band.Bottom; };
   const auto fits_on_a_page = [&](int Row) {
@@ -664,7 +672,7 @@ std::vector<double> plan_spaces(const QTextDocument& Document, const QTextTable&
     const RowShape& This = Shapes[std::size_t(Row)];
     const RowShape& Next = Shapes[std::size_t(Row + 1)];
     std::optional<double> Gap = Gaps[std::size_t(Row)];
-    if (!Gap && UsualGap) Gap = *UsualGap + rounding_of(Table, Shapes, Row, Scale);
+    if (!Gap && UsualGap) Gap = *UsualGap + past_lines(This) + rounding_of(Table, Shapes, Row, Scale);
     if (!This.HasLines || !Next.HasLines || !Gap) break;
     const double Foot = foot_of(Y);
     const double NextY = Y + This.Depth + *Gap + Next.Lift;
@@ -858,15 +866,11 @@ std::optional<double> one_page_height(const QTextDocument& Document, const QText
     return std::round(Height) - Height;
   };
   const auto one_page_rounding = [&](int Row) { return rounded(Shapes[std::size_t(Row)].Full, 0); };
-  // Under a row's lowest line its gap holds what the line height of its last lines gives them
-  // past their own height (a proportional line height, one of at least so many pixels): the usual
-  // gap is taken without it, so that a gap not known, under a row the foot splits, follows from
-  // that row's own lines and not from rows of other line heights.
-  const auto past_lines = [&](int Row) {
-    const RowShape& Shape = Shapes[std::size_t(Row)];
-    return Shape.Full - Shape.Lift - Shape.Depth;
-  };
-  const std::optional<double> Usual = usual_gap(Table, Shapes, Gaps, Scale, past_lines);
+  // The usual gap is taken without what each row's last lines add under them (past_lines), so
+  // that a gap not known, under a row the foot splits, follows from that row's own lines and not
+  // from rows of other line heights.
+  const auto past_lines_of = [&Shapes](int Row) { return past_lines(Shapes[std::size_t(Row)]); };
+  const std::optional<double> Usual = usual_gap(Table, Shapes, Gaps, Scale, past_lines_of);
   if (!Usual && Rows > 1) return std::nullopt;
   const double UsualGap = Usual.value_or(0);
   const double LaidFull = Last.Full + (Last.End - Last.First - Last.Depth);
@@ -876,7 +880,7 @@ std::optional<double> one_page_height(const QTextDocument& Document, const QText
     Height += Shapes[std::size_t(Row)].Depth;
     if (Row + 1 < Rows)
       Height += (Gaps[std::size_t(Row)] ? *Gaps[std::size_t(Row)] - rounding_of(Table, Shapes, Row, Scale)
-                                        : UsualGap + past_lines(Row)) +
+                                        : UsualGap + past_lines_of(Row)) +
                 one_page_rounding(Row) + Shapes[std::size_t(Row) + 1].Lift;
   }
   return Height;

@@ -928,5 +928,63 @@ TEST_F(TableRowsKeptWhole, ARowThatATallRowsSpaceLeftCutIsPlannedAgainWhereItThe
   EXPECT_GT(CutAfterTall, 0) << "a page's foot cuts a row after a row taller than a page";
 }
 
+// Tables whose rows mix paragraphs of a line height of their own (a proportion, at least so many
+// pixels) with plain ones, behind a line that stands them a little lower each time: where the
+// plan works out where the rows after a cut one stand, the gap under a row it cannot read (one a
+// page's foot cuts) follows from that row's own lines, not from rows of other line heights. So the
+// first plan's spaces keep every row they place whole, not leaving one cut for a later plan and
+// another layout of the text behind it; and at the end no row that fits on a page stands on two.
+TEST_F(TableRowsKeptWhole, TheFirstPlanKeepsWholeTheRowsItPlacesWhateverTheirLineHeights) {
+  struct Case {
+    const char* LineHeight;
+    // Which rows hold the paragraphs of that line height.
+    int Every;
+  };
+  const Case Cases[] = {{"line-height:130%;", 2}, {"line-height:130%;", 3}, {"line-height:24px;", 2}};
+  for (const Case& C : Cases) {
+    int Planned = 0;
+    for (int Words = 4; Words <= 16; Words += 4) {
+      for (int InFront = 1; InFront < 400; InFront += 5) {
+        QString Html = QStringLiteral("<p>The plan follows.</p><table border='1' cellpadding='4'>");
+        for (int Row = 0; Row < 12; ++Row)
+          Html += QStringLiteral("<tr><td>Activity %1</td><td><p style='%2'>%3</p></td></tr>")
+                      .arg(Row)
+                      .arg(Row % C.Every == 1 ? QString::fromLatin1(C.LineHeight) : QString())
+                      .arg(shapes::prose(Row, Words + (Row * 7) % 13));
+        std::unique_ptr<QTextDocument> Document = small_pages(Html + QStringLiteral("</table><p>After the plan.</p>"));
+        QTextBlockFormat Line;
+        Line.setLineHeight(InFront, QTextBlockFormat::FixedHeight);
+        QTextCursor(Document->begin()).setBlockFormat(Line);
+        Document->pageCount();
+        auto* Table = qobject_cast<QTextTable*>(*Document->rootFrame()->childFrames().begin());
+        ASSERT_NE(Table, nullptr);
+        const std::string Name = std::string(C.LineHeight) + " every " + std::to_string(C.Every) + " rows, " +
+                                 std::to_string(Words) + " words, behind " + std::to_string(InFront) + " px";
+        bool IsPlanned = false;
+        const FormatChangeRunner Watch = [&](const std::function<void(QTextCursor&)>& Change) {
+          QTextCursor Cursor(Document.get());
+          Cursor.beginEditBlock();
+          Change(Cursor);
+          Cursor.endEditBlock();
+          if (IsPlanned) return;
+          int LastSpaced = -1;
+          for (int Row = 0; Row < Table->rows(); ++Row)
+            if (Table->cellAt(Row, 0).format().doubleProperty(COMPUTED_ROW_SPACE_PROPERTY) > 0) LastSpaced = Row;
+          if (LastSpaced < 0) return;
+          IsPlanned = true;
+          ++Planned;
+          Document->pageCount();
+          for (const test::SplitRow& Cut : test::split_rows(*Document))
+            EXPECT_TRUE(Cut.Row == 0 || Cut.Row > LastSpaced + 1)
+                << Name << ": the first plan spaced rows up to " << LastSpaced << " and left row " << Cut.Row << " cut";
+        };
+        keep_table_rows_whole(*Document, Watch);
+        EXPECT_TRUE(test::split_rows(*Document).empty()) << Name << ": " << test::describe(test::split_rows(*Document));
+      }
+    }
+    EXPECT_GT(Planned, 100) << C.LineHeight << " every " << C.Every << " rows: page feet cut rows";
+  }
+}
+
 }  // namespace
 }  // namespace qz::print_layout
