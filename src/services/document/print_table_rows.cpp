@@ -109,6 +109,13 @@ RowLines row_lines(const QTextDocument& Document, const QTextTable& Table, int R
   return Lines;
 }
 
+// Where the first line of Row stands, nothing for a row without lines.
+std::optional<LayoutUnits> first_line_top(const QTextDocument& Document, const QTextTable& Table, int Row) {
+  const RowLines Lines = row_lines(Document, Table, Row);
+  if (!Lines.has_lines()) return std::nullopt;
+  return to_layout_units(Lines.FirstTop);
+}
+
 // A row's height on a page of its own: its tallest cell's lines, the cells' padding and the
 // table's borders.
 double row_height(const QTextTable& Table, int Row, double Scale) {
@@ -331,6 +338,10 @@ struct RowShape {
   // row's height.
   double Full = 0;
 };
+
+// Under a row's lowest line its gap holds what the line height of its last lines gives them past
+// their own height (a proportional line height, one of at least so many pixels).
+double past_lines(const RowShape& Shape) { return Shape.Full - Shape.Lift - Shape.Depth; }
 
 struct CellLine {
   double Top;
@@ -629,7 +640,11 @@ std::vector<double> plan_spaces(const QTextDocument& Document, const QTextTable&
     }
     Landing = Highest;
   }
-  std::optional<double> UsualGap = usual_gap(Table, Shapes, Gaps, Scale);
+  // The gap under a row whose gap is not known follows from that row's own lines, as on one page
+  // (one_page_height): the usual gap is taken without what each row's last lines add under them,
+  // and so is the gap the table's format sets, and the row's own is added back.
+  const auto past_lines_of = [&Shapes](int Row) { return past_lines(Shapes[std::size_t(Row)]); };
+  std::optional<double> UsualGap = usual_gap(Table, Shapes, Gaps, Scale, past_lines_of);
   if (!UsualGap) UsualGap = format_gap(Table, Scale);
   const auto foot_of = [&](double Y) { return (page_index_at(Y, PageHeight) + 1) * Page - Band.Bottom; };
   const auto fits_on_a_page = [&](int Row) {
@@ -657,7 +672,7 @@ std::vector<double> plan_spaces(const QTextDocument& Document, const QTextTable&
     const RowShape& This = Shapes[std::size_t(Row)];
     const RowShape& Next = Shapes[std::size_t(Row + 1)];
     std::optional<double> Gap = Gaps[std::size_t(Row)];
-    if (!Gap && UsualGap) Gap = *UsualGap + rounding_of(Table, Shapes, Row, Scale);
+    if (!Gap && UsualGap) Gap = *UsualGap + past_lines(This) + rounding_of(Table, Shapes, Row, Scale);
     if (!This.HasLines || !Next.HasLines || !Gap) break;
     const double Foot = foot_of(Y);
     const double NextY = Y + This.Depth + *Gap + Next.Lift;
@@ -698,6 +713,10 @@ struct TableSpacing {
   int PlannedPage = 0;
   std::optional<int> Split;
   int LastPlanned = 0;
+  // Where the first line of the row in front of the last row planned stood when the plan read it,
+  // and the row planned a second time, if one was.
+  std::optional<LayoutUnits> InFrontTop;
+  int PlannedAgain = -1;
   int Rounds = 0;
   bool IsKeyed = false;
   // The key the table held before the rule, empty for a table without spaces.
@@ -746,6 +765,7 @@ void step(const RowRule& Rule, TableSpacing& Spacing, std::vector<std::function<
       }
       Spacing.Split = split_from(0);
       Spacing.Rounds = 0;
+      Spacing.PlannedAgain = -1;
       Spacing.IsKeyed = false;
       if (!WasSpaced && !Spacing.Split) {
         Spacing.Next = TableSpacing::Step::Done;
@@ -761,9 +781,24 @@ void step(const RowRule& Rule, TableSpacing& Spacing, std::vector<std::function<
     case TableSpacing::Step::AfterClear:
       Spacing.Split = split_from(0);
       break;
-    case TableSpacing::Step::AfterPlan:
-      Spacing.Split = split_from(Spacing.LastPlanned + 1);
+    case TableSpacing::Step::AfterPlan: {
+      // A plan whose row still stands on two pages read rows in front of it that its own change
+      // then moved (the space a row taller than a page gives the cells of it that stand on one
+      // page may move that row on to the next page, and the rows after it with it): the row is
+      // planned once more where it now stands. Once only, so that rows the layout moves back and
+      // forth under the plans do not take a layout a round up to the bound. Where the rows in
+      // front stand as the plan read them, its space did not move the row and no more of it
+      // would (every cell of the row in front crosses a page): the plans go on after it.
+      const int Last = Spacing.LastPlanned;
+      Spacing.Split = split_from(Last);
+      const bool IsMovedUnder = Spacing.Split == Last && first_line_top(Rule.Document, Table, Last - 1) != Spacing.InFrontTop;
+      if (IsMovedUnder && Spacing.PlannedAgain != Last) {
+        Spacing.PlannedAgain = Last;
+      } else if (Spacing.Split == Last) {
+        Spacing.Split = split_from(Last + 1);
+      }
       break;
+    }
   }
   // All the spaces a plan can work out go in at once, so the layout runs once for them; the
   // layout then shows whether each row stands whole, and a row a plan could not place starts the
@@ -793,6 +828,7 @@ void step(const RowRule& Rule, TableSpacing& Spacing, std::vector<std::function<
     Table.setFormat(Format);
   });
   Spacing.LastPlanned = Row;
+  Spacing.InFrontTop = first_line_top(Rule.Document, Table, Row - 1);
   ++Spacing.Rounds;
   Spacing.Next = TableSpacing::Step::AfterPlan;
 }
@@ -830,15 +866,11 @@ std::optional<double> one_page_height(const QTextDocument& Document, const QText
     return std::round(Height) - Height;
   };
   const auto one_page_rounding = [&](int Row) { return rounded(Shapes[std::size_t(Row)].Full, 0); };
-  // Under a row's lowest line its gap holds what the line height of its last lines gives them
-  // past their own height (a proportional line height, one of at least so many pixels): the usual
-  // gap is taken without it, so that a gap not known, under a row the foot splits, follows from
-  // that row's own lines and not from rows of other line heights.
-  const auto past_lines = [&](int Row) {
-    const RowShape& Shape = Shapes[std::size_t(Row)];
-    return Shape.Full - Shape.Lift - Shape.Depth;
-  };
-  const std::optional<double> Usual = usual_gap(Table, Shapes, Gaps, Scale, past_lines);
+  // The usual gap is taken without what each row's last lines add under them (past_lines), so
+  // that a gap not known, under a row the foot splits, follows from that row's own lines and not
+  // from rows of other line heights.
+  const auto past_lines_of = [&Shapes](int Row) { return past_lines(Shapes[std::size_t(Row)]); };
+  const std::optional<double> Usual = usual_gap(Table, Shapes, Gaps, Scale, past_lines_of);
   if (!Usual && Rows > 1) return std::nullopt;
   const double UsualGap = Usual.value_or(0);
   const double LaidFull = Last.Full + (Last.End - Last.First - Last.Depth);
@@ -848,7 +880,7 @@ std::optional<double> one_page_height(const QTextDocument& Document, const QText
     Height += Shapes[std::size_t(Row)].Depth;
     if (Row + 1 < Rows)
       Height += (Gaps[std::size_t(Row)] ? *Gaps[std::size_t(Row)] - rounding_of(Table, Shapes, Row, Scale)
-                                        : UsualGap + past_lines(Row)) +
+                                        : UsualGap + past_lines_of(Row)) +
                 one_page_rounding(Row) + Shapes[std::size_t(Row) + 1].Lift;
   }
   return Height;

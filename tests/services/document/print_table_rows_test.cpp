@@ -868,5 +868,123 @@ TEST_F(TableRowsKeptWhole, ATableBroughtBackAPageByTheSpaceOfItsFirstRowKeepsIt)
   EXPECT_GT(BroughtBack, 0) << "the space of the first row brings the table back a page";
 }
 
+// A table of twelve rows whose rows 1, 5 and 9 hold long prose, taller than a page or near it,
+// behind a line that stands it a little lower each time down a page. The space a tall row gives
+// the row after it in its cell that stands on one page may move the tall row itself on to the
+// next page, and the rows after it with it: the row the plan meant to keep whole is then cut
+// again where the layout now has it, and the rule plans it once more from there. A row that no
+// space moves (every cell of the tall row in front crosses a page) is not planned again. No row
+// that fits on a page stands on two, and the rules after an edit in front end with the pages of
+// a whole pass.
+TEST_F(TableRowsKeptWhole, ARowThatATallRowsSpaceLeftCutIsPlannedAgainWhereItThenStands) {
+  int CutAfterTall = 0;
+  for (const int Words : {150, 168, 200}) {
+    for (int InFront = 1; InFront < 400; InFront += 4) {
+      QString Html = QStringLiteral("<p>The plan follows.</p><table border='1' cellpadding='4'>");
+      for (int Row = 0; Row < 12; ++Row)
+        Html += QStringLiteral("<tr><td>Activity %1</td><td>%2</td></tr>")
+                    .arg(Row)
+                    .arg(shapes::prose(Row, Row % 4 == 1 ? Words : 6 + Row * 3));
+      Html += QStringLiteral("</table><p>After the plan.</p>");
+      const auto laid_out = [&] {
+        std::unique_ptr<QTextDocument> Document = small_pages(Html);
+        QTextBlockFormat Line;
+        Line.setLineHeight(InFront, QTextBlockFormat::FixedHeight);
+        QTextCursor(Document->begin()).setBlockFormat(Line);
+        Document->pageCount();
+        return Document;
+      };
+      const std::string Name = std::to_string(Words) + " words, behind " + std::to_string(InFront) + " px";
+      std::unique_ptr<QTextDocument> Document = laid_out();
+      auto* Table = qobject_cast<QTextTable*>(*Document->rootFrame()->childFrames().begin());
+      ASSERT_NE(Table, nullptr);
+      for (const test::SplitRow& Cut : test::split_rows(*Document)) {
+        if (Cut.Row % 4 != 2) continue;
+        const auto Tall = row_pages(*Document, *Table, Cut.Row - 1, 400);
+        if (Tall.second > Tall.first) ++CutAfterTall;
+      }
+      const std::size_t CutShort = walks_cut_short();
+      lay_out_pages(*Document);
+      keep_table_rows_whole(*Document);
+      EXPECT_EQ(walks_cut_short(), CutShort) << Name;
+      EXPECT_TRUE(test::split_rows(*Document).empty()) << Name << ": " << test::describe(test::split_rows(*Document));
+      // Every tenth placement: the editor's rules after an edit in front of the table.
+      if (InFront % 40 != 17) continue;
+      std::unique_ptr<QTextDocument> Edited = laid_out();
+      PageRuleTracker Rules;
+      Rules.lay_out_pages(*Edited);
+      QTextCursor Cursor(Edited->firstBlock());
+      Cursor.movePosition(QTextCursor::EndOfBlock);
+      Cursor.insertText(QStringLiteral(" below"));
+      Rules.lay_out_pages(*Edited);
+      EXPECT_TRUE(test::split_rows(*Edited).empty()) << Name << " after an edit: " << test::describe(test::split_rows(*Edited));
+      const QStringList EditedPages = test::page_rule_state(*Edited);
+      clear_computed_layout(*Edited);
+      lay_out_pages(*Edited);
+      keep_table_rows_whole(*Edited);
+      EXPECT_EQ(test::page_rule_state(*Edited), EditedPages) << Name << " after an edit";
+    }
+  }
+  EXPECT_GT(CutAfterTall, 0) << "a page's foot cuts a row after a row taller than a page";
+}
+
+// Tables whose rows mix paragraphs of a line height of their own (a proportion, at least so many
+// pixels) with plain ones, behind a line that stands them a little lower each time: where the
+// plan works out where the rows after a cut one stand, the gap under a row it cannot read (one a
+// page's foot cuts) follows from that row's own lines, not from rows of other line heights. So the
+// first plan's spaces keep every row they place whole, not leaving one cut for a later plan and
+// another layout of the text behind it; and at the end no row that fits on a page stands on two.
+TEST_F(TableRowsKeptWhole, TheFirstPlanKeepsWholeTheRowsItPlacesWhateverTheirLineHeights) {
+  struct Case {
+    const char* LineHeight;
+    // Which rows hold the paragraphs of that line height.
+    int Every;
+  };
+  const Case Cases[] = {{"line-height:130%;", 2}, {"line-height:130%;", 3}, {"line-height:24px;", 2}};
+  for (const Case& C : Cases) {
+    int Planned = 0;
+    for (int Words = 4; Words <= 16; Words += 4) {
+      for (int InFront = 1; InFront < 400; InFront += 5) {
+        QString Html = QStringLiteral("<p>The plan follows.</p><table border='1' cellpadding='4'>");
+        for (int Row = 0; Row < 12; ++Row)
+          Html += QStringLiteral("<tr><td>Activity %1</td><td><p style='%2'>%3</p></td></tr>")
+                      .arg(Row)
+                      .arg(Row % C.Every == 1 ? QString::fromLatin1(C.LineHeight) : QString())
+                      .arg(shapes::prose(Row, Words + (Row * 7) % 13));
+        std::unique_ptr<QTextDocument> Document = small_pages(Html + QStringLiteral("</table><p>After the plan.</p>"));
+        QTextBlockFormat Line;
+        Line.setLineHeight(InFront, QTextBlockFormat::FixedHeight);
+        QTextCursor(Document->begin()).setBlockFormat(Line);
+        Document->pageCount();
+        auto* Table = qobject_cast<QTextTable*>(*Document->rootFrame()->childFrames().begin());
+        ASSERT_NE(Table, nullptr);
+        const std::string Name = std::string(C.LineHeight) + " every " + std::to_string(C.Every) + " rows, " +
+                                 std::to_string(Words) + " words, behind " + std::to_string(InFront) + " px";
+        bool IsPlanned = false;
+        const FormatChangeRunner Watch = [&](const std::function<void(QTextCursor&)>& Change) {
+          QTextCursor Cursor(Document.get());
+          Cursor.beginEditBlock();
+          Change(Cursor);
+          Cursor.endEditBlock();
+          if (IsPlanned) return;
+          int LastSpaced = -1;
+          for (int Row = 0; Row < Table->rows(); ++Row)
+            if (Table->cellAt(Row, 0).format().doubleProperty(COMPUTED_ROW_SPACE_PROPERTY) > 0) LastSpaced = Row;
+          if (LastSpaced < 0) return;
+          IsPlanned = true;
+          ++Planned;
+          Document->pageCount();
+          for (const test::SplitRow& Cut : test::split_rows(*Document))
+            EXPECT_TRUE(Cut.Row == 0 || Cut.Row > LastSpaced + 1)
+                << Name << ": the first plan spaced rows up to " << LastSpaced << " and left row " << Cut.Row << " cut";
+        };
+        keep_table_rows_whole(*Document, Watch);
+        EXPECT_TRUE(test::split_rows(*Document).empty()) << Name << ": " << test::describe(test::split_rows(*Document));
+      }
+    }
+    EXPECT_GT(Planned, 100) << C.LineHeight << " every " << C.Every << " rows: page feet cut rows";
+  }
+}
+
 }  // namespace
 }  // namespace qz::print_layout
