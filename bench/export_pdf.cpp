@@ -19,6 +19,8 @@
 //                                   whose name holds SHAPE, of SECTIONS sections, nothing else:
 //                                   for a profile of that shape; the timed run prints the sections
 //                                   of each size)
+//   Under valgrind --tool=callgrind --instr-atstart=no, the two modes above count the export
+//   alone: the proposal's HTML is made and read into a record before counting starts.
 //   build/bench/export_pdf --layouts   (the layouts of the page rules only, untimed: the proposal
 //                                   whose headings end pages and the plain proposal, each of a
 //                                   hundred and two hundred pages)
@@ -52,6 +54,13 @@
 #include <memory>
 #include <utility>
 #include <vector>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 #include "bench_export_command.h"
 #include "bench_support.h"
@@ -277,16 +286,20 @@ int main(int argc, char** argv) {
     return 0;
   }
   if ((argc == 3 || argc == 4) && QByteArray(argv[1]) == "--plain-once") {
-    PdfExporter().export_(bench::bench_proposal(bench::plain_proposal_html(QByteArray(argv[2]).toInt())),
-                          argc == 4 ? QString::fromLocal8Bit(argv[3]) : Dir.filePath(QStringLiteral("plain.pdf")));
+    const Proposal Record = bench::bench_proposal(bench::plain_proposal_html(QByteArray(argv[2]).toInt()));
+    CALLGRIND_START_INSTRUMENTATION;
+    PdfExporter().export_(Record, argc == 4 ? QString::fromLocal8Bit(argv[3]) : Dir.filePath(QStringLiteral("plain.pdf")));
+    CALLGRIND_STOP_INSTRUMENTATION;
     return 0;
   }
   if ((argc == 4 || argc == 5) && QByteArray(argv[1]) == "--once") {
     const QString Wanted = QString::fromLocal8Bit(argv[2]);
     for (const PlainShape& Shape : plain_shapes()) {
       if (!QString::fromLatin1(Shape.Name).contains(Wanted)) continue;
-      PdfExporter().export_(bench::bench_proposal(Shape.Html(QByteArray(argv[3]).toInt())),
-                            argc == 5 ? QString::fromLocal8Bit(argv[4]) : Dir.filePath(QStringLiteral("once.pdf")));
+      const Proposal Record = bench::bench_proposal(Shape.Html(QByteArray(argv[3]).toInt()));
+      CALLGRIND_START_INSTRUMENTATION;
+      PdfExporter().export_(Record, argc == 5 ? QString::fromLocal8Bit(argv[4]) : Dir.filePath(QStringLiteral("once.pdf")));
+      CALLGRIND_STOP_INSTRUMENTATION;
       return 0;
     }
     std::fprintf(stderr, "no plain shape's name holds %s\n", argv[2]);
