@@ -120,11 +120,13 @@ std::optional<PagePrediction::Placing> PagePrediction::start_placing(std::size_t
   // stands on.
   // The empty line the layout keeps after a table may stand lower in its box than the box's top
   // (down to a page's foot, say), and what follows starts where its box ends all the same: its
-  // top and the line's height.
+  // top and the line's height. So a page break behind it starts from the page its box is on, not
+  // from the page the layout moved its line on to.
   const bool IsEmptyAfterTable = First >= 2 && items_[First - 2].Frame != nullptr && items_[First - 1].Block.length() <= 1;
-  Going.Y = (IsEmptyAfterTable ? Previous.Top : LastLine) + Before->Lines.back().second;
+  const LayoutUnits Ends = IsEmptyAfterTable ? Previous.Top : LastLine;
+  Going.Y = Ends + Before->Lines.back().second;
   const bool IsBrokenFirst = !Breaks.empty() && Breaks.front() == First;
-  Going.LastLinePage = PageInFront && IsBrokenFirst ? *PageInFront : page_at(LastLine);
+  Going.LastLinePage = PageInFront && IsBrokenFirst ? *PageInFront : page_at(Ends);
   // Right behind a table whose box ends on a later page than the lines in front, the layout may go
   // on from the page the box ends on (see Placing and goes_on_from_box_end).
   if (!(PageInFront && IsBrokenFirst)) {

@@ -765,6 +765,59 @@ TEST_P(PageRulesOnGeneratedMixes, EnterBeforeAHeadingThatHoldsABreakLeavesWhatAP
   EXPECT_GT(Tried, 0);
 }
 
+// Whether the empty line the layout keeps after a table stands on a later page than its box's top
+// somewhere in Document: the layout moved it on to the next page, its box left on the page before.
+bool has_empty_line_after_a_table_past_its_box(QTextDocument& Document) {
+  const double PageHeight = Document.pageSize().height();
+  bool IsAfterTable = false;
+  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) {
+    const QTextBlock Block = It.currentBlock();
+    if (IsAfterTable && Block.isValid() && Block.length() <= 1 && Block.layout()->lineCount() > 0) {
+      const double Top = Document.documentLayout()->blockBoundingRect(Block).top();
+      if (page_index_at(Top + Block.layout()->lineAt(0).y(), PageHeight) > page_index_at(Top, PageHeight)) return true;
+    }
+    IsAfterTable = qobject_cast<QTextTable*>(It.currentFrame()) != nullptr;
+  }
+  return false;
+}
+
+// A paragraph added near the top moves a table behind down to a page's foot, with a section's
+// heading right behind it: the empty line the layout keeps after the table does not fit there and
+// stands on the next page, lower than its box, which stays on the page the table ends on. The
+// heading starts under that box, away from its text, and the walk works its break out ahead of
+// the layout. A break behind that line starts from the page its box starts on, so the heading
+// opens the next page; its check placed it from the page of the line instead, a page further,
+// took the break away as not borne out and set it again, in changes of their own.
+TEST(PageRulesAfterAnEdit, AHeadingBehindAnEmptyLineMovedOnFromATablesFootIsSetInOneChange) {
+  struct Case {
+    int MaxLines;  // of the sections' first paragraphs
+    int Shift;     // of the tables' rows
+    double Fraction;
+  };
+  const Case Cases[] = {{3, 6, 0.1}, {4, 4, 0.01}, {5, 3, 0.3}, {6, 7, 0.1}, {9, 5, 0.3}};
+  for (const Case& C : Cases) {
+    const std::string Name = "paragraphs of up to " + std::to_string(C.MaxLines) + " lines, tables shifted by " +
+                             std::to_string(C.Shift) + ", a paragraph added at " + std::to_string(int(C.Fraction * 100)) +
+                             " %";
+    // Every odd section closes with a table, the next section's heading right behind it.
+    const auto table = [&C](int Section) -> QString {
+      if (Section % 2 == 0) return QString();
+      QString Html = QStringLiteral("<table border='1' cellpadding='2'><tr><th>Activity</th><th>Cost</th></tr>");
+      for (int Row = 0; Row < 2 + (C.Shift + Section * 5) % 9; ++Row)
+        Html += QStringLiteral("<tr><td>Activity %1</td><td>%2</td></tr>").arg(Row).arg(Row * 250);
+      return Html + QStringLiteral("</table>");
+    };
+    std::unique_ptr<QTextDocument> Document = laid_out(sections(8, C.MaxLines, table));
+    test::ChangesWatched Watched;
+    const auto [AfterEdit, Whole] = after_edit_and_whole(
+        *Document, [&C](QTextDocument& Edited) { return prose_at(Edited, C.Fraction); }, mix_edits()[1].second,
+        &Watched);
+    EXPECT_EQ(AfterEdit, Whole) << Name;
+    EXPECT_TRUE(has_empty_line_after_a_table_past_its_box(*Document)) << Name << ": what the case is about";
+    EXPECT_EQ(test::relayout_of(Watched).Extra, 0) << Name << ": " << test::relayout_of(Watched).Detail;
+  }
+}
+
 // The Word 2003 XML file of the corpus (two tables, a header and footer with page fields) as the
 // import reads it, on its own page set-up and on the small sheet: after a line typed, a paragraph
 // added or removed anywhere, the rules leave what a pass over the whole edited text leaves.
