@@ -292,7 +292,8 @@ inline std::unique_ptr<Built> read_proposal(Bytes& In, const Families& Names) {
 
 // The heading sizes and, when the writer has it on, the spacing of printed blocks, from where the
 // document changed, then the page rules from there: as the editor lays its pages out after an edit.
-inline void lay_out_as_the_editor(Built& Made) {
+// Run, when given, makes the page rules' changes.
+inline void lay_out_as_the_editor(Built& Made, const print_layout::FormatChangeRunner& Run = {}) {
   QTextDocument& Document = *Made.Document;
   Document.pageCount();
   const auto [From, To] = Made.Rules.pending_range(Document);
@@ -306,7 +307,7 @@ inline void lay_out_as_the_editor(Built& Made) {
     }
     Made.SpacedCoverEnd = CoverEnd;
   }
-  Made.Rules.lay_out_pages(Document);
+  Made.Rules.lay_out_pages(Document, Run);
 }
 
 // The edits the rest of the input describes, the pages laid out as the editor lays them out after

@@ -531,6 +531,25 @@ int PageRulePass::lay_out_after_edit() {
       return Range.first < End && Range.second > Start;
     });
   };
+  // The last break the walk set alone and took away again, as it did not bring the headings of its
+  // step together with their text: before the printed item Start, at the step Step, and the
+  // stretches those two changes touched. Set again at a step from there on, with nothing changed
+  // since in front of the end of the item after Step, it would be taken away again: what follows
+  // the headings of a later step stands behind that item, so its text starts on a page past the
+  // one the break leaves Start on too. The walk then writes neither change.
+  struct SetApart {
+    std::size_t Start = 0;
+    std::size_t Step = 0;
+    std::vector<std::pair<int, int>> Touched;
+    std::size_t TouchedEnd = 0;
+  };
+  std::optional<SetApart> Apart;
+  const auto is_kept_apart = [&](std::size_t Start, std::size_t Index) {
+    if (!Apart || Apart->Start != Start || Index < Apart->Step) return false;
+    const int Read = item_end(printed(Apart->Step + 1));
+    return std::all_of(Touched.begin() + std::ptrdiff_t(Apart->TouchedEnd), Touched.end(),
+                       [Read](const auto& Range) { return Range.first >= Read; });
+  };
   const std::size_t MostSteps = 4 * Printed.size() + 64;
   std::size_t Steps = 0;
   std::size_t Index = Restart.Step;
@@ -788,7 +807,15 @@ int PageRulePass::lay_out_after_edit() {
     // The breaks set ahead were worked out without this one.
     if (!Ahead.empty()) in_one_change(take_away_ahead);
     if (predicts_here()) Ahead = predict_ahead(*Start, Index);
-    if (Ahead.empty() && ClearsUpTo == 0 && PicturesFound.empty() && TablesFound.empty()) {
+    const bool IsAlone = Ahead.empty() && ClearsUpTo == 0 && PicturesFound.empty() && TablesFound.empty();
+    if (IsAlone && is_kept_apart(*Start, Index)) {
+      // As if set and taken away again: the stretches count as touched all the same.
+      Touched.insert(Touched.end(), Apart->Touched.begin(), Apart->Touched.end());
+      Apart->TouchedEnd = Touched.size();
+      continue;
+    }
+    const std::size_t TouchedBefore = Touched.size();
+    if (IsAlone) {
       set_computed_break(printed(*Start), true, Runner);
     } else {
       in_one_change([&](const PlacedRunner& Here) {
@@ -800,6 +827,8 @@ int PageRulePass::lay_out_after_edit() {
       ++Changes;
     } else if (Ahead.empty()) {
       set_computed_break(printed(*Start), false, Runner);
+      if (IsAlone)
+        Apart = SetApart{*Start, Index, {Touched.begin() + std::ptrdiff_t(TouchedBefore), Touched.end()}, Touched.size()};
     } else {
       in_one_change([&](const PlacedRunner& Here) {
         break_at(printed(*Start), false, Here);

@@ -31,6 +31,7 @@
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -1189,6 +1190,67 @@ TEST(PageRuleTracker, ASpaceSetBehindABreakTakenAwayKeepsNoBreakBeforeALongTable
   }
   for (const QStringList& Lines : Tables) EXPECT_EQ(Lines, Tables.front());
   EXPECT_TRUE(Tables.front()[1].endsWith(QStringLiteral(", 0"))) << Tables.front()[1].toStdString();
+}
+
+// A table under its caption, captions, headings and two one-row banner tables at the end, on short
+// pages, then sections and paragraphs added in front of the banners: sent on by a break, the first
+// banner still does not stand on one page with what it keeps together, so the walk sets that break
+// and takes it away again at the step in front of it. The steps after, of the banners as headings,
+// would set the same break and find it apart again, for what follows them stands behind it: the
+// walk does not set it again, and the pages are those of a whole pass.
+TEST(PageRuleTracker, ABreakThatKeepsNothingTogetherIsNotSetAgainAtTheStepsBehind) {
+  const QString Sans = test::register_dejavu_fonts();
+  ASSERT_FALSE(Sans.isEmpty()) << "the DejaVu fonts are missing (fonts-dejavu-core)";
+  const test::page_rule_input::Families Faces{nullptr, "DejaVu Sans", "DejaVu Sans", "DejaVu Serif"};
+  const std::vector<std::uint8_t> Input{0x44, 0xa0, 0xca, 0x0a, 0x36, 0xc8, 0x18, 0xd2, 0x36, 0x0e, 0x36, 0x50, 0x31, 0x19,
+                                        0x0d, 0xaa, 0x33, 0xe9, 0x01, 0x58, 0x36, 0x78, 0x07, 0x7e, 0x27, 0xb0, 0x04, 0xae,
+                                        0xf3, 0xba, 0x02, 0xb5, 0x2c, 0x2c, 0xaf, 0x36, 0x02, 0x52, 0x69, 0x2c, 0xd8, 0xa7};
+  test::page_rule_input::Bytes In(Input.data(), Input.size());
+  const std::unique_ptr<test::page_rule_input::Built> Made = test::page_rule_input::read_proposal(In, Faces);
+  QTextDocument& Document = *Made->Document;
+  test::page_rule_input::lay_out_as_the_editor(*Made);
+  const int Edits = 1 + In.next() % test::page_rule_input::MAX_EDITS;
+  for (int Edit = 0; Edit < Edits; ++Edit) {
+    const int Kind = In.next();
+    const int Where = In.next();
+    test::page_rule_input::make_edit(Faces, Document, Kind, Where, In.next(), Made->Blocks + Edit);
+    // The breaks of its own each change of the pass set (+1) or took away (-1), by the block or
+    // table that holds each, as the editor lays its pages out: a mark is the second figure of a
+    // block's line, the third of a table's.
+    std::vector<std::vector<std::pair<int, int>>> Changes;
+    const auto own_break = [](const QString& Line) {
+      return Line.section(QLatin1Char(' '), Line.startsWith(QStringLiteral("table")) ? 2 : 1, 1).toInt() != 0;
+    };
+    const FormatChangeRunner Watching = [&Document, &Changes, own_break](const std::function<void(QTextCursor&)>& Change) {
+      const std::vector<std::pair<int, QString>> Before = test::page_rule_marks(Document);
+      {
+        QTextCursor Cursor(&Document);
+        const EditBlockGuard Guard(Cursor);
+        Change(Cursor);
+      }
+      const std::vector<std::pair<int, QString>> After = test::page_rule_marks(Document);
+      std::vector<std::pair<int, int>> Made;
+      for (std::size_t Mark = 0; Mark < std::min(Before.size(), After.size()); ++Mark)
+        if (own_break(Before[Mark].second) != own_break(After[Mark].second))
+          Made.emplace_back(After[Mark].first, own_break(After[Mark].second) ? 1 : -1);
+      Changes.push_back(std::move(Made));
+    };
+    test::page_rule_input::lay_out_as_the_editor(*Made, Watching);
+    // A break set alone, taken away alone in the next change and set alone again in the one after.
+    for (std::size_t Change = 0; Change + 2 < Changes.size(); ++Change) {
+      const auto alone = [&](std::size_t At, int Way) {
+        return Changes[At].size() == 1 && Changes[At][0] == std::pair{Changes[Change][0].first, Way};
+      };
+      EXPECT_FALSE(Changes[Change].size() == 1 && alone(Change, 1) && alone(Change + 1, -1) && alone(Change + 2, 1))
+          << "edit " << Edit + 1 << ": the break at " << Changes[Change][0].first << " set again in change "
+          << Change + 3 << " of " << Changes.size();
+    }
+  }
+  const QStringList AfterEdits = layout_state(Document);
+  clear_computed_layout(Document);
+  lay_out_pages(Document);
+  keep_table_rows_whole(Document);
+  EXPECT_EQ(AfterEdits, layout_state(Document));
 }
 
 // Every input in the fuzz target's seeds, those it found faults with among them, replayed as the
