@@ -411,8 +411,14 @@ int PageRulePass::lay_out_after_edit() {
           (!IsUnspaced &&
            (!Picture || picture_sizing(Document, Items[Next], Items[Next - 1], Band).Scales.empty())))
         return Result;
+      // A heading of the run that a break already starts a page with stays where the layout has
+      // it: what the walk decided in front of the step is not worked out again without its break.
+      const auto opens_page = [&](std::size_t At) {
+        return page_break_before(item_format(printed(At))) || page_break_after(item_format(Items[Printed[At] - 1]));
+      };
       std::size_t RunStart = Index + 1;
-      while (RunStart > 1 && printed_keeps_with_next(RunStart - 1)) --RunStart;
+      while (RunStart > 1 && printed_keeps_with_next(RunStart - 1) && !opens_page(RunStart)) --RunStart;
+      if (RunStart <= Index && opens_page(RunStart)) ++RunStart;
       First = Printed[RunStart];
     }
     std::size_t Bound = Items.size() - 1;

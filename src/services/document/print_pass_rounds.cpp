@@ -17,11 +17,21 @@ namespace qz::print_layout::detail {
 
 int PageRulePass::lay_out_in_rounds() {
   // A step belongs to the stretch of its next item; NewStretch[Step]: that item, or one of the
-  // items that do not print in front of it, opens a stretch.
+  // items that do not print in front of it, opens a stretch. A break of the writer's behind a line
+  // that runs past its page's foot (a picture taller than a page) starts no page of its own: what
+  // follows it stands on the page that line ends on, where whatever comes before moves it, so it
+  // opens no stretch.
+  const auto bottom_page = [&](const RootItem& Item) {
+    const QRectF Box = Item.Frame != nullptr ? Layout->frameBoundingRect(Item.Frame) : Layout->blockBoundingRect(Item.Block);
+    return page_index_at(std::max(Box.top(), Box.bottom() - 1), PageHeight);
+  };
+  const auto starts_its_page = [&](std::size_t Item) {
+    return page_index_at(top_of(Items[Item]), PageHeight) > bottom_page(Items[Item - 1]);
+  };
   std::vector<bool> NewStretch(Printed.size(), false);
   for (std::size_t Step = 0; Step + 1 < Printed.size(); ++Step) {
     for (std::size_t Item = Printed[Step] + 1; Item <= Printed[Step + 1]; ++Item)
-      NewStretch[Step] = NewStretch[Step] || opens_stretch(Items, Item);
+      NewStretch[Step] = NewStretch[Step] || (opens_stretch(Items, Item) && starts_its_page(Item));
   }
   // What a stretch set and kept, with the step that set it: a break before the printed item
   // Start, or a picture's size.

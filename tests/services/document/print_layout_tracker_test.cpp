@@ -833,8 +833,13 @@ TEST(PageRuleTracker, AParagraphAddedInFrontOfATableSentOnTakesTheBreaksItLeftAw
 // - A picture the walk gave another size, standing where it stood on its page: the walk took
 //   everything behind it as the earlier pass left it and stopped there, before the heading whose
 //   break the new size called for.
-// Two of them show only with the faces that stand in for the office families on a machine with
-// all the font sets; the others show with every set of fonts.
+// - A picture resized under headings the walk keeps a break before: the walk sized it where it
+//   would stand without that break, the headings worked out again from the first of them on.
+// - A break of the writer's right behind a picture taller than a page's text: it starts no page,
+//   what follows printing on the page the picture ends on, yet the whole pass decided the two
+//   sides apart, the headings behind it on a layout the breaks in front then moved.
+// The last four show only with the faces that stand in for the office families, with the font
+// set each names; the others show with every set of fonts.
 TEST(PageRuleTracker, FuzzedRunsOfEditsLeaveThePagesOfAWholePass) {
   const QString Sans = test::register_dejavu_fonts();
   ASSERT_FALSE(Sans.isEmpty()) << "the DejaVu fonts are missing (fonts-dejavu-core)";
@@ -880,6 +885,20 @@ TEST(PageRuleTracker, FuzzedRunsOfEditsLeaveThePagesOfAWholePass) {
        {0x6e, 0xee, 0x97, 0x0a, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0a, 0x91, 0x01, 0x00, 0x0d, 0x00,
         0x0a, 0x00, 0x0e, 0x00, 0x0d, 0x00, 0x09, 0x92, 0x04, 0x65, 0x77, 0x91, 0x72, 0x0d, 0x6e, 0x6e, 0x77, 0x5d,
         0xc6, 0x2b, 0x15, 0x00, 0x6e, 0x6e},
+       true},
+      {"a picture resized under headings the walk keeps a break before, behind tables (base and all fonts)",
+       {0x39, 0x6b, 0x80, 0xc2, 0x0b, 0x5a, 0x5a, 0x5b, 0x06, 0x00, 0x06, 0x5b, 0x00, 0x75, 0x0b, 0x75, 0x09, 0x02,
+        0x10, 0x5b, 0x09, 0x75, 0x01, 0x4a, 0x08, 0x75, 0x48, 0x02, 0x10, 0x5b, 0x48, 0x5a, 0x5b, 0x61, 0x00, 0x5a,
+        0x13, 0x02, 0x08, 0x6d, 0x0a, 0x02, 0x01, 0x5a, 0x31, 0x00, 0x10, 0x00, 0x0d, 0x00, 0x31, 0x5a, 0x5a, 0xfd,
+        0x00, 0x75, 0x03, 0x49, 0x5b, 0x02, 0x0b, 0x5a, 0x0d, 0x5a, 0x13, 0x5a, 0x08, 0x02, 0x08, 0x5b, 0x0d, 0x5b,
+        0x48, 0x00, 0x04, 0xeb, 0xae, 0x71, 0x26, 0xf7, 0x6e, 0xf9, 0x79, 0x29, 0x20, 0x66, 0xdb, 0xce, 0xe6, 0xdc},
+       true},
+      {"headings over a table behind a writer's break that a picture taller than a page leaves on its page "
+       "(urw fonts alone)",
+       {0x39, 0x96, 0x05, 0xdf, 0x11, 0x00, 0x05, 0x03, 0x6d, 0xa6, 0x88, 0x03, 0x05, 0x31, 0x37, 0x51, 0x54, 0x65,
+        0x78, 0x74, 0x63, 0x75, 0x72, 0x48, 0x61, 0x6e, 0xa6, 0x44, 0x30, 0x44, 0x30, 0x01, 0x08, 0x00, 0x0f, 0x25,
+        0x0a, 0x5a, 0x5b, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x44, 0x08, 0x4b, 0x61, 0x69, 0x2d, 0xa4, 0x42, 0x42,
+        0x03, 0xa6, 0x44, 0x30},
        true},
   };
   for (const Case& C : Cases) {
@@ -1278,6 +1297,65 @@ TEST(PageRuleTracker, EverySeedOfThePageRuleFuzzTargetLeavesThePagesOfAWholePass
     EXPECT_EQ(AfterEdits, layout_state(Document)) << Name.toStdString();
     EXPECT_EQ(walks_cut_short(), CutShort) << Name.toStdString();
   }
+}
+
+// A chapter whose heading may end its page (Lead lines of text in front of it), a picture taller
+// than a page's text, then a paragraph the writer breaks a page before: behind that picture the
+// break starts no page of its own, the paragraph printing on the page the picture ends on. Then
+// Lines lines of text and two headings over a paragraph.
+void write_break_behind_a_tall_picture(QTextDocument& Document, int Lead, int Lines) {
+  QTextCursor Cursor = start_document(Document);
+  write_paragraph(Cursor, Lead);
+  write_heading(Cursor, QStringLiteral("Chapter"));
+  write_paragraph(Cursor, 3);
+  Cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+  QTextImageFormat Picture;
+  Picture.setName(QStringLiteral("chart.png"));
+  Picture.setWidth(120);
+  Picture.setHeight(PAGE_HEIGHT + 60);
+  Cursor.insertImage(Picture);
+  write_paragraph(Cursor, 1);
+  QTextBlockFormat Broken = Cursor.blockFormat();
+  Broken.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+  Cursor.setBlockFormat(Broken);
+  write_paragraph(Cursor, Lines);
+  write_heading(Cursor, QStringLiteral("Section A"));
+  write_heading(Cursor, QStringLiteral("Section B"));
+  write_paragraph(Cursor, 4);
+  Document.setPageSize(QSizeF(400, PAGE_HEIGHT));
+}
+
+// Whether every heading prints on the page its next block's first line starts on, or starts its
+// page: none ends a page alone.
+std::string heading_left_alone(QTextDocument& Document) {
+  QAbstractTextDocumentLayout* Layout = Document.documentLayout();
+  for (QTextBlock Block = Document.begin(); Block.isValid() && Block.next().isValid(); Block = Block.next()) {
+    if (Block.blockFormat().headingLevel() == 0) continue;
+    const int Page = page_index_at(Layout->blockBoundingRect(Block).top(), PAGE_HEIGHT);
+    const int Next = page_index_at(first_line_top(Document, Block.next()), PAGE_HEIGHT);
+    const int InFront = page_index_at(Layout->blockBoundingRect(Block.previous()).bottom() - 1, PAGE_HEIGHT);
+    if (Page != Next && InFront == Page) return Block.text().toStdString() + " ends page " + std::to_string(Page);
+  }
+  return {};
+}
+
+// A break of the writer's right behind a picture taller than a page's text starts no page of its
+// own, so what stands in front of it moves what follows by less than whole pages: the pass over
+// the whole document decides the two sides together, and no heading behind the break ends its
+// page alone because a heading in front was sent on, whatever the text's lengths.
+TEST(PageRules, ABreakOfTheWritersBehindAPictureTallerThanAPageKeepsTheHeadingsBehindItWithTheirText) {
+  int Moved = 0;
+  for (int Lead = 20; Lead <= 36; ++Lead) {
+    for (int Lines = 1; Lines <= 24; ++Lines) {
+      const std::string Name = std::to_string(Lead) + " lines in front, " + std::to_string(Lines) + " behind";
+      QTextDocument Document;
+      write_break_behind_a_tall_picture(Document, Lead, Lines);
+      lay_out_pages(Document);
+      EXPECT_EQ(heading_left_alone(Document), "") << Name;
+      if (marks_in(Document) > 0) ++Moved;
+    }
+  }
+  EXPECT_GT(Moved, 10) << "headings end many of the pages";
 }
 
 // Sections of prose, one of them (or, IsInEveryOddSection, every odd one) with its costs in two
