@@ -544,17 +544,16 @@ double rounding_of(const QTextTable& Table, const std::vector<RowShape>& Shapes,
 }
 
 // The usual gap under a row (the median of the known ones), each without what the rounding of its
-// row's height added to it: a row whose gap is not known (it stands on two pages) would stand that
-// far from the next on one page, with what the rounding of its own height adds. Nothing without a
-// known gap.
-// Beyond, when given, says what a row's own lines add to the gap under it, taken away too.
+// row's height and its own last lines (past_lines) added to it: a row whose gap is not known (it
+// stands on two pages) would stand that far from the next on one page, with what the rounding of
+// its own height and its own lines add, and not what rows of other line heights have under them.
+// Nothing without a known gap.
 std::optional<double> usual_gap(const QTextTable& Table, const std::vector<RowShape>& Shapes,
-                                const std::vector<std::optional<double>>& Gaps, double Scale,
-                                const std::function<double(int)>& Beyond = {}) {
+                                const std::vector<std::optional<double>>& Gaps, double Scale) {
   std::vector<double> Known;
   for (std::size_t Row = 0; Row < Gaps.size(); ++Row)
     if (Gaps[Row])
-      Known.push_back(*Gaps[Row] - rounding_of(Table, Shapes, int(Row), Scale) - (Beyond ? Beyond(int(Row)) : 0.0));
+      Known.push_back(*Gaps[Row] - rounding_of(Table, Shapes, int(Row), Scale) - past_lines(Shapes[Row]));
   if (Known.empty()) return std::nullopt;
   std::nth_element(Known.begin(), Known.begin() + std::ptrdiff_t(Known.size() / 2), Known.end());
   return Known[Known.size() / 2];
@@ -641,10 +640,9 @@ std::vector<double> plan_spaces(const QTextDocument& Document, const QTextTable&
     Landing = Highest;
   }
   // The gap under a row whose gap is not known follows from that row's own lines, as on one page
-  // (one_page_height): the usual gap is taken without what each row's last lines add under them,
-  // and so is the gap the table's format sets, and the row's own is added back.
-  const auto past_lines_of = [&Shapes](int Row) { return past_lines(Shapes[std::size_t(Row)]); };
-  std::optional<double> UsualGap = usual_gap(Table, Shapes, Gaps, Scale, past_lines_of);
+  // (one_page_height): the usual gap and the gap the table's format sets hold none of a row's
+  // last lines, and the row's own are added back.
+  std::optional<double> UsualGap = usual_gap(Table, Shapes, Gaps, Scale);
   if (!UsualGap) UsualGap = format_gap(Table, Scale);
   const auto foot_of = [&](double Y) { return (page_index_at(Y, PageHeight) + 1) * Page - Band.Bottom; };
   const auto fits_on_a_page = [&](int Row) {
@@ -866,11 +864,8 @@ std::optional<double> one_page_height(const QTextDocument& Document, const QText
     return std::round(Height) - Height;
   };
   const auto one_page_rounding = [&](int Row) { return rounded(Shapes[std::size_t(Row)].Full, 0); };
-  // The usual gap is taken without what each row's last lines add under them (past_lines), so
-  // that a gap not known, under a row the foot splits, follows from that row's own lines and not
-  // from rows of other line heights.
-  const auto past_lines_of = [&Shapes](int Row) { return past_lines(Shapes[std::size_t(Row)]); };
-  const std::optional<double> Usual = usual_gap(Table, Shapes, Gaps, Scale, past_lines_of);
+  // A gap not known, under a row the foot splits, follows from that row's own lines (past_lines).
+  const std::optional<double> Usual = usual_gap(Table, Shapes, Gaps, Scale);
   if (!Usual && Rows > 1) return std::nullopt;
   const double UsualGap = Usual.value_or(0);
   const double LaidFull = Last.Full + (Last.End - Last.First - Last.Depth);
@@ -880,7 +875,7 @@ std::optional<double> one_page_height(const QTextDocument& Document, const QText
     Height += Shapes[std::size_t(Row)].Depth;
     if (Row + 1 < Rows)
       Height += (Gaps[std::size_t(Row)] ? *Gaps[std::size_t(Row)] - rounding_of(Table, Shapes, Row, Scale)
-                                        : UsualGap + past_lines_of(Row)) +
+                                        : UsualGap + past_lines(Shapes[std::size_t(Row)])) +
                 one_page_rounding(Row) + Shapes[std::size_t(Row) + 1].Lift;
   }
   return Height;

@@ -373,6 +373,17 @@ TEST_F(TableRowsKeptWhole, ATableWhoseRowAPageFootSplitsIsAsTallOnOnePageAsAtAPa
   }
 }
 
+// The editor's rules after Words are typed at the end of Document's first paragraph, the pages laid
+// out by them before: Document as they leave it.
+void type_in_front(QTextDocument& Document, const QString& Words) {
+  PageRuleTracker Rules;
+  Rules.lay_out_pages(Document);
+  QTextCursor Cursor(Document.firstBlock());
+  Cursor.movePosition(QTextCursor::EndOfBlock);
+  Cursor.insertText(Words);
+  Rules.lay_out_pages(Document);
+}
+
 // The pages a row's lines stand on, those of the tables in its cells counted: the first and the
 // last.
 std::pair<int, int> row_pages(const QTextDocument& Document, const QTextTable& Table, int Row, double PageHeight) {
@@ -532,12 +543,7 @@ TEST_F(TableRowsKeptWhole, ARowTallerThanAPageStaysAsLaidOutAndTheCutRowAfterItS
       }
       // The editor's rules after an edit in front of the table end with the pages of a whole pass.
       std::unique_ptr<QTextDocument> Edited = small_pages(Html);
-      PageRuleTracker Rules;
-      Rules.lay_out_pages(*Edited);
-      QTextCursor Cursor(Edited->firstBlock());
-      Cursor.movePosition(QTextCursor::EndOfBlock);
-      Cursor.insertText(QStringLiteral(" and its steps"));
-      Rules.lay_out_pages(*Edited);
+      type_in_front(*Edited, QStringLiteral(" and its steps"));
       const QStringList EditedPages = test::page_rule_state(*Edited);
       auto* EditedTable = qobject_cast<QTextTable*>(*Edited->rootFrame()->childFrames().begin());
       const std::vector<double> EditedLines = line_tops(*Edited, *EditedTable, 1);
@@ -911,12 +917,7 @@ TEST_F(TableRowsKeptWhole, ARowThatATallRowsSpaceLeftCutIsPlannedAgainWhereItThe
       // Every tenth placement: the editor's rules after an edit in front of the table.
       if (InFront % 40 != 17) continue;
       std::unique_ptr<QTextDocument> Edited = laid_out();
-      PageRuleTracker Rules;
-      Rules.lay_out_pages(*Edited);
-      QTextCursor Cursor(Edited->firstBlock());
-      Cursor.movePosition(QTextCursor::EndOfBlock);
-      Cursor.insertText(QStringLiteral(" below"));
-      Rules.lay_out_pages(*Edited);
+      type_in_front(*Edited, QStringLiteral(" below"));
       EXPECT_TRUE(test::split_rows(*Edited).empty()) << Name << " after an edit: " << test::describe(test::split_rows(*Edited));
       const QStringList EditedPages = test::page_rule_state(*Edited);
       clear_computed_layout(*Edited);
