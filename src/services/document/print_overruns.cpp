@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -72,17 +73,24 @@ std::optional<double> overrun_height(const QTextDocument& Document, const PageBa
   return Least;
 }
 
+// The height a block must pass for a line of it to run past its page's foot, from the formats the
+// document has; nothing when no line can (see overrun_height).
+std::optional<double> least_overrun_height(const QTextDocument& Document) {
+  const PageBand Band = page_band(Document);
+  if (Document.pageSize().height() <= 0 || Band.Height - Band.Top - Band.Bottom <= 0) return std::nullopt;
+  return overrun_height(Document, Band, device_scale(Document));
+}
+
 // The lines of the root frame's blocks that Blocks gives in turn (an invalid block ends them) that
-// run past their page's foot.
-std::vector<Overrun> overruns_of(const QTextDocument& Document, const std::function<QTextBlock()>& Blocks) {
+// run past their page's foot, a block's lines looked at only past the height Least.
+std::vector<Overrun> overruns_of(const QTextDocument& Document, const std::function<QTextBlock()>& Blocks,
+                                 std::optional<double> Least) {
   std::vector<Overrun> Found;
+  if (!Least) return Found;
   const PageBand Band = page_band(Document);
   const double PageHeight = Document.pageSize().height();
-  if (PageHeight <= 0 || Band.Height - Band.Top - Band.Bottom <= 0) return Found;
   Document.pageCount();
   const double Scale = device_scale(Document);
-  const std::optional<double> Least = overrun_height(Document, Band, Scale);
-  if (!Least) return Found;
   for (QTextBlock Block = Blocks(); Block.isValid(); Block = Blocks()) {
     const QTextLayout* Lines = Block.layout();
     if (Lines == nullptr || Lines->boundingRect().height() <= *Least) continue;
@@ -107,20 +115,26 @@ std::vector<Overrun> overruns_of(const QTextDocument& Document, const std::funct
   return Found;
 }
 
+// The same for the root frame's blocks.
+std::vector<Overrun> root_overruns(const QTextDocument& Document, std::optional<double> Least) {
+  QTextFrame::iterator It = Document.rootFrame()->begin();
+  return overruns_of(
+      Document,
+      [&It]() {
+        for (; !It.atEnd(); ++It) {
+          if (It.currentFrame() != nullptr) continue;
+          const QTextBlock Block = It.currentBlock();
+          ++It;
+          return Block;
+        }
+        return QTextBlock();
+      },
+      Least);
+}
+
 }  // namespace
 
-std::vector<Overrun> overruns(const QTextDocument& Document) {
-  QTextFrame::iterator It = Document.rootFrame()->begin();
-  return overruns_of(Document, [&It]() {
-    for (; !It.atEnd(); ++It) {
-      if (It.currentFrame() != nullptr) continue;
-      const QTextBlock Block = It.currentBlock();
-      ++It;
-      return Block;
-    }
-    return QTextBlock();
-  });
-}
+std::vector<Overrun> overruns(const QTextDocument& Document) { return root_overruns(Document, least_overrun_height(Document)); }
 
 std::vector<Overrun> overruns(const QTextDocument& Document, const std::vector<RootItem>& Items) {
   std::size_t Next = 0;
@@ -128,7 +142,7 @@ std::vector<Overrun> overruns(const QTextDocument& Document, const std::vector<R
     for (; Next < Items.size(); ++Next)
       if (Items[Next].Frame == nullptr) return Items[Next++].Block;
     return QTextBlock();
-  });
+  }, least_overrun_height(Document));
 }
 
 bool is_laid_out_whole_after(const QTextDocument& Document, const Overrun& Line) {
@@ -173,8 +187,13 @@ void lay_out_after_overruns(QTextDocument& Document, const std::vector<Overrun>&
 
 FormatChangeRunner laying_out_after_overruns(QTextDocument& Document, const FormatChangeRunner& Run,
                                              std::vector<Overrun> Lines) {
-  return [&Document, Made = runner_or_plain(Run, Document), Lines = std::move(Lines)](
-             const std::function<void(QTextCursor&)>& Change) {
+  // The changes a runner makes leave the formats that tell how tall a line must be to run past
+  // its page's foot as they are; where none can, there is nothing to lay out again.
+  const std::optional<double> Least = least_overrun_height(Document);
+  if (!Least) return runner_or_plain(Run, Document);
+  // Shared by every copy of the runner: the lines found after one change hold for the next.
+  auto Found = std::make_shared<std::vector<Overrun>>(std::move(Lines));
+  return [&Document, Made = runner_or_plain(Run, Document), Found, Least](const std::function<void(QTextCursor&)>& Change) {
     int First = std::numeric_limits<int>::max();
     {
       QObject Watch;
@@ -182,9 +201,13 @@ FormatChangeRunner laying_out_after_overruns(QTextDocument& Document, const Form
                   [&First](int Position, int, int) { First = std::min(First, Position); });
       Made(Change);
     }
+    if (First == std::numeric_limits<int>::max()) return;
+    // A change can make a line run past its page's foot that did not before (a picture given back
+    // its own size): the lines are those of the layout the change left.
+    *Found = root_overruns(Document, Least);
     // The layout starts again in front of the change: what follows a line in front of that may
     // stand otherwise than laid out whole.
-    if (First != std::numeric_limits<int>::max()) lay_out_after_overruns(Document, Lines, First);
+    lay_out_after_overruns(Document, *Found, First);
   };
 }
 

@@ -351,7 +351,9 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
   // lays it out, before the pass reads it and after each of its changes (see overruns).
   std::vector<Overrun> Tall = overruns(Document, Items);
   lay_out_after_overruns(Document, Tall);
-  const FormatChangeRunner Settled = Tall.empty() ? Run : laying_out_after_overruns(Document, Run, std::move(Tall));
+  // So it is with a line that runs past its foot only once a change of the pass's own (a picture
+  // given back its own size) makes it.
+  const FormatChangeRunner Settled = laying_out_after_overruns(Document, Run, std::move(Tall));
   if (keep_table_breaks_where_set(Document, Items, runner_or_plain(Settled, Document)) > 0) Document.pageCount();
   // Before any page is measured: the room below the cover moves every page after it.
   if (keep_bottom_margins_on_their_pages(Document, runner_or_plain(Settled, Document)) > 0) Document.pageCount();
