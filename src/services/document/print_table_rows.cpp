@@ -865,7 +865,12 @@ std::optional<double> one_page_height(const QTextDocument& Document, const QText
   };
   const auto one_page_rounding = [&](int Row) { return rounded(Shapes[std::size_t(Row)].Full, 0); };
   // A gap not known, under a row the foot splits, follows from that row's own lines (past_lines).
-  const std::optional<double> Usual = usual_gap(Table, Shapes, Gaps, Scale);
+  // Where no row stands on one page with the next (a short table whose middle row the foot
+  // splits), the gap is the one the table's format sets, as the rows rule plans with it: without
+  // it the table would count as taller than a page only where the foot splits it, and the break
+  // before it that keeps it on one page would be set at one place of it and taken away at another.
+  std::optional<double> Usual = usual_gap(Table, Shapes, Gaps, Scale);
+  if (!Usual) Usual = format_gap(Table, Scale);
   if (!Usual && Rows > 1) return std::nullopt;
   const double UsualGap = Usual.value_or(0);
   const double LaidFull = Last.Full + (Last.End - Last.First - Last.Depth);

@@ -337,15 +337,23 @@ TEST_F(TableRowsKeptWhole, NoSpaceGoesInFrontOfARowThatHoldsATableTallerThanAPag
 // the line height of their paragraphs, which can set them further apart than the lines' own
 // heights (or closer, for a face whose leading is below nothing). The table is as tall on one
 // page, worked out where it crosses a page's foot, as it is laid out at a page's top, so whether
-// it fits on a page does not follow where it stands.
+// it fits on a page does not follow where it stands. So it is for a short table whose long row is
+// the middle one of three: split, no row stands on one page with the next, and the gap between
+// rows is the one its format sets.
 TEST_F(TableRowsKeptWhole, ATableWhoseRowAPageFootSplitsIsAsTallOnOnePageAsAtAPagesTop) {
-  for (const char* LineHeight : {"", "line-height:200%;"}) {
+  struct Case {
+    int Rows;
+    int Long;  // the row the foot splits
+    const char* LineHeight;
+  };
+  for (const Case& Each : {Case{4, 2, ""}, Case{4, 2, "line-height:200%;"}, Case{3, 1, ""}, Case{3, 1, "line-height:200%;"}}) {
+    const char* LineHeight = Each.LineHeight;
     QString Table = QStringLiteral("<table border='1' cellpadding='4'>");
-    for (int Row = 0; Row < 4; ++Row)
+    for (int Row = 0; Row < Each.Rows; ++Row)
       Table += QStringLiteral("<tr><td>%1</td><td><p style='%2'>%3</p></td></tr>")
                    .arg(Row)
                    .arg(QLatin1String(LineHeight))
-                   .arg(shapes::prose(Row, Row == 2 ? 10 : 2));
+                   .arg(shapes::prose(Row, Row == Each.Long ? 10 : 2));
     Table += QStringLiteral("</table><p>After the plan.</p>");
     const std::unique_ptr<QTextDocument> AtTop = small_pages(Table);
     AtTop->pageCount();
@@ -361,15 +369,15 @@ TEST_F(TableRowsKeptWhole, ATableWhoseRowAPageFootSplitsIsAsTallOnOnePageAsAtAPa
       const std::unique_ptr<QTextDocument> Crossing = small_pages(Html + Table);
       Crossing->pageCount();
       const std::vector<test::SplitRow> Split = test::split_rows(*Crossing);
-      if (Split.size() != 1 || Split.front().Row != 2) continue;
+      if (Split.size() != 1 || Split.front().Row != Each.Long) continue;
       IsSplit = true;
       auto* Crossed = qobject_cast<QTextTable*>(*Crossing->rootFrame()->childFrames().begin());
       ASSERT_NE(Crossed, nullptr);
       const std::optional<double> OnePage = detail::one_page_height(*Crossing, *Crossed, 400);
-      ASSERT_TRUE(OnePage.has_value()) << LineHeight;
-      EXPECT_NEAR(*OnePage, Box.height(), 0.5) << LineHeight << " with " << Lines << " lines in front";
+      ASSERT_TRUE(OnePage.has_value()) << Each.Rows << " rows " << LineHeight;
+      EXPECT_NEAR(*OnePage, Box.height(), 0.5) << Each.Rows << " rows " << LineHeight << " with " << Lines << " lines in front";
     }
-    EXPECT_TRUE(IsSplit) << LineHeight << ": no page's foot split the long row";
+    EXPECT_TRUE(IsSplit) << Each.Rows << " rows " << LineHeight << ": no page's foot split the long row";
   }
 }
 
