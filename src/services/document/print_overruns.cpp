@@ -145,13 +145,24 @@ std::vector<Overrun> overruns(const QTextDocument& Document, const std::vector<R
   }, least_overrun_height(Document));
 }
 
+namespace {
+
+// Whether a table follows the line: what follows it is then taken as not laid out whole after
+// every layout, whatever the layout did.
+bool is_table_after(const QTextDocument& Document, const Overrun& Line) {
+  const QTextBlock Next = Document.findBlock(Line.Position).next();
+  return Next.isValid() && Document.frameAt(Next.position()) != Document.rootFrame();
+}
+
+}  // namespace
+
 bool is_laid_out_whole_after(const QTextDocument& Document, const Overrun& Line) {
   const QTextBlock Next = Document.findBlock(Line.Position).next();
   // Nothing follows the document's last block.
   if (!Next.isValid()) return true;
   // What follows the line is a paragraph of the root frame: a table there is taken as laid out
   // anew after every change.
-  if (Document.frameAt(Next.position()) != Document.rootFrame()) return false;
+  if (is_table_after(Document, Line)) return false;
   const QTextLayout* Lines = Next.layout();
   if (Lines == nullptr || Lines->lineCount() == 0) return false;
   const double PageHeight = Document.pageSize().height();
@@ -170,19 +181,26 @@ void lay_out_after_overruns(QTextDocument& Document, const std::vector<Overrun>&
     });
   };
   if (Lines.empty() || is_whole()) return;
-  // Laid out again from a point the layout noted in front of the first such line, which stands
-  // above that line's page foot, and so is everything after it: laid out again from the first
-  // line whose follower does not stand as laid out whole, the layout could start again from a
-  // point noted below the foot of a line in front of it, and lay out what follows that one
-  // otherwise.
-  const int From = Lines.front().Position;
-  Document.markContentsDirty(From, 1);
-  Document.pageCount();
-  // A layout of the whole document from its start lays out nothing from a point below a foot.
-  if (!is_whole()) {
-    Document.markContentsDirty(0, Document.characterCount());
+  // Behind a line a table follows, what follows never counts as laid out whole after a layout
+  // from in front of the first line: the whole document is laid out at once, which leaves the
+  // layout that the one from in front of it followed by the whole one leaves, one layout less.
+  const bool IsTableAfter = std::any_of(Lines.begin(), Lines.end(), [&](const Overrun& Line) {
+    return Line.Position < Before && is_table_after(Document, Line);
+  });
+  if (!IsTableAfter) {
+    // Laid out again from a point the layout noted in front of the first such line, which stands
+    // above that line's page foot, and so is everything after it: laid out again from the first
+    // line whose follower does not stand as laid out whole, the layout could start again from a
+    // point noted below the foot of a line in front of it, and lay out what follows that one
+    // otherwise.
+    const int From = Lines.front().Position;
+    Document.markContentsDirty(From, 1);
     Document.pageCount();
+    if (is_whole()) return;
   }
+  // A layout of the whole document from its start lays out nothing from a point below a foot.
+  Document.markContentsDirty(0, Document.characterCount());
+  Document.pageCount();
 }
 
 FormatChangeRunner laying_out_after_overruns(QTextDocument& Document, const FormatChangeRunner& Run,

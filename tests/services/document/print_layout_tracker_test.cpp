@@ -1454,3 +1454,70 @@ TEST(PageRuleTracker, EditsAroundPairsOfTablesInEverySectionLeaveThePagesOfAWhol
 
 }  // namespace
 }  // namespace qz::print_layout
+
+namespace qz::print_layout {
+namespace {
+
+// Where the root frame's items of Document stand, and its page count.
+std::vector<double> item_tops(QTextDocument& Document) {
+  std::vector<double> Tops{double(Document.pageCount())};
+  QAbstractTextDocumentLayout* Layout = Document.documentLayout();
+  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It)
+    Tops.push_back(It.currentFrame() != nullptr ? Layout->frameBoundingRect(It.currentFrame()).top()
+                                                : Layout->blockBoundingRect(It.currentBlock()).top());
+  return Tops;
+}
+
+// Behind a picture taller than a page's text stands a table, which never counts as laid out as a
+// layout of the whole document has it after a layout from in front of the picture: after a change
+// behind the picture the whole document is laid out at once, not first from in front of the
+// picture and then whole, and stands as a document laid out whole afresh stands.
+TEST(PageRules, AfterAChangeBehindAPictureTallerThanAPageWithATableBehindItTheDocumentIsLaidOutOnce) {
+  QTextDocument Document;
+  QTextCursor Cursor = start_document(Document);
+  Document.setPageSize(QSizeF(400, PAGE_HEIGHT));
+  Cursor.insertBlock();
+  QTextImageFormat Picture;
+  Picture.setName(QStringLiteral("chart.png"));
+  Picture.setWidth(120);
+  Picture.setHeight(PAGE_HEIGHT + 140);
+  Cursor.insertImage(Picture);
+  QTextTable* Table = Cursor.insertTable(6, 2);
+  for (int Row = 0; Row < Table->rows(); ++Row)
+    Table->cellAt(Row, 0).firstCursorPosition().insertText(QStringLiteral("Activity %1 and what it costs").arg(Row + 1));
+  Cursor.movePosition(QTextCursor::End);
+  for (int Paragraph = 0; Paragraph < 6; ++Paragraph) {
+    Cursor.insertBlock();
+    Cursor.insertText(QStringLiteral("Text behind the table, paragraph %1, long enough to wrap.").arg(Paragraph));
+  }
+  const std::vector<detail::Overrun> Lines = detail::overruns(Document);
+  ASSERT_EQ(Lines.size(), 1U) << "the picture's line runs past its page's foot";
+  ASSERT_FALSE(detail::is_laid_out_whole_after(Document, Lines.front())) << "a table follows it";
+  const auto laid_out_afresh = [&Document] {
+    const std::unique_ptr<QTextDocument> Anew(document_clone::clone_document(Document));
+    Anew->setDocumentMargin(Document.documentMargin());
+    Anew->setDefaultFont(Document.defaultFont());
+    Anew->setPageSize(Document.pageSize());
+    return item_tops(*Anew);
+  };
+  int Layouts = 0;
+  QObject Watching;
+  qz::connect(Document.documentLayout(), &QAbstractTextDocumentLayout::update, &Watching, [&Layouts](const QRectF&) { ++Layouts; });
+  detail::lay_out_after_overruns(Document, Lines);
+  EXPECT_EQ(Layouts, 1) << "the whole document laid out once";
+  EXPECT_EQ(item_tops(Document), laid_out_afresh());
+  // A change behind the picture through the runner: the change's own layout and one more.
+  const FormatChangeRunner Run = detail::laying_out_after_overruns(Document, {}, Lines);
+  Layouts = 0;
+  Run([&Document](QTextCursor& Change) {
+    Change.setPosition(Document.lastBlock().position());
+    QTextBlockFormat Format = Change.blockFormat();
+    Format.setTopMargin(12);
+    Change.setBlockFormat(Format);
+  });
+  EXPECT_EQ(Layouts, 2) << "the change, then the whole document laid out once";
+  EXPECT_EQ(item_tops(Document), laid_out_afresh());
+}
+
+}  // namespace
+}  // namespace qz::print_layout
