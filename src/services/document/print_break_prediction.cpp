@@ -518,6 +518,11 @@ std::optional<TablePlace> PagePrediction::place_broken_table(std::size_t Item, L
   return TablePlace{Page * page_height_ + Alone->Top, Alone->KeptEnd, Alone->NextOffset, Alone->Height};
 }
 
+bool PagePrediction::holds_tables(std::size_t Item) const {
+  const auto* Table = qobject_cast<const QTextTable*>(items_[Item].Frame);
+  return Table != nullptr && !Table->childFrames().isEmpty();
+}
+
 bool PagePrediction::is_trusted(std::size_t Item, Rehearsal& Alone, const QTextTable& Source, const QByteArray& Spaces) {
   auto Trusted = Alone.Trusted.find(Spaces);
   if (Trusted != Alone.Trusted.end()) return Trusted->second;
@@ -571,6 +576,7 @@ std::optional<TablePlace> PagePrediction::rehearsed(std::size_t Item, LayoutUnit
 }
 
 std::optional<TablePlace> PagePrediction::rehearsed_spaced(std::size_t Item, LayoutUnits OnPage, PictureSizes& Pictures) {
+  if (holds_tables(Item)) return std::nullopt;
   Rehearsal* Alone = rehearsal(Item);
   if (Alone == nullptr) return std::nullopt;
   const QTextTable& Source = *qobject_cast<const QTextTable*>(items_[Item].Frame);
@@ -611,6 +617,7 @@ std::optional<TablePlace> PagePrediction::rehearsed_spaced(std::size_t Item, Lay
 }
 
 std::optional<TablePlace> PagePrediction::rehearsed_given(std::size_t Item, LayoutUnits OnPage, const RowSpaces* Spaces) {
+  if (holds_tables(Item)) return std::nullopt;
   Rehearsal* Alone = rehearsal(Item);
   if (Alone == nullptr) return std::nullopt;
   const QTextTable& Source = *qobject_cast<const QTextTable*>(items_[Item].Frame);

@@ -309,6 +309,9 @@ class PagePrediction {
   // The spaces of the table Items[Item]'s rows as it holds them (row_spaces_key): read once a layout.
   const QByteArray& spaces_now(std::size_t Item);
 
+  // Whether the table Items[Item] holds tables of its own: the rows rule is never worked out for
+  // it on a copy (see is_trusted), so neither it nor a place with spaces given is rehearsed.
+  bool holds_tables(std::size_t Item) const;
   // Whether the table Items[Item] laid out alone stands as the table does, with the spaces it
   // holds (Spaces, its row_spaces_key): kept by the spaces.
   bool is_trusted(std::size_t Item, Rehearsal& Alone, const QTextTable& Source, const QByteArray& Spaces);

@@ -471,6 +471,47 @@ TEST(PageRulesAheadOfTheLayout, AChangeKeepsTheTablesLaidOutAloneThatItDoesNotTo
   }
 }
 
+// Tables under their titles in every other section: long ones, and every fourth a short one with a
+// table of its own in a cell of each row.
+QString tables_some_nested(int Section) {
+  if (Section % 4 == 1) {
+    QString Html = QStringLiteral("<p><b>Table %1: Parts</b></p><table border='1' cellpadding='2'>").arg(Section);
+    for (int Row = 0; Row < 2 + Section % 3; ++Row)
+      Html += QStringLiteral("<tr><td>Activity %1</td><td><table border='1'><tr><td>Part %1</td><td>%2</td></tr></table></td></tr>")
+                  .arg(Row)
+                  .arg(Row * 250);
+    return Html + QStringLiteral("</table>");
+  }
+  return long_table(Section);
+}
+
+// The rows rule is never worked out on a copy of a table that holds tables of its own: the spaces
+// the copy alone would get move the table otherwise than they move the copy. The walk that spaces
+// the rows as it goes therefore lays no such table out alone: a copy of it costs as much as the
+// layout of the table itself, and tells the walk nothing.
+TEST(PageRulesAheadOfTheLayout, AWalkThatSpacesRowsLaysNoTableThatHoldsTablesOutAlone) {
+  const std::unique_ptr<QTextDocument> Document = laid_out(sections(40, 9, tables_some_nested));
+  PageRuleMemo Memo;
+  lay_out_pages_and_rows(*Document, {}, 0, &Memo);
+  const std::map<int, const QTextDocument*> Alone = tables_laid_out_alone(Memo);
+  int Plain = 0;
+  int Nested = 0;
+  for (QTextFrame::iterator It = Document->rootFrame()->begin(); !It.atEnd(); ++It) {
+    const auto* Table = qobject_cast<const QTextTable*>(It.currentFrame());
+    // The rows rule's spaces drop a table laid out alone from those kept: only those without count.
+    if (Table == nullptr || !detail::row_spaces_key(*Table).isEmpty()) continue;
+    const bool IsAlone = Alone.count(Document->characterCount() - Table->firstPosition()) > 0;
+    if (Table->childFrames().isEmpty()) {
+      Plain += IsAlone ? 1 : 0;
+      continue;
+    }
+    ++Nested;
+    EXPECT_FALSE(IsAlone) << "the table at " << Table->firstPosition() << " holds tables of its own";
+  }
+  ASSERT_GE(Plain, 1) << "the walk lays tables out alone";
+  ASSERT_GE(Nested, 5);
+}
+
 // The spaces the rows rule gave each table's rows, by the table's count of characters to the
 // document's end.
 std::map<int, QByteArray> row_spaces_by_end(const QTextDocument& Document) {
