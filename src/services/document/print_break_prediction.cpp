@@ -54,7 +54,7 @@ void clear_table_break(QTextTable& Table) {
 PagePrediction::PagePrediction(const QTextDocument& Document, const std::vector<RootItem>& Items, const PageBand& Band,
                                RehearsedTables& Kept)
     : layout_(*Document.documentLayout()), items_(Items), shapes_(Items.size()), tables_(Items.size()),
-      tables_measured_(Items.size(), 0), tables_laid_out_(Items.size()), pictures_(Items.size()),
+      tables_measured_(Items.size(), 0), tables_laid_out_(Items.size()), kept_ends_(Items.size(), {0, 0.0}), pictures_(Items.size()),
       placed_(Items.size(), false),
       rows_settled_(Items.size(), {0, false}), kept_(Kept), band_(Band) {
   // As the picture rule bounds how far a page's bottom moves with the page's number, and a
@@ -69,14 +69,13 @@ PagePrediction::PagePrediction(const QTextDocument& Document, const std::vector<
 }
 
 BlockPlace PagePrediction::laid_out(std::size_t Item) const {
-  if (const auto* Table = qobject_cast<const QTextTable*>(items_[Item].Frame)) {
+  if (qobject_cast<const QTextTable*>(items_[Item].Frame) != nullptr) {
     // Where the part of it that stays on one page ends is read from its rows: once a layout.
     auto& [Read, Place] = tables_laid_out_[Item];
     if (Read == layout_number_) return Place;
     const QRectF Box = layout_.frameBoundingRect(items_[Item].Frame);
     const LayoutUnits Top = to_layout_units(Box.top());
-    Place = {Top, to_layout_units(kept_table_end(*Table->document(), *Table, band_.Height, text_height())),
-             Top + to_layout_units(Box.height()) - 1};
+    Place = {Top, to_layout_units(kept_end(Item)), Top + to_layout_units(Box.height()) - 1};
     Read = layout_number_;
     return Place;
   }
@@ -404,6 +403,16 @@ bool PagePrediction::agrees(const std::vector<BlockPlace>& Places, std::size_t F
   for (std::size_t Index = 0; Index < Places.size(); ++Index)
     if (!stands_as_laid_out(Places[Index], First + Index)) return false;
   return true;
+}
+
+double PagePrediction::kept_end(std::size_t Item) const {
+  auto& [Read, End] = kept_ends_[Item];
+  if (Read != layout_number_) {
+    const auto& Table = *qobject_cast<const QTextTable*>(items_[Item].Frame);
+    End = kept_table_end(*Table.document(), Table, band_.Height, text_height());
+    Read = layout_number_;
+  }
+  return End;
 }
 
 bool PagePrediction::rows_settled(std::size_t Item) {
@@ -951,7 +960,7 @@ std::optional<int> PagePrediction::picture_of(std::size_t Item) {
   return *Known;
 }
 
-std::optional<PagePrediction::TableShape> PagePrediction::table_shape_of(std::size_t Item) {
+std::optional<PagePrediction::TableShape> PagePrediction::table_shape_of(std::size_t Item, bool IsGapOnly) {
   const auto* Table = qobject_cast<const QTextTable*>(items_[Item].Frame);
   if (Table == nullptr || Item == 0 || items_[Item - 1].Frame != nullptr) return std::nullopt;
   const Shape* Before = shape(Item - 1);
@@ -990,6 +999,7 @@ std::optional<PagePrediction::TableShape> PagePrediction::table_shape_of(std::si
     Result.GapBefore = *Gap;
   }
   if (Result.GapBefore) Result.Asked = End + *Result.GapBefore;
+  if (IsGapOnly) return Result;
   Result.KeptEnd = laid_out(Item).FirstLine - Result.Top;
   Result.IsCrossing = page_at(Result.Top) != page_at(Result.Top + Result.Height - 1);
   if (Item + 1 < items_.size() && items_[Item + 1].Frame == nullptr && items_[Item + 1].Block.isValid()) {
@@ -1023,7 +1033,7 @@ std::optional<LayoutUnits> PagePrediction::borrowed_gap(const GapKind& Kind, std
   if (const std::optional<LayoutUnits> Known = gap_of(Kind)) return Known;
   if (!std::exchange(is_every_gap_measured_, true)) {
     for (std::size_t Other = 0; Other < items_.size(); ++Other)
-      if (Other != Item && items_[Other].Frame != nullptr) table_shape_of(Other);
+      if (Other != Item && items_[Other].Frame != nullptr) table_shape_of(Other, true);
     if (const std::optional<LayoutUnits> Known = gap_of(Kind)) return Known;
   }
   const std::optional<LayoutUnits> Measured = measured_gap(Item, Kind);

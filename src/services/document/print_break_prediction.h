@@ -260,6 +260,11 @@ class PagePrediction {
   // now (rows_stand_as_spaced), as the layout stands: read once a layout.
   bool rows_settled(std::size_t Item);
 
+  // kept_table_end of the table Items[Item] (on the pages of the band the prediction has), as the
+  // layout stands: read once a layout, for the prediction and the walk that reads the page its
+  // text starts on alike. It reads the lines of every row of a table that crosses a page.
+  double kept_end(std::size_t Item) const;
+
   // How many items it has placed, each counted once.
   std::size_t items_placed() const { return placed_count_; }
 
@@ -365,7 +370,10 @@ class PagePrediction {
   // its page, and only where it stands now tells where its rows cross the pages.
   const TableShape* table_shape(std::size_t Item);
 
-  std::optional<TableShape> table_shape_of(std::size_t Item);
+  // IsGapOnly: as far as the distance from the paragraph in front, which is all the tables
+  // measured for another's gap give (borrowed_gap); where its rows cross the pages, the costly
+  // part, is left out.
+  std::optional<TableShape> table_shape_of(std::size_t Item, bool IsGapOnly = false);
 
   // What the distance between a paragraph and the table after it follows: the table's format and
   // the paragraph's, the header rows and the breaks the pass gives them aside, the height of the
@@ -448,6 +456,8 @@ class PagePrediction {
   std::vector<unsigned> tables_measured_;
   // laid_out of the tables, by item, and the layout each was read on (0: none).
   mutable std::vector<std::pair<unsigned, BlockPlace>> tables_laid_out_;
+  // kept_end, by item, and the layout it was read on (0: none).
+  mutable std::vector<std::pair<unsigned, double>> kept_ends_;
   unsigned layout_number_ = 1;
   std::vector<std::optional<std::optional<int>>> pictures_;
   std::vector<bool> placed_;

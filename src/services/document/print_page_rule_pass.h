@@ -230,10 +230,11 @@ struct PageRulePass {
   // The page on which what follows a heading starts to print: its first line's. A table stays
   // together as a whole when it fits on a page, otherwise up to its first row of text after the
   // header row: what follows a heading is on the page where that part of it ends.
-  int text_page_of(const RootItem& Item) {
-    if (const auto* Table = qobject_cast<const QTextTable*>(Item.Frame))
-      return page_index_at(kept_table_end(Document, *Table, PageHeight, TextHeight), PageHeight);
-    return Item.Frame != nullptr ? page_of(Item) : page_index_at(first_line_top(Document, Item.Block), PageHeight);
+  // By item; the prediction, on the same pages, reads a table's kept part once a layout for both.
+  int text_page_of(std::size_t Item) {
+    const RootItem& At = Items[Item];
+    if (is_table(At)) return page_index_at(Prediction.kept_end(Item), PageHeight);
+    return At.Frame != nullptr ? page_of(At) : page_index_at(first_line_top(Document, At.Block), PageHeight);
   }
   // The page on which Item's last line stands.
   int last_line_page(const RootItem& Item) {
@@ -329,7 +330,7 @@ struct PageRulePass {
     return sees_to(Index) && (Index > 0 || !printed_keeps_with_next(Index));
   }
   int laid_out_page(std::size_t Index) { return page_index_at(top_at(Printed[Index]), PageHeight); }
-  int laid_out_text_page(std::size_t Index) { return text_page_of(printed(Index)); }
+  int laid_out_text_page(std::size_t Index) { return text_page_of(Printed[Index]); }
   std::optional<std::size_t> heading_break_start(std::size_t Index) {
     return break_start_in(
         Index, [this](std::size_t At) { return laid_out_page(At); }, [this](std::size_t At) { return laid_out_text_page(At); },
@@ -339,7 +340,7 @@ struct PageRulePass {
   // Index together with what follows them. It did not when that is taller than a page: the break
   // is then taken away again, or the page would be lost.
   bool is_together(std::size_t Start, std::size_t Index) {
-    return laid_out_page(Start) == text_page_of(printed(Index + 1));
+    return laid_out_page(Start) == text_page_of(Printed[Index + 1]);
   }
   // The page of an item's box and of its first line, by printed index, as Places (the items
   // from Items[First] on) have them, or as the layout stands for an item before First.
