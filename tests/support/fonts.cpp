@@ -12,10 +12,10 @@ namespace qz::test {
 
 QString register_dejavu_fonts() {
   // The test main removes every application font between tests: register them again once they
-  // are gone, and only then.
+  // are gone, and only then. A font registered since may have been given the same id.
   static std::vector<int> Ids;
   static QString Family;
-  if (!Ids.empty() && !QFontDatabase::applicationFontFamilies(Ids.front()).isEmpty()) return Family;
+  if (!Ids.empty() && QFontDatabase::applicationFontFamilies(Ids.front()).contains(Family)) return Family;
   Ids.clear();
   Family.clear();
   const QStringList Files{
@@ -37,7 +37,7 @@ QString register_dejavu_fonts() {
 QString register_close_lines_font() {
   static int Id = -1;
   static QString Family;
-  if (Id >= 0 && !QFontDatabase::applicationFontFamilies(Id).isEmpty()) return Family;
+  if (Id >= 0 && QFontDatabase::applicationFontFamilies(Id).contains(Family)) return Family;
   Family.clear();
   QFile File(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
   if (!File.open(QIODevice::ReadOnly)) return Family;

@@ -6,6 +6,7 @@
 #include "services/document/print_layout.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QSizeF>
 #include <QString>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -14,6 +15,7 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,18 +29,39 @@ struct SplitRow {
   QString Text;  // of the row's first cell
 };
 
-// The height of the row's tallest cell's lines.
-inline double row_lines_height(const QTextTable& Table, int Row) {
-  double Tallest = 0;
-  for (int Column = 0; Column < Table.columns(); ++Column) {
-    const QTextTableCell Cell = Table.cellAt(Row, Column);
-    double Height = 0;
-    for (QTextFrame::iterator It = Cell.begin(); !It.atEnd(); ++It)
-      for (int Line = 0; It.currentBlock().isValid() && Line < It.currentBlock().layout()->lineCount(); ++Line)
-        Height += It.currentBlock().layout()->lineAt(Line).height();
-    Tallest = std::max(Tallest, Height);
+// The height of each row of each of the root frame's tables (in the order they stand) as the
+// layout stacks the row's tallest cell: from the top of its first line to the foot of its last,
+// read off a copy of Document laid out on one page tall enough for all of it, where no page's foot
+// sets lines apart. So the lines' heights follow their paragraphs' line heights and the margins
+// between the paragraphs, as they do on a page.
+inline std::vector<std::vector<double>> unpaged_row_heights(const QTextDocument& Document) {
+  const std::unique_ptr<QTextDocument> Copy(Document.clone());
+  Copy->setPageSize(QSizeF(Document.pageSize().width(), 1e7));
+  QAbstractTextDocumentLayout* Layout = Copy->documentLayout();
+  std::vector<std::vector<double>> Heights;
+  for (QTextFrame::iterator Root = Copy->rootFrame()->begin(); !Root.atEnd(); ++Root) {
+    const auto* Table = qobject_cast<const QTextTable*>(Root.currentFrame());
+    if (Table == nullptr) continue;
+    std::vector<double>& Rows = Heights.emplace_back(std::size_t(Table->rows()), 0.0);
+    for (int Row = 0; Row < Table->rows(); ++Row) {
+      for (int Column = 0; Column < Table->columns(); ++Column) {
+        const QTextTableCell Cell = Table->cellAt(Row, Column);
+        double Top = 1e9;
+        double Foot = -1e9;
+        for (QTextBlock Block = Copy->findBlock(Cell.firstPosition());
+             Block.isValid() && Block.position() <= Cell.lastPosition(); Block = Block.next()) {
+          const QTextLayout* Lines = Block.layout();
+          if (Lines == nullptr || Lines->lineCount() == 0) continue;
+          const double BlockTop = Layout->blockBoundingRect(Block).top();
+          const QTextLine Last = Lines->lineAt(Lines->lineCount() - 1);
+          Top = std::min(Top, BlockTop + Lines->lineAt(0).y());
+          Foot = std::max(Foot, BlockTop + Last.y() + Last.height());
+        }
+        if (Foot > Top) Rows[std::size_t(Row)] = std::max(Rows[std::size_t(Row)], Foot - Top);
+      }
+    }
   }
-  return Tallest;
+  return Heights;
 }
 
 // Every row of the root frame's tables whose lines stand on two pages of PageHeight while the
@@ -46,12 +69,14 @@ inline double row_lines_height(const QTextTable& Table, int Row) {
 // padding or border makes up.
 inline std::vector<SplitRow> split_rows(const QTextDocument& Document, double PageHeight, double TextHeight) {
   std::vector<SplitRow> Split;
+  const std::vector<std::vector<double>> Heights = unpaged_row_heights(Document);
   int TableIndex = 0;
   for (QTextFrame::iterator Root = Document.rootFrame()->begin(); !Root.atEnd(); ++Root) {
     const auto* Table = qobject_cast<const QTextTable*>(Root.currentFrame());
     if (Table == nullptr) continue;
+    const std::vector<double>& Rows = Heights.at(std::size_t(TableIndex));
     double Header = 0;
-    for (int Row = 0; Row < Table->format().headerRowCount(); ++Row) Header += row_lines_height(*Table, Row) + 12;
+    for (int Row = 0; Row < Table->format().headerRowCount(); ++Row) Header += Rows.at(std::size_t(Row)) + 12;
     for (int Row = 0; Row < Table->rows(); ++Row) {
       int First = 1 << 20;
       int Last = -1;
@@ -69,7 +94,7 @@ inline std::vector<SplitRow> split_rows(const QTextDocument& Document, double Pa
           }
         }
       }
-      if (Last > First && Header + row_lines_height(*Table, Row) + 24 < TextHeight)
+      if (Last > First && Header + Rows.at(std::size_t(Row)) + 24 < TextHeight)
         Split.push_back({TableIndex, Row, First, Last, Table->cellAt(Row, 0).firstCursorPosition().block().text()});
     }
     ++TableIndex;

@@ -4,6 +4,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFont>
+#include <QPaintDevice>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
@@ -12,6 +13,7 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -108,21 +110,55 @@ double table_text_height(const QTextTable& Table) {
   return Tops.back();
 }
 
-// The height of the lines from It on, with those of the tables among them, each table's rows one
-// under the other: where they stand on the pages adds nothing to it.
+// Layout units in a format's units: the layout scales fixed line heights and margins by its
+// paint device.
+double format_scale(const QTextDocument* Document) {
+  const QPaintDevice* Device = Document != nullptr ? Document->documentLayout()->paintDevice() : nullptr;
+  return Device != nullptr ? Device->logicalDpiY() / LAYOUT_DPI : 1.0;
+}
+
+// How far down the layout puts what follows Line, a line of a paragraph of Format: the height its
+// paragraph's line height gives it (a proportion, at least or exactly so many pixels, or a distance
+// added). That is taken of the line's ascent, descent and leading rounded up to a whole pixel, but
+// for the paragraph's last line of its own height, which holds no leading below nothing; and the
+// layout keeps it to a 64th of a pixel, dropping the rest.
+double line_advance(const QTextBlockFormat& Format, const QTextLine& Line, bool IsLast, double Scale) {
+  const double Own = IsLast ? Line.height() : std::ceil(Line.ascent() + Line.descent() + Line.leading());
+  return std::floor(Format.lineHeight(Own, Scale) * 64) / 64;
+}
+
+// The height of the lines from It on as the layout stacks them, with those of the tables among
+// them, each table's rows one under the other: each line as its paragraph's line height sets it,
+// and between two paragraphs that follow each other the larger of the one's bottom margin and the
+// other's top margin. The first paragraph's top margin and the last one's bottom margin, and those
+// next to a table, add nothing: the layout leaves them out. Where the lines stand on the pages
+// adds nothing to it either, so a row cut by a page's foot measures as one that is not.
 double lines_height(QTextFrame::iterator It) {
   double Height = 0;
+  // The bottom margin of the paragraph right above, if one is.
+  bool IsUnderParagraph = false;
+  double BottomMargin = 0;
   for (; !It.atEnd(); ++It) {
     if (const auto* Table = qobject_cast<const QTextTable*>(It.currentFrame())) {
       Height += table_text_height(*Table);
+      IsUnderParagraph = false;
       continue;
     }
     if (const QTextFrame* Frame = It.currentFrame()) {
       Height += lines_height(Frame->begin());
+      IsUnderParagraph = false;
       continue;
     }
-    const QTextLayout* Lines = It.currentBlock().isValid() ? It.currentBlock().layout() : nullptr;
-    for (int Line = 0; Lines != nullptr && Line < Lines->lineCount(); ++Line) Height += Lines->lineAt(Line).height();
+    const QTextBlock Block = It.currentBlock();
+    const QTextLayout* Lines = Block.isValid() ? Block.layout() : nullptr;
+    if (Lines == nullptr || Lines->lineCount() == 0) continue;
+    const QTextBlockFormat Format = Block.blockFormat();
+    const double Scale = format_scale(Block.document());
+    if (IsUnderParagraph) Height += std::max(BottomMargin, Format.topMargin()) * Scale;
+    IsUnderParagraph = true;
+    BottomMargin = Format.bottomMargin();
+    for (int Line = 0; Line < Lines->lineCount(); ++Line)
+      Height += line_advance(Format, Lines->lineAt(Line), Line + 1 == Lines->lineCount(), Scale);
   }
   return Height;
 }

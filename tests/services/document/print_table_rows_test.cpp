@@ -995,5 +995,75 @@ TEST_F(TableRowsKeptWhole, TheFirstPlanKeepsWholeTheRowsItPlacesWhateverTheirLin
   }
 }
 
+// Rows of paragraphs with a line height of their own (a proportion, a fixed height) and margins
+// between them, or of a face whose leading is below nothing: a row is as tall as the layout stacks
+// its lines, not as the lines' own heights add up. So a row of fifteen paragraphs of a line height
+// of their own, taller than a page though its lines' own heights are not, gets no space in front
+// of it, which would only leave the foot of a page empty with the row still crossing the next one;
+// a row of close lines, which fits on a page though its lines' own heights do not, is kept whole;
+// and no row that fits on a page stands on two, wherever a page's foot meets the table.
+TEST_F(TableRowsKeptWhole, ARowIsAsTallAsTheLayoutStacksItsLinesWithTheirLineHeightsAndMargins) {
+  ASSERT_FALSE(test::register_close_lines_font().isEmpty());
+  struct Case {
+    const char* Style;
+    // The long row: so many paragraphs of so many lines.
+    int Paragraphs;
+    int Lines;
+  };
+  const Case Cases[] = {{"line-height:130%; margin-top:6px; margin-bottom:10px;", 15, 1},
+                        {"line-height:150%; margin-top:6px; margin-bottom:10px;", 15, 1},
+                        {"line-height:24px; margin-top:6px; margin-bottom:10px;", 15, 1},
+                        {"font-family:'Close Lines'; margin:0;", 1, 19}};
+  constexpr int LONG = 6;
+  // A page's text height and what a row of the table adds to its text: paddings, borders, spacing.
+  constexpr double TEXT_HEIGHT = 360;
+  constexpr double AROUND = 2 * 4 + 2 * 1 + 2;
+  for (const Case& C : Cases) {
+    int Spaced = 0;
+    for (int InFront = 1; InFront < 400; InFront += 9) {
+      QString Html = QStringLiteral("<p>The plan follows.</p><table border='1' cellpadding='4'>");
+      for (int Row = 0; Row < 12; ++Row) {
+        QString Cell;
+        for (int Each = 0; Each < (Row == LONG ? C.Paragraphs : 1 + Row % 3); ++Each) {
+          QStringList Lines;
+          for (int Line = 0; Line < (Row == LONG ? C.Lines : 1); ++Line)
+            Lines << shapes::prose(Row + Each + Line, Row == LONG ? 2 : 2 + (Row + Each) % 5);
+          Cell += QStringLiteral("<p style=\"%1\">%2</p>").arg(QString::fromLatin1(C.Style), Lines.join(QStringLiteral("<br>")));
+        }
+        Html += QStringLiteral("<tr><td>Activity %1</td><td>%2</td></tr>").arg(Row).arg(Cell);
+      }
+      std::unique_ptr<QTextDocument> Document = small_pages(Html + QStringLiteral("</table><p>After the plan.</p>"));
+      QTextBlockFormat Line;
+      Line.setLineHeight(InFront, QTextBlockFormat::FixedHeight);
+      QTextCursor(Document->begin()).setBlockFormat(Line);
+      Document->pageCount();
+      auto* Table = qobject_cast<QTextTable*>(*Document->rootFrame()->childFrames().begin());
+      ASSERT_NE(Table, nullptr);
+      const std::string Name = std::string(C.Style) + " behind " + std::to_string(InFront) + " px";
+      keep_table_rows_whole(*Document);
+      const std::vector<double> Heights = test::unpaged_row_heights(*Document).front();
+      double OwnHeights = 0;
+      for (QTextBlock Block = Document->findBlock(Table->cellAt(LONG, 1).firstPosition());
+           Block.isValid() && Block.position() <= Table->cellAt(LONG, 1).lastPosition(); Block = Block.next())
+        for (int Index = 0; Index < Block.layout()->lineCount(); ++Index) OwnHeights += Block.layout()->lineAt(Index).height();
+      ASSERT_NE(OwnHeights + AROUND < TEXT_HEIGHT, Heights[LONG] + AROUND < TEXT_HEIGHT)
+          << Name << ": the long row fits on a page by its lines' own heights " << OwnHeights << " as it does stacked "
+          << Heights[LONG];
+      for (int Row = 0; Row < Table->rows(); ++Row) {
+        if (Row == LONG) continue;
+        ASSERT_LT(Heights[std::size_t(Row)] + AROUND + 24, TEXT_HEIGHT) << Name << ": row " << Row;
+      }
+      EXPECT_TRUE(test::split_rows(*Document).empty()) << Name << ": " << test::describe(test::split_rows(*Document));
+      for (int Row = 1; Row < Table->rows(); ++Row) {
+        if (Table->cellAt(Row - 1, 0).format().doubleProperty(COMPUTED_ROW_SPACE_PROPERTY) <= 0) continue;
+        ++Spaced;
+        EXPECT_LE(Heights[std::size_t(Row)] + AROUND, TEXT_HEIGHT)
+            << Name << ": row " << Row - 1 << " is spaced for row " << Row << ", which does not fit on a page";
+      }
+    }
+    EXPECT_GT(Spaced, 20) << C.Style << ": page feet cut rows that fit";
+  }
+}
+
 }  // namespace
 }  // namespace qz::print_layout
