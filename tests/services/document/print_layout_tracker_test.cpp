@@ -1033,6 +1033,41 @@ TEST(PageRuleTracker, PagesMovedByAWholePageLeaveThePicturesBehindAsTheyWere) {
                                        << test::relayout_of(Watched).Detail;
 }
 
+// A note on a page of its own in front of the fourth chapter, which opens a page anyway:
+// everything behind it moves by one page. Returns where the note ends.
+int insert_note_on_its_own_page(QTextDocument& Document) {
+  QTextCursor Cursor(Document.find(QStringLiteral("Chapter 3")).block().previous());
+  Cursor.movePosition(QTextCursor::EndOfBlock);
+  QTextBlockFormat OwnPage;
+  OwnPage.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+  Cursor.insertBlock(OwnPage, QTextCharFormat());
+  Cursor.insertText(QStringLiteral("A note on a page of its own."));
+  return Cursor.position();
+}
+
+// The size for its new page of a picture moved by whole pages is worked out from a top reached
+// by other sums than the one it was sized at, and may differ from the scale it has in its last
+// digits only: the layout gives it the same size, and the pass writes no change for it.
+TEST(PageRuleTracker, PagesMovedByAWholePageWriteNoPictureSizeThatDiffersInItsLastDigitsOnly) {
+  int Moved = 0;
+  for (int Step = 0; Step < 40; ++Step) {
+    const double PageHeight = 262.0 + Step * 1.7;
+    QTextDocument Document;
+    write_chapters_with_pictures(Document, PageHeight);
+    PageRuleTracker Tracker;
+    Tracker.lay_out_pages(Document);
+    const int Behind = insert_note_on_its_own_page(Document);
+    const std::unique_ptr<QTextDocument> Whole = laid_out_whole(Document);
+    if (pictures_made_smaller_from(*Whole, Behind) == 0) continue;
+    ++Moved;
+    test::ChangesWatched Watched;
+    Tracker.lay_out_pages(Document, test::watching_runner(Document, Watched));
+    EXPECT_EQ(layout_state(Document), layout_state(*Whole)) << "pages of " << PageHeight;
+    EXPECT_TRUE(Watched.Touched.empty()) << "pages of " << PageHeight << ": " << Watched.Touched.size() << " changes";
+  }
+  EXPECT_GE(Moved, 20) << "most page heights make pictures behind the note smaller";
+}
+
 // Sections of pictures of many heights in a run, now and then a short paragraph between two, on
 // small pages: many of them do not fit under what stands before them and are made smaller.
 void write_runs_of_pictures(QTextDocument& Document, double PageHeight, int Shape) {
