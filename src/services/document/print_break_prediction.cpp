@@ -14,6 +14,7 @@
 #include <QTextFragment>
 #include <QTextFrame>
 #include <QTextLayout>
+#include <QTextObjectInterface>
 #include <QTextTable>
 #include <QUrl>
 #include <QVariant>
@@ -293,6 +294,31 @@ bool PagePrediction::takes_the_same_room(std::size_t Item, double Scale, double 
   const Shape* One = picture_shape(Item, Scale);
   const Shape* Another = picture_shape(Item, Other);
   return One != nullptr && Another != nullptr && One->Lines == Another->Lines;
+}
+
+bool PagePrediction::gives_the_same_size(std::size_t Item, double Scale, double Other) const {
+  if (Scale == Other) return true;
+  const QTextBlock& Block = items_[Item].Block;
+  auto* Document = const_cast<QTextDocument*>(Block.document());
+  QTextObjectInterface* Handler = layout_.handlerForObject(QTextFormat::ImageObject);
+  if (Handler == nullptr) return false;
+  for (auto It = Block.begin(); !It.atEnd(); ++It) {
+    const QTextFragment Fragment = It.fragment();
+    if (!Fragment.isValid() || !Fragment.charFormat().isImageFormat()) continue;
+    // The size the layout asks for, in its own units.
+    const auto laid_out_size = [&](double At) {
+      QTextCharFormat Format = Fragment.charFormat();
+      if (At > 0) {
+        Format.setProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY, At);
+      } else {
+        Format.clearProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY);
+      }
+      const QSizeF Size = Handler->intrinsicSize(Document, Fragment.position(), Format);
+      return std::pair(to_layout_units(Size.width()), to_layout_units(Size.height()));
+    };
+    return laid_out_size(Scale) == laid_out_size(Other);
+  }
+  return false;
 }
 
 double PagePrediction::scale_now(std::size_t Item) const {

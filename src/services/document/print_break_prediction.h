@@ -232,6 +232,10 @@ class PagePrediction {
 
   // Whether the lone picture of Items[Item] takes as much room at Scale as at Other.
   bool takes_the_same_room(std::size_t Item, double Scale, double Other);
+  // Whether the lone picture of Items[Item] is laid out at the same size at Scale as at Other (0:
+  // its own size): the layout keeps a picture's width and height in whole layout units, so
+  // scales that differ only in their last digits give it one size.
+  bool gives_the_same_size(std::size_t Item, double Scale, double Other) const;
 
   // How many of Places, from Items[First] on, stand where the layout has them, up to the first
   // that does not.

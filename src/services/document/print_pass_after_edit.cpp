@@ -251,10 +251,11 @@ int PageRulePass::lay_out_after_edit() {
         if (is_table(Items[Item]) && !Prediction.rows_settled(Item)) return true;
       return false;
     };
+    PictureSizes Sizes;
     while (Step + 1 < Printed.size()) {
       const std::size_t First = Printed[Start];
       const std::size_t Last = Printed[Step + 1];
-      PictureSizes Sizes = pictures_walked_to(First, Index + 1);
+      Sizes = pictures_walked_to(First, Index + 1);
       const std::optional<std::vector<BlockPlace>> Without = Prediction.place_all(First, Last, {}, &Sizes);
       if (!Without || (Step >= Start && !printed_keeps_with_next(Step))) return std::nullopt;
       const auto [Page, TextPage, LastLinePage] = predicted_pages(*Without, First);
@@ -263,6 +264,11 @@ int PageRulePass::lay_out_after_edit() {
       ++Step;
     }
     if (Step + 1 >= Printed.size() || reads_unspaced(Printed[Step + 1])) return std::nullopt;
+    // Each step on the way sizes the picture it reads before it decides its headings: one the
+    // picture rule would give another size is sized by the walk at its step, not skipped with it.
+    for (auto It = Sizes.Scales.upper_bound(Printed[Index + 1]);
+         It != Sizes.Scales.end() && It->first <= Printed[Step + 1]; ++It)
+      if (!Prediction.gives_the_same_size(It->first, It->second, Prediction.scale_now(It->first))) return std::nullopt;
     // Nothing else the walk would take away on the way.
     if (Mark + 1 < Earlier.size() && earlier_marks_end(printed(Step + 1)) > Mark + 1) return std::nullopt;
     if (!bears_out(Index, Start, Step)) return std::nullopt;

@@ -71,9 +71,12 @@ std::map<std::size_t, PageRulePass::PictureAhead> PageRulePass::pictures_behind_
     const auto Size = Prediction.first_staying(Printed[Index], to_layout_units(Top), Scales);
     if (!Size) break;
     const double Was = Prediction.scale_now(Printed[Index]);
-    Found.emplace(Printed[Index], PictureAhead{Position, Size->first, Was, Size->second, *Height, Mark});
+    // The sizes it has and would get are worked out from tops reached by other sums: a scale that
+    // lays it out at the size it has is none to write.
+    const double Scale = Prediction.gives_the_same_size(Printed[Index], Size->first, Was) ? Was : Size->first;
+    Found.emplace(Printed[Index], PictureAhead{Position, Scale, Was, Size->second, *Height, Mark});
     // What follows moves with a line of another height: the walk goes on from the layout then.
-    if (!Prediction.takes_the_same_room(Printed[Index], Size->first, Was)) break;
+    if (!Prediction.takes_the_same_room(Printed[Index], Scale, Was)) break;
     Walked = Index;
     After = item_end(Item);
   }

@@ -1033,6 +1033,87 @@ TEST(PageRuleTracker, PagesMovedByAWholePageLeaveThePicturesBehindAsTheyWere) {
                                        << test::relayout_of(Watched).Detail;
 }
 
+// A note on a page of its own in front of the fourth chapter, which opens a page anyway:
+// everything behind it moves by one page. Returns where the note ends.
+int insert_note_on_its_own_page(QTextDocument& Document) {
+  QTextCursor Cursor(Document.find(QStringLiteral("Chapter 3")).block().previous());
+  Cursor.movePosition(QTextCursor::EndOfBlock);
+  QTextBlockFormat OwnPage;
+  OwnPage.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+  Cursor.insertBlock(OwnPage, QTextCharFormat());
+  Cursor.insertText(QStringLiteral("A note on a page of its own."));
+  return Cursor.position();
+}
+
+// The size for its new page of a picture moved by whole pages is worked out from a top reached
+// by other sums than the one it was sized at, and may differ from the scale it has in its last
+// digits only: the layout gives it the same size, and the pass writes no change for it.
+TEST(PageRuleTracker, PagesMovedByAWholePageWriteNoPictureSizeThatDiffersInItsLastDigitsOnly) {
+  int Moved = 0;
+  for (int Step = 0; Step < 40; ++Step) {
+    const double PageHeight = 262.0 + Step * 1.7;
+    QTextDocument Document;
+    write_chapters_with_pictures(Document, PageHeight);
+    PageRuleTracker Tracker;
+    Tracker.lay_out_pages(Document);
+    const int Behind = insert_note_on_its_own_page(Document);
+    const std::unique_ptr<QTextDocument> Whole = laid_out_whole(Document);
+    if (pictures_made_smaller_from(*Whole, Behind) == 0) continue;
+    ++Moved;
+    test::ChangesWatched Watched;
+    Tracker.lay_out_pages(Document, test::watching_runner(Document, Watched));
+    EXPECT_EQ(layout_state(Document), layout_state(*Whole)) << "pages of " << PageHeight;
+    EXPECT_TRUE(Watched.Touched.empty()) << "pages of " << PageHeight << ": " << Watched.Touched.size() << " changes";
+  }
+  EXPECT_GE(Moved, 20) << "most page heights make pictures behind the note smaller";
+}
+
+// Lead lines of text, a heading, a heading of a few lines, then a picture Height high at the end.
+void write_headings_over_a_picture(QTextDocument& Document, int Lead, int Height) {
+  QTextCursor Cursor = start_document(Document);
+  write_paragraph(Cursor, Lead);
+  write_heading(Cursor, QStringLiteral("Chapter"));
+  write_heading(Cursor, QStringLiteral("A heading long enough to run over three lines of a page this wide, and on"));
+  Cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+  QTextImageFormat Picture;
+  Picture.setName(QStringLiteral("chart.png"));
+  Picture.setWidth(120);
+  Picture.setHeight(Height);
+  Cursor.insertImage(Picture);
+  Document.setPageSize(QSizeF(400, PAGE_HEIGHT));
+}
+
+// The small picture under the headings fits on the page a break before them opens. Made taller,
+// it would run on to the next page behind that break, away from them; without the break, the
+// long heading runs over the page's foot and the picture, made smaller, stays under its last
+// line. The step that would set that break again sizes the picture first, as every step does:
+// the walk takes the break away and gives the picture the size a whole pass gives it.
+TEST(PageRuleTracker, APictureMadeTallerBehindHeadingsABreakKeptWithItGetsTheSizeOfAWholePass) {
+  int Smaller = 0;
+  for (int Lead = 2; Lead < 26; ++Lead) {
+    for (const int Small : {40, 100}) {
+      for (const int Tall : {200, 225, 250, 275, 290}) {
+        QTextDocument Document;
+        write_headings_over_a_picture(Document, Lead, Small);
+        PageRuleTracker Tracker;
+        Tracker.lay_out_pages(Document);
+        QTextCursor Picture(&Document);
+        Picture.setPosition(Document.characterCount() - 2);
+        Picture.setPosition(Document.characterCount() - 1, QTextCursor::KeepAnchor);
+        QTextImageFormat Format = Picture.charFormat().toImageFormat();
+        Format.setHeight(Tall);
+        Picture.setCharFormat(Format);
+        Tracker.lay_out_pages(Document);
+        const std::unique_ptr<QTextDocument> Whole = laid_out_whole_afresh(Document);
+        Smaller += pictures_made_smaller_from(*Whole, 0);
+        EXPECT_EQ(layout_state(Document), layout_state(*Whole))
+            << Lead << " lines in front, the picture " << Small << " then " << Tall << " high";
+      }
+    }
+  }
+  EXPECT_GE(Smaller, 10) << "the picture made taller is made smaller on many pages";
+}
+
 // Sections of pictures of many heights in a run, now and then a short paragraph between two, on
 // small pages: many of them do not fit under what stands before them and are made smaller.
 void write_runs_of_pictures(QTextDocument& Document, double PageHeight, int Shape) {
