@@ -566,15 +566,22 @@ bool PagePrediction::is_trusted(std::size_t Item, Rehearsal& Alone, const QTextT
   const TableShape* Table = table_shape(Item);
   if (Table == nullptr) return false;
   bool IsTrusted = false;
+  // Holding none of the rule's spaces, the copy stands there as it does once they are taken away:
+  // its place without them is kept, so that asking for it costs the copy no layout of its own.
+  const auto keep_unspaced = [&Alone](LayoutUnits OnPage, const std::optional<TablePlace>& Now) {
+    if (Now && Alone.Spaces.isEmpty()) Alone.Places.try_emplace(std::pair{QByteArray("="), OnPage}, Now);
+  };
   if (Table->IsBroken) {
     // After the break it stands at the top of a page, as laid out alone after one.
     const std::optional<TablePlace> Now = rehearse(Alone, AFTER_BREAK, Source, Spaces);
+    keep_unspaced(AFTER_BREAK, Now);
     IsTrusted = Now && Now->Top == Table->Top - page_at(Table->Top) * page_height_ &&
                 Now->KeptEnd == Table->KeptEnd && Now->NextOffset == Table->NextOffset;
   } else {
     if (!Table->Asked) return false;
     const LayoutUnits AskedOnPage = *Table->Asked - page_at(*Table->Asked) * page_height_;
     const std::optional<TablePlace> Now = rehearse(Alone, AskedOnPage, Source, Spaces);
+    keep_unspaced(AskedOnPage, Now);
     IsTrusted = Now && Now->Top - AskedOnPage == Table->Top - *Table->Asked && Now->KeptEnd == Table->KeptEnd &&
                 Now->NextOffset == Table->NextOffset;
   }
@@ -666,6 +673,13 @@ std::optional<TablePlace> PagePrediction::rehearsed_given(std::size_t Item, Layo
         Key += Value.isValid() ? QByteArray::number(Value.toDouble(), 'g', 17) + ' ' : QByteArray("- ");
   }
   if (const auto Known = Alone->Places.find({Key, OnPage}); Known != Alone->Places.end()) return Known->second;
+  // Spaces the copy holds already, with none of the rule's to take away first, change nothing:
+  // the copy stands as without them, where it was measured so.
+  if (Spaces != nullptr && !Alone->Pending && Alone->Spaces.isEmpty()) {
+    const auto Unspaced = Alone->Places.find({QByteArray("="), OnPage});
+    const QTextTable* Held = Unspaced != Alone->Places.end() ? scratch_table_unlaid(*Alone->Document) : nullptr;
+    if (Held != nullptr && row_spaces_of(*Held) == *Spaces) return Alone->Places[{Key, OnPage}] = Unspaced->second;
+  }
   std::optional<TablePlace> Answer;
   const std::optional<LayoutUnits> Asked = set_rehearsal(*Alone, OnPage, nullptr, {});
   QTextTable* Copy = Asked ? scratch_table_unlaid(*Alone->Document) : nullptr;
