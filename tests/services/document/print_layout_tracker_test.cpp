@@ -1007,32 +1007,6 @@ TEST(PageRules, APassOverTheWholeDocumentSizesThePicturesOfAllItsStretchesTogeth
   }
 }
 
-// A picture's size follows where its paragraph stands on its page, which a move by whole pages
-// leaves as it was: the pictures behind keep their sizes, and the pass changes nothing.
-TEST(PageRuleTracker, PagesMovedByAWholePageLeaveThePicturesBehindAsTheyWere) {
-  QTextDocument Document;
-  write_chapters_with_pictures(Document, 275.8);
-  PageRuleTracker Tracker;
-  Tracker.lay_out_pages(Document);
-  // A paragraph on a page of its own in front of the fourth chapter, which opens a page anyway:
-  // everything behind it moves by one page.
-  QTextCursor Cursor(Document.find(QStringLiteral("Chapter 3")).block().previous());
-  Cursor.movePosition(QTextCursor::EndOfBlock);
-  QTextBlockFormat OwnPage;
-  OwnPage.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-  Cursor.insertBlock(OwnPage, QTextCharFormat());
-  Cursor.insertText(QStringLiteral("A note on a page of its own."));
-  const int Behind = Cursor.position();
-  const std::unique_ptr<QTextDocument> Whole = laid_out_whole(Document);
-  const int Pictures = pictures_made_smaller_from(*Whole, Behind);
-  ASSERT_GE(Pictures, 4) << "pictures behind the note are made smaller";
-  test::ChangesWatched Watched;
-  Tracker.lay_out_pages(Document, test::watching_runner(Document, Watched));
-  EXPECT_EQ(layout_state(Document), layout_state(*Whole));
-  EXPECT_TRUE(Watched.Touched.empty()) << "the " << Pictures << " pictures behind keep their sizes: "
-                                       << test::relayout_of(Watched).Detail;
-}
-
 // A note on a page of its own in front of the fourth chapter, which opens a page anyway:
 // everything behind it moves by one page. Returns where the note ends.
 int insert_note_on_its_own_page(QTextDocument& Document) {
@@ -1043,6 +1017,24 @@ int insert_note_on_its_own_page(QTextDocument& Document) {
   Cursor.insertBlock(OwnPage, QTextCharFormat());
   Cursor.insertText(QStringLiteral("A note on a page of its own."));
   return Cursor.position();
+}
+
+// A picture's size follows where its paragraph stands on its page, which a move by whole pages
+// leaves as it was: the pictures behind keep their sizes, and the pass changes nothing.
+TEST(PageRuleTracker, PagesMovedByAWholePageLeaveThePicturesBehindAsTheyWere) {
+  QTextDocument Document;
+  write_chapters_with_pictures(Document, 275.8);
+  PageRuleTracker Tracker;
+  Tracker.lay_out_pages(Document);
+  const int Behind = insert_note_on_its_own_page(Document);
+  const std::unique_ptr<QTextDocument> Whole = laid_out_whole(Document);
+  const int Pictures = pictures_made_smaller_from(*Whole, Behind);
+  ASSERT_GE(Pictures, 4) << "pictures behind the note are made smaller";
+  test::ChangesWatched Watched;
+  Tracker.lay_out_pages(Document, test::watching_runner(Document, Watched));
+  EXPECT_EQ(layout_state(Document), layout_state(*Whole));
+  EXPECT_TRUE(Watched.Touched.empty()) << "the " << Pictures << " pictures behind keep their sizes: "
+                                       << test::relayout_of(Watched).Detail;
 }
 
 // The size for its new page of a picture moved by whole pages is worked out from a top reached

@@ -75,6 +75,17 @@ class TableRowsKeptWhole : public ::testing::Test {
     Document->setPageSize(QSizeF(300, 400));
     return Document;
   }
+  // The same on pages PageHeight high, behind a first paragraph whose line is InFront high,
+  // laid out: the table moves down its page by the pixel as InFront grows.
+  static std::unique_ptr<QTextDocument> small_pages_behind(const QString& Html, double InFront, double PageHeight = 400) {
+    std::unique_ptr<QTextDocument> Document = small_pages(Html);
+    Document->setPageSize(QSizeF(300, PageHeight));
+    QTextBlockFormat Line;
+    Line.setLineHeight(InFront, QTextBlockFormat::FixedHeight);
+    QTextCursor(Document->begin()).setBlockFormat(Line);
+    Document->pageCount();
+    return Document;
+  }
   QTemporaryDir Dir;
 };
 
@@ -728,13 +739,7 @@ TEST_F(TableRowsKeptWhole, ATableAtTheEdgeOfAPageIsAsTallOnOnePageWhereverAPageF
       return Html + QStringLiteral("</table><p>After.</p>");
     };
     const auto laid_out = [&](int Spacer, double InFront, double Page) {
-      std::unique_ptr<QTextDocument> Document = small_pages(table_html(Spacer));
-      Document->setPageSize(QSizeF(300, Page));
-      QTextBlockFormat Line;
-      Line.setLineHeight(InFront, QTextBlockFormat::FixedHeight);
-      QTextCursor(Document->begin()).setBlockFormat(Line);
-      Document->pageCount();
-      return Document;
+      return small_pages_behind(table_html(Spacer), InFront, Page);
     };
     const auto table_of = [](const QTextDocument& Document) {
       return qobject_cast<QTextTable*>(*Document.rootFrame()->childFrames().begin());
@@ -900,14 +905,7 @@ TEST_F(TableRowsKeptWhole, ARowThatATallRowsSpaceLeftCutIsPlannedAgainWhereItThe
                     .arg(Row)
                     .arg(shapes::prose(Row, Row % 4 == 1 ? Words : 6 + Row * 3));
       Html += QStringLiteral("</table><p>After the plan.</p>");
-      const auto laid_out = [&] {
-        std::unique_ptr<QTextDocument> Document = small_pages(Html);
-        QTextBlockFormat Line;
-        Line.setLineHeight(InFront, QTextBlockFormat::FixedHeight);
-        QTextCursor(Document->begin()).setBlockFormat(Line);
-        Document->pageCount();
-        return Document;
-      };
+      const auto laid_out = [&] { return small_pages_behind(Html, InFront); };
       const std::string Name = std::to_string(Words) + " words, behind " + std::to_string(InFront) + " px";
       std::unique_ptr<QTextDocument> Document = laid_out();
       auto* Table = qobject_cast<QTextTable*>(*Document->rootFrame()->childFrames().begin());
@@ -960,11 +958,8 @@ TEST_F(TableRowsKeptWhole, TheFirstPlanKeepsWholeTheRowsItPlacesWhateverTheirLin
                       .arg(Row)
                       .arg(Row % C.Every == 1 ? QString::fromLatin1(C.LineHeight) : QString())
                       .arg(shapes::prose(Row, Words + (Row * 7) % 13));
-        std::unique_ptr<QTextDocument> Document = small_pages(Html + QStringLiteral("</table><p>After the plan.</p>"));
-        QTextBlockFormat Line;
-        Line.setLineHeight(InFront, QTextBlockFormat::FixedHeight);
-        QTextCursor(Document->begin()).setBlockFormat(Line);
-        Document->pageCount();
+        std::unique_ptr<QTextDocument> Document =
+            small_pages_behind(Html + QStringLiteral("</table><p>After the plan.</p>"), InFront);
         auto* Table = qobject_cast<QTextTable*>(*Document->rootFrame()->childFrames().begin());
         ASSERT_NE(Table, nullptr);
         const std::string Name = std::string(C.LineHeight) + " every " + std::to_string(C.Every) + " rows, " +
@@ -1032,11 +1027,8 @@ TEST_F(TableRowsKeptWhole, ARowIsAsTallAsTheLayoutStacksItsLinesWithTheirLineHei
         }
         Html += QStringLiteral("<tr><td>Activity %1</td><td>%2</td></tr>").arg(Row).arg(Cell);
       }
-      std::unique_ptr<QTextDocument> Document = small_pages(Html + QStringLiteral("</table><p>After the plan.</p>"));
-      QTextBlockFormat Line;
-      Line.setLineHeight(InFront, QTextBlockFormat::FixedHeight);
-      QTextCursor(Document->begin()).setBlockFormat(Line);
-      Document->pageCount();
+      std::unique_ptr<QTextDocument> Document =
+          small_pages_behind(Html + QStringLiteral("</table><p>After the plan.</p>"), InFront);
       auto* Table = qobject_cast<QTextTable*>(*Document->rootFrame()->childFrames().begin());
       ASSERT_NE(Table, nullptr);
       const std::string Name = std::string(C.Style) + " behind " + std::to_string(InFront) + " px";
