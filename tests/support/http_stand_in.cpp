@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <netinet/in.h>
@@ -62,13 +63,19 @@ void StandInServer::start() {
     Request.Body = In.body;
     for (const auto& [K, V] : In.params) Request.Params.emplace(K, V);
     for (const auto& [K, V] : In.headers) Request.Headers.emplace(K, V);
-    const int NowOpen = ++Open;
-    for (int Most = MostOpen.load(); NowOpen > Most && !MostOpen.compare_exchange_weak(Most, NowOpen);) {
+    {
+      const std::lock_guard<std::mutex> Lock(Mutex);
+      int& Most = MostOpen[Request.Path];
+      Most = std::max(Most, ++Open[Request.Path]);
     }
     struct Closing {
-      std::atomic<int>& Count;
-      ~Closing() { --Count; }
-    } Closed{Open};
+      StandInServer& Stand;
+      const std::string& Path;
+      ~Closing() {
+        const std::lock_guard<std::mutex> Lock(Stand.Mutex);
+        --Stand.Open[Path];
+      }
+    } Closed{*this, Request.Path};
     const StandInReply Reply = answer(Request);
     pause_unless_stopped(Reply.DelayMs);
     Out.status = Reply.Status;
@@ -175,6 +182,12 @@ std::string StandInServer::base_url() const {
 std::vector<RecordedRequest> StandInServer::requests() const {
   std::lock_guard Lock(Mutex);
   return Requests;
+}
+
+int StandInServer::most_open(const std::string& Path) const {
+  const std::lock_guard<std::mutex> Lock(Mutex);
+  const auto Most = MostOpen.find(Path);
+  return Most != MostOpen.end() ? Most->second : 0;
 }
 
 std::size_t StandInServer::count(const std::string& Method, const std::string& Path) const {

@@ -74,9 +74,10 @@ class StandInServer {
   std::vector<RecordedRequest> requests() const;
   std::size_t count(const std::string& Method, const std::string& Path) const;
   void clear_requests();
-  // The most requests that were being answered at the same moment: scripted delays count, a
-  // streamed reply only until its stream begins.
-  int most_open() const { return MostOpen.load(); }
+  // The most requests to Path that were being answered at the same moment: scripted delays
+  // count, a streamed reply only until its stream begins. Requests to other paths the client
+  // sends beside them (an embedding between two chats) count apart.
+  int most_open(const std::string& Path) const;
   // Waits until at least N requests arrived or TimeoutMs passed; true when they did.
   bool wait_for_requests(std::size_t N, int TimeoutMs = 2000) const;
 
@@ -103,8 +104,9 @@ class StandInServer {
   std::atomic<bool> Stopped{false};
   std::mutex StopMutex;
   std::condition_variable StopWake;
-  std::atomic<int> Open{0};
-  std::atomic<int> MostOpen{0};
+  // By path, under Mutex.
+  std::map<std::string, int> Open;
+  std::map<std::string, int> MostOpen;
 };
 
 // A TCP port on 127.0.0.1 that accepts connections into its backlog and never answers:

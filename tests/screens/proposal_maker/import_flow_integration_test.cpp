@@ -286,14 +286,14 @@ TEST_F(ImportFlowIntegration, ThreeChatsAtOnceWriteEverySectionInTheSourcesLook)
       IsTextShown = probe(S).editor()->toPlainText().contains(QStringLiteral("village education committees"));
     });
     ASSERT_TRUE(test::wait_until([&Written] { return Written >= 0; }, 120000)) << "the pass never ended";
-    EXPECT_LE(Server.server().most_open(), 3);
+    EXPECT_LE(Server.server().most_open("/api/chat"), 3);
     EXPECT_GT(Written, 0);
     EXPECT_TRUE(IsTextShown);
     EXPECT_TRUE(stored_plan().contains(QStringLiteral("\"slots\"")));
     Screen.reset();
   }
   // The proposal has sections enough to keep all three chats busy.
-  EXPECT_EQ(Server.server().most_open(), 3);
+  EXPECT_EQ(Server.server().most_open("/api/chat"), 3);
 }
 
 // AI Polish All asked while the imported proposal's stored text is still being read in writes
