@@ -150,6 +150,16 @@ double space_of_row(const QTextTable& Table, int Row) {
   return 0;
 }
 
+// Whether a row the layout starts Table with holds a space: its first row or, under header rows,
+// the first row after them, which the layout keeps on a page with them; the header rows and that
+// row start the table together.
+bool starts_with_a_space(const QTextTable& Table) {
+  const int HeaderRows = std::clamp(Table.format().headerRowCount(), 0, std::max(Table.rows() - 1, 0));
+  for (int Row = 0; Row <= HeaderRows && Row < Table.rows(); ++Row)
+    if (space_of_row(Table, Row) > 0) return true;
+  return false;
+}
+
 // Where the paragraph in front of Table ends, as the layout has it, when the table starts on a
 // later page than that paragraph's last line with no break before it and its first row holds a
 // space: the layout sent the table on, for that row with its space does not fit in the rest of
@@ -941,16 +951,17 @@ std::optional<std::pair<int, int>> keep_rows_whole(QTextDocument& Document, cons
     // A table the changes in front of it moved starts again from where it stands now. One that
     // its own spaces sent on to the next page, with what stands in front where it stood, keeps
     // them: cleared, they would bring it back, and the same spaces would send it on again. So
-    // does one that the space of its first row brought back to an earlier page (a first row
-    // taller than a page, whose cells on one page hold the space, may then start in the room
-    // left at the foot of the page in front): cleared, they would send it on again, and the same
-    // spaces would bring it back. Its key becomes where it stands now, which the same spaces
+    // does one that the space of a row it starts with (starts_with_a_space) brought back to an
+    // earlier page (a first row taller than a page, whose cells on one page hold the space, may
+    // then start in the room left at the foot of the page in front; so may header rows whose next
+    // row the space keeps whole there): cleared, they would send it on again, and the same spaces
+    // would bring it back. Its key becomes where it stands now, which the same spaces
     // keep, and its next plan reads the rows from there.
     for (TableSpacing& Spacing : Tables) {
       if (Spacing.Key.isEmpty()) continue;
       const QByteArray Now = row_space_key(Document, *Spacing.Table, PageHeight, Band);
       if (Now == Spacing.Key) continue;
-      const bool IsBroughtBack = space_of_row(*Spacing.Table, 0) > 0 &&
+      const bool IsBroughtBack = starts_with_a_space(*Spacing.Table) &&
                                  table_page(Document, *Spacing.Table, PageHeight) < Spacing.PlannedPage;
       if (Spacing.Next == TableSpacing::Step::AfterPlan && in_front_end(Document, *Spacing.Table) == Spacing.InFrontEnd &&
           (IsBroughtBack || sent_on_from(Document, *Spacing.Table, PageHeight))) {
