@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -76,6 +77,10 @@ int PageRulePass::lay_out_in_rounds() {
     // The spaces taken away from the table after the step that read them, for that step to read
     // it without them: they go back should the step set its break all the same.
     std::optional<std::pair<std::size_t, RowSpaces>> Unspaced;
+    // Where its first item stood on its page when the lane last looked, and how often it went
+    // back to its start since that place moved.
+    std::optional<double> FirstOnPage;
+    std::size_t Redone = 0;
     bool is_done() const { return Step >= End && !SetAt && !Sizing; }
   };
   std::vector<Lane> Lanes;
@@ -98,6 +103,10 @@ int PageRulePass::lay_out_in_rounds() {
   // The page the first item of Lane's stretch starts on: the stretches in front move it by whole
   // pages only, for it opens a page.
   const auto lane_page = [&](const Lane& Lane) { return page_index_at(top_at(Printed[Lane.First + 1]), PageHeight); };
+  const auto first_on_page = [&](const Lane& Lane) {
+    const double Top = top_at(Printed[Lane.First + 1]);
+    return Top - page_index_at(Top, PageHeight) * as_laid_out(PageHeight);
+  };
   std::vector<std::size_t> ToSet;
   std::vector<std::size_t> ToTakeAway;
   std::vector<std::pair<int, double>> ToSize;
@@ -233,7 +242,11 @@ int PageRulePass::lay_out_in_rounds() {
   // any document takes: passed, the breaks still waiting for their check are taken away and the
   // pages stay as the layout has them.
   const std::size_t MostRounds = 4 * Printed.size() + 64;
+  // The printed items a break was set or taken away before last round.
+  std::vector<std::size_t> Changed;
   for (std::size_t Round = 0;; ++Round) {
+    Changed.assign(ToSet.begin(), ToSet.end());
+    Changed.insert(Changed.end(), ToTakeAway.begin(), ToTakeAway.end());
     ToSet.clear();
     ToTakeAway.clear();
     ToSize.clear();
@@ -257,7 +270,24 @@ int PageRulePass::lay_out_in_rounds() {
     bool IsSettledSoFar = true;
     for (Lane& Lane : Lanes) {
       bool Waits = false;
-      if (Lane.Resizing) {
+      // The lane decided its stretch where its first item stood on its page then. A change in
+      // front that moved it by other than whole pages (a picture in front sized, a line in front
+      // pushed on) leaves those decisions standing on a layout that is gone: the lane decides its
+      // stretch again from its start. Only what stands in front moves that item, and that
+      // settles, yet the bound keeps a lane from going back for ever. A break the lane itself set
+      // or took away before its first item (a heading kept with its text) moves it, not what
+      // stands in front.
+      const double OnPage = first_on_page(Lane);
+      const bool IsOwnMove = std::find(Changed.begin(), Changed.end(), Lane.First + 1) != Changed.end();
+      if (Lane.FirstOnPage && !IsOwnMove && std::abs(OnPage - *Lane.FirstOnPage) > 0.001 &&
+          Lane.Redone < 2 * (Lane.End - Lane.First) + 8) {
+        ++Lane.Redone;
+        const std::size_t Changes = ToTakeAway.size() + ToSize.size();
+        reopen(Lane, Lane.First);
+        Waits = ToTakeAway.size() + ToSize.size() != Changes;
+      }
+      Lane.FirstOnPage = OnPage;
+      if (!Waits && Lane.Resizing) {
         const Guess& G = Lane.Guesses[*std::exchange(Lane.Resizing, std::nullopt)];
         if (!picture_stays(Document, Items[G.Item], Band) || bottom_on_page(G.Item) != G.BottomOnPage) {
           reopen(Lane, G.Step);
