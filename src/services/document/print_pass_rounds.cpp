@@ -210,7 +210,11 @@ int PageRulePass::lay_out_in_rounds() {
                                                                          G.Sizing.Height, Band);
       // Moved by whole pages, a picture that kept the first size tried may have the size for its
       // new page already: it stays as it is when what follows still stands as it stood on its page.
-      const bool HasItsSize = G.KeptTry == 0u && !Scales.empty() && Scales.front() == Prediction.scale_now(G.Item) &&
+      // That size is worked out from a top reached by other sums than the one it was sized at,
+      // and a scale that differs from the one it has in its last digits only lays it out at the
+      // size it has.
+      const bool HasItsSize = G.KeptTry == 0u && !Scales.empty() &&
+                              Prediction.gives_the_same_size(G.Item, Scales.front(), Prediction.scale_now(G.Item)) &&
                               picture_stays(Document, Items[G.Item], Band) && bottom_on_page(G.Item) == G.BottomOnPage;
       if (Page == G.Page || (!G.KeptTry && Scales.empty()) || HasItsSize) {
         G.Page = Page;

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -1058,6 +1059,65 @@ TEST(PageRuleTracker, PagesMovedByAWholePageWriteNoPictureSizeThatDiffersInItsLa
     EXPECT_TRUE(Watched.Touched.empty()) << "pages of " << PageHeight << ": " << Watched.Touched.size() << " changes";
   }
   EXPECT_GE(Moved, 20) << "most page heights make pictures behind the note smaller";
+}
+
+// Each picture of Document by position: the scale the page rules gave it (0: none) and the size
+// the layout gives it at that scale, in its 64ths of a pixel.
+struct PictureLaidOut {
+  double Scale = 0;
+  long long Width = 0;
+  long long Height = 0;
+};
+std::map<int, PictureLaidOut> pictures_laid_out(QTextDocument& Document) {
+  std::map<int, PictureLaidOut> Pictures;
+  QTextObjectInterface* Handler = Document.documentLayout()->handlerForObject(QTextFormat::ImageObject);
+  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next())
+    for (auto It = Block.begin(); !It.atEnd(); ++It) {
+      const QTextFragment Fragment = It.fragment();
+      if (!Fragment.charFormat().isImageFormat()) continue;
+      const QSizeF Size = Handler->intrinsicSize(&Document, Fragment.position(), Fragment.charFormat());
+      Pictures[Fragment.position()] = {
+          Fragment.charFormat().doubleProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY),
+          std::llround(Size.width() * 64), std::llround(Size.height() * 64)};
+    }
+  return Pictures;
+}
+
+// A runner that makes each change in an edit block of its own, as the pass's own runner does, and
+// counts the pictures a change gives another scale at which the layout gives them the size they had.
+FormatChangeRunner runner_counting_same_sizes(QTextDocument& Document, int& SameSizes) {
+  return [&Document, &SameSizes](const std::function<void(QTextCursor&)>& Change) {
+    const std::map<int, PictureLaidOut> Before = pictures_laid_out(Document);
+    {
+      QTextCursor Cursor(&Document);
+      const EditBlockGuard Guard(Cursor);
+      Change(Cursor);
+    }
+    for (const auto& [Position, Now] : pictures_laid_out(Document)) {
+      const auto Was = Before.find(Position);
+      if (Was != Before.end() && Was->second.Scale != Now.Scale && Was->second.Width == Now.Width &&
+          Was->second.Height == Now.Height)
+        ++SameSizes;
+    }
+  };
+}
+
+// The stretches in front of a picture sized on its page, once settled, may move it by whole pages:
+// where it stands on its page is as then, and the scale worked out for its new page may differ
+// from the one it has in its last digits only. The layout gives it the same size: a whole pass
+// writes no change for it.
+TEST(PageRules, AWholePassWritesNoPictureScaleAtWhichThePictureKeepsItsSize) {
+  int Pictures = 0;
+  for (int Step = 0; Step < 40; ++Step) {
+    const double PageHeight = 262.0 + Step * 1.7;
+    QTextDocument Document;
+    write_chapters_with_pictures(Document, PageHeight);
+    int SameSizes = 0;
+    lay_out_pages(Document, runner_counting_same_sizes(Document, SameSizes));
+    Pictures += pictures_made_smaller_from(Document, 0);
+    EXPECT_EQ(SameSizes, 0) << "pages of " << PageHeight;
+  }
+  EXPECT_GE(Pictures, 200) << "most chapters have a picture made smaller";
 }
 
 // Lead lines of text, a heading, a heading of a few lines, then a picture Height high at the end.
