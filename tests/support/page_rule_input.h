@@ -311,14 +311,16 @@ inline void lay_out_as_the_editor(Built& Made, const print_layout::FormatChangeR
 }
 
 // The edits the rest of the input describes, the pages laid out as the editor lays them out after
-// each; After runs once the pages of each are laid out.
-inline void make_edits(Built& Made, Bytes& In, const Families& Names, const std::function<void()>& After = {}) {
+// each; After runs once the pages of each are laid out. Run, when given, makes the page rules'
+// changes.
+inline void make_edits(Built& Made, Bytes& In, const Families& Names, const std::function<void()>& After = {},
+                       const print_layout::FormatChangeRunner& Run = {}) {
   const int Edits = In.at_end() ? 0 : 1 + In.next() % MAX_EDITS;
   for (int Edit = 0; Edit < Edits && !In.at_end(); ++Edit) {
     const int Kind = In.next();
     const int Where = In.next();
     make_edit(Names, *Made.Document, Kind, Where, In.next(), Made.Blocks + Edit);
-    lay_out_as_the_editor(Made);
+    lay_out_as_the_editor(Made, Run);
     if (After) After();
   }
 }

@@ -88,8 +88,11 @@ int PageRulePass::lay_out_after_edit() {
       const std::optional<int> Position = Prediction.picture_of(It->first);
       const auto Place = Sizes.Places.find(It->first);
       if (!Position || Place == Sizes.Places.end()) continue;
-      PictureAhead Picture{*Position, It->second, Prediction.scale_now(It->first), Place->second,
-                           Sizes.OwnHeights.at(It->first), std::nullopt};
+      // The size it would get is worked out from a top reached by other sums than the one it was
+      // sized at: a scale that lays it out at the size it has is none to write.
+      const double Was = Prediction.scale_now(It->first);
+      const double Scale = Prediction.gives_the_same_size(It->first, It->second, Was) ? Was : It->second;
+      PictureAhead Picture{*Position, Scale, Was, Place->second, Sizes.OwnHeights.at(It->first), std::nullopt};
       for (std::size_t Mark = NextEarlier; Mark < Earlier.size(); ++Mark)
         if (Earlier[Mark].IsPicture && Earlier[Mark].Position == *Position && MarksAhead[Mark] == MarkAhead::InPlace)
           Picture.Mark = Mark;

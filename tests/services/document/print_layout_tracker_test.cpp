@@ -1120,6 +1120,39 @@ TEST(PageRules, AWholePassWritesNoPictureScaleAtWhichThePictureKeepsItsSize) {
   EXPECT_GE(Pictures, 200) << "most chapters have a picture made smaller";
 }
 
+// Proposals and edits read as the page-rule fuzz target reads its input, after which the walk
+// sizes a picture under headings ahead of the layout, at a scale worked out from a top reached by
+// other sums than the one it was sized at and differing from the one it has in its last digits
+// only: the walk writes no change for it, and leaves the pages of a whole pass.
+TEST(PageRuleTracker, FuzzedEditsWriteNoPictureScaleAtWhichThePictureKeepsItsSize) {
+  namespace input = test::page_rule_input;
+  const struct {
+    const char* Name;
+    QByteArray Hex;
+  } Cases[] = {
+      {"a paragraph added in front of a picture under three headings behind a long table",
+       "e8999c1635cb38122a773a1300af200401f80aee2afc0a4f207b105720bc1a8e030e34eb3adc2a8b0bd30bbb1bc813d302d88a0e0e13"
+       "70ba4b87"},
+  };
+  for (const auto& C : Cases) {
+    const QByteArray Bytes = QByteArray::fromHex(C.Hex);
+    input::Bytes In(reinterpret_cast<const std::uint8_t*>(Bytes.constData()), std::size_t(Bytes.size()));
+    const input::Families& Names = input::OFFICE_FAMILIES;
+    const std::unique_ptr<input::Built> Made = input::read_proposal(In, Names);
+    QTextDocument& Document = *Made->Document;
+    int SameSizes = 0;
+    const FormatChangeRunner Runner = runner_counting_same_sizes(Document, SameSizes);
+    input::lay_out_as_the_editor(*Made, Runner);
+    input::make_edits(*Made, In, Names, {}, Runner);
+    EXPECT_EQ(SameSizes, 0) << C.Name;
+    const QStringList AfterEdits = layout_state(Document);
+    clear_computed_layout(Document);
+    lay_out_pages(Document);
+    keep_table_rows_whole(Document);
+    EXPECT_EQ(AfterEdits, layout_state(Document)) << C.Name;
+  }
+}
+
 // Lead lines of text, a heading, a heading of a few lines, then a picture Height high at the end.
 void write_headings_over_a_picture(QTextDocument& Document, int Lead, int Height) {
   QTextCursor Cursor = start_document(Document);
