@@ -101,7 +101,8 @@ int give_header_rows_ahead(const std::vector<RootItem>& Items, const FormatChang
 double row_text_height(const QTextTable& Table, int Row);
 
 // Where the part of Table ends that stays on one page: its last row when the whole table fits
-// in a page's TextHeight, otherwise the row after its header row, or its first row.
+// in a page's TextHeight, otherwise the row after its header row (of that row, when it is taller
+// than a page, the cells that fit on one), or its first row.
 double kept_table_end(const QTextDocument& Document, const QTextTable& Table, double PageHeight, double TextHeight);
 // Whether Table is taller than a page and the rows kept_table_end keeps on one page hold spaces of
 // the rows rule.

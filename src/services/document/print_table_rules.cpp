@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -71,6 +72,8 @@ bool rows_fit_under_header(const QTextTable& Table, double TextHeight) {
   return true;
 }
 
+double lines_height(QTextFrame::iterator It);
+
 // The top of the last line of a table row in the layout: the lowest of its cells' last lines.
 double row_end(const QTextDocument& Document, const QTextTable& Table, int Row) {
   double End = 0;
@@ -91,7 +94,42 @@ double row_end(const QTextDocument& Document, const QTextTable& Table, int Row) 
   return End;
 }
 
-double lines_height(QTextFrame::iterator It);
+// Where the first row of text that a table taller than a page keeps on one page ends: Row, the
+// row after the header row, or the table's first row. A row under a header row that is taller
+// than a page cannot stay on one, but its cells that fit on a page under the header can: the row
+// is kept up to where the last of them ends, so that they stand whole on one page and hold the
+// space that starts the row after it on a page whole (the rows rule gives it only to a cell on
+// one page, and the layout keeps the header row with the row under it, so only a break before the
+// table moves that row on). A cell whose last line runs past its page's foot, as one that holds
+// such a space may at a page's foot, ends on the next page. Any other row is kept to its end.
+double kept_row_end(const QTextDocument& Document, const QTextTable& Table, int Row, double PageHeight, double TextHeight) {
+  if (Row == 0) return row_end(Document, Table, Row);
+  double Header = 0;
+  for (int Above = 0; Above < Row; ++Above) Header += row_text_height(Table, Above);
+  if (Header + row_text_height(Table, Row) < TextHeight) return row_end(Document, Table, Row);
+  const double Page = as_laid_out(PageHeight);
+  const double FootMargin = page_band(Document).Bottom;
+  std::optional<double> End;
+  for (int Column = 0; Column < Table.columns(); ++Column) {
+    const QTextTableCell Cell = Table.cellAt(Row, Column);
+    if (!Cell.isValid() || Cell.row() != Row || Cell.column() != Column || Cell.rowSpan() != 1 ||
+        Header + lines_height(Cell.begin()) >= TextHeight)
+      continue;
+    bool IsAfterTable = false;
+    for (QTextFrame::iterator It = Cell.begin(); !It.atEnd(); ++It) {
+      const QTextBlock Block = It.currentBlock();
+      const QTextLayout* Lines = Block.isValid() ? Block.layout() : nullptr;
+      const bool IsEmptyUnderTable = std::exchange(IsAfterTable, It.currentFrame() != nullptr) && Block.length() <= 1;
+      if (Lines == nullptr || Lines->lineCount() == 0 || IsEmptyUnderTable) continue;
+      const QTextLine Last = Lines->lineAt(Lines->lineCount() - 1);
+      double Top = Document.documentLayout()->blockBoundingRect(Block).top() + Last.y();
+      const int OnPage = page_index_at(Top, PageHeight);
+      if (Top + Last.height() > (OnPage + 1) * Page - FootMargin) Top = (OnPage + 1) * Page;
+      End = std::max(End.value_or(Top), Top);
+    }
+  }
+  return End ? *End : row_end(Document, Table, Row);
+}
 
 // The height of a table's rows' text one under the other. A cell spanning rows counts once: the
 // layout gives the last row it spans what the rows before leave of its height, as it does for a
@@ -228,8 +266,10 @@ double kept_table_end(const QTextDocument& Document, const QTextTable& Table, do
   // out below its height on one page.
   if (Crossed == 1)
     if (const std::optional<double> OnePage = one_page_height(Document, Table, PageHeight)) Height = *OnePage;
-  if (Height > TextHeight)
-    return row_end(Document, Table, Table.rows() > 1 && Table.format().headerRowCount() > 0 ? 1 : 0);
+  if (Height > TextHeight) {
+    const int FirstOfText = Table.rows() > 1 && Table.format().headerRowCount() > 0 ? 1 : 0;
+    return kept_row_end(Document, Table, FirstOfText, PageHeight, TextHeight);
+  }
   // It stays together up to its last line. A table that would fit in the rest of the page it
   // starts on crosses it only for the spaces the rows rule planned where it stood before a break
   // moved it, which that rule takes away again: its last line is then taken where it stands

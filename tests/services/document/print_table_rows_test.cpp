@@ -887,6 +887,93 @@ TEST_F(TableRowsKeptWhole, ATableBroughtBackAPageByTheSpaceOfItsFirstRowKeepsIt)
   EXPECT_GT(BroughtBack, 0) << "the space of the first row brings the table back a page";
 }
 
+
+// A table with a header row the layout repeats on every page, whose first row is taller than a
+// page (one cell holds a long table of its own, the others a few lines), behind a few lines that
+// stand it lower each time down a page. Where the table starts near a page's foot, the first
+// row's short cells would cross that foot, and no cell of the row would stand on one page to
+// hold the space that starts the row after it on a page whole: the table goes on to the next
+// page, its header row with it, and that row starts a page whole. Where the layout sends the
+// table on itself, the space the short cells hold there does not bring them back to the foot of
+// the page in front, past which their lines would run and be cut off in print. The editor's rules
+// after an edit in front of the table end with the pages of a whole pass.
+TEST_F(TableRowsKeptWhole, ATallFirstRowUnderAHeaderRowLeavesNoRowThatFitsCut) {
+  QString Nested = QStringLiteral("<table border='1' cellpadding='4' width='100%'>");
+  for (int Row = 0; Row < 16; ++Row)
+    Nested += QStringLiteral("<tr><td>Step %1</td><td>%2</td></tr>").arg(Row).arg(shapes::prose(Row, 6 + Row % 7));
+  Nested += QStringLiteral("</table>");
+  QString Body = QStringLiteral("<tr><td>Activity 0</td><td>%1</td><td>250<p>%2</p>%3</td></tr>")
+                     .arg(shapes::prose(0, 10), shapes::prose(1, 20), Nested);
+  for (int Row = 1; Row < 8; ++Row)
+    Body += QStringLiteral("<tr><td>Activity %1</td><td>%2</td><td>%3</td></tr>")
+                .arg(Row)
+                .arg(shapes::prose(Row, 8 + Row * 5))
+                .arg(Row * 250);
+  // Lines of the table's cells whose foot stands below the foot of their page.
+  const auto lines_past_foot = [](const QTextDocument& Document) {
+    const double PageHeight = Document.pageSize().height();
+    const double Bottom = Document.rootFrame()->frameFormat().bottomMargin();
+    int Past = 0;
+    for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
+      if (QTextCursor(Block).currentTable() == nullptr || Block.layout() == nullptr) continue;
+      const double Top = Document.documentLayout()->blockBoundingRect(Block).top();
+      for (int Line = 0; Line < Block.layout()->lineCount(); ++Line) {
+        const QTextLine Each = Block.layout()->lineAt(Line);
+        const double Y = Top + Each.y();
+        if (Y + Each.height() > (page_index_at(Y, PageHeight) + 1) * PageHeight - Bottom + 0.5) ++Past;
+      }
+    }
+    return Past;
+  };
+  const char* const Headers[] = {"<th>Activity</th><th>Means</th><th>Cost</th>",
+                                 "<td><b>Activity</b></td><td><b>Means of verification</b></td><td><b>Cost</b></td>"};
+  int CutBefore = 0;
+  for (const char* Header : Headers) {
+    for (const double PageHeight : {360.0, 380.0, 400.0, 420.0, 440.0}) {
+      for (int Lines = 4; Lines <= 12; ++Lines) {
+        QString Html;
+        for (int Line = 0; Line < Lines; ++Line) Html += QStringLiteral("<p>Line %1</p>").arg(Line);
+        Html += QStringLiteral("<p>The plan follows.</p><table border='1' cellpadding='4'><thead><tr>") +
+                QString::fromLatin1(Header) + QStringLiteral("</tr></thead>") + Body +
+                QStringLiteral("</table><p>After the plan.</p>");
+        const auto laid_out = [&] {
+          std::unique_ptr<QTextDocument> Document = small_pages(Html);
+          Document->setPageSize(QSizeF(300, PageHeight));
+          Document->pageCount();
+          return Document;
+        };
+        const std::string Name = std::string(Header).substr(0, 8) + ", pages of " + std::to_string(int(PageHeight)) + ", " +
+                                 std::to_string(Lines) + " lines in front";
+        std::unique_ptr<QTextDocument> Document = laid_out();
+        auto* Table = qobject_cast<QTextTable*>(*Document->rootFrame()->childFrames().begin());
+        ASSERT_NE(Table, nullptr);
+        ASSERT_EQ(Table->format().headerRowCount(), 1) << Name;
+        ASSERT_GT(row_pages(*Document, *Table, 1, PageHeight).second - row_pages(*Document, *Table, 1, PageHeight).first, 1)
+            << Name << ": the first row is taller than a page";
+        // Whether the layout has the table on a later page than the paragraph in front of it.
+        const QTextBlock InFront = Document->findBlock(Table->firstPosition() - 1);
+        const bool IsSentOn = row_pages(*Document, *Table, 0, PageHeight).first >
+                              page_index_at(Document->documentLayout()->blockBoundingRect(InFront).top(), PageHeight);
+        CutBefore += int(test::split_rows(*Document).size());
+        lay_out_pages(*Document);
+        keep_table_rows_whole(*Document);
+        const std::string Spaced = Name + ": " + detail::row_spaces_key(*Table).toStdString();
+        EXPECT_EQ(lines_past_foot(*Document), 0) << Spaced;
+        if (!IsSentOn) EXPECT_TRUE(test::split_rows(*Document).empty()) << Spaced << test::describe(test::split_rows(*Document));
+        std::unique_ptr<QTextDocument> Edited = laid_out();
+        type_in_front(*Edited, QStringLiteral(" below"));
+        EXPECT_EQ(lines_past_foot(*Edited), 0) << Name << " after an edit";
+        const QStringList EditedPages = test::page_rule_state(*Edited);
+        clear_computed_layout(*Edited);
+        lay_out_pages(*Edited);
+        keep_table_rows_whole(*Edited);
+        EXPECT_EQ(test::page_rule_state(*Edited), EditedPages) << Name << " after an edit";
+      }
+    }
+  }
+  EXPECT_GT(CutBefore, 0) << "the layout cuts a row that fits on a page";
+}
+
 // A table of twelve rows whose rows 1, 5 and 9 hold long prose, taller than a page or near it,
 // behind a line that stands it a little lower each time down a page. The space a tall row gives
 // the row after it in its cell that stands on one page may move the tall row itself on to the
