@@ -806,6 +806,8 @@ std::optional<LayoutUnits> PagePrediction::measured_gap(std::size_t Item, const 
   Copy.setPosition(InFront != nullptr ? InFront->firstPosition() - 1 : Paragraph.position());
   Copy.setPosition(Table->lastPosition() + 1, QTextCursor::KeepAnchor);
   QTextCursor At(Scratch.get());
+  // Laid out only once the tables are cut to their first rows (below).
+  Scratch->setLayoutEnabled(false);
   {
     const EditBlockGuard Guard(At);
     At.insertFragment(QTextDocumentFragment(Copy));
@@ -834,6 +836,13 @@ std::optional<LayoutUnits> PagePrediction::measured_gap(std::size_t Item, const 
       Copied->setFormat(Own);
     }
   }
+  // Where a table's box starts follows only what stands in front of it, and the line a table
+  // leaves under itself only that it is a table: the rows after the first, which may hold
+  // tables of their own many times the length of a page, are not laid out for it.
+  for (QTextFrame* Frame : Scratch->rootFrame()->childFrames())
+    if (auto* Copied = qobject_cast<QTextTable*>(Frame); Copied != nullptr && Copied->rows() > 1)
+      Copied->removeRows(1, Copied->rows() - 1);
+  Scratch->setLayoutEnabled(true);
   Scratch->pageCount();
   const QTextTable* Laid = nullptr;
   for (QTextFrame::iterator It = Scratch->rootFrame()->begin(); !It.atEnd(); ++It)

@@ -3,12 +3,15 @@
 #include "core/qt_connect.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QByteArray>
+#include <QFont>
 #include <QObject>
 #include <QPaintDevice>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
+#include <QVariant>
 
 #include <algorithm>
 #include <functional>
@@ -154,6 +157,40 @@ bool is_table_after(const QTextDocument& Document, const Overrun& Line) {
   return Next.isValid() && Document.frameAt(Next.position()) != Document.rootFrame();
 }
 
+// A document lay_out_after_overruns laid out whole from its start, with nothing in it changed
+// since, stands as a layout of the whole document leaves it: laid out whole again, it would stand
+// just so. What tells it is kept on a child of the document that every change clears, with the
+// geometry it was laid out at, so that a layout at another one is not taken for it.
+const char* const WHOLE_WATCH = "qz_laid_out_whole_watch";
+const char* const WHOLE_AT = "qz_laid_out_whole_at";
+
+QByteArray geometry_now(const QTextDocument& Document) {
+  const QAbstractTextDocumentLayout* Layout = Document.documentLayout();
+  const QPaintDevice* Device = Layout->paintDevice();
+  return QByteArray::number(Document.pageSize().width(), 'g', 17) + ' ' +
+         QByteArray::number(Document.pageSize().height(), 'g', 17) + ' ' +
+         QByteArray::number(Document.textWidth(), 'g', 17) + ' ' +
+         QByteArray::number(Document.documentMargin(), 'g', 17) + ' ' +
+         QByteArray::number(reinterpret_cast<quintptr>(Device)) + ' ' +
+         QByteArray::number(Device != nullptr ? Device->logicalDpiY() : 0) + ' ' +
+         QByteArray::number(reinterpret_cast<quintptr>(Layout->handlerForObject(QTextFormat::ImageObject))) + ' ' +
+         QByteArray::number(Document.characterCount()) + ' ' + Document.defaultFont().key().toUtf8();
+}
+
+QObject* whole_watch(QTextDocument& Document, bool IsMade) {
+  auto* Watch = Document.property(WHOLE_WATCH).value<QObject*>();
+  if (Watch != nullptr || !IsMade) return Watch;
+  Watch = new QObject(&Document);
+  qz::connect(&Document, &QTextDocument::contentsChange, Watch, [Watch] { Watch->setProperty(WHOLE_AT, QVariant()); });
+  Document.setProperty(WHOLE_WATCH, QVariant::fromValue(Watch));
+  return Watch;
+}
+
+bool is_laid_out_whole(QTextDocument& Document) {
+  const QObject* Watch = whole_watch(Document, false);
+  return Watch != nullptr && Watch->property(WHOLE_AT).toByteArray() == geometry_now(Document);
+}
+
 }  // namespace
 
 bool is_laid_out_whole_after(const QTextDocument& Document, const Overrun& Line) {
@@ -180,7 +217,7 @@ void lay_out_after_overruns(QTextDocument& Document, const std::vector<Overrun>&
       return Line.Position >= Before || is_laid_out_whole_after(Document, Line);
     });
   };
-  if (Lines.empty() || is_whole()) return;
+  if (Lines.empty() || is_laid_out_whole(Document) || is_whole()) return;
   // Behind a line a table follows, what follows never counts as laid out whole after a layout
   // from in front of the first line: the whole document is laid out at once, which leaves the
   // layout that the one from in front of it followed by the whole one leaves, one layout less.
@@ -201,6 +238,7 @@ void lay_out_after_overruns(QTextDocument& Document, const std::vector<Overrun>&
   // A layout of the whole document from its start lays out nothing from a point below a foot.
   Document.markContentsDirty(0, Document.characterCount());
   Document.pageCount();
+  whole_watch(Document, true)->setProperty(WHOLE_AT, geometry_now(Document));
 }
 
 FormatChangeRunner laying_out_after_overruns(QTextDocument& Document, const FormatChangeRunner& Run,

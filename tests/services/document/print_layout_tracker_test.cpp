@@ -1638,8 +1638,8 @@ std::vector<double> item_tops(QTextDocument& Document) {
 // layout of the whole document has it after a layout from in front of the picture: after a change
 // behind the picture the whole document is laid out at once, not first from in front of the
 // picture and then whole, and stands as a document laid out whole afresh stands.
-TEST(PageRules, AfterAChangeBehindAPictureTallerThanAPageWithATableBehindItTheDocumentIsLaidOutOnce) {
-  QTextDocument Document;
+// A picture taller than a page's text with a table right behind it, and paragraphs behind that.
+void picture_taller_than_a_page_over_a_table(QTextDocument& Document) {
   QTextCursor Cursor = start_document(Document);
   Document.setPageSize(QSizeF(400, PAGE_HEIGHT));
   Cursor.insertBlock();
@@ -1656,16 +1656,24 @@ TEST(PageRules, AfterAChangeBehindAPictureTallerThanAPageWithATableBehindItTheDo
     Cursor.insertBlock();
     Cursor.insertText(QStringLiteral("Text behind the table, paragraph %1, long enough to wrap.").arg(Paragraph));
   }
+}
+
+// Where the items of a copy of Document laid out whole afresh stand, and its page count.
+std::vector<double> item_tops_afresh(const QTextDocument& Document) {
+  const std::unique_ptr<QTextDocument> Anew(document_clone::clone_document(Document));
+  Anew->setDocumentMargin(Document.documentMargin());
+  Anew->setDefaultFont(Document.defaultFont());
+  Anew->setPageSize(Document.pageSize());
+  return item_tops(*Anew);
+}
+
+TEST(PageRules, AfterAChangeBehindAPictureTallerThanAPageWithATableBehindItTheDocumentIsLaidOutOnce) {
+  QTextDocument Document;
+  picture_taller_than_a_page_over_a_table(Document);
   const std::vector<detail::Overrun> Lines = detail::overruns(Document);
   ASSERT_EQ(Lines.size(), 1U) << "the picture's line runs past its page's foot";
   ASSERT_FALSE(detail::is_laid_out_whole_after(Document, Lines.front())) << "a table follows it";
-  const auto laid_out_afresh = [&Document] {
-    const std::unique_ptr<QTextDocument> Anew(document_clone::clone_document(Document));
-    Anew->setDocumentMargin(Document.documentMargin());
-    Anew->setDefaultFont(Document.defaultFont());
-    Anew->setPageSize(Document.pageSize());
-    return item_tops(*Anew);
-  };
+  const auto laid_out_afresh = [&Document] { return item_tops_afresh(Document); };
   int Layouts = 0;
   QObject Watching;
   qz::connect(Document.documentLayout(), &QAbstractTextDocumentLayout::update, &Watching, [&Layouts](const QRectF&) { ++Layouts; });
@@ -1683,6 +1691,46 @@ TEST(PageRules, AfterAChangeBehindAPictureTallerThanAPageWithATableBehindItTheDo
   });
   EXPECT_EQ(Layouts, 2) << "the change, then the whole document laid out once";
   EXPECT_EQ(item_tops(Document), laid_out_afresh());
+}
+
+// Laid out whole behind the picture, the document is not laid out again for those lines while
+// nothing in it changes (the pass after a change of the rows rule asks straight away): it stands as
+// laid out whole. A change made any way, or another page size, has it laid out whole again.
+TEST(PageRules, ADocumentLaidOutWholeBehindAPictureTallerThanAPageIsLaidOutAgainOnlyOnceItChanges) {
+  QTextDocument Document;
+  picture_taller_than_a_page_over_a_table(Document);
+  const std::vector<detail::Overrun> Lines = detail::overruns(Document);
+  ASSERT_EQ(Lines.size(), 1U) << "the picture's line runs past its page's foot";
+  int Layouts = 0;
+  QObject Watching;
+  qz::connect(Document.documentLayout(), &QAbstractTextDocumentLayout::update, &Watching, [&Layouts](const QRectF&) { ++Layouts; });
+  const FormatChangeRunner Run = detail::laying_out_after_overruns(Document, {}, Lines);
+  Run([&Document](QTextCursor& Change) {
+    Change.setPosition(Document.lastBlock().position());
+    QTextBlockFormat Format = Change.blockFormat();
+    Format.setTopMargin(12);
+    Change.setBlockFormat(Format);
+  });
+  ASSERT_EQ(Layouts, 2) << "the change, then the whole document laid out once";
+  const struct {
+    const char* What;
+    std::function<void()> Change;  // made before the lines are laid out after again
+    int Layouts;                   // the layouts that follow it, its own with them
+  } Cases[] = {
+      {"nothing changed", [] {}, 0},
+      {"nothing changed a second time", [] {}, 0},
+      {"a word typed behind the table, not through the runner",
+       [&Document] { QTextCursor(Document.lastBlock()).insertText(QStringLiteral("Typed ")); }, 2},
+      {"nothing changed since the word", [] {}, 0},
+      {"another page size", [&Document] { Document.setPageSize(QSizeF(400, PAGE_HEIGHT + 20)); }, 2},
+  };
+  for (const auto& Case : Cases) {
+    Layouts = 0;
+    Case.Change();
+    detail::lay_out_after_overruns(Document, detail::overruns(Document));
+    EXPECT_EQ(Layouts, Case.Layouts) << Case.What;
+    EXPECT_EQ(item_tops(Document), item_tops_afresh(Document)) << Case.What;
+  }
 }
 
 }  // namespace
