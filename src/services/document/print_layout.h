@@ -366,7 +366,10 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run = {}, i
 // COMPUTED_ROW_SPACE_PROPERTY); a row taller than a page goes on across it. A table whose spaces
 // were measured where it stands, for the rows it holds, is left alone. The breaks behind a table
 // whose rows moved are decided again from it (lay_out_pages from its start), until every table
-// stands as its spaces were measured for. The spaces of all the tables a round gives go in one
+// stands as its spaces were measured for; where that walks the stretch, each table it places
+// elsewhere gets the spaces this rule gives it there in the same change as its breaks (as
+// lay_out_pages_and_rows does), so that no break is decided on a table with spaces measured
+// where it stood before the break sent it on. The spaces of all the tables a round gives go in one
 // change. Returns how many changes it made, the passes' included.
 int keep_table_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run = {}, int FromPosition = 0,
                           PageRuleMemo* Memo = nullptr);

@@ -204,6 +204,21 @@ struct PageRulePass {
                ? Table
                : nullptr;
   }
+  // Items[Item] when it is a table that a break in front of it sent on while it holds the spaces
+  // the rows rule measured where it stood without that break, which may push its rows that fit on
+  // the page on to the next one, and whose first rows, those the break keeps with the headings
+  // above it, fit on a page: the break is checked on it without them, as the rule spaces it anew
+  // where the break leaves it.
+  QTextTable* sent_on_spaced_table(std::size_t Item) {
+    auto* Table = qobject_cast<QTextTable*>(Items[Item].Frame);
+    if (Table == nullptr || !Table->format().hasProperty(COMPUTED_ROW_SPACE_KEY_PROPERTY) ||
+        Prediction.rows_settled(Item))
+      return nullptr;
+    double FirstRows = 0;
+    for (int Row = 0; Row <= (Table->rows() > 1 && Table->format().headerRowCount() > 0 ? 1 : 0); ++Row)
+      FirstRows += row_text_height(*Table, Row);
+    return FirstRows < TextHeight ? Table : nullptr;
+  }
   // keeps_with_next of Items[Item], and of the printed item at Index.
   bool item_keeps_with_next(std::size_t Item) {
     signed char& Known = KeepsWithNext[Item];

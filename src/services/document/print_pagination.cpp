@@ -514,7 +514,7 @@ int keep_table_rows_whole_with(QTextDocument& Document, const FormatChangeRunner
 }  // namespace
 
 int keep_table_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run, int FromPosition, PageRuleMemo* Memo) {
-  return keep_table_rows_whole_with(Document, Run, FromPosition, Memo, false);
+  return keep_table_rows_whole_with(Document, Run, FromPosition, Memo, true);
 }
 
 int lay_out_pages_and_rows(QTextDocument& Document, const FormatChangeRunner& Run, int FromPosition, PageRuleMemo* Memo) {

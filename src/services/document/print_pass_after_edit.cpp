@@ -810,10 +810,26 @@ int PageRulePass::lay_out_after_edit() {
     const bool IsAheadBehind =
         (Ahead.empty() || Ahead.front().Start > Index + 1) &&
         (PicturesAhead.empty() || PicturesAhead.begin()->first > Printed[Index + 1]);
+    // A table the break sends on holds the spaces the rows rule measured where it stands now,
+    // which there may push its rows that fit on the page on to the next one: read so, the break
+    // would seem not to bring it together with its headings and be taken away, though it does
+    // once the table stands as the rule spaces it there. The check below places it with the
+    // spaces the rule gives it where the break leaves it, and the break gives it those in the
+    // same change, as it does to the tables of the breaks worked out ahead; should the break go
+    // again, so do they.
+    std::optional<std::pair<QTextTable*, RowSpaces>> SentOn;
+    std::optional<RowSpaces> SentOnWas;
     if (predicts_here() && IsAheadBehind) {
       PictureSizes Sizes = pictures_walked_to(Printed[*Start], Index + 1);
       const std::optional<std::vector<BlockPlace>> With =
           Prediction.place_all(Printed[*Start], Printed[Index + 1], {Printed[*Start]}, &Sizes);
+      if (auto* Table = qobject_cast<QTextTable*>(Items[Next].Frame); With && SpacesRows && Table != nullptr) {
+        const auto Spaces = Sizes.TableSpaces.find(Next);
+        if (Spaces != Sizes.TableSpaces.end() && !(row_spaces_of(*Table) == Spaces->second)) {
+          SentOn.emplace(Table, Spaces->second);
+          SentOnWas = row_spaces_of(*Table);
+        }
+      }
       if (With) {
         const auto [WithPage, WithTextPage, WithLastLinePage] = predicted_pages(*With, Printed[*Start]);
         if (WithPage(*Start) != WithTextPage(Index + 1)) continue;
@@ -830,24 +846,46 @@ int PageRulePass::lay_out_after_edit() {
       continue;
     }
     const std::size_t TouchedBefore = Touched.size();
+    // The spaces of the table the break sends on, given or taken back in the change Here belongs to.
+    const auto space_sent_on = [&](const PlacedRunner& Here, const std::optional<RowSpaces>& Spaces) {
+      if (SentOn && Spaces)
+        Here(SentOn->first->firstPosition(),
+             [Table = SentOn->first, Given = *Spaces](QTextCursor&) { give_row_spaces(*Table, Given); });
+    };
     if (IsAlone) {
-      set_computed_break(printed(*Start), true, Runner);
+      in_one_change([&](const PlacedRunner& Here) {
+        break_at(printed(*Start), true, Here);
+        space_sent_on(Here, SentOn ? std::optional<RowSpaces>(SentOn->second) : std::nullopt);
+      });
     } else {
       in_one_change([&](const PlacedRunner& Here) {
         break_at(printed(*Start), true, Here);
         set_ahead(Ahead, Here, *Start);
+        space_sent_on(Here, SentOn ? std::optional<RowSpaces>(SentOn->second) : std::nullopt);
       });
     }
-    if (is_together(*Start, Index)) {
+    bool IsTogether = is_together(*Start, Index);
+    // Where the check could not place the table, it is read without the spaces it holds.
+    if (QTextTable* Table = !IsTogether && SpacesRows && !SentOn ? sent_on_spaced_table(Next) : nullptr) {
+      SentOnWas = row_spaces_of(*Table);
+      SentOn.emplace(Table, *SentOnWas);
+      Runner([Table](QTextCursor&) { take_row_spaces_away(*Table); });
+      IsTogether = is_together(*Start, Index);
+    }
+    if (IsTogether) {
       ++Changes;
     } else if (Ahead.empty()) {
-      set_computed_break(printed(*Start), false, Runner);
+      in_one_change([&](const PlacedRunner& Here) {
+        break_at(printed(*Start), false, Here);
+        space_sent_on(Here, SentOnWas);
+      });
       if (IsAlone)
         Apart = SetApart{*Start, Index, {Touched.begin() + std::ptrdiff_t(TouchedBefore), Touched.end()}, Touched.size()};
     } else {
       in_one_change([&](const PlacedRunner& Here) {
         break_at(printed(*Start), false, Here);
         take_away_ahead(Here);
+        space_sent_on(Here, SentOnWas);
       });
     }
   }

@@ -77,6 +77,9 @@ int PageRulePass::lay_out_in_rounds() {
     // The spaces taken away from the table after the step that read them, for that step to read
     // it without them: they go back should the step set its break all the same.
     std::optional<std::pair<std::size_t, RowSpaces>> Unspaced;
+    // The spaces taken away from the table the break at SetAt sent on, which the rows rule
+    // measured where it stood without that break: they go back should the break go.
+    std::optional<std::pair<QTextTable*, RowSpaces>> SentOnUnspaced;
     // Where its first item stood on its page when the lane last looked, and how often it went
     // back to its start since that place moved.
     std::optional<double> FirstOnPage;
@@ -302,17 +305,31 @@ int PageRulePass::lay_out_in_rounds() {
       const bool IsForGood =
           IsSettledSoFar && Lane.Guesses.empty() && ToSet.empty() && ToTakeAway.empty() && ToSize.empty();
       if (!Waits && Lane.SetAt) {
-        const std::size_t Start = *std::exchange(Lane.SetAt, std::nullopt);
-        if (is_together(Start, Lane.Step)) {
-          Lane.Made.push_back({Lane.Step, Start, std::nullopt, 0, 0.0});
-        } else {
-          // The lane goes on once the break is gone again, and those set ahead with it.
-          ToTakeAway.push_back(Start);
-          take_away_predicted(Lane);
+        const std::size_t Start = *Lane.SetAt;
+        const bool IsTogether = is_together(Start, Lane.Step);
+        // A table the break sent on with the spaces the rows rule measured where it stood without
+        // it is read without them, next round.
+        if (QTextTable* SentOn =
+                !IsTogether && !Lane.SentOnUnspaced ? sent_on_spaced_table(Printed[Lane.Step + 1]) : nullptr) {
+          Lane.SentOnUnspaced.emplace(SentOn, row_spaces_of(*SentOn));
+          ToUnspace.push_back(SentOn);
           Waits = true;
+        } else {
+          Lane.SetAt.reset();
+          if (IsTogether) {
+            Lane.Made.push_back({Lane.Step, Start, std::nullopt, 0, 0.0});
+          } else {
+            // The lane goes on once the break is gone again, and those set ahead with it.
+            ToTakeAway.push_back(Start);
+            if (Lane.SentOnUnspaced)
+              ToRespace.emplace_back(Lane.SentOnUnspaced->first, std::move(Lane.SentOnUnspaced->second));
+            take_away_predicted(Lane);
+            Waits = true;
+          }
+          Lane.SentOnUnspaced.reset();
+          ++Lane.Step;
+          Lane.IsPictureDone = false;
         }
-        ++Lane.Step;
-        Lane.IsPictureDone = false;
       }
       if (!Waits && Lane.Sizing) {
         const PictureSizing& Sizing = *Lane.Sizing;

@@ -10,6 +10,7 @@
 #include "support/test_paths.h"
 #include "services/document/clone.h"
 #include "services/document/print_layout_detail.h"
+#include "services/document/print_page_rule_pass.h"
 #include "services/visuals/document_visuals.h"
 
 #include <gtest/gtest.h>
@@ -1462,6 +1463,81 @@ TEST(PageRuleTracker, EverySeedOfThePageRuleFuzzTargetLeavesThePagesOfAWholePass
     keep_table_rows_whole(Document);
     EXPECT_EQ(AfterEdits, layout_state(Document)) << Name.toStdString();
     EXPECT_EQ(walks_cut_short(), CutShort) << Name.toStdString();
+  }
+}
+
+// Proposals whose table, under a heading, a caption or a banner, the rows rule spaces where it
+// stands without a break in front of the headings: the page rules' later reading of it, in the
+// rows rule's own passes and in a pass in rounds, finds the break sending it on with those spaces,
+// which push its first rows on to the next page, and would take the break away. Laid out whole,
+// the headings print on the page where the part of the table kept with them ends, or a break
+// could not bring the two together (the headings alone at the top of a page).
+TEST(PageRuleTracker, HeadingsOverATableSpacedWithoutTheirBreakKeepItInAWholePass) {
+  struct Case {
+    const char* Name;
+    const char* Input;
+    const char* Heading;
+  };
+  const Case Cases[] = {
+      {"a banner over a long table, in a pass of one stretch",
+       "4b8c494690e0d6d4c26dd5d005a4de036074c3fb8a58bf0c817247f48d9ec81e1ec360da", "YEAR COMMUNITY"},
+      {"a heading over a table that fits a page, in a pass of one stretch",
+       "a38c799ef53236f5434a02c3666d82e51a304ad74f572160154e98e4e2bb997b529be8f7df", "Section 14 "},
+      {"a caption over a long table, in a pass in rounds",
+       "ef800f0c085a203d03c95a25d62c08cac8a81a9b0bdd1a9d0161085f0d42030ea6e7224c52", "Table 4: "},
+      {"a caption over a long table, the writer's break behind it taken away",
+       "ef800f0c085a203d03c95a25d62c08cac8a81a9b0bdd1a9d0161085f0d42030ea6e7224c522bfb6a6189d2c8a57d76f410fc684d24d5ca",
+       "Table 4: "},
+  };
+  for (const Case& C : Cases) {
+    const QByteArray Data = QByteArray::fromHex(C.Input);
+    test::page_rule_input::Bytes In(reinterpret_cast<const std::uint8_t*>(Data.constData()), std::size_t(Data.size()));
+    const test::page_rule_input::Families& Office = test::page_rule_input::OFFICE_FAMILIES;
+    const std::unique_ptr<test::page_rule_input::Built> Made = test::page_rule_input::read_proposal(In, Office);
+    test::page_rule_input::lay_out_as_the_editor(*Made);
+    test::page_rule_input::make_edits(*Made, In, Office);
+    QTextDocument& Document = *Made->Document;
+    clear_computed_layout(Document);
+    lay_out_pages(Document);
+    keep_table_rows_whole(Document);
+    const double PageHeight = Document.pageSize().height();
+    const detail::PageBand Band = detail::page_band(Document);
+    QAbstractTextDocumentLayout* Layout = Document.documentLayout();
+    const auto page_of = [&](double Y) { return page_index_at(Y, PageHeight); };
+    // The heading's box, what prints in front of it, and the table under it.
+    const QTextBlock Heading =
+        Document.find(QString::fromLatin1(C.Heading), 0, QTextDocument::FindCaseSensitively).block();
+    ASSERT_TRUE(Heading.isValid()) << C.Name;
+    QTextCursor At(Heading);
+    const QTextTable* Banner = At.currentTable();
+    const int HeadingStart = Banner != nullptr ? Banner->firstPosition() - 1 : Heading.position();
+    const int HeadingEnd = Banner != nullptr ? Banner->lastPosition() + 1 : Heading.position() + Heading.length();
+    const double HeadingTop = Banner != nullptr ? Layout->frameBoundingRect(const_cast<QTextTable*>(Banner)).top()
+                                                : Layout->blockBoundingRect(Heading).top();
+    QTextBlock InFront = Document.findBlock(HeadingStart);
+    // A heading right above it goes with it.
+    for (InFront = InFront.position() == HeadingStart && Banner == nullptr ? InFront.previous() : InFront;
+         InFront.isValid() && (InFront.length() <= 1 || InFront.blockFormat().headingLevel() > 0);
+         InFront = InFront.previous()) {
+    }
+    ASSERT_TRUE(InFront.isValid()) << C.Name;
+    const QTextTable* Table = nullptr;
+    for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd() && Table == nullptr; ++It)
+      if (auto* Found = qobject_cast<QTextTable*>(It.currentFrame());
+          Found != nullptr && Found->firstPosition() >= HeadingEnd)
+        Table = Found;
+    ASSERT_NE(Table, nullptr) << C.Name;
+    const double KeptEnd = detail::kept_table_end(Document, *Table, PageHeight, Band.Height - Band.Top - Band.Bottom);
+    const double RunTop = Layout->blockBoundingRect(InFront.next()).top();
+    // The headings open their page where what stands in front of them starts on an earlier one.
+    const bool OpensItsPage = page_of(Layout->blockBoundingRect(InFront).top()) < page_of(RunTop);
+    // What a break would bring to the top of a page, less the margins of the pages it spans now:
+    // a break brings the two together only where that fits on one.
+    const double TextHeight = Band.Height - Band.Top - Band.Bottom;
+    const bool Fits = KeptEnd - RunTop - (page_of(KeptEnd) - page_of(RunTop)) * (PageHeight - TextHeight) < TextHeight;
+    EXPECT_TRUE(page_of(HeadingTop) == page_of(KeptEnd) || OpensItsPage || !Fits)
+        << C.Name << ": the headings on page " << page_of(HeadingTop)
+        << ", the part of the table kept with them ends on page " << page_of(KeptEnd);
   }
 }
 
