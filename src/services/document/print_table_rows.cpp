@@ -161,16 +161,17 @@ bool starts_with_a_space(const QTextTable& Table) {
 }
 
 // Where the paragraph in front of Table ends, as the layout has it, when the table starts on a
-// later page than that paragraph's last line with no break before it and its first row holds a
-// space: the layout sent the table on, for that row with its space does not fit in the rest of
-// that page, and without it the table may stand there. Nothing otherwise.
+// later page than that paragraph's last line with no break before it and a row it starts with
+// holds a space (starts_with_a_space): the layout sent the table on, for that row with its space
+// does not fit in the rest of that page, and without it the table may stand there. Nothing
+// otherwise.
 // The page Table starts on.
 int table_page(const QTextDocument& Document, const QTextTable& Table, double PageHeight) {
   return page_index_at(Document.documentLayout()->frameBoundingRect(const_cast<QTextTable*>(&Table)).top(), PageHeight);
 }
 
 std::optional<QByteArray> sent_on_from(const QTextDocument& Document, const QTextTable& Table, double PageHeight) {
-  if (Table.rows() == 0 || space_of_row(Table, 0) <= 0 || breaks_before_table(Table, false)) return std::nullopt;
+  if (Table.rows() == 0 || !starts_with_a_space(Table) || breaks_before_table(Table, false)) return std::nullopt;
   const QTextBlock InFront = Document.findBlock(Table.firstPosition() - 1);
   const QTextLayout* Lines = InFront.isValid() ? InFront.layout() : nullptr;
   if (Lines == nullptr || Lines->lineCount() == 0) return std::nullopt;
