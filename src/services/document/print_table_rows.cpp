@@ -109,11 +109,12 @@ RowLines row_lines(const QTextDocument& Document, const QTextTable& Table, int R
   return Lines;
 }
 
-// Where the first line of Row stands, nothing for a row without lines.
-std::optional<LayoutUnits> first_line_top(const QTextDocument& Document, const QTextTable& Table, int Row) {
+// Where the first line of Row stands on its page, nothing for a row without lines.
+std::optional<LayoutUnits> first_line_on_page(const QTextDocument& Document, const QTextTable& Table, int Row,
+                                              double PageHeight) {
   const RowLines Lines = row_lines(Document, Table, Row);
   if (!Lines.has_lines()) return std::nullopt;
-  return to_layout_units(Lines.FirstTop);
+  return to_layout_units(top_on_page(Lines.FirstTop, PageHeight));
 }
 
 // A row's height on a page of its own: its tallest cell's lines, the cells' padding and the
@@ -722,8 +723,8 @@ struct TableSpacing {
   int PlannedPage = 0;
   std::optional<int> Split;
   int LastPlanned = 0;
-  // Where the first line of the row in front of the last row planned stood when the plan read it,
-  // and the row planned a second time, if one was.
+  // Where the first line of the row in front of the last row planned stood on its page when the
+  // plan read it, and the row planned a second time, if one was.
   std::optional<LayoutUnits> InFrontTop;
   int PlannedAgain = -1;
   int Rounds = 0;
@@ -797,10 +798,14 @@ void step(const RowRule& Rule, TableSpacing& Spacing, std::vector<std::function<
       // planned once more where it now stands. Once only, so that rows the layout moves back and
       // forth under the plans do not take a layout a round up to the bound. Where the rows in
       // front stand as the plan read them, its space did not move the row and no more of it
-      // would (every cell of the row in front crosses a page): the plans go on after it.
+      // would (every cell of the row in front crosses a page): the plans go on after it. Rows
+      // moved by whole pages only (by the spaces of a table in front, given in the same change)
+      // stand on their pages as the plan read them: planned again, the row would get a second
+      // space on top of the first, which already went in.
       const int Last = Spacing.LastPlanned;
       Spacing.Split = split_from(Last);
-      const bool IsMovedUnder = Spacing.Split == Last && first_line_top(Rule.Document, Table, Last - 1) != Spacing.InFrontTop;
+      const bool IsMovedUnder = Spacing.Split == Last &&
+                                first_line_on_page(Rule.Document, Table, Last - 1, Rule.PageHeight) != Spacing.InFrontTop;
       if (IsMovedUnder && Spacing.PlannedAgain != Last) {
         Spacing.PlannedAgain = Last;
       } else if (Spacing.Split == Last) {
@@ -837,7 +842,7 @@ void step(const RowRule& Rule, TableSpacing& Spacing, std::vector<std::function<
     Table.setFormat(Format);
   });
   Spacing.LastPlanned = Row;
-  Spacing.InFrontTop = first_line_top(Rule.Document, Table, Row - 1);
+  Spacing.InFrontTop = first_line_on_page(Rule.Document, Table, Row - 1, Rule.PageHeight);
   ++Spacing.Rounds;
   Spacing.Next = TableSpacing::Step::AfterPlan;
 }
