@@ -816,6 +816,10 @@ std::optional<LayoutUnits> PagePrediction::measured_gap(std::size_t Item, const 
       QTextBlockFormat Format = Paragraph.blockFormat();
       Format.clearProperty(QTextFormat::PageBreakPolicy);
       Format.clearProperty(COMPUTED_PAGE_BREAK_PROPERTY);
+      // First in the copy, an empty paragraph's top margin is left out of its own box but still
+      // moves the table under it down; behind the block in front, as in the document, the table
+      // follows the paragraph's line alone, whatever that margin: it is copied without it.
+      if (Paragraph.length() <= 1) Format.setTopMargin(0);
       First.setBlockFormat(Format);
     }
     // Nor a break set on the paragraphs (the one in front of the table holds the break before

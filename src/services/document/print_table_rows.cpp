@@ -109,11 +109,12 @@ RowLines row_lines(const QTextDocument& Document, const QTextTable& Table, int R
   return Lines;
 }
 
-// Where the first line of Row stands, nothing for a row without lines.
-std::optional<LayoutUnits> first_line_top(const QTextDocument& Document, const QTextTable& Table, int Row) {
+// Where the first line of Row stands on its page, nothing for a row without lines.
+std::optional<LayoutUnits> first_line_on_page(const QTextDocument& Document, const QTextTable& Table, int Row,
+                                              double PageHeight) {
   const RowLines Lines = row_lines(Document, Table, Row);
   if (!Lines.has_lines()) return std::nullopt;
-  return to_layout_units(Lines.FirstTop);
+  return to_layout_units(top_on_page(Lines.FirstTop, PageHeight));
 }
 
 // A row's height on a page of its own: its tallest cell's lines, the cells' padding and the
@@ -161,16 +162,17 @@ bool starts_with_a_space(const QTextTable& Table) {
 }
 
 // Where the paragraph in front of Table ends, as the layout has it, when the table starts on a
-// later page than that paragraph's last line with no break before it and its first row holds a
-// space: the layout sent the table on, for that row with its space does not fit in the rest of
-// that page, and without it the table may stand there. Nothing otherwise.
+// later page than that paragraph's last line with no break before it and a row it starts with
+// holds a space (starts_with_a_space): the layout sent the table on, for that row with its space
+// does not fit in the rest of that page, and without it the table may stand there. Nothing
+// otherwise.
 // The page Table starts on.
 int table_page(const QTextDocument& Document, const QTextTable& Table, double PageHeight) {
   return page_index_at(Document.documentLayout()->frameBoundingRect(const_cast<QTextTable*>(&Table)).top(), PageHeight);
 }
 
 std::optional<QByteArray> sent_on_from(const QTextDocument& Document, const QTextTable& Table, double PageHeight) {
-  if (Table.rows() == 0 || space_of_row(Table, 0) <= 0 || breaks_before_table(Table, false)) return std::nullopt;
+  if (Table.rows() == 0 || !starts_with_a_space(Table) || breaks_before_table(Table, false)) return std::nullopt;
   const QTextBlock InFront = Document.findBlock(Table.firstPosition() - 1);
   const QTextLayout* Lines = InFront.isValid() ? InFront.layout() : nullptr;
   if (Lines == nullptr || Lines->lineCount() == 0) return std::nullopt;
@@ -721,8 +723,8 @@ struct TableSpacing {
   int PlannedPage = 0;
   std::optional<int> Split;
   int LastPlanned = 0;
-  // Where the first line of the row in front of the last row planned stood when the plan read it,
-  // and the row planned a second time, if one was.
+  // Where the first line of the row in front of the last row planned stood on its page when the
+  // plan read it, and the row planned a second time, if one was.
   std::optional<LayoutUnits> InFrontTop;
   int PlannedAgain = -1;
   int Rounds = 0;
@@ -796,10 +798,14 @@ void step(const RowRule& Rule, TableSpacing& Spacing, std::vector<std::function<
       // planned once more where it now stands. Once only, so that rows the layout moves back and
       // forth under the plans do not take a layout a round up to the bound. Where the rows in
       // front stand as the plan read them, its space did not move the row and no more of it
-      // would (every cell of the row in front crosses a page): the plans go on after it.
+      // would (every cell of the row in front crosses a page): the plans go on after it. Rows
+      // moved by whole pages only (by the spaces of a table in front, given in the same change)
+      // stand on their pages as the plan read them: planned again, the row would get a second
+      // space on top of the first, which already went in.
       const int Last = Spacing.LastPlanned;
       Spacing.Split = split_from(Last);
-      const bool IsMovedUnder = Spacing.Split == Last && first_line_top(Rule.Document, Table, Last - 1) != Spacing.InFrontTop;
+      const bool IsMovedUnder = Spacing.Split == Last &&
+                                first_line_on_page(Rule.Document, Table, Last - 1, Rule.PageHeight) != Spacing.InFrontTop;
       if (IsMovedUnder && Spacing.PlannedAgain != Last) {
         Spacing.PlannedAgain = Last;
       } else if (Spacing.Split == Last) {
@@ -836,7 +842,7 @@ void step(const RowRule& Rule, TableSpacing& Spacing, std::vector<std::function<
     Table.setFormat(Format);
   });
   Spacing.LastPlanned = Row;
-  Spacing.InFrontTop = first_line_top(Rule.Document, Table, Row - 1);
+  Spacing.InFrontTop = first_line_on_page(Rule.Document, Table, Row - 1, Rule.PageHeight);
   ++Spacing.Rounds;
   Spacing.Next = TableSpacing::Step::AfterPlan;
 }

@@ -243,6 +243,49 @@ TEST(PageRulesAheadOfTheLayout, PlaceTablesAheadOverTheWholeDocument) {
   for (const Case& C : Cases) expect_the_walks_breaks_ahead(C.Html, C.Name, 5, true);
 }
 
+// A table the layout sends on to the next page, behind an empty line, the paragraph in front of
+// that line lower down its page each time: with a break set before that paragraph, the table is
+// placed ahead where the layout then has it. The distance between the empty line and the table
+// is borrowed from copies of the two laid out alone, where the line stands first, as no copy of
+// the page has it: there its top margin would move the table down under it.
+TEST(PageRulesAheadOfTheLayout, PlaceATableSentOnBehindAnEmptyLineWhereABreakInFrontLeavesIt) {
+  QString Rows = QStringLiteral("<tr><td>Activity 1</td><td>%1</td></tr>").arg(words(6));
+  for (int Row = 2; Row < 5; ++Row) Rows += QStringLiteral("<tr><td>Activity %1</td><td>%2</td></tr>").arg(Row).arg(words(1));
+  int SentOn = 0;
+  for (int Lines = 10; Lines <= 22; ++Lines) {
+    QString Html;
+    for (int Line = 0; Line < Lines; ++Line) Html += QStringLiteral("<p>Line %1</p>").arg(Line);
+    Html += QStringLiteral("<p>The plan follows.</p><p></p><table border='1' cellpadding='5'>") + Rows +
+            QStringLiteral("</table><p>After the plan.</p>");
+    const std::unique_ptr<QTextDocument> Document = laid_out(Html);
+    Document->pageCount();
+    const std::vector<detail::RootItem> Items = detail::root_items(*Document);
+    const auto Table = std::find_if(Items.begin(), Items.end(), [](const detail::RootItem& Item) { return Item.Frame != nullptr; });
+    ASSERT_NE(Table, Items.end());
+    const std::size_t TableItem = std::size_t(Table - Items.begin());
+    const std::size_t Paragraph = TableItem - 2;
+    ASSERT_EQ(Items[Paragraph].Block.text(), QStringLiteral("The plan follows."));
+    const double PageHeight = Document->pageSize().height();
+    const QAbstractTextDocumentLayout& Layout = *Document->documentLayout();
+    const auto page_of = [&](double Y) { return page_index_at(Y, PageHeight); };
+    const double Top = Layout.frameBoundingRect(Items[TableItem].Frame).top();
+    if (page_of(Layout.blockBoundingRect(Items[TableItem - 1].Block).top()) == page_of(Top)) continue;
+    ++SentOn;
+    const std::string Name = std::to_string(Lines) + " lines in front";
+    RehearsedTables Tables;
+    detail::PagePrediction Prediction(*Document, Items, detail::page_band(*Document), Tables);
+    const std::optional<std::vector<detail::BlockPlace>> Places = Prediction.place(Paragraph, TableItem, {Paragraph});
+    ASSERT_TRUE(Places && Places->size() == 3) << Name;
+    detail::set_computed_break(Items[Paragraph], true, [&](const std::function<void(QTextCursor&)>& Change) {
+      QTextCursor Cursor(Document.get());
+      Change(Cursor);
+    });
+    Document->pageCount();
+    EXPECT_EQ((*Places)[2].Top, detail::to_layout_units(Layout.frameBoundingRect(Items[TableItem].Frame).top())) << Name;
+  }
+  EXPECT_GT(SentOn, 0);
+}
+
 // An edit, made with the cursor at the start of a paragraph.
 using Edit = std::function<void(QTextCursor&)>;
 

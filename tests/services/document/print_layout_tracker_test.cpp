@@ -1334,6 +1334,55 @@ TEST(PageRuleTracker, EditsInsideATablesCellsLeaveTheRowSpacesAndPagesOfAWholePa
   EXPECT_DOUBLE_EQ(Spaces, detail::row_space_of(*Table));
 }
 
+// The page rules' marks and the spaces the rows rule gave the rows of every table, row by row.
+QStringList marks_and_row_spaces(QTextDocument& Document) {
+  QStringList State = test::page_rule_state(Document);
+  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It)
+    if (const auto* Table = qobject_cast<const QTextTable*>(It.currentFrame()))
+      for (int Row = 0; Row < Table->rows(); ++Row)
+        State << QString::number(Table->cellAt(Row, 0).format().doubleProperty(COMPUTED_ROW_SPACE_PROPERTY));
+  return State;
+}
+
+// A long table with a header row behind pictures and headings on short pages: the header row and
+// the long row under it do not fit under the empty line in front, so the layout sends the table on,
+// and the rows rule spaces that row at the next page's top. A picture in front made smaller then
+// brings the line in front up, and the two rows fit there: the walk after that edit measures the
+// spaces again where the table comes back to, as a whole pass does, a page shorter, instead of
+// keeping those of the next page because the table still starts it with them.
+TEST(PageRuleTracker, ATableWithAHeaderRowSentOnComesBackOnceAPictureInFrontIsMadeSmaller) {
+  ASSERT_FALSE(test::register_dejavu_fonts().isEmpty()) << "the DejaVu fonts are missing (fonts-dejavu-core)";
+  const test::page_rule_input::Families Faces{nullptr, "DejaVu Sans", "DejaVu Sans", "DejaVu Serif"};
+  const QByteArray Input = QByteArray::fromHex(
+      "0bd01514035c144f3a160ab32ac7353f1c6a306506a206131df5306d1ec71a3b1d0508b72ac23bca32a618783340030447b60627c801896f06880f");
+  test::page_rule_input::Bytes In(reinterpret_cast<const std::uint8_t*>(Input.constData()), std::size_t(Input.size()));
+  const std::unique_ptr<test::page_rule_input::Built> Made = test::page_rule_input::read_proposal(In, Faces);
+  QTextDocument& Document = *Made->Document;
+  test::page_rule_input::lay_out_as_the_editor(*Made);
+  // Before the last edit, the table with the header row is sent on with the row under it spaced.
+  int Edit = 0;
+  bool IsSentOn = false;
+  test::page_rule_input::make_edits(*Made, In, Faces, [&] {
+    if (++Edit != 3) return;
+    for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) {
+      const auto* Table = qobject_cast<const QTextTable*>(It.currentFrame());
+      if (Table == nullptr || Table->format().headerRowCount() != 1) continue;
+      const QTextBlock InFront = Document.findBlock(Table->firstPosition() - 1);
+      const double PageHeight = Document.pageSize().height();
+      IsSentOn = page_index_at(Document.documentLayout()->blockBoundingRect(InFront).top(), PageHeight) <
+                     page_index_at(Document.documentLayout()->frameBoundingRect(const_cast<QTextTable*>(Table)).top(), PageHeight) &&
+                 Table->cellAt(1, 0).format().doubleProperty(COMPUTED_ROW_SPACE_PROPERTY) > 0;
+    }
+  });
+  ASSERT_EQ(Edit, 4);
+  EXPECT_TRUE(IsSentOn);
+  const QStringList AfterEdits = marks_and_row_spaces(Document);
+  clear_computed_layout(Document);
+  lay_out_pages(Document);
+  keep_table_rows_whole(Document);
+  EXPECT_EQ(AfterEdits, marks_and_row_spaces(Document));
+}
+
 // Two long tables one after the other, headings behind them, on a short page with wide margins;
 // with a break of the writer's at the end (WithWritersBreak) or without. The second table's first
 // row does not fit after the first table unspaced, so the page rules break before it; once the
