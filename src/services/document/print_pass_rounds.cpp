@@ -84,6 +84,9 @@ int PageRulePass::lay_out_in_rounds() {
     // back to its start since that place moved.
     std::optional<double> FirstOnPage;
     std::size_t Redone = 0;
+    // The printed items it set or took a break away before last round, and its first item when
+    // it took the row spaces away from that table or gave them back.
+    std::vector<std::size_t> Changed;
     bool is_done() const { return Step >= End && !SetAt && !Sizing; }
   };
   std::vector<Lane> Lanes;
@@ -183,6 +186,13 @@ int PageRulePass::lay_out_in_rounds() {
     if (Lane.SetAt) ToTakeAway.push_back(*std::exchange(Lane.SetAt, std::nullopt));
     take_away_predicted(Lane);
     if (Lane.Sizing) ToSize.emplace_back(std::exchange(Lane.Sizing, std::nullopt)->Position, 0.0);
+    // The row spaces a step from there on took away to read the table without them go back: the
+    // steps in front of it, walked again, would drop them.
+    if (Lane.Unspaced && Lane.Unspaced->first >= Step) {
+      ToRespace.emplace_back(qobject_cast<QTextTable*>(Items[Printed[Lane.Unspaced->first + 1]].Frame),
+                             std::move(Lane.Unspaced->second));
+      Lane.Unspaced.reset();
+    }
     std::erase_if(Lane.Guesses, [Step](const Guess& G) { return G.Step >= Step; });
     Lane.Step = Step;
     Lane.IsPictureDone = false;
@@ -201,9 +211,9 @@ int PageRulePass::lay_out_in_rounds() {
       Guess& G = Lane.Guesses[Index];
       const int LaneMoved = lane_page(Lane) - G.LanePage;
       if (LaneMoved != 0 && top_on_page(G.Item) != G.TopOnPage) {
-        const std::size_t Changes = ToTakeAway.size() + ToSize.size();
+        const std::size_t Changes = ToTakeAway.size() + ToSize.size() + ToRespace.size();
         reopen(Lane, G.Step);
-        return ToTakeAway.size() + ToSize.size() != Changes;
+        return ToTakeAway.size() + ToSize.size() + ToRespace.size() != Changes;
       }
       const int Page = LaneMoved == 0 ? G.Page : page_of_paragraph(G.Item);
       // Moved by whole pages: where the picture stands on its page and its own height are as
@@ -238,9 +248,9 @@ int PageRulePass::lay_out_in_rounds() {
         Lane.Resizing = Index;
         return true;
       }
-      const std::size_t Changes = ToTakeAway.size() + ToSize.size();
+      const std::size_t Changes = ToTakeAway.size() + ToSize.size() + ToRespace.size();
       reopen(Lane, G.Step);
-      return ToTakeAway.size() + ToSize.size() != Changes;
+      return ToTakeAway.size() + ToSize.size() + ToRespace.size() != Changes;
     }
     return false;
   };
@@ -249,11 +259,7 @@ int PageRulePass::lay_out_in_rounds() {
   // any document takes: passed, the breaks still waiting for their check are taken away and the
   // pages stay as the layout has them.
   const std::size_t MostRounds = 4 * Printed.size() + 64;
-  // The printed items a break was set or taken away before last round.
-  std::vector<std::size_t> Changed;
   for (std::size_t Round = 0;; ++Round) {
-    Changed.assign(ToSet.begin(), ToSet.end());
-    Changed.insert(Changed.end(), ToTakeAway.begin(), ToTakeAway.end());
     ToSet.clear();
     ToTakeAway.clear();
     ToSize.clear();
@@ -277,21 +283,28 @@ int PageRulePass::lay_out_in_rounds() {
     bool IsSettledSoFar = true;
     for (Lane& Lane : Lanes) {
       bool Waits = false;
+      const std::size_t SetBefore = ToSet.size();
+      const std::size_t TakenBefore = ToTakeAway.size();
+      const std::size_t UnspacedBefore = ToUnspace.size();
+      const std::size_t RespacedBefore = ToRespace.size();
       // The lane decided its stretch where its first item stood on its page then. A change in
       // front that moved it by other than whole pages (a picture in front sized, a line in front
       // pushed on) leaves those decisions standing on a layout that is gone: the lane decides its
       // stretch again from its start. Only what stands in front moves that item, and that
       // settles, yet the bound keeps a lane from going back for ever. A break the lane itself set
-      // or took away before its first item (a heading kept with its text) moves it, not what
-      // stands in front.
+      // or took away before its first item or in front of it moves it, not what stands in front:
+      // a heading kept with its text, or, for the lane the pass starts with, the item its first
+      // step keeps with the first; and so do the row spaces it took away from a table that is its
+      // first item, or gave back.
       const double OnPage = first_on_page(Lane);
-      const bool IsOwnMove = std::find(Changed.begin(), Changed.end(), Lane.First + 1) != Changed.end();
+      const bool IsOwnMove = std::any_of(Lane.Changed.begin(), Lane.Changed.end(),
+                                         [&](std::size_t Start) { return Start <= Lane.First + 1; });
       if (Lane.FirstOnPage && !IsOwnMove && std::abs(OnPage - *Lane.FirstOnPage) > 0.001 &&
           Lane.Redone < 2 * (Lane.End - Lane.First) + 8) {
         ++Lane.Redone;
-        const std::size_t Changes = ToTakeAway.size() + ToSize.size();
+        const std::size_t Changes = ToTakeAway.size() + ToSize.size() + ToRespace.size();
         reopen(Lane, Lane.First);
-        Waits = ToTakeAway.size() + ToSize.size() != Changes;
+        Waits = ToTakeAway.size() + ToSize.size() + ToRespace.size() != Changes;
       }
       Lane.FirstOnPage = OnPage;
       if (!Waits && Lane.Resizing) {
@@ -411,6 +424,14 @@ int PageRulePass::lay_out_in_rounds() {
         ++Lane.Step;
         Lane.IsPictureDone = false;
       }
+      Lane.Changed.assign(ToSet.begin() + std::ptrdiff_t(SetBefore), ToSet.end());
+      Lane.Changed.insert(Lane.Changed.end(), ToTakeAway.begin() + std::ptrdiff_t(TakenBefore), ToTakeAway.end());
+      if (const QTextFrame* First = Items[Printed[Lane.First + 1]].Frame;
+          First != nullptr &&
+          (std::find(ToUnspace.begin() + std::ptrdiff_t(UnspacedBefore), ToUnspace.end(), First) != ToUnspace.end() ||
+           std::any_of(ToRespace.begin() + std::ptrdiff_t(RespacedBefore), ToRespace.end(),
+                       [First](const auto& Respace) { return Respace.first == First; })))
+        Lane.Changed.push_back(Lane.First + 1);
       IsSettledSoFar = IsSettledSoFar && !Waits && Lane.is_done() && Lane.Guesses.empty();
     }
     if (ToSet.empty() && ToTakeAway.empty() && ToSize.empty() && ToUnspace.empty() && ToRespace.empty()) {

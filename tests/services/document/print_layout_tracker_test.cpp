@@ -947,6 +947,38 @@ TEST(PageRules, APassOverTheWholeDocumentSetsTheBreaksOfAllItsStretchesTogether)
   EXPECT_LT(Changes, marks_in(Document));
 }
 
+// A pass from the text under a heading on, as the rows rule runs one from a table it spaced with
+// its title in front: the first step keeps the heading with that text by a break before the
+// heading, which moves the text on its page. The move is the pass's own, not one of what stands
+// in front: the break is decided once and stays, in no more changes than a pass over the whole.
+TEST(PageRules, APassFromAHeadingKeptWithItsTextSetsItsBreakOnce) {
+  QTextDocument Document;
+  write_long_sections(Document);
+  lay_out_pages(Document);
+  const QStringList Whole = layout_state(Document);
+  // Again over the whole document, as laid out: its breaks taken away, then set again.
+  int WholeChanges = 0;
+  {
+    QObject Watching;
+    qz::connect(&Document, &QTextDocument::contentsChange, &Watching, [&WholeChanges](int, int, int) { ++WholeChanges; });
+    lay_out_pages(Document);
+  }
+  ASSERT_EQ(layout_state(Document), Whole);
+  std::vector<int> Kept;
+  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next())
+    if (Block.blockFormat().hasProperty(COMPUTED_PAGE_BREAK_PROPERTY)) Kept.push_back(Block.next().position());
+  ASSERT_GE(Kept.size(), 8u) << "headings end many pages";
+  for (const int From : Kept) {
+    int Changes = 0;
+    QObject Watching;
+    qz::connect(&Document, &QTextDocument::contentsChange, &Watching, [&Changes](int, int, int) { ++Changes; });
+    lay_out_pages(Document, {}, From);
+    QObject::disconnect(&Document, nullptr, &Watching, nullptr);
+    EXPECT_EQ(layout_state(Document), Whole) << "from " << From;
+    EXPECT_LE(Changes, WholeChanges) << "from " << From;
+  }
+}
+
 }  // namespace
 }  // namespace qz::print_layout
 
