@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -74,24 +75,66 @@ bool rows_fit_under_header(const QTextTable& Table, double TextHeight) {
 
 double lines_height(QTextFrame::iterator It);
 
+// The lowest line of a flow in the layout: the top of the line, and its foot.
+struct LowestLine {
+  double Top = std::numeric_limits<double>::lowest();
+  double Foot = std::numeric_limits<double>::lowest();
+  void take(const LowestLine& Other) {
+    if (Other.Top > Top) *this = Other;
+  }
+};
+
+// The lowest line of the flow from It on in the layout, those of the tables in it counted: the
+// layout may move a table in a cell on to the next page whole, the cell's own text staying above.
+// The empty line the layout keeps under a table in a cell prints nothing: the row's padding may
+// send it on to the next page alone, the row's text still ending above; it counts only with
+// IsLineUnderTableCounted, from the foot of the table's box.
+LowestLine lowest_line(const QTextDocument& Document, QTextFrame::iterator It, bool IsLineUnderTableCounted) {
+  LowestLine Lowest;
+  bool IsAfterTable = false;
+  double FrameFoot = 0;
+  for (; !It.atEnd(); ++It) {
+    if (QTextFrame* Frame = It.currentFrame()) {
+      IsAfterTable = true;
+      FrameFoot = Document.documentLayout()->frameBoundingRect(Frame).bottom();
+      const auto* Nested = qobject_cast<const QTextTable*>(Frame);
+      if (Nested == nullptr) {
+        Lowest.take(lowest_line(Document, Frame->begin(), IsLineUnderTableCounted));
+        continue;
+      }
+      for (int Row = 0; Row < Nested->rows(); ++Row)
+        for (int Column = 0; Column < Nested->columns(); ++Column) {
+          const QTextTableCell Cell = Nested->cellAt(Row, Column);
+          if (Cell.row() == Row && Cell.column() == Column)
+            Lowest.take(lowest_line(Document, Cell.begin(), IsLineUnderTableCounted));
+        }
+      continue;
+    }
+    const QTextBlock Block = It.currentBlock();
+    const QTextLayout* Lines = Block.isValid() ? Block.layout() : nullptr;
+    const bool IsEmptyUnderTable = std::exchange(IsAfterTable, false) && Block.length() <= 1;
+    if (Lines == nullptr || Lines->lineCount() == 0 || (IsEmptyUnderTable && !IsLineUnderTableCounted)) continue;
+    const QTextLine Last = Lines->lineAt(Lines->lineCount() - 1);
+    double Top = Document.documentLayout()->blockBoundingRect(Block).top() + Last.y();
+    // The layout reports that line inside the table's box, but keeps it on the page only where it
+    // fits under the box: it is read from the box's foot.
+    if (IsEmptyUnderTable) Top = std::max(Top, FrameFoot);
+    Lowest.take({Top, Top + Last.height()});
+  }
+  return Lowest;
+}
+
+// The lowest of the last lines of a table row's cells in the layout.
+LowestLine row_last_line(const QTextDocument& Document, const QTextTable& Table, int Row, bool IsLineUnderTableCounted) {
+  LowestLine Lowest{0, 0};
+  for (int Column = 0; Column < Table.columns(); ++Column)
+    Lowest.take(lowest_line(Document, Table.cellAt(Row, Column).begin(), IsLineUnderTableCounted));
+  return Lowest;
+}
+
 // The top of the last line of a table row in the layout: the lowest of its cells' last lines.
 double row_end(const QTextDocument& Document, const QTextTable& Table, int Row) {
-  double End = 0;
-  for (int Column = 0; Column < Table.columns(); ++Column) {
-    const QTextTableCell Cell = Table.cellAt(Row, Column);
-    bool IsAfterTable = false;
-    for (QTextFrame::iterator It = Cell.begin(); !It.atEnd(); ++It) {
-      const QTextBlock Block = It.currentBlock();
-      const QTextLayout* Lines = Block.isValid() ? Block.layout() : nullptr;
-      // The empty line the layout keeps under a table in a cell prints nothing: the row's padding
-      // may send it on to the next page alone, the row's text still ending above.
-      const bool IsEmptyUnderTable = std::exchange(IsAfterTable, It.currentFrame() != nullptr) && Block.length() <= 1;
-      if (Lines == nullptr || Lines->lineCount() == 0 || IsEmptyUnderTable) continue;
-      End = std::max(End, Document.documentLayout()->blockBoundingRect(Block).top() +
-                              Lines->lineAt(Lines->lineCount() - 1).y());
-    }
-  }
-  return End;
+  return row_last_line(Document, Table, Row, false).Top;
 }
 
 // Where the first row of text that a table taller than a page keeps on one page ends: Row, the
@@ -276,7 +319,21 @@ double kept_table_end(const QTextDocument& Document, const QTextTable& Table, do
   // without them, on that page.
   const double Foot =
       (page_index_at(Box.top(), PageHeight) + 1) * as_laid_out(PageHeight) - page_band(Document).Bottom;
-  if (Crossed > 0 && Box.top() + Height <= Foot) return Box.top() + Height - (Box.bottom() - Last);
+  // The rows rule reads a row whose cell ends with a table down to the empty line the layout keeps
+  // under that table, and spaces the row on where the layout sends that line on to the next page;
+  // a table whose last row it would space so does not fit in the rest of its page: kept together
+  // here, it would stand on it only until that rule spaced it, and then be sent on with the space
+  // by the break in front, which the cleared space takes away again. The layout sends the line on
+  // where, with the cell's bottom padding, the borders and the spacing under it, it does not fit
+  // above the foot.
+  const LowestLine Under = row_last_line(Document, Table, Table.rows() - 1, true);
+  if (Crossed == 0 && page_index_at(Under.Top, PageHeight) > page_index_at(Last, PageHeight)) return Under.Top;
+  if (Crossed > 0 && Box.top() + Height <= Foot) {
+    const QTextTableFormat Format = Table.format();
+    const double Below = (Format.cellPadding() + 2 * Format.border() + Format.cellSpacing()) * format_scale(&Document);
+    if (Under.Top > Last && Box.top() + Height - (Box.bottom() - Under.Foot) + Below > Foot) return Last;
+    return Box.top() + Height - (Box.bottom() - Last);
+  }
   return Last;
 }
 
