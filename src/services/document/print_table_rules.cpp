@@ -174,21 +174,36 @@ double kept_row_end(const QTextDocument& Document, const QTextTable& Table, int 
   return End ? *End : row_end(Document, Table, Row);
 }
 
-// The height of a table's rows' text one under the other. A cell spanning rows counts once: the
-// layout gives the last row it spans what the rows before leave of its height, as it does for a
-// cell of one row.
-double table_text_height(const QTextTable& Table) {
+double format_scale(const QTextDocument* Document);
+
+// The height of a table in a flow as the layout stacks it: its rows one under the other, each as
+// tall as its tallest cell's lines with the cell's top and bottom padding and its borders, the
+// spacing above, between and below the rows, and the table's own borders, padding and margins. A
+// cell spanning rows counts once: the layout gives the last row it spans what the rows before
+// leave of its height, as it does for a cell of one row.
+double table_height(const QTextTable& Table) {
+  const QTextTableFormat Format = Table.format();
+  const double Scale = format_scale(Table.document());
+  const double Spacing = Format.cellSpacing() * Scale;
+  const double Border = Format.border() * Scale;
   std::vector<double> Tops(std::size_t(Table.rows()) + 1, 0.0);
   for (int Row = 0; Row < Table.rows(); ++Row) {
     double Height = 0;
     for (int Column = 0; Column < Table.columns(); ++Column) {
       const QTextTableCell Cell = Table.cellAt(Row, Column);
       if (!Cell.isValid() || Cell.column() != Column || Cell.row() + Cell.rowSpan() - 1 != Row) continue;
-      Height = std::max(Height, lines_height(Cell.begin()) - (Tops[std::size_t(Row)] - Tops[std::size_t(Cell.row())]));
+      const QTextTableCellFormat Own = Cell.format().toTableCellFormat();
+      const double Top = Own.hasProperty(QTextFormat::TableCellTopPadding) ? Own.topPadding() : Format.cellPadding();
+      const double Bottom =
+          Own.hasProperty(QTextFormat::TableCellBottomPadding) ? Own.bottomPadding() : Format.cellPadding();
+      const double Around = (Top + Bottom) * Scale + 2 * Border;
+      Height = std::max(Height, lines_height(Cell.begin()) + Around -
+                                    (Tops[std::size_t(Row)] - Tops[std::size_t(Cell.row())]));
     }
-    Tops[std::size_t(Row) + 1] = Tops[std::size_t(Row)] + Height;
+    Tops[std::size_t(Row) + 1] = Tops[std::size_t(Row)] + Height + Spacing;
   }
-  return Tops.back();
+  return Tops.back() + Spacing +
+         (2 * Format.border() + 2 * Format.padding() + Format.topMargin() + Format.bottomMargin()) * Scale;
 }
 
 // Layout units in a format's units: the layout scales fixed line heights and margins by its
@@ -209,33 +224,49 @@ double line_advance(const QTextBlockFormat& Format, const QTextLine& Line, bool 
 }
 
 // The height of the lines from It on as the layout stacks them, with those of the tables among
-// them, each table's rows one under the other: each line as its paragraph's line height sets it,
+// them as the layout stacks them (table_height): each line as its paragraph's line height sets it,
 // and between two paragraphs that follow each other the larger of the one's bottom margin and the
-// other's top margin. The first paragraph's top margin and the last one's bottom margin, and those
-// next to a table, add nothing: the layout leaves them out. Where the lines stand on the pages
-// adds nothing to it either, so a row cut by a page's foot measures as one that is not.
+// other's top margin. The first paragraph's top margin and the last one's bottom margin, and the
+// bottom margin of one above a table, add nothing: the layout leaves them out. Where the lines
+// stand on the pages adds nothing to it either, so a row cut by a page's foot measures as one that
+// is not.
 double lines_height(QTextFrame::iterator It) {
   double Height = 0;
   // The bottom margin of the paragraph right above, if one is.
   bool IsUnderParagraph = false;
   double BottomMargin = 0;
+  bool IsAfterTable = false;
   for (; !It.atEnd(); ++It) {
     if (const auto* Table = qobject_cast<const QTextTable*>(It.currentFrame())) {
-      Height += table_text_height(*Table);
+      Height += table_height(*Table);
       IsUnderParagraph = false;
+      IsAfterTable = true;
       continue;
     }
     if (const QTextFrame* Frame = It.currentFrame()) {
       Height += lines_height(Frame->begin());
       IsUnderParagraph = false;
+      IsAfterTable = false;
       continue;
     }
     const QTextBlock Block = It.currentBlock();
     const QTextLayout* Lines = Block.isValid() ? Block.layout() : nullptr;
-    if (Lines == nullptr || Lines->lineCount() == 0) continue;
+    // The empty line in front of a table and the one the layout keeps under it stand within the
+    // table's box: they add nothing to its height. A paragraph under a table stands its top margin
+    // below it.
+    QTextFrame::iterator Next = It;
+    ++Next;
+    const bool IsUnderTable = std::exchange(IsAfterTable, false);
+    const bool IsEmptyBesideTable =
+        Block.length() <= 1 && (IsUnderTable || (!Next.atEnd() && qobject_cast<const QTextTable*>(Next.currentFrame())));
+    if (Lines == nullptr || Lines->lineCount() == 0 || IsEmptyBesideTable) {
+      IsAfterTable = IsUnderTable;
+      continue;
+    }
     const QTextBlockFormat Format = Block.blockFormat();
     const double Scale = format_scale(Block.document());
-    if (IsUnderParagraph) Height += std::max(BottomMargin, Format.topMargin()) * Scale;
+    if (IsUnderParagraph || IsUnderTable)
+      Height += std::max(IsUnderParagraph ? BottomMargin : 0.0, Format.topMargin()) * Scale;
     IsUnderParagraph = true;
     BottomMargin = Format.bottomMargin();
     for (int Line = 0; Line < Lines->lineCount(); ++Line)
@@ -248,8 +279,9 @@ double lines_height(QTextFrame::iterator It) {
 
 double row_text_height(const QTextTable& Table, int Row) {
   double Tallest = 0;
-  // A table in a cell counts with its rows' text: a row that holds one taller than a page does
-  // not fit on one, and no space in front of it keeps it whole.
+  // A table in a cell counts as the layout stacks it, its paddings, borders and spacing too: a row
+  // that holds one taller than a page does not fit on one, and no space in front of it keeps it
+  // whole.
   for (int Column = 0; Column < Table.columns(); ++Column)
     Tallest = std::max(Tallest, lines_height(Table.cellAt(Row, Column).begin()));
   return Tallest;
