@@ -95,7 +95,8 @@ int give_header_rows_ahead(const std::vector<RootItem>& Items, const FormatChang
 
 // The height of a table row's text as laid out, without what a page break inside it adds: the
 // lines of its tallest cell as the layout stacks them, with their paragraphs' line heights and the
-// margins between the paragraphs, those of the tables it holds counted. A cell of Table spanning rows
+// margins between the paragraphs, those of the tables it holds counted with their paddings,
+// borders and spacing. A cell of Table spanning rows
 // counts whole in each row it spans: the layout moves its lines across a page's foot as it moves
 // a tall cell's, and the rows rule leaves the rows it spans as they stand.
 double row_text_height(const QTextTable& Table, int Row);

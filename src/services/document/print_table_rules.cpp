@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -74,24 +75,66 @@ bool rows_fit_under_header(const QTextTable& Table, double TextHeight) {
 
 double lines_height(QTextFrame::iterator It);
 
+// The lowest line of a flow in the layout: the top of the line, and its foot.
+struct LowestLine {
+  double Top = std::numeric_limits<double>::lowest();
+  double Foot = std::numeric_limits<double>::lowest();
+  void take(const LowestLine& Other) {
+    if (Other.Top > Top) *this = Other;
+  }
+};
+
+// The lowest line of the flow from It on in the layout, those of the tables in it counted: the
+// layout may move a table in a cell on to the next page whole, the cell's own text staying above.
+// The empty line the layout keeps under a table in a cell prints nothing: the row's padding may
+// send it on to the next page alone, the row's text still ending above; it counts only with
+// IsLineUnderTableCounted, from the foot of the table's box.
+LowestLine lowest_line(const QTextDocument& Document, QTextFrame::iterator It, bool IsLineUnderTableCounted) {
+  LowestLine Lowest;
+  bool IsAfterTable = false;
+  double FrameFoot = 0;
+  for (; !It.atEnd(); ++It) {
+    if (QTextFrame* Frame = It.currentFrame()) {
+      IsAfterTable = true;
+      FrameFoot = Document.documentLayout()->frameBoundingRect(Frame).bottom();
+      const auto* Nested = qobject_cast<const QTextTable*>(Frame);
+      if (Nested == nullptr) {
+        Lowest.take(lowest_line(Document, Frame->begin(), IsLineUnderTableCounted));
+        continue;
+      }
+      for (int Row = 0; Row < Nested->rows(); ++Row)
+        for (int Column = 0; Column < Nested->columns(); ++Column) {
+          const QTextTableCell Cell = Nested->cellAt(Row, Column);
+          if (Cell.row() == Row && Cell.column() == Column)
+            Lowest.take(lowest_line(Document, Cell.begin(), IsLineUnderTableCounted));
+        }
+      continue;
+    }
+    const QTextBlock Block = It.currentBlock();
+    const QTextLayout* Lines = Block.isValid() ? Block.layout() : nullptr;
+    const bool IsEmptyUnderTable = std::exchange(IsAfterTable, false) && Block.length() <= 1;
+    if (Lines == nullptr || Lines->lineCount() == 0 || (IsEmptyUnderTable && !IsLineUnderTableCounted)) continue;
+    const QTextLine Last = Lines->lineAt(Lines->lineCount() - 1);
+    double Top = Document.documentLayout()->blockBoundingRect(Block).top() + Last.y();
+    // The layout reports that line inside the table's box, but keeps it on the page only where it
+    // fits under the box: it is read from the box's foot.
+    if (IsEmptyUnderTable) Top = std::max(Top, FrameFoot);
+    Lowest.take({Top, Top + Last.height()});
+  }
+  return Lowest;
+}
+
+// The lowest of the last lines of a table row's cells in the layout.
+LowestLine row_last_line(const QTextDocument& Document, const QTextTable& Table, int Row, bool IsLineUnderTableCounted) {
+  LowestLine Lowest{0, 0};
+  for (int Column = 0; Column < Table.columns(); ++Column)
+    Lowest.take(lowest_line(Document, Table.cellAt(Row, Column).begin(), IsLineUnderTableCounted));
+  return Lowest;
+}
+
 // The top of the last line of a table row in the layout: the lowest of its cells' last lines.
 double row_end(const QTextDocument& Document, const QTextTable& Table, int Row) {
-  double End = 0;
-  for (int Column = 0; Column < Table.columns(); ++Column) {
-    const QTextTableCell Cell = Table.cellAt(Row, Column);
-    bool IsAfterTable = false;
-    for (QTextFrame::iterator It = Cell.begin(); !It.atEnd(); ++It) {
-      const QTextBlock Block = It.currentBlock();
-      const QTextLayout* Lines = Block.isValid() ? Block.layout() : nullptr;
-      // The empty line the layout keeps under a table in a cell prints nothing: the row's padding
-      // may send it on to the next page alone, the row's text still ending above.
-      const bool IsEmptyUnderTable = std::exchange(IsAfterTable, It.currentFrame() != nullptr) && Block.length() <= 1;
-      if (Lines == nullptr || Lines->lineCount() == 0 || IsEmptyUnderTable) continue;
-      End = std::max(End, Document.documentLayout()->blockBoundingRect(Block).top() +
-                              Lines->lineAt(Lines->lineCount() - 1).y());
-    }
-  }
-  return End;
+  return row_last_line(Document, Table, Row, false).Top;
 }
 
 // Where the first row of text that a table taller than a page keeps on one page ends: Row, the
@@ -131,21 +174,36 @@ double kept_row_end(const QTextDocument& Document, const QTextTable& Table, int 
   return End ? *End : row_end(Document, Table, Row);
 }
 
-// The height of a table's rows' text one under the other. A cell spanning rows counts once: the
-// layout gives the last row it spans what the rows before leave of its height, as it does for a
-// cell of one row.
-double table_text_height(const QTextTable& Table) {
+double format_scale(const QTextDocument* Document);
+
+// The height of a table in a flow as the layout stacks it: its rows one under the other, each as
+// tall as its tallest cell's lines with the cell's top and bottom padding and its borders, the
+// spacing above, between and below the rows, and the table's own borders, padding and margins. A
+// cell spanning rows counts once: the layout gives the last row it spans what the rows before
+// leave of its height, as it does for a cell of one row.
+double table_height(const QTextTable& Table) {
+  const QTextTableFormat Format = Table.format();
+  const double Scale = format_scale(Table.document());
+  const double Spacing = Format.cellSpacing() * Scale;
+  const double Border = Format.border() * Scale;
   std::vector<double> Tops(std::size_t(Table.rows()) + 1, 0.0);
   for (int Row = 0; Row < Table.rows(); ++Row) {
     double Height = 0;
     for (int Column = 0; Column < Table.columns(); ++Column) {
       const QTextTableCell Cell = Table.cellAt(Row, Column);
       if (!Cell.isValid() || Cell.column() != Column || Cell.row() + Cell.rowSpan() - 1 != Row) continue;
-      Height = std::max(Height, lines_height(Cell.begin()) - (Tops[std::size_t(Row)] - Tops[std::size_t(Cell.row())]));
+      const QTextTableCellFormat Own = Cell.format().toTableCellFormat();
+      const double Top = Own.hasProperty(QTextFormat::TableCellTopPadding) ? Own.topPadding() : Format.cellPadding();
+      const double Bottom =
+          Own.hasProperty(QTextFormat::TableCellBottomPadding) ? Own.bottomPadding() : Format.cellPadding();
+      const double Around = (Top + Bottom) * Scale + 2 * Border;
+      Height = std::max(Height, lines_height(Cell.begin()) + Around -
+                                    (Tops[std::size_t(Row)] - Tops[std::size_t(Cell.row())]));
     }
-    Tops[std::size_t(Row) + 1] = Tops[std::size_t(Row)] + Height;
+    Tops[std::size_t(Row) + 1] = Tops[std::size_t(Row)] + Height + Spacing;
   }
-  return Tops.back();
+  return Tops.back() + Spacing +
+         (2 * Format.border() + 2 * Format.padding() + Format.topMargin() + Format.bottomMargin()) * Scale;
 }
 
 // Layout units in a format's units: the layout scales fixed line heights and margins by its
@@ -166,33 +224,49 @@ double line_advance(const QTextBlockFormat& Format, const QTextLine& Line, bool 
 }
 
 // The height of the lines from It on as the layout stacks them, with those of the tables among
-// them, each table's rows one under the other: each line as its paragraph's line height sets it,
+// them as the layout stacks them (table_height): each line as its paragraph's line height sets it,
 // and between two paragraphs that follow each other the larger of the one's bottom margin and the
-// other's top margin. The first paragraph's top margin and the last one's bottom margin, and those
-// next to a table, add nothing: the layout leaves them out. Where the lines stand on the pages
-// adds nothing to it either, so a row cut by a page's foot measures as one that is not.
+// other's top margin. The first paragraph's top margin and the last one's bottom margin, and the
+// bottom margin of one above a table, add nothing: the layout leaves them out. Where the lines
+// stand on the pages adds nothing to it either, so a row cut by a page's foot measures as one that
+// is not.
 double lines_height(QTextFrame::iterator It) {
   double Height = 0;
   // The bottom margin of the paragraph right above, if one is.
   bool IsUnderParagraph = false;
   double BottomMargin = 0;
+  bool IsAfterTable = false;
   for (; !It.atEnd(); ++It) {
     if (const auto* Table = qobject_cast<const QTextTable*>(It.currentFrame())) {
-      Height += table_text_height(*Table);
+      Height += table_height(*Table);
       IsUnderParagraph = false;
+      IsAfterTable = true;
       continue;
     }
     if (const QTextFrame* Frame = It.currentFrame()) {
       Height += lines_height(Frame->begin());
       IsUnderParagraph = false;
+      IsAfterTable = false;
       continue;
     }
     const QTextBlock Block = It.currentBlock();
     const QTextLayout* Lines = Block.isValid() ? Block.layout() : nullptr;
-    if (Lines == nullptr || Lines->lineCount() == 0) continue;
+    // The empty line in front of a table and the one the layout keeps under it stand within the
+    // table's box: they add nothing to its height. A paragraph under a table stands its top margin
+    // below it.
+    QTextFrame::iterator Next = It;
+    ++Next;
+    const bool IsUnderTable = std::exchange(IsAfterTable, false);
+    const bool IsEmptyBesideTable =
+        Block.length() <= 1 && (IsUnderTable || (!Next.atEnd() && qobject_cast<const QTextTable*>(Next.currentFrame())));
+    if (Lines == nullptr || Lines->lineCount() == 0 || IsEmptyBesideTable) {
+      IsAfterTable = IsUnderTable;
+      continue;
+    }
     const QTextBlockFormat Format = Block.blockFormat();
     const double Scale = format_scale(Block.document());
-    if (IsUnderParagraph) Height += std::max(BottomMargin, Format.topMargin()) * Scale;
+    if (IsUnderParagraph || IsUnderTable)
+      Height += std::max(IsUnderParagraph ? BottomMargin : 0.0, Format.topMargin()) * Scale;
     IsUnderParagraph = true;
     BottomMargin = Format.bottomMargin();
     for (int Line = 0; Line < Lines->lineCount(); ++Line)
@@ -205,8 +279,9 @@ double lines_height(QTextFrame::iterator It) {
 
 double row_text_height(const QTextTable& Table, int Row) {
   double Tallest = 0;
-  // A table in a cell counts with its rows' text: a row that holds one taller than a page does
-  // not fit on one, and no space in front of it keeps it whole.
+  // A table in a cell counts as the layout stacks it, its paddings, borders and spacing too: a row
+  // that holds one taller than a page does not fit on one, and no space in front of it keeps it
+  // whole.
   for (int Column = 0; Column < Table.columns(); ++Column)
     Tallest = std::max(Tallest, lines_height(Table.cellAt(Row, Column).begin()));
   return Tallest;
@@ -276,7 +351,21 @@ double kept_table_end(const QTextDocument& Document, const QTextTable& Table, do
   // without them, on that page.
   const double Foot =
       (page_index_at(Box.top(), PageHeight) + 1) * as_laid_out(PageHeight) - page_band(Document).Bottom;
-  if (Crossed > 0 && Box.top() + Height <= Foot) return Box.top() + Height - (Box.bottom() - Last);
+  // The rows rule reads a row whose cell ends with a table down to the empty line the layout keeps
+  // under that table, and spaces the row on where the layout sends that line on to the next page;
+  // a table whose last row it would space so does not fit in the rest of its page: kept together
+  // here, it would stand on it only until that rule spaced it, and then be sent on with the space
+  // by the break in front, which the cleared space takes away again. The layout sends the line on
+  // where, with the cell's bottom padding, the borders and the spacing under it, it does not fit
+  // above the foot.
+  const LowestLine Under = row_last_line(Document, Table, Table.rows() - 1, true);
+  if (Crossed == 0 && page_index_at(Under.Top, PageHeight) > page_index_at(Last, PageHeight)) return Under.Top;
+  if (Crossed > 0 && Box.top() + Height <= Foot) {
+    const QTextTableFormat Format = Table.format();
+    const double Below = (Format.cellPadding() + 2 * Format.border() + Format.cellSpacing()) * format_scale(&Document);
+    if (Under.Top > Last && Box.top() + Height - (Box.bottom() - Under.Foot) + Below > Foot) return Last;
+    return Box.top() + Height - (Box.bottom() - Last);
+  }
   return Last;
 }
 

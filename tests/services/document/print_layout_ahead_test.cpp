@@ -11,6 +11,7 @@
 #include "services/import/readers/proposal_import.h"
 #include "services/visuals/document_visuals.h"
 #include "support/proposal_shapes.h"
+#include "support/table_row_pages.h"
 #include "support/test_paths.h"
 #include "support/text_documents.h"
 
@@ -553,6 +554,56 @@ TEST(PageRulesAheadOfTheLayout, AWalkThatSpacesRowsLaysNoTableThatHoldsTablesOut
   }
   ASSERT_GE(Plain, 1) << "the walk lays tables out alone";
   ASSERT_GE(Nested, 5);
+}
+
+// The roads the editor, the preview, the print and the exports take over a whole document: the
+// page rules and the rows rule together, with the memo the editor keeps and without one, and one
+// after the other. On tables that hold tables of their own, of several sizes, on two sheets, with
+// and without the spacing the editor gives every block, each road leaves the same breaks, header
+// rows and row spaces and so the same pages, and no row that fits a page on two. Where the layout
+// sends a table in a cell on to the next page whole, or the empty line under it alone, the short
+// table with its title does not fit in the rest of its page, as the rows rule reads its last row:
+// counted as fitting, the rows rule would space that row on, the title's break would then send
+// the table on with that space, and the two rules would undo each other round after round, each
+// road stopping at another round of it.
+TEST(PageRulesAheadOfTheLayout, EveryRoadOverTablesThatHoldTablesLeavesTheSamePages) {
+  struct Sheet {
+    const char* Name;
+    double Height;
+  };
+  const Sheet Sheets[] = {{"the small sheet", 310}, {"a taller sheet", 430}};
+  const std::pair<int, int> Sizes[] = {{40, 9}, {30, 6}, {36, 11}};
+  for (const Sheet& Paper : Sheets) {
+    for (const auto& [Count, MaxLines] : Sizes) {
+      for (const bool IsSpaced : {false, true}) {
+        const std::string Case = std::string(Paper.Name) + ", " + std::to_string(Count) + " sections of up to " +
+                                 std::to_string(MaxLines) + " lines" + (IsSpaced ? ", spaced as printed" : "");
+        const auto make = [&] {
+          std::unique_ptr<QTextDocument> Document = laid_out(sections(Count, MaxLines, tables_some_nested));
+          Document->setPageSize(QSizeF(Document->pageSize().width(), Paper.Height));
+          if (IsSpaced) {
+            size_headings_as_printed(*Document);
+            space_blocks_as_printed(*Document);
+          }
+          return Document;
+        };
+        const std::unique_ptr<QTextDocument> Editor = make();
+        PageRuleMemo Memo;
+        lay_out_pages_and_rows(*Editor, {}, 0, &Memo);
+        const std::unique_ptr<QTextDocument> Print = make();
+        lay_out_pages_and_rows(*Print);
+        const std::unique_ptr<QTextDocument> Apart = make();
+        lay_out_pages(*Apart);
+        keep_table_rows_whole(*Apart);
+        const QStringList Marks = QString::fromLatin1(detail::computed_marks(*Apart)).split(u'|');
+        EXPECT_EQ(pages_of(*Editor), pages_of(*Apart)) << Case << ": with the editor's memo";
+        EXPECT_EQ(QString::fromLatin1(detail::computed_marks(*Editor)).split(u'|'), Marks) << Case << ": with the editor's memo";
+        EXPECT_EQ(pages_of(*Print), pages_of(*Apart)) << Case << ": without a memo";
+        EXPECT_EQ(QString::fromLatin1(detail::computed_marks(*Print)).split(u'|'), Marks) << Case << ": without a memo";
+        EXPECT_EQ(test::describe(test::split_rows(*Apart)), "") << Case;
+      }
+    }
+  }
 }
 
 // The spaces the rows rule gave each table's rows, by the table's count of characters to the

@@ -422,6 +422,26 @@ std::pair<int, int> row_pages(const QTextDocument& Document, const QTextTable& T
   return Pages;
 }
 
+// The pages the lines a row prints stand on, those of the tables in its cells counted: the first
+// and the last. An empty line (the layout keeps one under a table that ends a cell) prints
+// nothing, wherever the layout puts it.
+std::pair<int, int> printed_row_pages(const QTextDocument& Document, const QTextTable& Table, int Row, double PageHeight) {
+  std::pair<int, int> Pages{1 << 20, -1};
+  const QAbstractTextDocumentLayout* Layout = Document.documentLayout();
+  const QTextBlock Last = Document.findBlock(Table.cellAt(Row, Table.columns() - 1).lastPosition());
+  for (QTextBlock Block = Document.findBlock(Table.cellAt(Row, 0).firstPosition()); Block.isValid();
+       Block = Block.next()) {
+    const QTextLayout* Lines = Block.layout();
+    if (Lines != nullptr && Lines->lineCount() > 0 && Block.length() > 1) {
+      const double Top = Layout->blockBoundingRect(Block).top();
+      Pages.first = std::min(Pages.first, page_index_at(Top + Lines->lineAt(0).y(), PageHeight));
+      Pages.second = std::max(Pages.second, page_index_at(Top + Lines->lineAt(Lines->lineCount() - 1).y(), PageHeight));
+    }
+    if (Block == Last) break;
+  }
+  return Pages;
+}
+
 // A work plan of InFront + 3 activities whose row InFront holds Cell.
 QString work_plan_holding(const QString& Cell, int InFront) {
   QString Html = QStringLiteral("<p>Work plan</p><table border='1' cellpadding='4'>");
@@ -1142,6 +1162,87 @@ TEST_F(TableRowsKeptWhole, ARowIsAsTallAsTheLayoutStacksItsLinesWithTheirLineHei
     }
     EXPECT_GT(Spaced, 20) << C.Style << ": page feet cut rows that fit";
   }
+}
+
+// A table of paddings, borders and spacings of its own in a cell, alone there, under a paragraph
+// or over one: the row is as tall as the layout stacks it, on a page tall enough for all of it,
+// the table's paddings, borders and spacing counted, and the empty lines the layout keeps beside
+// it, which stand within its box, not.
+TEST_F(TableRowsKeptWhole, ARowHoldingATableIsAsTallAsTheLayoutStacksItsPaddingsBordersAndSpacing) {
+  int Cases = 0;
+  for (const int Padding : {0, 3, 6})
+    for (const int Border : {0, 1, 3})
+      for (const int Spacing : {0, 2, 5})
+        for (const int Rows : {1, 3})
+          for (const char* Beside : {"alone", "under a paragraph", "over a paragraph"}) {
+            QString Cell = Beside[1] == 'n' ? QStringLiteral("<p>The steps follow.</p>") : QString();
+            Cell += QStringLiteral("<table border='%1' cellpadding='%2' cellspacing='%3'>").arg(Border).arg(Padding).arg(Spacing);
+            for (int Row = 0; Row < Rows; ++Row)
+              Cell += QStringLiteral("<tr><td>Step %1</td><td>%2</td></tr>").arg(Row).arg(shapes::prose(Row, 1 + Row));
+            Cell += QStringLiteral("</table>");
+            if (Beside[1] == 'v') Cell += QStringLiteral("<p>The steps end.</p>");
+            std::unique_ptr<QTextDocument> Document = small_pages(
+                QStringLiteral("<table border='1' cellpadding='4'><tr><td>Activity</td><td>%1</td></tr></table>").arg(Cell));
+            Document->pageCount();
+            auto* Table = qobject_cast<QTextTable*>(*Document->rootFrame()->childFrames().begin());
+            ASSERT_NE(Table, nullptr);
+            EXPECT_NEAR(detail::row_text_height(*Table, 0), test::unpaged_row_heights(*Document).front().front(), 1.0 / 64)
+                << "padding " << Padding << ", border " << Border << ", spacing " << Spacing << ", " << Rows
+                << " rows, " << Beside;
+            ++Cases;
+          }
+  EXPECT_EQ(Cases, 162);
+}
+
+// A row holding a table of its own near a page's height, of paddings, borders and spacings that
+// make it taller than its rows' text or leave it as tall, behind a paragraph that stands it lower
+// each time: a row that fits on a page as the layout stacks it starts the next page whole where
+// the foot would cut it, and one that does not is left as the layout has it, with no space in
+// front of it.
+TEST_F(TableRowsKeptWhole, ARowHoldingATableNearAPagesHeightIsKeptWholeJustWhenItFits) {
+  struct Shape {
+    int Padding;
+    int Border;
+    int Spacing;
+    int Rows;
+  };
+  // On pages of 400 with margins of 20, 360 of text; the row adds 12 of its own.
+  const Shape Shapes[] = {{0, 0, 0, 17}, {0, 0, 0, 18}, {6, 3, 5, 7}, {6, 3, 5, 9}, {2, 1, 2, 12}, {2, 1, 2, 13}};
+  int Fitting = 0;
+  int Cut = 0;
+  for (const Shape& Each : Shapes) {
+    QString Steps = QStringLiteral("<table border='%1' cellpadding='%2' cellspacing='%3'>").arg(Each.Border).arg(Each.Padding).arg(Each.Spacing);
+    for (int Row = 0; Row < Each.Rows; ++Row) Steps += QStringLiteral("<tr><td>Step %1</td><td>done</td></tr>").arg(Row);
+    Steps += QStringLiteral("</table>");
+    QString Html = QStringLiteral("<p>The plan follows.</p><table border='1' cellpadding='4'>");
+    for (int Row = 0; Row < 5; ++Row)
+      Html += QStringLiteral("<tr><td>Activity %1</td><td>%2</td></tr>").arg(Row).arg(Row == 3 ? Steps : shapes::prose(Row, 2));
+    Html += QStringLiteral("</table><p>After the plan.</p>");
+    for (int InFront = 1; InFront < 380; InFront += 6) {
+      std::unique_ptr<QTextDocument> Document = small_pages_behind(Html, InFront);
+      auto* Table = qobject_cast<QTextTable*>(*Document->rootFrame()->childFrames().begin());
+      ASSERT_NE(Table, nullptr);
+      const double Height = test::unpaged_row_heights(*Document).front()[3] + 2 * 4 + 2 * 1 + 2;
+      const auto [First, Last] = printed_row_pages(*Document, *Table, 3, 400);
+      if (First == Last) continue;
+      lay_out_pages(*Document);
+      keep_table_rows_whole(*Document);
+      const std::string Name = "padding " + std::to_string(Each.Padding) + ", border " + std::to_string(Each.Border) +
+                               ", spacing " + std::to_string(Each.Spacing) + ", " + std::to_string(Each.Rows) +
+                               " rows (" + std::to_string(Height) + " tall) behind " + std::to_string(InFront) + " px";
+      const auto [FirstAfter, LastAfter] = printed_row_pages(*Document, *Table, 3, 400);
+      const bool Spaced = Table->cellAt(2, 0).format().doubleProperty(COMPUTED_ROW_SPACE_PROPERTY) > 0;
+      if (Height <= 360) {
+        ++Fitting;
+        EXPECT_EQ(FirstAfter, LastAfter) << Name << ": the row fits on a page";
+      } else {
+        ++Cut;
+        EXPECT_FALSE(Spaced) << Name << ": the row does not fit on a page";
+      }
+    }
+  }
+  EXPECT_GT(Fitting, 10);
+  EXPECT_GT(Cut, 10);
 }
 
 }  // namespace
