@@ -50,6 +50,13 @@ void clear_table_break(QTextTable& Table) {
   Table.setFormat(Own);
 }
 
+// The key under which a copy's place without any of the rule's spaces is kept: no key of spaces
+// is written so, and the key of spaces given starts so.
+const QByteArray& unspaced_key() {
+  static const QByteArray Key("=");
+  return Key;
+}
+
 }  // namespace
 
 PagePrediction::PagePrediction(const QTextDocument& Document, const std::vector<RootItem>& Items, const PageBand& Band,
@@ -569,7 +576,7 @@ bool PagePrediction::is_trusted(std::size_t Item, Rehearsal& Alone, const QTextT
   // Holding none of the rule's spaces, the copy stands there as it does once they are taken away:
   // its place without them is kept, so that asking for it costs the copy no layout of its own.
   const auto keep_unspaced = [&Alone](LayoutUnits OnPage, const std::optional<TablePlace>& Now) {
-    if (Now && Alone.Spaces.isEmpty()) Alone.Places.try_emplace(std::pair{QByteArray("="), OnPage}, Now);
+    if (Now && Alone.Spaces.isEmpty()) Alone.Places.try_emplace(std::pair{unspaced_key(), OnPage}, Now);
   };
   if (Table->IsBroken) {
     // After the break it stands at the top of a page, as laid out alone after one.
@@ -635,7 +642,7 @@ std::optional<TablePlace> PagePrediction::rehearsed_spaced(std::size_t Item, Lay
         // the copy no layout of its own. Where the rule changes nothing, it is the spaced place too.
         std::optional<TablePlace> Unspaced;
         if (Copy != nullptr) {
-          const auto [Kept, IsNew] = Alone->Places.try_emplace(std::pair{QByteArray("="), OnPage});
+          const auto [Kept, IsNew] = Alone->Places.try_emplace(std::pair{unspaced_key(), OnPage});
           if (IsNew) Kept->second = measure_rehearsal(*Alone, OnPage, *Asked);
           Unspaced = Kept->second;
         }
@@ -666,7 +673,7 @@ std::optional<TablePlace> PagePrediction::rehearsed_given(std::size_t Item, Layo
   const QByteArray Now = spaces_now(Item);
   if (!is_trusted(Item, *Alone, Source, Now) || !Alone->RowsTrusted[Now]) return std::nullopt;
   // Kept with the places for the spaces the table holds, under a key no such spaces have.
-  QByteArray Key = "=";
+  QByteArray Key = unspaced_key();
   if (Spaces != nullptr) {
     for (const auto& Cell : Spaces->Cells)
       for (const QVariant& Value : Cell)
@@ -676,7 +683,7 @@ std::optional<TablePlace> PagePrediction::rehearsed_given(std::size_t Item, Layo
   // Spaces the copy holds already, with none of the rule's to take away first, change nothing:
   // the copy stands as without them, where it was measured so.
   if (Spaces != nullptr && !Alone->Pending && Alone->Spaces.isEmpty()) {
-    const auto Unspaced = Alone->Places.find({QByteArray("="), OnPage});
+    const auto Unspaced = Alone->Places.find({unspaced_key(), OnPage});
     const QTextTable* Held = Unspaced != Alone->Places.end() ? scratch_table_unlaid(*Alone->Document) : nullptr;
     if (Held != nullptr && row_spaces_of(*Held) == *Spaces) return Alone->Places[{Key, OnPage}] = Unspaced->second;
   }
@@ -832,12 +839,7 @@ std::optional<LayoutUnits> PagePrediction::measured_gap(std::size_t Item, const 
         Format.clearProperty(COMPUTED_PAGE_BREAK_PROPERTY);
         QTextCursor(Block).setBlockFormat(Format);
       }
-      auto* Copied = qobject_cast<QTextTable*>(It.currentFrame());
-      if (Copied == nullptr || !Copied->format().hasProperty(QTextFormat::PageBreakPolicy)) continue;
-      QTextTableFormat Own = Copied->format();
-      Own.clearProperty(QTextFormat::PageBreakPolicy);
-      Own.clearProperty(COMPUTED_PAGE_BREAK_PROPERTY);
-      Copied->setFormat(Own);
+      if (auto* Copied = qobject_cast<QTextTable*>(It.currentFrame())) clear_table_break(*Copied);
     }
   }
   // Where a table's box starts follows only what stands in front of it, and the line a table

@@ -14,8 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 

@@ -1791,6 +1791,16 @@ std::vector<double> item_tops(QTextDocument& Document) {
   return Tops;
 }
 
+// A change behind the picture through Run: the document's last paragraph gets a top margin.
+void give_last_block_a_top_margin(const FormatChangeRunner& Run, QTextDocument& Document) {
+  Run([&Document](QTextCursor& Change) {
+    Change.setPosition(Document.lastBlock().position());
+    QTextBlockFormat Format = Change.blockFormat();
+    Format.setTopMargin(12);
+    Change.setBlockFormat(Format);
+  });
+}
+
 // Behind a picture taller than a page's text stands a table, which never counts as laid out as a
 // layout of the whole document has it after a layout from in front of the picture: after a change
 // behind the picture the whole document is laid out at once, not first from in front of the
@@ -1840,12 +1850,7 @@ TEST(PageRules, AfterAChangeBehindAPictureTallerThanAPageWithATableBehindItTheDo
   // A change behind the picture through the runner: the change's own layout and one more.
   const FormatChangeRunner Run = detail::laying_out_after_overruns(Document, {}, Lines);
   Layouts = 0;
-  Run([&Document](QTextCursor& Change) {
-    Change.setPosition(Document.lastBlock().position());
-    QTextBlockFormat Format = Change.blockFormat();
-    Format.setTopMargin(12);
-    Change.setBlockFormat(Format);
-  });
+  give_last_block_a_top_margin(Run, Document);
   EXPECT_EQ(Layouts, 2) << "the change, then the whole document laid out once";
   EXPECT_EQ(item_tops(Document), laid_out_afresh());
 }
@@ -1862,12 +1867,7 @@ TEST(PageRules, ADocumentLaidOutWholeBehindAPictureTallerThanAPageIsLaidOutAgain
   QObject Watching;
   qz::connect(Document.documentLayout(), &QAbstractTextDocumentLayout::update, &Watching, [&Layouts](const QRectF&) { ++Layouts; });
   const FormatChangeRunner Run = detail::laying_out_after_overruns(Document, {}, Lines);
-  Run([&Document](QTextCursor& Change) {
-    Change.setPosition(Document.lastBlock().position());
-    QTextBlockFormat Format = Change.blockFormat();
-    Format.setTopMargin(12);
-    Change.setBlockFormat(Format);
-  });
+  give_last_block_a_top_margin(Run, Document);
   ASSERT_EQ(Layouts, 2) << "the change, then the whole document laid out once";
   const struct {
     const char* What;

@@ -513,6 +513,23 @@ TEST_F(TableRowsKeptWhole, ARowWhoseCellHoldsATableStaysWholeNearAPagesFoot) {
 }
 
 // The tops of every line of a row's cells, in the document's order.
+// The rows of a work plan whose first row is taller than a page: one of its cells holds a long
+// table of its own, the others a line or two; seven short rows follow it.
+QString rows_under_a_first_row_taller_than_a_page() {
+  QString Nested = QStringLiteral("<table border='1' cellpadding='4' width='100%'>");
+  for (int Row = 0; Row < 16; ++Row)
+    Nested += QStringLiteral("<tr><td>Step %1</td><td>%2</td></tr>").arg(Row).arg(shapes::prose(Row, 6 + Row % 7));
+  Nested += QStringLiteral("</table>");
+  QString Rows = QStringLiteral("<tr><td>Activity 0</td><td>%1</td><td>250<p>%2</p>%3</td></tr>")
+                     .arg(shapes::prose(0, 10), shapes::prose(1, 20), Nested);
+  for (int Row = 1; Row < 8; ++Row)
+    Rows += QStringLiteral("<tr><td>Activity %1</td><td>%2</td><td>%3</td></tr>")
+                .arg(Row)
+                .arg(shapes::prose(Row, 8 + Row * 5))
+                .arg(Row * 250);
+  return Rows;
+}
+
 std::vector<double> line_tops(const QTextDocument& Document, const QTextTable& Table, int Row) {
   std::vector<double> Tops;
   const QAbstractTextDocumentLayout* Layout = Document.documentLayout();
@@ -862,17 +879,7 @@ TEST_F(TableRowsKeptWhole, TheEmptyLineUnderATableThatEndsACellIsNotKeptWithTheF
 // the space, which sends the table on, and giving it again until its bound. No row that fits on a
 // page stands on two, and a second pass changes nothing.
 TEST_F(TableRowsKeptWhole, ATableBroughtBackAPageByTheSpaceOfItsFirstRowKeepsIt) {
-  QString Nested = QStringLiteral("<table border='1' cellpadding='4' width='100%'>");
-  for (int Row = 0; Row < 16; ++Row)
-    Nested += QStringLiteral("<tr><td>Step %1</td><td>%2</td></tr>").arg(Row).arg(shapes::prose(Row, 6 + Row % 7));
-  Nested += QStringLiteral("</table>");
-  QString Rows = QStringLiteral("<tr><td>Activity 0</td><td>%1</td><td>250<p>%2</p>%3</td></tr>")
-                     .arg(shapes::prose(0, 10), shapes::prose(1, 20), Nested);
-  for (int Row = 1; Row < 8; ++Row)
-    Rows += QStringLiteral("<tr><td>Activity %1</td><td>%2</td><td>%3</td></tr>")
-                .arg(Row)
-                .arg(shapes::prose(Row, 8 + Row * 5))
-                .arg(Row * 250);
+  const QString Rows = rows_under_a_first_row_taller_than_a_page();
   int BroughtBack = 0;
   for (int Lines = 8; Lines <= 12; ++Lines) {
     for (int Margin = 0; Margin < 40; Margin += 2) {
@@ -918,17 +925,7 @@ TEST_F(TableRowsKeptWhole, ATableBroughtBackAPageByTheSpaceOfItsFirstRowKeepsIt)
 // the page in front, past which their lines would run and be cut off in print. The editor's rules
 // after an edit in front of the table end with the pages of a whole pass.
 TEST_F(TableRowsKeptWhole, ATallFirstRowUnderAHeaderRowLeavesNoRowThatFitsCut) {
-  QString Nested = QStringLiteral("<table border='1' cellpadding='4' width='100%'>");
-  for (int Row = 0; Row < 16; ++Row)
-    Nested += QStringLiteral("<tr><td>Step %1</td><td>%2</td></tr>").arg(Row).arg(shapes::prose(Row, 6 + Row % 7));
-  Nested += QStringLiteral("</table>");
-  QString Body = QStringLiteral("<tr><td>Activity 0</td><td>%1</td><td>250<p>%2</p>%3</td></tr>")
-                     .arg(shapes::prose(0, 10), shapes::prose(1, 20), Nested);
-  for (int Row = 1; Row < 8; ++Row)
-    Body += QStringLiteral("<tr><td>Activity %1</td><td>%2</td><td>%3</td></tr>")
-                .arg(Row)
-                .arg(shapes::prose(Row, 8 + Row * 5))
-                .arg(Row * 250);
+  const QString Body = rows_under_a_first_row_taller_than_a_page();
   // Lines of the table's cells whose foot stands below the foot of their page.
   const auto lines_past_foot = [](const QTextDocument& Document) {
     const double PageHeight = Document.pageSize().height();
