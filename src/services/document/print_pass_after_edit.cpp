@@ -216,19 +216,25 @@ int PageRulePass::lay_out_after_edit() {
   // one change, and the others in turn only should the layout not bear that out. Returns whether
   // one of Scales kept it on its page.
   const auto size_picture = [&](std::size_t Item, int Position, const std::vector<double>& Scales) {
+    // A scale at which the layout gives the picture the size it has is none to write: the change
+    // would lay out again everything behind it, and the picture stands as it would after it.
+    const auto give_scale = [&](double Scale) {
+      if (!Prediction.gives_the_same_size(Item, Scale, Prediction.scale_now(Item)))
+        set_picture_scale(Position, Scale, Runner);
+    };
     const auto Choice = Prediction.first_staying(Item, to_layout_units(top_at(Item)), Scales);
     if (Choice && Choice->first > 0) {
-      set_picture_scale(Position, Choice->first, Runner);
+      give_scale(Choice->first);
       if (picture_stays(Document, Items[Item], Band)) return true;
     } else if (Choice) {
-      if (Prediction.scale_now(Item) != 0) set_picture_scale(Position, 0, Runner);
+      give_scale(0);
       return false;
     }
     for (const double Scale : Scales) {
-      set_picture_scale(Position, Scale, Runner);
+      give_scale(Scale);
       if (picture_stays(Document, Items[Item], Band)) return true;
     }
-    set_picture_scale(Position, 0, Runner);
+    give_scale(0);
     return false;
   };
   // The check of a break set ahead, with the walk's heading steps and its pictures.

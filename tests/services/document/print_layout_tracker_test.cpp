@@ -29,6 +29,7 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -1117,20 +1118,28 @@ std::map<int, PictureLaidOut> pictures_laid_out(QTextDocument& Document) {
 }
 
 // A runner that makes each change in an edit block of its own, as the pass's own runner does, and
-// counts the pictures a change gives another scale at which the layout gives them the size they had.
+// counts the pictures a change gives another scale at which the layout gives them the size they had,
+// or writes again at the scale they have.
 FormatChangeRunner runner_counting_same_sizes(QTextDocument& Document, int& SameSizes) {
   return [&Document, &SameSizes](const std::function<void(QTextCursor&)>& Change) {
     const std::map<int, PictureLaidOut> Before = pictures_laid_out(Document);
+    // A change that writes a picture's scale again as it was leaves no trace in its format: it is
+    // told by the document reporting that picture's character, and only it, changed.
+    std::vector<std::array<int, 3>> Reported;
     {
+      QObject Watching;
+      qz::connect(&Document, &QTextDocument::contentsChange, &Watching,
+                  [&Reported](int From, int Removed, int Added) { Reported.push_back({From, Removed, Added}); });
       QTextCursor Cursor(&Document);
       const EditBlockGuard Guard(Cursor);
       Change(Cursor);
     }
-    for (const auto& [Position, Now] : pictures_laid_out(Document)) {
+    const std::map<int, PictureLaidOut> After = pictures_laid_out(Document);
+    for (const auto& [Position, Now] : After) {
       const auto Was = Before.find(Position);
-      if (Was != Before.end() && Was->second.Scale != Now.Scale && Was->second.Width == Now.Width &&
-          Was->second.Height == Now.Height)
-        ++SameSizes;
+      if (Was == Before.end() || Was->second.Width != Now.Width || Was->second.Height != Now.Height) continue;
+      const bool IsTouchedAlone = Reported.size() == 1 && Reported[0] == std::array{Position, 1, 1};
+      if (Was->second.Scale != Now.Scale || IsTouchedAlone) ++SameSizes;
     }
   };
 }
@@ -1154,9 +1163,10 @@ TEST(PageRules, AWholePassWritesNoPictureScaleAtWhichThePictureKeepsItsSize) {
 }
 
 // Proposals and edits read as the page-rule fuzz target reads its input, after which the walk
-// sizes a picture under headings ahead of the layout, at a scale worked out from a top reached by
-// other sums than the one it was sized at and differing from the one it has in its last digits
-// only: the walk writes no change for it, and leaves the pages of a whole pass.
+// sizes a picture, ahead of the layout under headings or at its step, at a scale worked out from
+// a top reached by other sums than the one it was sized at: the very scale it has, or one that
+// differs from it in its last digits only. The walk writes no change for it, and leaves the pages
+// of a whole pass.
 TEST(PageRuleTracker, FuzzedEditsWriteNoPictureScaleAtWhichThePictureKeepsItsSize) {
   namespace input = test::page_rule_input;
   const struct {
@@ -1166,6 +1176,13 @@ TEST(PageRuleTracker, FuzzedEditsWriteNoPictureScaleAtWhichThePictureKeepsItsSiz
       {"a paragraph added in front of a picture under three headings behind a long table",
        "e8999c1635cb38122a773a1300af200401f80aee2afc0a4f207b105720bc1a8e030e34eb3adc2a8b0bd30bbb1bc813d302d88a0e0e13"
        "70ba4b87"},
+      {"a note on its own page inserted in front of a chapter heading right above its picture",
+       "4ffa0b0b200e0a2334351a0a246831db0a7b1039013200fc0a9107b20427a1eae8e5817092e4183fc71eb8bcd3211dc470233c"},
+      {"chapters with writer's breaks, edits in front of a chapter heading right above its picture",
+       "d6cc8b2113bc13c90a7d23db00671aa7204a0a95014233ae23c0002b2a613a9c05d50a1330f800ae2a9a3a763af91af2247b38a51a1d"
+       "04b61ab3037704433a760a760ae33864002bb56a"},
+      {"a picture above a heading sized again at the very scale it has",
+       "6eee970a00000000000000000a9101000d000a000e000d00099204657791720d6e6e775dc62b15006e6e"},
   };
   for (const auto& C : Cases) {
     const QByteArray Bytes = QByteArray::fromHex(C.Hex);
