@@ -403,6 +403,15 @@ void type_in_front(QTextDocument& Document, const QString& Words) {
   Rules.lay_out_pages(Document);
 }
 
+// The pages the editor's rules left on Edited are those a whole pass over it gives.
+void expect_the_pages_of_a_whole_pass(QTextDocument& Edited, const std::string& Name) {
+  const QStringList EditedPages = test::page_rule_state(Edited);
+  clear_computed_layout(Edited);
+  lay_out_pages(Edited);
+  keep_table_rows_whole(Edited);
+  EXPECT_EQ(test::page_rule_state(Edited), EditedPages) << Name << " after an edit";
+}
+
 // The pages a row's lines stand on, those of the tables in its cells counted: the first and the
 // last.
 std::pair<int, int> row_pages(const QTextDocument& Document, const QTextTable& Table, int Row, double PageHeight) {
@@ -980,11 +989,7 @@ TEST_F(TableRowsKeptWhole, ATallFirstRowUnderAHeaderRowLeavesNoRowThatFitsCut) {
         std::unique_ptr<QTextDocument> Edited = laid_out();
         type_in_front(*Edited, QStringLiteral(" below"));
         EXPECT_EQ(lines_past_foot(*Edited), 0) << Name << " after an edit";
-        const QStringList EditedPages = test::page_rule_state(*Edited);
-        clear_computed_layout(*Edited);
-        lay_out_pages(*Edited);
-        keep_table_rows_whole(*Edited);
-        EXPECT_EQ(test::page_rule_state(*Edited), EditedPages) << Name << " after an edit";
+        expect_the_pages_of_a_whole_pass(*Edited, Name);
       }
     }
   }
@@ -1029,11 +1034,7 @@ TEST_F(TableRowsKeptWhole, ARowThatATallRowsSpaceLeftCutIsPlannedAgainWhereItThe
       std::unique_ptr<QTextDocument> Edited = laid_out();
       type_in_front(*Edited, QStringLiteral(" below"));
       EXPECT_TRUE(test::split_rows(*Edited).empty()) << Name << " after an edit: " << test::describe(test::split_rows(*Edited));
-      const QStringList EditedPages = test::page_rule_state(*Edited);
-      clear_computed_layout(*Edited);
-      lay_out_pages(*Edited);
-      keep_table_rows_whole(*Edited);
-      EXPECT_EQ(test::page_rule_state(*Edited), EditedPages) << Name << " after an edit";
+      expect_the_pages_of_a_whole_pass(*Edited, Name);
     }
   }
   EXPECT_GT(CutAfterTall, 0) << "a page's foot cuts a row after a row taller than a page";
