@@ -413,15 +413,16 @@ void expect_the_pages_of_a_whole_pass(QTextDocument& Edited, const std::string& 
 }
 
 // The pages a row's lines stand on, those of the tables in its cells counted: the first and the
-// last.
-std::pair<int, int> row_pages(const QTextDocument& Document, const QTextTable& Table, int Row, double PageHeight) {
+// last; its empty lines left out unless IsEmptyCounted.
+std::pair<int, int> row_pages(const QTextDocument& Document, const QTextTable& Table, int Row, double PageHeight,
+                              bool IsEmptyCounted = true) {
   std::pair<int, int> Pages{1 << 20, -1};
   const QAbstractTextDocumentLayout* Layout = Document.documentLayout();
   const QTextBlock Last = Document.findBlock(Table.cellAt(Row, Table.columns() - 1).lastPosition());
   for (QTextBlock Block = Document.findBlock(Table.cellAt(Row, 0).firstPosition()); Block.isValid();
        Block = Block.next()) {
     const QTextLayout* Lines = Block.layout();
-    if (Lines != nullptr && Lines->lineCount() > 0) {
+    if (Lines != nullptr && Lines->lineCount() > 0 && (IsEmptyCounted || Block.length() > 1)) {
       const double Top = Layout->blockBoundingRect(Block).top();
       Pages.first = std::min(Pages.first, page_index_at(Top + Lines->lineAt(0).y(), PageHeight));
       Pages.second = std::max(Pages.second, page_index_at(Top + Lines->lineAt(Lines->lineCount() - 1).y(), PageHeight));
@@ -435,20 +436,7 @@ std::pair<int, int> row_pages(const QTextDocument& Document, const QTextTable& T
 // and the last. An empty line (the layout keeps one under a table that ends a cell) prints
 // nothing, wherever the layout puts it.
 std::pair<int, int> printed_row_pages(const QTextDocument& Document, const QTextTable& Table, int Row, double PageHeight) {
-  std::pair<int, int> Pages{1 << 20, -1};
-  const QAbstractTextDocumentLayout* Layout = Document.documentLayout();
-  const QTextBlock Last = Document.findBlock(Table.cellAt(Row, Table.columns() - 1).lastPosition());
-  for (QTextBlock Block = Document.findBlock(Table.cellAt(Row, 0).firstPosition()); Block.isValid();
-       Block = Block.next()) {
-    const QTextLayout* Lines = Block.layout();
-    if (Lines != nullptr && Lines->lineCount() > 0 && Block.length() > 1) {
-      const double Top = Layout->blockBoundingRect(Block).top();
-      Pages.first = std::min(Pages.first, page_index_at(Top + Lines->lineAt(0).y(), PageHeight));
-      Pages.second = std::max(Pages.second, page_index_at(Top + Lines->lineAt(Lines->lineCount() - 1).y(), PageHeight));
-    }
-    if (Block == Last) break;
-  }
-  return Pages;
+  return row_pages(Document, Table, Row, PageHeight, false);
 }
 
 // A work plan of InFront + 3 activities whose row InFront holds Cell.
