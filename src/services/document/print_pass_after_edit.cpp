@@ -137,13 +137,11 @@ int PageRulePass::lay_out_after_edit() {
                              std::optional<std::size_t> Broken = std::nullopt) {
     const int Limit =
         std::max(Set.empty() ? 0 : item_start(printed(Set.back().Step + 1)), std::exchange(ClearsUpTo, 0));
-    for (const SetAhead& A : Set) {
-      if (A.Mark) {
-        MarksAhead[*A.Mark] = MarkAhead::Kept;
-      } else {
-        break_at(printed(A.Start), true, Here);
-      }
-    }
+    for (const SetAhead& A : Set)
+      if (A.Mark) MarksAhead[*A.Mark] = MarkAhead::Kept;
+    // The earlier breaks are taken away before the new ones are set: a paragraph holds one mark of
+    // the pass, and one that holds an earlier break before itself and gets the break before the
+    // table behind it here would, were that set first, keep the break taken away as the writer's.
     // Those the walk takes away whatever follows: they stay away, should the breaks set here not
     // be borne out.
     for (; NextEarlier < StraysEnd; ++NextEarlier)
@@ -154,6 +152,8 @@ int PageRulePass::lay_out_after_edit() {
       break_at(printed(*broken_item(Earlier[Mark])), false, Here);
       MarksAhead[Mark] = MarkAhead::Gone;
     }
+    for (const SetAhead& A : Set)
+      if (!A.Mark) break_at(printed(A.Start), true, Here);
     for (auto& [Item, Picture] : PicturesFound) {
       if (Picture.Scale != Picture.Was) set_picture_scale(Picture.Position, Picture.Scale, at(Here, Picture.Position));
       if (Picture.Mark) MarksAhead[*Picture.Mark] = MarkAhead::Kept;
@@ -316,14 +316,15 @@ int PageRulePass::lay_out_after_edit() {
       return End;
     }
   };
-  // A break worked out ahead that an earlier break still in place holds keeps that mark.
+  // A break worked out ahead that an earlier break still in place holds keeps that mark. The
+  // paragraph in front of a table holds the break before the table, and may hold one before
+  // itself too (a paragraph added at a heading's end takes over its break): that one is another
+  // break, which the one before the table does not keep.
   const auto with_earlier_marks = [&](std::vector<SetAhead>& Found) {
     for (SetAhead& A : Found) {
-      const int Holder = break_holder_position(printed(A.Start));
       const int Affects = item_start(printed(A.Start));
       for (std::size_t Mark = NextEarlier; Mark < Earlier.size() && Earlier[Mark].Affects <= Affects; ++Mark)
-        if (Earlier[Mark].Position == Holder && is_break_before(Earlier[Mark]) && MarksAhead[Mark] == MarkAhead::InPlace)
-          A.Mark = Mark;
+        if (broken_item(Earlier[Mark]) == A.Start && MarksAhead[Mark] == MarkAhead::InPlace) A.Mark = Mark;
     }
   };
   const auto predict_ahead = [&](std::size_t Start, std::size_t Step) {

@@ -1907,5 +1907,41 @@ TEST(PageRules, ADocumentLaidOutWholeBehindAPictureTallerThanAPageIsLaidOutAgain
   }
 }
 
+
+// A paragraph added at the end of a table's title that the earlier pass sent on with its table:
+// the new paragraph takes over the title's break, the pass's own. Where the title and the
+// paragraph fit above the page's foot and the table does not, a whole pass keeps the title with
+// the paragraph and breaks before the table, which the paragraph in front holds. The walk took
+// that break for the one the paragraph held before itself and kept that one, or set the break
+// before the table on top of it, which left the break before the paragraph standing as if the
+// writer had set it: the title was left alone at the foot of its page, and a later whole pass
+// kept it there too.
+TEST(PageRuleTracker, AParagraphAddedAtTheEndOfATitleSentOnWithItsTableLeavesThePagesOfAWholePass) {
+  struct Case {
+    double PageHeight;
+    int Titled;  // the section whose title is written into
+    int Rows;
+  };
+  const Case Cases[] = {{250, 6, 6}, {250, 6, 9}, {300, 4, 6}, {310, 8, 12}};
+  for (const Case& C : Cases) {
+    const std::string Name = "pages of " + std::to_string(int(C.PageHeight)) + ", " + std::to_string(C.Rows) +
+                             " rows in section " + std::to_string(C.Titled);
+    QTextDocument Document;
+    write_costed_sections(Document, C.PageHeight, C.Titled, C.Rows);
+    PageRuleTracker Tracker;
+    Tracker.lay_out_pages(Document);
+    const QTextBlock Title = Document.find(QStringLiteral("Table %1: Costs").arg(C.Titled)).block();
+    ASSERT_TRUE(Title.blockFormat().hasProperty(COMPUTED_PAGE_BREAK_PROPERTY)) << Name << ": the title is sent on";
+    QTextCursor Cursor(Title);
+    Cursor.movePosition(QTextCursor::EndOfBlock);
+    Cursor.insertBlock();
+    Cursor.insertText(QStringLiteral("A note on the costs, of words enough for two lines of the small page here, or nearly."),
+                      QTextCharFormat());
+    expect_a_whole_pass_in_one_change(Document, Tracker, Name);
+    for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next())
+      EXPECT_FALSE(detail::writers_break_before(Block.blockFormat())) << Name << ": " << Block.text().left(30).toStdString();
+  }
+}
+
 }  // namespace
 }  // namespace qz::print_layout
