@@ -102,11 +102,12 @@ int give_header_rows_ahead(const std::vector<RootItem>& Items, const FormatChang
 double row_text_height(const QTextTable& Table, int Row);
 
 // Where the part of Table ends that stays on one page: its last row when the whole table fits
-// in a page's TextHeight, otherwise the row after its header row (of that row, when it is taller
-// than a page, the cells that fit on one), or its first row.
+// in a page's TextHeight, otherwise the row after its header row, repeated or not (a first row of
+// bold text above plain rows, over a row taller than a page), or its first row (of that row, when
+// it is taller than a page, the cells that fit on one).
 double kept_table_end(const QTextDocument& Document, const QTextTable& Table, double PageHeight, double TextHeight);
-// Whether Table is taller than a page and the rows kept_table_end keeps on one page hold spaces of
-// the rows rule.
+// Whether Table is taller than a page and the rows kept_table_end keeps on one page, each above a
+// page's height with the rows before it, hold spaces of the rows rule.
 bool kept_rows_hold_spaces(const QTextDocument& Document, const QTextTable& Table, double PageHeight, double TextHeight);
 
 // ---- Table rows kept whole (print_table_rows.cpp).

@@ -218,6 +218,10 @@ QByteArray row_space_key(const QTextDocument& Document, QTextTable& Table, doubl
   return Key;
 }
 
+// What joins the key of where a table's spaces brought it back to an earlier page to the key of
+// where they were measured (see keep_rows_whole): its rows stand as spaced in either place.
+constexpr char BROUGHT_BACK_FROM[] = " brought back from ";
+
 // Whether a table whose spaces were measured under the key Was stands as they were measured for
 // under the key Now: where it stands and the rows are the same, and so is where the paragraph in
 // front ends when the layout sent it on to the next page. A break before it or none counts alike,
@@ -226,6 +230,9 @@ QByteArray row_space_key(const QTextDocument& Document, QTextTable& Table, doubl
 // to where the break sends it on again, and the page rules and the rows rule go round.
 bool stands_as_keyed(const QByteArray& Was, const QByteArray& Now) {
   if (Was == Now) return true;
+  if (const qsizetype Back = Was.indexOf(BROUGHT_BACK_FROM); Back >= 0)
+    return stands_as_keyed(Was.left(Back), Now) ||
+           stands_as_keyed(Was.mid(Back + qsizetype(sizeof(BROUGHT_BACK_FROM)) - 1), Now);
   static const QByteArray SENT_ON = "sent on ";
   static const QByteArray BROKEN = "broken";
   const auto base_of = [](const QByteArray& Key) {
@@ -499,6 +506,7 @@ std::vector<std::optional<double>> lifts_of_row(const QTextDocument& Document, c
   struct CellEnd {
     int Column = 0;
     bool IsOnOnePage = false;
+    bool HoldsTable = false;
     double Own = 0;
     double Top = 0;
     double End = 0;
@@ -523,7 +531,11 @@ std::vector<std::optional<double>> lifts_of_row(const QTextDocument& Document, c
     const double LastTop = Layout->blockBoundingRect(Last).top() + LastLine.y();
     const QTextTableCellFormat Format = Cell->format().toTableCellFormat();
     const double Own = own_bottom_padding(Format, TableFormat);
-    CellEnd End{Column, page_index_at(Top, PageHeight) == page_index_at(LastTop, PageHeight), Own, 0,
+    // The layout moves a table in a cell whose padding leaves it no room on the page on to the
+    // next page, apart from the cell's text: such a cell holds no space.
+    bool HoldsTable = false;
+    for (QTextFrame::iterator It = Cell->begin(); !It.atEnd() && !HoldsTable; ++It) HoldsTable = It.currentFrame() != nullptr;
+    CellEnd End{Column, page_index_at(Top, PageHeight) == page_index_at(LastTop, PageHeight), HoldsTable, Own, 0,
                 LastTop + LastLine.height() + Own * Scale};
     End.Top = Format.hasProperty(QTextFormat::TableCellTopPadding) ? Format.topPadding() : TableFormat.cellPadding();
     IsCrossing = IsCrossing || !End.IsOnOnePage;
@@ -534,7 +546,7 @@ std::vector<std::optional<double>> lifts_of_row(const QTextDocument& Document, c
   std::vector<std::optional<double>> Lifts(std::size_t(Table.columns()));
   bool IsHeld = false;
   for (const CellEnd& Cell : Cells) {
-    if (!Cell.IsOnOnePage) continue;
+    if (!Cell.IsOnOnePage || Cell.HoldsTable) continue;
     const double Lift = (RowEnd - Cell.End) / Scale;
     const double Padding = Cell.Own + Space + Lift;
     // What a page leaves the cell's lines between its paddings, borders and the spacing.
@@ -719,6 +731,11 @@ struct TableSpacing {
   // The table's own spaces sent it on to the next page: its key is written anew, as where it
   // stands now, in its next step.
   bool IsRekeyed = false;
+  // Where the table's spaces brought it back from, joined to the key written anew (see
+  // BROUGHT_BACK_FROM); empty for a table they did not bring back.
+  QByteArray BroughtBackFrom;
+  // The table's spaces brought it back to an earlier page since its last plan.
+  bool IsBroughtBack = false;
   // The page the table started on when its last plan read the layout.
   int PlannedPage = 0;
   std::optional<int> Split;
@@ -748,7 +765,7 @@ void step(const RowRule& Rule, TableSpacing& Spacing, std::vector<std::function<
     return first_split_row(Rule.Document, Table, Row, Rule.PageHeight, Rule.TextHeight, Rule.Scale);
   };
   if (std::exchange(Spacing.IsRekeyed, false)) {
-    Changes.push_back([&Table, Key = Spacing.Key] {
+    Changes.push_back([&Table, Key = QByteArray(Spacing.Key + std::exchange(Spacing.BroughtBackFrom, {}))] {
       QTextTableFormat Format = Table.format();
       Format.setProperty(COMPUTED_ROW_SPACE_KEY_PROPERTY, Key);
       Table.setFormat(Format);
@@ -763,7 +780,9 @@ void step(const RowRule& Rule, TableSpacing& Spacing, std::vector<std::function<
       const bool WasSpaced = has_spaced_rows(Table);
       const QByteArray Keyed = WasSpaced ? Table.format().property(COMPUTED_ROW_SPACE_KEY_PROPERTY).toByteArray() : QByteArray();
       if (WasSpaced && stands_as_keyed(Keyed, Spacing.Key)) {
-        if (Keyed != Spacing.Key) {
+        // A key that names where the spaces brought the table back from stays whole: it stands as
+        // spaced in both places.
+        if (Keyed != Spacing.Key && !Keyed.contains(BROUGHT_BACK_FROM)) {
           Changes.push_back([&Table, Key = Spacing.Key] {
             QTextTableFormat Format = Table.format();
             Format.setProperty(COMPUTED_ROW_SPACE_KEY_PROPERTY, Key);
@@ -777,6 +796,7 @@ void step(const RowRule& Rule, TableSpacing& Spacing, std::vector<std::function<
       Spacing.Rounds = 0;
       Spacing.PlannedAgain = -1;
       Spacing.IsKeyed = false;
+      Spacing.IsBroughtBack = false;
       if (!WasSpaced && !Spacing.Split) {
         Spacing.Next = TableSpacing::Step::Done;
         return;
@@ -828,20 +848,39 @@ void step(const RowRule& Rule, TableSpacing& Spacing, std::vector<std::function<
   // none to hold it, the row the foot cuts is left to the layout, and the plan ends there.
   std::vector<std::optional<double>> Lifts =
       lifts_of_row(Rule.Document, Table, Row - 1, Spaces.front(), Rule.PageHeight, Rule.TextHeight, Rule.Scale);
+  // Where the space the row holds brought the table back to the page in front, the row may find
+  // none of its cells there on one page: it keeps that space, as the place it brought the table
+  // back from keeps it (the break the page rules then set in front holds the table there); taken
+  // away, it would send the table on again, and the same space would bring it back.
+  if (Spaces.front() <= 0 && Spacing.IsBroughtBack && space_of_row(Table, Row - 1) > 0) {
+    Spacing.Next = TableSpacing::Step::Done;
+    return;
+  }
   if (Spaces.front() <= 0) Spaces.resize(1);
   const bool SetsKey = !std::exchange(Spacing.IsKeyed, true);
   Changes.push_back([&Table, Row, Spaces = std::move(Spaces), Lifts = std::move(Lifts), SetsKey, Key = Spacing.Key] {
     const int Planned = Row - 1 + int(Spaces.size());
+    const QByteArray Before = row_spaces_key(Table);
     space_row(Table, Row - 1, Spaces.front(), Lifts);
     for (std::size_t Index = 1; Index < Spaces.size(); ++Index) space_row(Table, Row - 1 + int(Index), Spaces[Index]);
     // What an earlier plan set past this one's end no longer follows from where the rows stand.
     for (int Later = Planned; Later < Table.rows(); ++Later) space_row(Table, Later, 0);
-    if (!SetsKey) return;
+    if (!SetsKey) {
+      // Spaces planned anew where the spaces brought the table back hold only there.
+      QTextTableFormat Format = Table.format();
+      const QByteArray Keyed = Format.property(COMPUTED_ROW_SPACE_KEY_PROPERTY).toByteArray();
+      const qsizetype Back = Keyed.indexOf(BROUGHT_BACK_FROM);
+      if (Back < 0 || row_spaces_key(Table) == Before) return;
+      Format.setProperty(COMPUTED_ROW_SPACE_KEY_PROPERTY, Keyed.left(Back));
+      Table.setFormat(Format);
+      return;
+    }
     QTextTableFormat Format = Table.format();
     Format.setProperty(COMPUTED_ROW_SPACE_KEY_PROPERTY, Key);
     Table.setFormat(Format);
   });
   Spacing.LastPlanned = Row;
+  Spacing.IsBroughtBack = false;
   Spacing.InFrontTop = first_line_on_page(Rule.Document, Table, Row - 1, Rule.PageHeight);
   ++Spacing.Rounds;
   Spacing.Next = TableSpacing::Step::AfterPlan;
@@ -962,7 +1001,10 @@ std::optional<std::pair<int, int>> keep_rows_whole(QTextDocument& Document, cons
     // then start in the room left at the foot of the page in front; so may header rows whose next
     // row the space keeps whole there): cleared, they would send it on again, and the same spaces
     // would bring it back. Its key becomes where it stands now, which the same spaces
-    // keep, and its next plan reads the rows from there.
+    // keep, and its next plan reads the rows from there. Brought back, it keeps where the spaces
+    // were measured too: the lines of the first row's cells that hold the space may run past the
+    // foot of the page in front, and the break the page rules then set in front of the table
+    // holds it where the spaces were measured, as spaced.
     for (TableSpacing& Spacing : Tables) {
       if (Spacing.Key.isEmpty()) continue;
       const QByteArray Now = row_space_key(Document, *Spacing.Table, PageHeight, Band);
@@ -971,10 +1013,12 @@ std::optional<std::pair<int, int>> keep_rows_whole(QTextDocument& Document, cons
                                  table_page(Document, *Spacing.Table, PageHeight) < Spacing.PlannedPage;
       if (Spacing.Next == TableSpacing::Step::AfterPlan && in_front_end(Document, *Spacing.Table) == Spacing.InFrontEnd &&
           (IsBroughtBack || sent_on_from(Document, *Spacing.Table, PageHeight))) {
+        if (IsBroughtBack) Spacing.BroughtBackFrom = BROUGHT_BACK_FROM + Spacing.Key;
         Spacing.Key = Now;
         Spacing.IsRekeyed = true;
         // Brought back, every row stands elsewhere on its page than the plan read it.
         if (IsBroughtBack) Spacing.LastPlanned = 0;
+        Spacing.IsBroughtBack = IsBroughtBack;
         continue;
       }
       Spacing.Next = TableSpacing::Step::Read;

@@ -138,15 +138,15 @@ double row_end(const QTextDocument& Document, const QTextTable& Table, int Row) 
 }
 
 // Where the first row of text that a table taller than a page keeps on one page ends: Row, the
-// row after the header row, or the table's first row. A row under a header row that is taller
-// than a page cannot stay on one, but its cells that fit on a page under the header can: the row
-// is kept up to where the last of them ends, so that they stand whole on one page and hold the
-// space that starts the row after it on a page whole (the rows rule gives it only to a cell on
-// one page, and the layout keeps the header row with the row under it, so only a break before the
-// table moves that row on). A cell whose last line runs past its page's foot, as one that holds
+// row after the header row, or the table's first row. Such a row that is taller than a page cannot
+// stay on one, but its cells that fit on a page under the rows above can: the row is kept up to
+// where the last of them ends, so that they stand whole on one page and hold the space that starts
+// the row after it on a page whole (the rows rule gives it only to a cell on one page, and only a
+// break before the table moves that row on: the layout keeps the header row with the row under
+// it, and a first row has no row in front to hold a space). A cell ends at its lowest line, those
+// of the tables in it counted; one whose lowest line runs past its page's foot, as one that holds
 // such a space may at a page's foot, ends on the next page. Any other row is kept to its end.
 double kept_row_end(const QTextDocument& Document, const QTextTable& Table, int Row, double PageHeight, double TextHeight) {
-  if (Row == 0) return row_end(Document, Table, Row);
   double Header = 0;
   for (int Above = 0; Above < Row; ++Above) Header += row_text_height(Table, Above);
   if (Header + row_text_height(Table, Row) < TextHeight) return row_end(Document, Table, Row);
@@ -158,20 +158,25 @@ double kept_row_end(const QTextDocument& Document, const QTextTable& Table, int 
     if (!Cell.isValid() || Cell.row() != Row || Cell.column() != Column || Cell.rowSpan() != 1 ||
         Header + lines_height(Cell.begin()) >= TextHeight)
       continue;
-    bool IsAfterTable = false;
-    for (QTextFrame::iterator It = Cell.begin(); !It.atEnd(); ++It) {
-      const QTextBlock Block = It.currentBlock();
-      const QTextLayout* Lines = Block.isValid() ? Block.layout() : nullptr;
-      const bool IsEmptyUnderTable = std::exchange(IsAfterTable, It.currentFrame() != nullptr) && Block.length() <= 1;
-      if (Lines == nullptr || Lines->lineCount() == 0 || IsEmptyUnderTable) continue;
-      const QTextLine Last = Lines->lineAt(Lines->lineCount() - 1);
-      double Top = Document.documentLayout()->blockBoundingRect(Block).top() + Last.y();
-      const int OnPage = page_index_at(Top, PageHeight);
-      if (Top + Last.height() > (OnPage + 1) * Page - FootMargin) Top = (OnPage + 1) * Page;
-      End = std::max(End.value_or(Top), Top);
-    }
+    const LowestLine Lowest = lowest_line(Document, Cell.begin(), false);
+    if (Lowest.Top == std::numeric_limits<double>::lowest()) continue;
+    double Top = Lowest.Top;
+    const int OnPage = page_index_at(Top, PageHeight);
+    if (Lowest.Foot > (OnPage + 1) * Page - FootMargin) Top = (OnPage + 1) * Page;
+    End = std::max(End.value_or(Top), Top);
   }
   return End ? *End : row_end(Document, Table, Row);
+}
+
+// The row that a table taller than a page keeps on one page with the rows above it: the row under
+// its header row, or its first row. A first row of bold text above plain rows that the layout
+// does not repeat, for the row under it is taller than a page, goes with the cells of that row
+// that fit on a page: the space that starts the row after it on a page whole needs them whole on
+// one page, and only a break before the table moves them on.
+int first_row_of_text(const QTextTable& Table, double TextHeight) {
+  if (Table.rows() < 2) return 0;
+  if (Table.format().headerRowCount() > 0) return 1;
+  return row_text_height(Table, 0) + row_text_height(Table, 1) >= TextHeight && has_header_row(Table) ? 1 : 0;
 }
 
 double format_scale(const QTextDocument* Document);
@@ -342,8 +347,7 @@ double kept_table_end(const QTextDocument& Document, const QTextTable& Table, do
   if (Crossed == 1)
     if (const std::optional<double> OnePage = one_page_height(Document, Table, PageHeight)) Height = *OnePage;
   if (Height > TextHeight) {
-    const int FirstOfText = Table.rows() > 1 && Table.format().headerRowCount() > 0 ? 1 : 0;
-    return kept_row_end(Document, Table, FirstOfText, PageHeight, TextHeight);
+    return kept_row_end(Document, Table, first_row_of_text(Table, TextHeight), PageHeight, TextHeight);
   }
   // It stays together up to its last line. A table that would fit in the rest of the page it
   // starts on crosses it only for the spaces the rows rule planned where it stood before a break
@@ -372,12 +376,22 @@ double kept_table_end(const QTextDocument& Document, const QTextTable& Table, do
 bool kept_rows_hold_spaces(const QTextDocument& Document, const QTextTable& Table, double PageHeight, double TextHeight) {
   if (Table.rows() < 2 || kept_table_end(Document, Table, PageHeight, TextHeight) >= row_end(Document, Table, Table.rows() - 1))
     return false;
-  const int Kept = Table.format().headerRowCount() > 0 ? 1 : 0;
-  for (int Row = 0; Row <= Kept; ++Row)
+  const int Kept = first_row_of_text(Table, TextHeight);
+  double Above = 0;
+  for (int Row = 0; Row <= Kept; ++Row) {
+    // A kept row taller than a page holds its space under its cells that fit on a page: the space
+    // moves none of their lines within the row, but where the layout sends the table on for that
+    // row, it brings the table back to the page in front (the layout moves no cell taller than a
+    // page on), past whose foot those lines may run. The table is read with it: the break that
+    // keeps those cells whole on one page is one the space itself needs.
+    const double Height = row_text_height(Table, Row);
+    if (Above + Height >= TextHeight) return false;
+    Above += Height;
     for (int Column = 0; Column < Table.columns(); ++Column) {
       const QTextTableCell Cell = Table.cellAt(Row, Column);
       if (Cell.row() == Row && Cell.format().doubleProperty(COMPUTED_ROW_SPACE_PROPERTY) > 0) return true;
     }
+  }
   return false;
 }
 

@@ -868,16 +868,34 @@ TEST_F(TableRowsKeptWhole, TheEmptyLineUnderATableThatEndsACellIsNotKeptWithTheF
   EXPECT_GT(Moved, 0) << "a padding sends the line under the inner table on";
 }
 
+// The lines of the tables' cells whose foot stands below the foot of their page: cut off in print.
+int lines_past_foot(const QTextDocument& Document) {
+  const double PageHeight = Document.pageSize().height();
+  const double Bottom = Document.rootFrame()->frameFormat().bottomMargin();
+  int Past = 0;
+  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
+    if (QTextCursor(Block).currentTable() == nullptr || Block.layout() == nullptr) continue;
+    const double Top = Document.documentLayout()->blockBoundingRect(Block).top();
+    for (int Line = 0; Line < Block.layout()->lineCount(); ++Line) {
+      const QTextLine Each = Block.layout()->lineAt(Line);
+      const double Y = Top + Each.y();
+      if (Y + Each.height() > (page_index_at(Y, PageHeight) + 1) * PageHeight - Bottom + 0.5) ++Past;
+    }
+  }
+  return Past;
+}
+
 // A table whose first row is taller than a page (one cell holds a long table of its own, the
 // others a line each), behind a paragraph that stands lower each time down to a page's foot. Where
 // the layout sends the table on to the next page, the space the rule gives the first row's short
-// cells may let the table start in the room left at the foot of the page in front: the rule keeps
-// it there and spaces its rows from where they then stand, in a few changes, rather than clearing
-// the space, which sends the table on, and giving it again until its bound. No row that fits on a
-// page stands on two, and a second pass changes nothing.
-TEST_F(TableRowsKeptWhole, ATableBroughtBackAPageByTheSpaceOfItsFirstRowKeepsIt) {
+// cells would bring the table back to the foot of the page in front (the layout moves no cell
+// taller than a page on), past which their lines would run and be cut off in print: a break in
+// front keeps it where the layout sent it, spaced as there, in a few changes, rather than clearing
+// the space and giving it again until its bound. No line stands past a page's foot, no row that
+// fits on a page stands on two, and a second pass changes nothing.
+TEST_F(TableRowsKeptWhole, ATableTheLayoutSendsOnIsNotBroughtBackPastAPagesFootByTheSpaceOfItsFirstRow) {
   const QString Rows = rows_under_a_first_row_taller_than_a_page();
-  int BroughtBack = 0;
+  int SentOn = 0;
   for (int Lines = 8; Lines <= 12; ++Lines) {
     for (int Margin = 0; Margin < 40; Margin += 2) {
       QString Html;
@@ -890,6 +908,9 @@ TEST_F(TableRowsKeptWhole, ATableBroughtBackAPageByTheSpaceOfItsFirstRowKeepsIt)
       ASSERT_NE(Table, nullptr);
       const auto table_page = [&] { return page_index_at(Document->documentLayout()->frameBoundingRect(Table).top(), 400); };
       const int Unspaced = table_page();
+      const QTextBlock InFront = Document->findBlock(Table->firstPosition() - 1);
+      const bool IsSentOn = Unspaced > page_index_at(Document->documentLayout()->blockBoundingRect(InFront).top(), 400);
+      SentOn += int(IsSentOn);
       const std::string Name = std::to_string(Lines) + " lines, then the plan's title with a margin of " + std::to_string(Margin);
       const std::size_t CutShort = walks_cut_short();
       int Changes = 0;
@@ -899,8 +920,9 @@ TEST_F(TableRowsKeptWhole, ATableBroughtBackAPageByTheSpaceOfItsFirstRowKeepsIt)
       keep_table_rows_whole(*Document);
       EXPECT_EQ(walks_cut_short(), CutShort) << Name;
       EXPECT_LE(Changes, 4) << Name;
+      EXPECT_EQ(lines_past_foot(*Document), 0) << Name << ": " << detail::row_spaces_key(*Table).toStdString();
       EXPECT_TRUE(test::split_rows(*Document).empty()) << Name << test::describe(test::split_rows(*Document));
-      if (table_page() < Unspaced) ++BroughtBack;
+      if (IsSentOn) EXPECT_EQ(table_page(), Unspaced) << Name << ": sent on by the layout";
       const QStringList Pages = test::page_rule_state(*Document);
       Changes = 0;
       keep_table_rows_whole(*Document);
@@ -908,47 +930,54 @@ TEST_F(TableRowsKeptWhole, ATableBroughtBackAPageByTheSpaceOfItsFirstRowKeepsIt)
       EXPECT_EQ(test::page_rule_state(*Document), Pages) << Name << ": a second pass";
     }
   }
-  EXPECT_GT(BroughtBack, 0) << "the space of the first row brings the table back a page";
+  EXPECT_GT(SentOn, 0) << "the layout sends the table on to the next page";
 }
 
-
-// A table with a header row the layout repeats on every page, whose first row is taller than a
-// page (one cell holds a long table of its own, the others a few lines), behind a few lines that
-// stand it lower each time down a page. Where the table starts near a page's foot, the first
-// row's short cells would cross that foot, and no cell of the row would stand on one page to
-// hold the space that starts the row after it on a page whole: the table goes on to the next
-// page, its header row with it, and that row starts a page whole. Where the layout sends the
-// table on itself, the space the short cells hold there does not bring them back to the foot of
-// the page in front, past which their lines would run and be cut off in print. The editor's rules
-// after an edit in front of the table end with the pages of a whole pass.
-TEST_F(TableRowsKeptWhole, ATallFirstRowUnderAHeaderRowLeavesNoRowThatFitsCut) {
+// The rows of a work plan with a row taller than a page at its head, under a header row the layout
+// repeats on every page, under a bold first row that it cannot repeat there (no row of the table
+// may stand under it taller than a page), or as the first row itself; its short cells hold a line
+// or two, or the first of them a small table of its own as well. Behind a few lines that stand it
+// lower each time down a page: where the table starts near a page's foot, the tall row's short
+// cells would cross that foot, and none of them would stand on one page to hold the space that
+// starts the row after it on a page whole: the table goes on to the next page, the rows above the
+// tall row with it, and that row starts a page whole. Where the layout sends the table on itself,
+// the space the short cells hold there does not bring them back to the foot of the page in front,
+// past which their lines would run and be cut off in print; and a cell that holds a table holds no
+// space, which would send its table on apart from its text. The editor's rules after an edit in
+// front of the table end with the pages of a whole pass.
+TEST_F(TableRowsKeptWhole, ATallRowAtATablesHeadLeavesNoLinePastAPagesFootAndNoRowThatFitsCut) {
   const QString Body = rows_under_a_first_row_taller_than_a_page();
-  // Lines of the table's cells whose foot stands below the foot of their page.
-  const auto lines_past_foot = [](const QTextDocument& Document) {
-    const double PageHeight = Document.pageSize().height();
-    const double Bottom = Document.rootFrame()->frameFormat().bottomMargin();
-    int Past = 0;
-    for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
-      if (QTextCursor(Block).currentTable() == nullptr || Block.layout() == nullptr) continue;
-      const double Top = Document.documentLayout()->blockBoundingRect(Block).top();
-      for (int Line = 0; Line < Block.layout()->lineCount(); ++Line) {
-        const QTextLine Each = Block.layout()->lineAt(Line);
-        const double Y = Top + Each.y();
-        if (Y + Each.height() > (page_index_at(Y, PageHeight) + 1) * PageHeight - Bottom + 0.5) ++Past;
-      }
-    }
-    return Past;
+  QString Steps = QStringLiteral("<table border='1'>");
+  for (int Row = 0; Row < 8; ++Row) Steps += QStringLiteral("<tr><td>Step %1</td></tr>").arg(Row);
+  Steps += QStringLiteral("</table>");
+  QString StepsBody = Body;
+  StepsBody.replace(QStringLiteral("<td>Activity 0</td>"), QStringLiteral("<td>Activity 0%1</td>").arg(Steps));
+  const QString HeaderOfTh = QStringLiteral("<thead><tr><th>Activity</th><th>Means</th><th>Cost</th></tr></thead>");
+  struct Case {
+    const char* Name;
+    QString Head;
+    QString Rows;
+    // The row taller than a page.
+    int Tall;
   };
-  const char* const Headers[] = {"<th>Activity</th><th>Means</th><th>Cost</th>",
-                                 "<td><b>Activity</b></td><td><b>Means of verification</b></td><td><b>Cost</b></td>"};
+  const Case Cases[] = {
+      {"a header row of th cells", HeaderOfTh, Body, 1},
+      {"a header row of bold cells",
+       QStringLiteral("<thead><tr><td><b>Activity</b></td><td><b>Means of verification</b></td><td><b>Cost</b></td></tr></thead>"),
+       Body, 1},
+      {"a first row of th cells not repeated", QStringLiteral("<tr><th>Activity</th><th>Means</th><th>Cost</th></tr>"), Body,
+       1},
+      {"no header row", QString(), Body, 0},
+      {"a header row, a short cell holding a table", HeaderOfTh, StepsBody, 1},
+      {"no header row, a short cell holding a table", QString(), StepsBody, 0},
+  };
   int CutBefore = 0;
-  for (const char* Header : Headers) {
+  for (const Case& C : Cases) {
     for (const double PageHeight : {360.0, 380.0, 400.0, 420.0, 440.0}) {
       for (int Lines = 4; Lines <= 12; ++Lines) {
         QString Html;
         for (int Line = 0; Line < Lines; ++Line) Html += QStringLiteral("<p>Line %1</p>").arg(Line);
-        Html += QStringLiteral("<p>The plan follows.</p><table border='1' cellpadding='4'><thead><tr>") +
-                QString::fromLatin1(Header) + QStringLiteral("</tr></thead>") + Body +
+        Html += QStringLiteral("<p>The plan follows.</p><table border='1' cellpadding='4'>") + C.Head + C.Rows +
                 QStringLiteral("</table><p>After the plan.</p>");
         const auto laid_out = [&] {
           std::unique_ptr<QTextDocument> Document = small_pages(Html);
@@ -956,24 +985,31 @@ TEST_F(TableRowsKeptWhole, ATallFirstRowUnderAHeaderRowLeavesNoRowThatFitsCut) {
           Document->pageCount();
           return Document;
         };
-        const std::string Name = std::string(Header).substr(0, 8) + ", pages of " + std::to_string(int(PageHeight)) + ", " +
-                                 std::to_string(Lines) + " lines in front";
+        const std::string Name =
+            std::string(C.Name) + ", pages of " + std::to_string(int(PageHeight)) + ", " + std::to_string(Lines) + " lines in front";
         std::unique_ptr<QTextDocument> Document = laid_out();
         auto* Table = qobject_cast<QTextTable*>(*Document->rootFrame()->childFrames().begin());
         ASSERT_NE(Table, nullptr);
-        ASSERT_EQ(Table->format().headerRowCount(), 1) << Name;
-        ASSERT_GT(row_pages(*Document, *Table, 1, PageHeight).second - row_pages(*Document, *Table, 1, PageHeight).first, 1)
-            << Name << ": the first row is taller than a page";
-        // Whether the layout has the table on a later page than the paragraph in front of it.
-        const QTextBlock InFront = Document->findBlock(Table->firstPosition() - 1);
-        const bool IsSentOn = row_pages(*Document, *Table, 0, PageHeight).first >
-                              page_index_at(Document->documentLayout()->blockBoundingRect(InFront).top(), PageHeight);
+        ASSERT_EQ(Table->format().headerRowCount(), C.Head.startsWith(QStringLiteral("<thead>")) ? 1 : 0) << Name;
+        const auto Tall = row_pages(*Document, *Table, C.Tall, PageHeight);
+        ASSERT_GT(Tall.second - Tall.first, 1) << Name << ": the row is taller than a page";
         CutBefore += int(test::split_rows(*Document).size());
         lay_out_pages(*Document);
         keep_table_rows_whole(*Document);
         const std::string Spaced = Name + ": " + detail::row_spaces_key(*Table).toStdString();
         EXPECT_EQ(lines_past_foot(*Document), 0) << Spaced;
-        if (!IsSentOn) EXPECT_TRUE(test::split_rows(*Document).empty()) << Spaced << test::describe(test::split_rows(*Document));
+        EXPECT_TRUE(test::split_rows(*Document).empty()) << Spaced << test::describe(test::split_rows(*Document));
+        // The small table stands on the page of the text of its cell.
+        if (C.Rows == StepsBody) {
+          const QTextTableCell Short = Table->cellAt(C.Tall, 0);
+          const QTextBlock Text = Document->findBlock(Short.firstPosition());
+          QTextFrame* Inner = nullptr;
+          for (QTextFrame::iterator It = Short.begin(); !It.atEnd() && Inner == nullptr; ++It) Inner = It.currentFrame();
+          ASSERT_NE(Inner, nullptr);
+          EXPECT_EQ(page_index_at(Document->documentLayout()->frameBoundingRect(Inner).bottom() - 1, PageHeight),
+                    page_index_at(Document->documentLayout()->blockBoundingRect(Text).top(), PageHeight))
+              << Spaced;
+        }
         std::unique_ptr<QTextDocument> Edited = laid_out();
         type_in_front(*Edited, QStringLiteral(" below"));
         EXPECT_EQ(lines_past_foot(*Edited), 0) << Name << " after an edit";
