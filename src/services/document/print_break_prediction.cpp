@@ -70,7 +70,10 @@ PagePrediction::PagePrediction(const QTextDocument& Document, const std::vector<
   picture_slack_ = picture_slack(Document, Band) + 1.0;
   const QPaintDevice* Device = layout_.paintDevice();
   scale_ = Device != nullptr ? Device->logicalDpiY() / LAYOUT_DPI : 1.0;
-  page_height_ = to_layout_units(Band.Height);
+  // The layout cuts the page's height to its unit: its pages start at whole multiples of that,
+  // so a table placed alone on the first page of its copy stands as on any page only when its place
+  // on its page is told from those starts.
+  page_height_ = cut_to_layout_units(Band.Height);
   // The layout places the root frame's margins at whole pixels.
   top_margin_ = to_layout_units(std::round(Band.Top));
   bottom_margin_ = to_layout_units(std::round(Band.Bottom));

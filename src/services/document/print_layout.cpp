@@ -227,7 +227,7 @@ double header_height_cm(const Proposal& Record) {
 
 double as_laid_out(double Length) {
   constexpr double LAYOUT_UNITS_PER_PX = 64.0;
-  return std::round(Length * LAYOUT_UNITS_PER_PX) / LAYOUT_UNITS_PER_PX;
+  return std::trunc(Length * LAYOUT_UNITS_PER_PX) / LAYOUT_UNITS_PER_PX;
 }
 
 int page_index_at(double Y, double PageHeight) {

@@ -423,10 +423,10 @@ int space_blocks_as_printed(QTextDocument& Document, int From, int To, const For
 bool has_printed_spacing(const QTextBlockFormat& Format);
 
 // The 0-based page on which Y lies in a layout paginated at PageHeight. The layout keeps lengths
-// in 1/64 of a pixel, so its pages start at whole multiples of PageHeight rounded to that unit: a
-// line that opens a page, read against the unrounded height, would count as on the page before.
+// in 1/64 of a pixel, so its pages start at whole multiples of PageHeight cut to that unit: a
+// line that opens a page, read against the uncut height, would count as on the page before.
 int page_index_at(double Y, double PageHeight);
-// Length as the layout keeps it: rounded to 1/64 of a pixel.
+// A page height as the layout keeps it: cut to 1/64 of a pixel, not rounded.
 double as_laid_out(double Length);
 
 // Where Block's first line stands in Document's layout, which tells the page it is on: a line

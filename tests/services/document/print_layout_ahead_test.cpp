@@ -30,10 +30,12 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -1070,6 +1072,76 @@ INSTANTIATE_TEST_SUITE_P(Mixes, PageRulesOnGeneratedMixes,
                                .arg(Info.param.LastSeed)
                                .toStdString();
                          });
+
+
+// A page whose height is not a whole number of the layout's units: the layout cuts it to its
+// unit, so its pages drift from whole multiples of the height as given, a unit a page. A break
+// before a paragraph sends a table of one row behind it to the next page, the second or one many
+// pages down, where it is asked to start a few units either side of where the layout starts
+// sending it on once more: the table is placed ahead where the layout then has it.
+TEST(PageRulesAheadOfTheLayout, PlaceATableAheadAtAPageFootOnPagesTheLayoutCutsToItsUnit) {
+  for (const int Parts : {0, 12}) {
+    const std::string Case = std::to_string(Parts) + " pages in front: ";
+    QString Html;
+    for (int Page = 0; Page < Parts; ++Page) Html += QStringLiteral("<p style='page-break-after:always'>Part %1</p>").arg(Page);
+    Html += QStringLiteral("<p>Introduction</p><p>The plan follows.</p><p>Plan</p>"
+                           "<table border='0' cellpadding='6' width='100%'><tr><td><b>PLAN</b></td></tr></table>"
+                           "<p>After the plan.</p>");
+    const std::unique_ptr<QTextDocument> Document = laid_out(Html);
+    // Nine tenths of a unit over a whole number of them.
+    Document->setPageSize(QSizeF(Document->pageSize().width(), (std::floor(Document->pageSize().height() * 64.0) + 0.9) / 64.0));
+    Document->pageCount();
+    const std::vector<detail::RootItem> Items = detail::root_items(*Document);
+    const auto Table = std::find_if(Items.begin(), Items.end(), [](const detail::RootItem& Item) { return Item.Frame != nullptr; });
+    ASSERT_NE(Table, Items.end());
+    const std::size_t TableItem = std::size_t(Table - Items.begin());
+    const std::size_t Broken = TableItem - 2;
+    ASSERT_EQ(Items[Broken].Block.text(), QStringLiteral("The plan follows."));
+    const QAbstractTextDocumentLayout& Layout = *Document->documentLayout();
+    const double PageHeight = Document->pageSize().height();
+    const auto page_of = [&](double Y) { return int(std::floor(Y / PageHeight)); };
+    const auto set_top_margin = [&](double Margin) {
+      QTextBlockFormat Format = Items[TableItem - 1].Block.blockFormat();
+      Format.setTopMargin(Margin);
+      QTextCursor(Items[TableItem - 1].Block).setBlockFormat(Format);
+      Document->pageCount();
+    };
+    const auto set_break = [&](bool IsBreak) {
+      detail::set_computed_break(Items[Broken], IsBreak, [&](const std::function<void(QTextCursor&)>& Change) {
+        QTextCursor Cursor(Document.get());
+        Change(Cursor);
+      });
+      Document->pageCount();
+    };
+    const auto table_top = [&] { return Layout.frameBoundingRect(Items[TableItem].Frame).top(); };
+    const auto is_sent_on = [&] { return page_of(table_top()) != page_of(Layout.blockBoundingRect(Items[Broken].Block).top()); };
+    // The first whole pixel of margin in front of the table that sends it on behind the break.
+    set_break(true);
+    int SendsOn = 0;
+    for (set_top_margin(0); !is_sent_on() && SendsOn < 1000; set_top_margin(++SendsOn)) {
+    }
+    ASSERT_TRUE(SendsOn > 0 && SendsOn < 1000) << Case;
+    set_break(false);
+    int Placed = 0;
+    int SentOn = 0;
+    for (int Units = -72; Units <= 8; ++Units) {
+      set_top_margin(SendsOn + Units / 64.0);
+      RehearsedTables Tables;
+      detail::PagePrediction Prediction(*Document, Items, detail::page_band(*Document), Tables);
+      const std::optional<std::vector<detail::BlockPlace>> Places = Prediction.place(Broken, TableItem, {Broken});
+      set_break(true);
+      const detail::LayoutUnits Laid = detail::to_layout_units(table_top());
+      const bool IsSentOn = is_sent_on();
+      set_break(false);
+      if (!Places || Places->size() != 3) continue;
+      ++Placed;
+      if (IsSentOn) ++SentOn;
+      EXPECT_EQ((*Places)[2].Top, Laid) << Case << Units << " units from the first pixel that sends the table on";
+    }
+    EXPECT_GT(SentOn, 0) << Case;
+    EXPECT_GT(Placed, SentOn) << Case;
+  }
+}
 
 }  // namespace
 }  // namespace qz::print_layout

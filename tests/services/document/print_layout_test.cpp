@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -183,6 +184,31 @@ TEST(CoverPage, ABreakThePageRulesSetNeitherClosesNorEndsACover) {
   set_computed_break_before(*Behind, QStringLiteral("Funder"));
   EXPECT_EQ(cover_page_count(*Behind), 1);
   EXPECT_EQ(cover_end_position(*Behind), test::position_of(*Behind, QStringLiteral("Body")));
+}
+
+// The layout cuts a page's height to its unit of 1/64 pixel, so its pages start at whole
+// multiples of the cut height: a page height just short of the next unit, rounded, would put
+// each page's top a unit later a page, and a line that opens a page on the page before.
+TEST(PrintLayoutPages, ALineThatOpensAPageIsReadOnItWhenThePageHeightIsNotAWholeNumberOfUnits) {
+  for (const double Fraction : {0.0, 0.3, 0.5, 0.9}) {
+    QString Html;
+    for (int Page = 0; Page < 40; ++Page) Html += QStringLiteral("<p style='page-break-after:always'>Part %1</p>").arg(Page);
+    const auto Document = html_document(Html);
+    Document->setDocumentMargin(0);
+    Document->setPageSize(QSizeF(420, (19840 + Fraction) / 64.0));
+    Document->pageCount();
+    const double PageHeight = Document->pageSize().height();
+    // Each page after the first opens with the line's top margin above it.
+    const double OnPage =
+        Document->documentLayout()->blockBoundingRect(Document->begin().next()).top() - print_layout::as_laid_out(PageHeight);
+    int Page = 0;
+    for (QTextBlock Block = Document->begin(); Block.isValid() && Block.length() > 1; Block = Block.next(), ++Page) {
+      const double Top = Document->documentLayout()->blockBoundingRect(Block).top();
+      EXPECT_EQ(print_layout::page_index_at(Top, PageHeight), Page) << Fraction << " of a unit, page " << Page;
+      if (Page > 0) EXPECT_EQ(Top - Page * print_layout::as_laid_out(PageHeight), OnPage) << Fraction << " of a unit, page " << Page;
+    }
+    EXPECT_EQ(Page, 40);
+  }
 }
 
 }  // namespace
