@@ -137,8 +137,12 @@ int PageRulePass::lay_out_in_rounds() {
     std::size_t End = Start;
     while (Now && End < Lane.End && Printed[End + 1] < First + Now->size()) ++End;
     if (!Now || End <= Step) return {};
-    return breaks_after(Start, Step, End, keeps_at,
-                        [](std::size_t, const std::vector<BlockPlace>&, std::size_t) { return false; });
+    // A table whose first rows hold spaces the rows rule measured where it no longer stands is
+    // read by its own step without them (see the heading step below): read with them, the
+    // prediction would keep a break those spaces alone call for.
+    return breaks_after(Start, Step, End, keeps_at, [&](std::size_t Index, const std::vector<BlockPlace>&, std::size_t) {
+      return unsettled_spaced_table(Printed[Index + 1]) != nullptr;
+    });
   };
   // Takes away the breaks Lane set ahead and has not checked yet.
   const auto take_away_predicted = [&](Lane& Lane) {

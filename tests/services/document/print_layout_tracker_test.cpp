@@ -1943,5 +1943,45 @@ TEST(PageRuleTracker, AParagraphAddedAtTheEndOfATitleSentOnWithItsTableLeavesThe
   }
 }
 
+// Long tables behind a writer's break, in the default face: the rows rule spaces the table in front
+// of the 20-row table without a header row, which brings that table up to where its first row,
+// which a break sent on before, fits on its page. The pass in rounds that follows works the breaks
+// ahead out as far as that table while its first row still holds the spaces measured behind the
+// break: read with them it kept the break, a page more; its own step reads it without them, as
+// the walk after the edits does, and both roads leave the table where it stands, its first row on
+// the page it starts on.
+TEST(PageRuleTracker, ALongTableBroughtUpByTheSpacesInFrontIsReadWithoutTheSpacesOfItsFirstRow) {
+  const QByteArray Bytes = QByteArray::fromHex(
+      "eca44412c7b90853b8a20a6ca3aa4861f73a606878cc48125341083b6ab0ce1a9c08e2bf1f776823d86801009ea5075010");
+  test::page_rule_input::Bytes In(reinterpret_cast<const std::uint8_t*>(Bytes.constData()), std::size_t(Bytes.size()));
+  const test::page_rule_input::Families& Office = test::page_rule_input::OFFICE_FAMILIES;
+  const std::unique_ptr<test::page_rule_input::Built> Made = test::page_rule_input::read_proposal(In, Office);
+  test::page_rule_input::lay_out_as_the_editor(*Made);
+  test::page_rule_input::make_edits(*Made, In, Office);
+  QTextDocument& Document = *Made->Document;
+  const QStringList AfterEdits = test::page_rule_state(Document);
+  clear_computed_layout(Document);
+  lay_out_pages(Document);
+  keep_table_rows_whole(Document);
+  EXPECT_EQ(AfterEdits, test::page_rule_state(Document));
+
+  std::vector<QTextTable*> Tables;
+  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It)
+    if (auto* Table = qobject_cast<QTextTable*>(It.currentFrame())) Tables.push_back(Table);
+  ASSERT_GT(Tables.size(), 6U);
+  QTextTable& Long = *Tables[6];
+  ASSERT_EQ(Long.rows(), 20);
+  EXPECT_FALSE(detail::breaks_before_table(Long, false));
+  const double PageHeight = Document.pageSize().height();
+  QAbstractTextDocumentLayout* Layout = Document.documentLayout();
+  const double Top = Layout->frameBoundingRect(&Long).top();
+  double FirstRowEnd = Top;
+  for (int Column = 0; Column < Long.columns(); ++Column)
+    for (auto It = Long.cellAt(0, Column).begin(); !It.atEnd(); ++It)
+      FirstRowEnd = std::max(FirstRowEnd, Layout->blockBoundingRect(It.currentBlock()).bottom());
+  EXPECT_EQ(int(FirstRowEnd / PageHeight), int(Top / PageHeight)) << "its first row prints on the page it starts on";
+  EXPECT_TRUE(test::split_rows(Document).empty());
+}
+
 }  // namespace
 }  // namespace qz::print_layout
