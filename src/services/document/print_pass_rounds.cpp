@@ -351,7 +351,14 @@ int PageRulePass::lay_out_in_rounds() {
       if (!Waits && Lane.Sizing) {
         const PictureSizing& Sizing = *Lane.Sizing;
         const std::size_t Item = Printed[Lane.Step + 1];
-        if (picture_stays(Document, Items[Item], Band)) {
+        const bool Stays = picture_stays(Document, Items[Item], Band);
+        // A next size at which the layout gives the picture the size it has (the block's line
+        // height counted as well where it is the line's own) leaves it where it did not stay: it
+        // is no change to write, and the one after it is tried.
+        while (!Stays && Lane.Try + 1 < Sizing.Scales.size() &&
+               Prediction.gives_the_same_size(Item, Sizing.Scales[Lane.Try + 1], Prediction.scale_now(Item)))
+          ++Lane.Try;
+        if (Stays) {
           Lane.Made.push_back({Lane.Step, 0, Sizing.Position, Item, Sizing.Height});
           if (Lane.IsSizingGuessed) {
             Lane.Guesses.back().IsDecided = true;

@@ -1985,3 +1985,45 @@ TEST(PageRuleTracker, ALongTableBroughtUpByTheSpacesInFrontIsReadWithoutTheSpace
 
 }  // namespace
 }  // namespace qz::print_layout
+
+namespace qz::print_layout {
+namespace {
+
+// Proposals and edits read as the page-rule fuzz target reads its input, after which a whole pass
+// tries a picture that did not stay on its page at the first size for it, with the block's line
+// height counted too: where that height is the line's own, the second size is the first, and the
+// picture, laid out at it, would not stay either. The pass writes no change for it, and gives the
+// picture its own size.
+TEST(PageRules, AWholePassTriesNoSecondPictureScaleThatGivesThePictureTheSizeItHas) {
+  namespace input = test::page_rule_input;
+  const struct {
+    const char* Name;
+    QByteArray Hex;
+  } Cases[] = {
+      {"a picture taller than the rest of its page behind long tables, between writer's breaks",
+       "6942751372e9f359c0179f411c2089687ec3930477ca982846d728effabe6f81b04bf5a72da9d94f4b1a53f006044b690091620052330145c6"
+       "00951b07c40e0728fc"},
+      {"pictures among tables and banners, between writer's breaks",
+       "f9396127c394db9cc6b4e85680b235e0001dc369c617187cf63fd8c7c2c64f12364708b8bacb077e18340ada4ea226f7e8091a57bac8f569"
+       "a12cd5f8d1271e4e59af9024fe93f933360bc8261106933527d5880f05031916060132074b7703382f0621c500c7ec"},
+  };
+  for (const auto& C : Cases) {
+    const QByteArray Bytes = QByteArray::fromHex(C.Hex);
+    input::Bytes In(reinterpret_cast<const std::uint8_t*>(Bytes.constData()), std::size_t(Bytes.size()));
+    const input::Families& Names = input::OFFICE_FAMILIES;
+    const std::unique_ptr<input::Built> Made = input::read_proposal(In, Names);
+    QTextDocument& Document = *Made->Document;
+    input::lay_out_as_the_editor(*Made);
+    input::make_edits(*Made, In, Names);
+    const QStringList AfterEdits = layout_state(Document);
+    clear_computed_layout(Document);
+    int SameSizes = 0;
+    lay_out_pages(Document, runner_counting_same_sizes(Document, SameSizes));
+    keep_table_rows_whole(Document, runner_counting_same_sizes(Document, SameSizes));
+    EXPECT_EQ(SameSizes, 0) << C.Name;
+    EXPECT_EQ(AfterEdits, layout_state(Document)) << C.Name;
+  }
+}
+
+}  // namespace
+}  // namespace qz::print_layout
