@@ -2027,3 +2027,50 @@ TEST(PageRules, AWholePassTriesNoSecondPictureScaleThatGivesThePictureTheSizeItH
 
 }  // namespace
 }  // namespace qz::print_layout
+
+namespace qz::print_layout {
+namespace {
+
+// Proposals and edits read as the page-rule fuzz target reads its input, on pages whose height the
+// layout cuts down to whole 64ths of a pixel, more than half a 64th away: a break a stretch in
+// front sets moves a stretch behind it by whole pages. Counted at the height rounded up, its first
+// item would seem to move a 64th on its page for each page, a move of no line's; counted as the
+// layout cuts it, it stands where it stood: the stretch's breaks stand and it is not decided again,
+// so the whole pass takes no more changes than its stretches take decided once each.
+TEST(PageRules, AStretchMovedByWholePagesOnPagesTheLayoutCutsIsNotDecidedAgain) {
+  namespace input = test::page_rule_input;
+  const struct {
+    const char* Name;
+    QByteArray Hex;
+    int MostChanges;
+  } Cases[] = {
+      {"captions and tables behind writer's breaks, headings ending pages",
+       "1c82920fa08ba0b9a662085d2ad45135a3bf6979865a686b2b61a7cd70a771ca36de488a040106f200fc18001ed300cfbb076cba",
+       3},
+      {"tables, banners and pictures between six writer's breaks",
+       "a2b83a2156f118f0513bb6e7d842d745a1df6d62d347d0b2f3b2bb177b0e426243e3004943694367a6da28c5de6f299c3a024bd19865e8"
+       "3830f1f33e344e91a1fede8f556768c10402009657075f07014df0",
+       3},
+  };
+  for (const auto& C : Cases) {
+    const QByteArray Bytes = QByteArray::fromHex(C.Hex);
+    input::Bytes In(reinterpret_cast<const std::uint8_t*>(Bytes.constData()), std::size_t(Bytes.size()));
+    const input::Families& Names = input::OFFICE_FAMILIES;
+    const std::unique_ptr<input::Built> Made = input::read_proposal(In, Names);
+    QTextDocument& Document = *Made->Document;
+    input::lay_out_as_the_editor(*Made);
+    input::make_edits(*Made, In, Names);
+    const QStringList AfterEdits = layout_state(Document);
+    const double Units = Document.pageSize().height() * 64;
+    ASSERT_GE(Units - std::floor(Units), 0.5) << C.Name << ": a page height that rounds up to the next 64th";
+    clear_computed_layout(Document);
+    test::ChangesWatched Watched;
+    lay_out_pages(Document, test::watching_runner(Document, Watched));
+    keep_table_rows_whole(Document);
+    EXPECT_LE(int(Watched.Touched.size()), C.MostChanges) << C.Name;
+    EXPECT_EQ(AfterEdits, layout_state(Document)) << C.Name;
+  }
+}
+
+}  // namespace
+}  // namespace qz::print_layout
