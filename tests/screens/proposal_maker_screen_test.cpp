@@ -797,13 +797,17 @@ TEST_F(ProposalMakerScreenTest, AReadOnlyDataFolderOpensAProposalAndSavesItsEdit
   Forced->setInterval(20);
   ASSERT_TRUE(test::wait_until([&] { return banner_text(*Screen).isEmpty(); }, test::GENEROUS_WAIT_MS))
       << "the retries store it";
+  // A tick while the save that worked still wrote queued one more, which may write yet: the
+  // -wal and -shm files stay while any connection is open, and go with the last one.
+  Forced->setInterval(proposal_maker_screen::FORCED_AUTOSAVE_INTERVAL_MS);
+  ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
   QTextDocument Stored;
   Stored.setHtml(Proposals.get_by_id(Id)->ContentHtml);
   EXPECT_EQ(Stored.toPlainText(), QStringLiteral("Village wells. Typed meanwhile."));
   set_unexpected_error_handler({});
   EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
   for (const QString& Beside : {QStringLiteral("-wal"), QStringLiteral("-shm")})
-    EXPECT_FALSE(QFileInfo::exists(Proposals.DbPath + Beside));
+    EXPECT_FALSE(QFileInfo::exists(Proposals.DbPath + Beside)) << Beside.toStdString() << " left once the saves ended";
 }
 
 // When the open proposal cannot be saved before close or sign-out, the question names it as the

@@ -475,17 +475,22 @@ TEST_F(LargeTextReadingTest, ADroppedReadingStopsOnItsWorkerWithoutTheWindowWait
   const Case Cases[] = {{"another large text", LargeId, plain_text_of(Large)},
                         {"a small text, shown at once", SmallId, plain_text_of(Small)}};
   for (const Case& C : Cases) {
-    // The worker runs beside the window: on a busy machine the dropped reading may reach its next
-    // step, and stop, before the second open has returned. A window that waited for it would show
-    // the stop counted at every try; one that does not shows it uncounted at least once.
+    // The worker runs beside the window. Dropped before its thread has got to the reading (a busy
+    // machine starts a thread late), it stops at once, before the second open has returned; so
+    // the second open waits until the worker reads, which takes it a long while to its next step.
+    // A window that waited for it would show the stop counted at every try; one that does not
+    // shows it uncounted at least once.
     bool IsSeenNotWaiting = false;
     for (int Try = 0; Try < 5 && !IsSeenNotWaiting; ++Try) {
       ASSERT_TRUE(test::wait_until([] { return ZozozuviVazazScreen::text_readings_running() == 0; },
                                    test::GENEROUS_WAIT_MS))
-          << C.Label;
+          << C.Label << ": the readings before to end";
       const int Stopped = ZozozuviVazazScreen::text_readings_stopped();
       ASSERT_TRUE(Screen->open_saved_proposal(int(HugeId))) << C.Label;
       ASSERT_TRUE(Screen->is_reading_text()) << C.Label;
+      ASSERT_TRUE(test::wait_until([] { return ZozozuviVazazScreen::text_readings_running() == 1; },
+                                   test::GENEROUS_WAIT_MS, "the first reading's worker to start reading"))
+          << C.Label << ": the first reading's worker to start reading";
       ASSERT_TRUE(Screen->open_saved_proposal(int(C.Next))) << C.Label;
       // Straight after the second open: the window did not wait for the first reading to stop.
       IsSeenNotWaiting = ZozozuviVazazScreen::text_readings_stopped() == Stopped;

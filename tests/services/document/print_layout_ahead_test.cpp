@@ -30,6 +30,7 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -835,6 +836,21 @@ const std::pair<const char*, Edit>* mix_edits() {
   return Edits;
 }
 
+// A run of generated mixes and one of mix_edits(), by its place there. Each edit makes a case of
+// its own: the three on ten mixes, each with two passes over the whole mix, take a case far too
+// near its deadline on a busy machine.
+struct MixesEdited {
+  Mixes Run;
+  int Which = 0;
+};
+
+void PrintTo(const MixesEdited& Case, std::ostream* Out) {
+  PrintTo(Case.Run, Out);
+  *Out << ", " << mix_edits()[Case.Which].first;
+}
+
+class PageRulesAfterAnEditOnGeneratedMixes : public testing::TestWithParam<MixesEdited> {};
+
 // A word typed, a paragraph added and a paragraph removed at five places of each mix: the rules
 // after the edit leave every break, picture size and page of a pass over the whole edited mix, and
 // write what they set and take away, the spaces of the tables' rows too, in one change: a second
@@ -843,26 +859,25 @@ const std::pair<const char*, Edit>* mix_edits() {
 // Among them are edits that move by whole pages a heading that held a break, with the picture the
 // rule made smaller a paragraph below it: the heading keeps its break as the picture is sized
 // again for its new page.
-TEST_P(PageRulesOnGeneratedMixes, AfterAnEditTheRulesLeaveWhatAPassOverTheWholeMixLeaves) {
-  const Mixes Run = GetParam();
+TEST_P(PageRulesAfterAnEditOnGeneratedMixes, AfterAnEditTheRulesLeaveWhatAPassOverTheWholeMixLeaves) {
+  const Mixes Run = GetParam().Run;
+  const std::pair<const char*, Edit>& Made = mix_edits()[GetParam().Which];
   int Edits = 0;
   int MoreThanOne = 0;
   std::string Detail;
   for (std::uint32_t Seed = Run.FirstSeed; Seed <= Run.LastSeed; ++Seed) {
-    for (const std::pair<const char*, Edit>* E = mix_edits(); E->first != nullptr; ++E) {
-      for (const double Fraction : {0.01, 0.25, 0.5, 0.75, 0.99}) {
-        std::unique_ptr<QTextDocument> Document = spaced_mix(Seed, Run.WithPictures);
-        test::ChangesWatched Watched;
-        const auto [AfterEdit, Whole] = after_edit_and_whole(
-            *Document, [Fraction](QTextDocument& Edited) { return prose_at(Edited, Fraction); }, E->second, &Watched);
-        const std::string Case =
-            QStringLiteral("mix %1, %2 at %3 %").arg(Seed).arg(QLatin1String(E->first)).arg(Fraction * 100).toStdString();
-        EXPECT_EQ(AfterEdit, Whole) << Case;
-        ++Edits;
-        if (test::relayout_of(Watched).Extra > 0) {
-          ++MoreThanOne;
-          Detail += Case + ": " + test::relayout_of(Watched).Detail + "\n";
-        }
+    for (const double Fraction : {0.01, 0.25, 0.5, 0.75, 0.99}) {
+      std::unique_ptr<QTextDocument> Document = spaced_mix(Seed, Run.WithPictures);
+      test::ChangesWatched Watched;
+      const auto [AfterEdit, Whole] = after_edit_and_whole(
+          *Document, [Fraction](QTextDocument& Edited) { return prose_at(Edited, Fraction); }, Made.second, &Watched);
+      const std::string Case =
+          QStringLiteral("mix %1, %2 at %3 %").arg(Seed).arg(QLatin1String(Made.first)).arg(Fraction * 100).toStdString();
+      EXPECT_EQ(AfterEdit, Whole) << Case;
+      ++Edits;
+      if (test::relayout_of(Watched).Extra > 0) {
+        ++MoreThanOne;
+        Detail += Case + ": " + test::relayout_of(Watched).Detail + "\n";
       }
     }
   }
@@ -1061,16 +1076,46 @@ TEST(PageRuleMemoAfterEdits, HoldsWhereEveryItemStandsAfterEachEditOfASeries) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Mixes, PageRulesOnGeneratedMixes,
-                         testing::Values(Mixes{1, 10, false}, Mixes{11, 20, false}, Mixes{21, 30, false},
-                                         Mixes{31, 40, false}, Mixes{1, 10, true}, Mixes{11, 20, true},
-                                         Mixes{21, 30, true}, Mixes{31, 40, true}),
-                         [](const testing::TestParamInfo<Mixes>& Info) {
-                           return QStringLiteral("%1Seeds%2To%3")
-                               .arg(Info.param.WithPictures ? QStringLiteral("WithPictures") : QStringLiteral("Prose"))
-                               .arg(Info.param.FirstSeed)
-                               .arg(Info.param.LastSeed)
-                               .toStdString();
+// Every suite of generated mixes runs on these.
+const Mixes MIX_RUNS[] = {{1, 10, false}, {11, 20, false}, {21, 30, false}, {31, 40, false},
+                          {1, 10, true},  {11, 20, true},  {21, 30, true},  {31, 40, true}};
+
+std::string name_of(const Mixes& Run) {
+  return QStringLiteral("%1Seeds%2To%3")
+      .arg(Run.WithPictures ? QStringLiteral("WithPictures") : QStringLiteral("Prose"))
+      .arg(Run.FirstSeed)
+      .arg(Run.LastSeed)
+      .toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Mixes, PageRulesOnGeneratedMixes, testing::ValuesIn(MIX_RUNS),
+                         [](const testing::TestParamInfo<Mixes>& Info) { return name_of(Info.param); });
+
+std::vector<MixesEdited> mixes_each_edited() {
+  std::vector<MixesEdited> Cases;
+  for (const Mixes& Run : MIX_RUNS)
+    for (int Which = 0; mix_edits()[Which].first != nullptr; ++Which) Cases.push_back({Run, Which});
+  return Cases;
+}
+
+// Its name in CamelCase: "a word typed" is AWordTyped.
+std::string camel_case(const char* Words) {
+  std::string Name;
+  bool IsWordStart = true;
+  for (const char* C = Words; *C != 0; ++C) {
+    if (*C == ' ') {
+      IsWordStart = true;
+      continue;
+    }
+    Name += IsWordStart ? char(std::toupper(static_cast<unsigned char>(*C))) : *C;
+    IsWordStart = false;
+  }
+  return Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Mixes, PageRulesAfterAnEditOnGeneratedMixes, testing::ValuesIn(mixes_each_edited()),
+                         [](const testing::TestParamInfo<MixesEdited>& Info) {
+                           return name_of(Info.param.Run) + camel_case(mix_edits()[Info.param.Which].first);
                          });
 
 
