@@ -5,11 +5,13 @@
 #include "services/document/print_layout_detail.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QMap>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QTextTable>
+#include <QVariant>
 
 #include <algorithm>
 #include <atomic>
@@ -104,6 +106,17 @@ struct EarlierMark {
 
 std::vector<EarlierMark> earlier_marks(const std::vector<RootItem>& Items, int BreaksFrom, int PicturesFrom);
 
+// A break before a table that holds tables of its own, which the prediction does not place, as a
+// walk of one pass over the pages set it after taking it away: at the table at Table, whose cells
+// that decide it (those of the rows kept with what stands in front, or of every row of a table
+// that may fit on a page) had the formats Cells. Decided again on the same layout in front of
+// the table, with those cells as they were, the walk sets it again: the later rounds of the same
+// pass keep it in place, with no layout to take it away and none to set it again.
+struct DecidedBreak {
+  int Table = 0;
+  std::vector<QMap<int, QVariant>> Cells;
+};
+
 // One run of the layout pass over a document laid out whole, from the point it decides again
 // from: what its steps read (the root frame's items, the layout, the page band and, after an edit,
 // the marks and places the earlier pass left) and what they keep while it runs.
@@ -163,6 +176,9 @@ struct PageRulePass {
   // the walk of an edit, before that rule follows it. A whole pass reads every table without
   // spaces at first, and only in its later rounds with the spaces its rule gave.
   bool HoldsEarlierSpaces = false;
+  // The breaks before tables of tables the walks of this pass decided so far (see DecidedBreak),
+  // those a later round may keep; none kept when not given.
+  std::vector<DecidedBreak>* DecidedBreaks = nullptr;
   // The breaks and picture sizes the earlier pass set behind the point the pass decides again
   // from, in the order the pass reaches them.
   std::vector<EarlierMark> Earlier;

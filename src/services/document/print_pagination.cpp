@@ -320,7 +320,8 @@ void lay_out_held_back(QTextDocument& Document) {
 // standing on its pages as the earlier pass left it, if it stopped there.
 int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, int FromPosition, PageRuleMemo* Memo,
                        bool Predicts, bool SpacesRows = false, bool HoldsEarlierSpaces = false,
-                       std::optional<std::pair<int, int>>* RowsSpaced = nullptr, std::optional<int>* SettledAt = nullptr) {
+                       std::optional<std::pair<int, int>>* RowsSpaced = nullptr, std::optional<int>* SettledAt = nullptr,
+                       std::vector<detail::DecidedBreak>* Decided = nullptr) {
   // The first position the pass changes: the items in front of it keep the places the memo has.
   int FirstChanged = FromPosition;
   QObject Watch;
@@ -402,6 +403,7 @@ int lay_out_pages_with(QTextDocument& Document, const FormatChangeRunner& Run, i
   PageRulePass Pass(Document, Settled, Items, Printed, PageHeight, Memo, IsIncremental, Restart, ValidTail,
                     std::move(Earlier), Predicts, SpacesRows && IsWalked && Predicts);
   Pass.HoldsEarlierSpaces = HoldsEarlierSpaces;
+  Pass.DecidedBreaks = Decided;
   const int Changes = IsWalked ? Pass.lay_out_after_edit() : Pass.lay_out_in_rounds();
   if (Memo != nullptr) Pass.write_memo(FirstChanged);
   if (RowsSpaced != nullptr) *RowsSpaced = Pass.RowsSpaced;
@@ -431,7 +433,8 @@ namespace {
 int keep_table_rows_whole_with(QTextDocument& Document, const FormatChangeRunner& Run, int FromPosition,
                                PageRuleMemo* Memo, bool SpacesRows,
                                std::optional<std::pair<int, int>> WalkSpaced = std::nullopt,
-                               std::optional<int> Settled = std::nullopt) {
+                               std::optional<int> Settled = std::nullopt,
+                               std::vector<detail::DecidedBreak>* Decided = nullptr) {
   if (Document.pageSize().height() <= 0) return 0;
   int Changes = 0;
   int From = FromPosition > 0 && Memo != nullptr && Memo->IsValid ? FromPosition : 0;
@@ -488,7 +491,12 @@ int keep_table_rows_whole_with(QTextDocument& Document, const FormatChangeRunner
     const auto [Moved, ChangedTo] = *Spaces;
     if (Memo != nullptr)
       Memo->UnchangedTail = std::min(Memo->UnchangedTail, std::max(Document.characterCount() - ChangedTo, 0));
-    Made += lay_out_pages_with(Document, Run, Moved, Memo, true, SpacesRows && !IsTheWalks, false, &WalkSpaced, &Settled);
+    // A break decided before a table behind the first one the spaces changed may be decided
+    // otherwise now: something in front of it moved.
+    if (Decided != nullptr)
+      std::erase_if(*Decided, [Moved = Moved](const detail::DecidedBreak& Break) { return Break.Table > Moved; });
+    Made += lay_out_pages_with(Document, Run, Moved, Memo, true, SpacesRows && !IsTheWalks, false, &WalkSpaced, &Settled,
+                               Decided);
     Changes += Made;
     From = Moved;
     if (LastRound < Tables) continue;
@@ -520,8 +528,9 @@ int keep_table_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run
 int lay_out_pages_and_rows(QTextDocument& Document, const FormatChangeRunner& Run, int FromPosition, PageRuleMemo* Memo) {
   std::optional<std::pair<int, int>> Spaced;
   std::optional<int> Settled;
-  const int Changes = lay_out_pages_with(Document, Run, FromPosition, Memo, true, true, true, &Spaced, &Settled);
-  return Changes + keep_table_rows_whole_with(Document, Run, FromPosition, Memo, true, Spaced, Settled);
+  std::vector<detail::DecidedBreak> Decided;
+  const int Changes = lay_out_pages_with(Document, Run, FromPosition, Memo, true, true, true, &Spaced, &Settled, &Decided);
+  return Changes + keep_table_rows_whole_with(Document, Run, FromPosition, Memo, true, Spaced, Settled, &Decided);
 }
 
 }  // namespace qz::print_layout

@@ -283,6 +283,40 @@ int PageRulePass::lay_out_after_edit() {
     if (!bears_out(Index, Start, Step)) return std::nullopt;
     return Step;
   };
+  // The table of tables that the printed item Index is, if it is one; and the formats of the cells
+  // that decide a break before it (see DecidedBreak): those of the rows a break keeps together with
+  // what stands in front of it, the first row of text and any header row above it, where its rows
+  // are together taller than a page; of every row where they may fit on one.
+  const auto table_of_tables = [&](std::size_t Index) -> QTextTable* {
+    auto* Table = qobject_cast<QTextTable*>(printed(Index).Frame);
+    return Table != nullptr && !Table->childFrames().isEmpty() ? Table : nullptr;
+  };
+  const auto deciding_cells = [&](const QTextTable& Table) {
+    double Rows = 0;
+    for (int Row = 0; Row < Table.rows() && Rows < TextHeight; ++Row) Rows += row_text_height(Table, Row);
+    const int Kept = Rows < TextHeight ? Table.rows() - 1 : Table.rows() > 1 && Table.format().headerRowCount() > 0 ? 1 : 0;
+    std::vector<QMap<int, QVariant>> Cells{{{-1, Table.format().headerRowCount()}}};
+    for (int Row = 0; Row <= Kept; ++Row)
+      for (int Column = 0; Column < Table.columns(); ++Column)
+        if (const QTextTableCell Cell = Table.cellAt(Row, Column); Cell.row() == Row && Cell.column() == Column)
+          Cells.push_back(Cell.format().properties());
+    return Cells;
+  };
+  // At the step Index, whose only earlier mark to take away is the break before the table of
+  // tables that follows it: whether an earlier round of this pass decided that break with the
+  // table's deciding cells as they are, nothing in front of the table changed since, and the
+  // break keeps the table where it did.
+  const auto is_decided_before = [&](std::size_t Index, std::size_t Mark, const std::vector<std::pair<int, int>>& Changed) {
+    if (DecidedBreaks == nullptr || DecidedBreaks->empty() || broken_item(Earlier[Mark]) != Index + 1) return false;
+    const QTextTable* Table = table_of_tables(Index + 1);
+    if (Table == nullptr) return false;
+    const int At = Table->firstPosition();
+    const auto Decided = std::find_if(DecidedBreaks->begin(), DecidedBreaks->end(),
+                                      [At](const DecidedBreak& Break) { return Break.Table == At; });
+    return Decided != DecidedBreaks->end() &&
+           std::none_of(Changed.begin(), Changed.end(), [At](const auto& Range) { return Range.first < At; }) &&
+           Decided->Cells == deciding_cells(*Table) && is_together(Index + 1, Index);
+  };
   // The breaks the walk would set after the break before the printed item Start its step Step
   // sets now, worked out on the layout at hand as the whole pass works them out, as far as the
   // prediction places the items where the layout has them (the earlier marks still in place
@@ -774,6 +808,12 @@ int PageRulePass::lay_out_after_edit() {
         continue;
       }
     }
+    if (Ahead.empty() && PicturesAhead.empty() && !IsRerun && earlier_marks_end(Items[Next]) == NextEarlier + 1 &&
+        MarksAhead[NextEarlier] == MarkAhead::InPlace && is_decided_before(Index, NextEarlier, Touched)) {
+      ++NextEarlier;
+      ++Changes;
+      continue;
+    }
     if (predicts_here() && Ahead.empty() && !IsRerun) {
       // The earlier breaks in front of what the step reads are taken away in the change that
       // sets the breaks that follow, worked out without them: the step itself and each break
@@ -802,7 +842,9 @@ int PageRulePass::lay_out_after_edit() {
     // split a row that fits on its page, which the rule would not leave, and keep the break. Should
     // the break hold without them too, they go back: the break brings the table back to where they
     // were measured.
+    bool IsRespaced = false;
     if (auto* Table = unsettled_spaced_table(Next)) {
+      IsRespaced = true;
       const RowSpaces Spaces = row_spaces_of(*Table);
       Runner([Table](QTextCursor&) { take_row_spaces_away(*Table); });
       Start = heading_break_start(Index);
@@ -881,6 +923,14 @@ int PageRulePass::lay_out_after_edit() {
     }
     if (IsTogether) {
       ++Changes;
+      // Set alone before a table of tables, its spaces untouched in the step: a later round
+      // decides it alike while nothing in front of the table and none of its deciding cells change.
+      if (QTextTable* Table = table_of_tables(Index + 1);
+          DecidedBreaks != nullptr && Table != nullptr && *Start == Index + 1 && IsAlone && !SentOn && !IsRespaced) {
+        const int At = Table->firstPosition();
+        std::erase_if(*DecidedBreaks, [At](const DecidedBreak& Break) { return Break.Table == At; });
+        DecidedBreaks->push_back({At, deciding_cells(*Table)});
+      }
     } else if (Ahead.empty()) {
       in_one_change([&](const PlacedRunner& Here) {
         break_at(printed(*Start), false, Here);

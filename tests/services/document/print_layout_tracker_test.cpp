@@ -1203,6 +1203,82 @@ TEST(PageRuleTracker, FuzzedEditsWriteNoPictureScaleAtWhichThePictureKeepsItsSiz
   }
 }
 
+// Whether a break stands before each table of the root frame that holds tables of its own, by the
+// table's first position: on the table, or after the block in front of it.
+std::map<int, bool> breaks_before_tables_of_tables(QTextDocument& Document) {
+  std::map<int, bool> Breaks;
+  for (QTextFrame* Frame : Document.rootFrame()->childFrames()) {
+    auto* Table = qobject_cast<QTextTable*>(Frame);
+    if (Table == nullptr || Table->childFrames().isEmpty()) continue;
+    const QTextBlock InFront = Document.findBlock(Table->firstPosition() - 1);
+    Breaks[Table->firstPosition()] = page_break_before(Table->frameFormat()) ||
+                                     (InFront.isValid() && page_break_after(InFront.blockFormat()));
+  }
+  return Breaks;
+}
+
+// A table holding tables of its own, which the prediction does not place, with the break in front
+// of it that keeps its first row of text whole: the pass after an edit in it takes that break away
+// and reads the layout, which sets it again, then the rows rule spaces the table's later rows, and
+// the pass goes on from the table again. Its first rows stand as they did, so the break is decided
+// as it was: it stays, where taking it away and setting it again would cost two layouts of the
+// whole table for nothing. The pages are those of a whole pass.
+TEST(PageRuleTracker, ABreakBeforeATableOfTablesIsTakenAwayAndSetAgainAtMostOnceAPass) {
+  namespace input = test::page_rule_input;
+  const struct {
+    const char* Name;
+    QByteArray Hex;
+  } Cases[] = {
+      {"sections with tables pasted into the cells of tables under a break of the writer's",
+       "4fc36c0563e363aac39cf8cab318885a0601c3690041450169eb04875a0485dd04976c05a7ff"},
+      {"sections with tables pasted into a banner's table and the table behind it",
+       "1bda7f0318e3082c116ef82907005eaf04857d0153540472f2001f84049a5209c420056ce3"},
+      {"sections with tables pasted into the cells of a long table, words typed into them",
+       "edebce07881f6843b863bd14b75cd66d378ffbd2070895a904b5e908d7db044bd7015d5e0777ae04ed7d0425c0"},
+      {"tables nested several deep in a long table, edits in their cells",
+       "8896290c03dd00a600f9d6dcd69710c110e0a17c105800665a8000b6033e070eb5c404b54c0eb5d7d6b5df04b5e518b5f304b5fc0465"
+       "68"},
+  };
+  for (const auto& C : Cases) {
+    const QByteArray Bytes = QByteArray::fromHex(C.Hex);
+    input::Bytes In(reinterpret_cast<const std::uint8_t*>(Bytes.constData()), std::size_t(Bytes.size()));
+    const input::Families& Names = input::OFFICE_FAMILIES;
+    const std::unique_ptr<input::Built> Made = input::read_proposal(In, Names);
+    QTextDocument& Document = *Made->Document;
+    // By table, how often a change of the pass set its break again after one took it away.
+    std::map<int, int> SetAgain;
+    std::map<int, bool> TakenAway;
+    int Most = 0;
+    const FormatChangeRunner Runner = [&](const std::function<void(QTextCursor&)>& Change) {
+      const std::map<int, bool> Before = breaks_before_tables_of_tables(Document);
+      {
+        QTextCursor Cursor(&Document);
+        const EditBlockGuard Guard(Cursor);
+        Change(Cursor);
+      }
+      for (const auto& [Table, IsBreak] : breaks_before_tables_of_tables(Document)) {
+        const auto Was = Before.find(Table);
+        if (Was == Before.end() || Was->second == IsBreak) continue;
+        if (!IsBreak) TakenAway[Table] = true;
+        if (IsBreak && TakenAway[Table]) Most = std::max(Most, ++SetAgain[Table]);
+      }
+    };
+    const auto each_pass = [&] {
+      SetAgain.clear();
+      TakenAway.clear();
+    };
+    input::lay_out_as_the_editor(*Made, Runner);
+    each_pass();
+    input::make_edits(*Made, In, Names, each_pass, Runner);
+    EXPECT_LE(Most, 1) << C.Name;
+    const QStringList AfterEdits = layout_state(Document);
+    clear_computed_layout(Document);
+    lay_out_pages(Document);
+    keep_table_rows_whole(Document);
+    EXPECT_EQ(AfterEdits, layout_state(Document)) << C.Name;
+  }
+}
+
 // Lead lines of text, a heading, a heading of a few lines, then a picture Height high at the end.
 void write_headings_over_a_picture(QTextDocument& Document, int Lead, int Height) {
   QTextCursor Cursor = start_document(Document);
