@@ -16,6 +16,7 @@
 //           removed, joined or split, a section inserted or removed, a picture resized, a break of
 //           the writer's set or taken away), where by blocks, detail.
 
+#include <QByteArray>
 #include <QFont>
 #include <QImage>
 #include <QString>
@@ -323,6 +324,17 @@ inline void make_edits(Built& Made, Bytes& In, const Families& Names, const std:
     lay_out_as_the_editor(Made, Run);
     if (After) After();
   }
+}
+
+// The proposal a fuzz input given as hex digits builds, laid out as the editor lays it out, with
+// the input's edits made and laid out after each.
+inline std::unique_ptr<Built> edited_proposal(const QByteArray& Hex, const Families& Names) {
+  const QByteArray Data = QByteArray::fromHex(Hex);
+  Bytes In(reinterpret_cast<const std::uint8_t*>(Data.constData()), std::size_t(Data.size()));
+  std::unique_ptr<Built> Made = read_proposal(In, Names);
+  lay_out_as_the_editor(*Made);
+  make_edits(*Made, In, Names);
+  return Made;
 }
 
 }  // namespace qz::test::page_rule_input

@@ -1664,12 +1664,8 @@ TEST(PageRuleTracker, HeadingsOverATableSpacedWithoutTheirBreakKeepItInAWholePas
        "Table 4: "},
   };
   for (const Case& C : Cases) {
-    const QByteArray Data = QByteArray::fromHex(C.Input);
-    test::page_rule_input::Bytes In(reinterpret_cast<const std::uint8_t*>(Data.constData()), std::size_t(Data.size()));
-    const test::page_rule_input::Families& Office = test::page_rule_input::OFFICE_FAMILIES;
-    const std::unique_ptr<test::page_rule_input::Built> Made = test::page_rule_input::read_proposal(In, Office);
-    test::page_rule_input::lay_out_as_the_editor(*Made);
-    test::page_rule_input::make_edits(*Made, In, Office);
+    const std::unique_ptr<test::page_rule_input::Built> Made =
+        test::page_rule_input::edited_proposal(C.Input, test::page_rule_input::OFFICE_FAMILIES);
     QTextDocument& Document = *Made->Document;
     clear_computed_layout(Document);
     lay_out_pages(Document);
@@ -2027,13 +2023,9 @@ TEST(PageRuleTracker, AParagraphAddedAtTheEndOfATitleSentOnWithItsTableLeavesThe
 // the walk after the edits does, and both roads leave the table where it stands, its first row on
 // the page it starts on.
 TEST(PageRuleTracker, ALongTableBroughtUpByTheSpacesInFrontIsReadWithoutTheSpacesOfItsFirstRow) {
-  const QByteArray Bytes = QByteArray::fromHex(
-      "eca44412c7b90853b8a20a6ca3aa4861f73a606878cc48125341083b6ab0ce1a9c08e2bf1f776823d86801009ea5075010");
-  test::page_rule_input::Bytes In(reinterpret_cast<const std::uint8_t*>(Bytes.constData()), std::size_t(Bytes.size()));
-  const test::page_rule_input::Families& Office = test::page_rule_input::OFFICE_FAMILIES;
-  const std::unique_ptr<test::page_rule_input::Built> Made = test::page_rule_input::read_proposal(In, Office);
-  test::page_rule_input::lay_out_as_the_editor(*Made);
-  test::page_rule_input::make_edits(*Made, In, Office);
+  const std::unique_ptr<test::page_rule_input::Built> Made = test::page_rule_input::edited_proposal(
+      "eca44412c7b90853b8a20a6ca3aa4861f73a606878cc48125341083b6ab0ce1a9c08e2bf1f776823d86801009ea5075010",
+      test::page_rule_input::OFFICE_FAMILIES);
   QTextDocument& Document = *Made->Document;
   const QStringList AfterEdits = test::page_rule_state(Document);
   clear_computed_layout(Document);
@@ -2084,13 +2076,8 @@ TEST(PageRules, AWholePassTriesNoSecondPictureScaleThatGivesThePictureTheSizeItH
        "a12cd5f8d1271e4e59af9024fe93f933360bc8261106933527d5880f05031916060132074b7703382f0621c500c7ec"},
   };
   for (const auto& C : Cases) {
-    const QByteArray Bytes = QByteArray::fromHex(C.Hex);
-    input::Bytes In(reinterpret_cast<const std::uint8_t*>(Bytes.constData()), std::size_t(Bytes.size()));
-    const input::Families& Names = input::OFFICE_FAMILIES;
-    const std::unique_ptr<input::Built> Made = input::read_proposal(In, Names);
+    const std::unique_ptr<input::Built> Made = input::edited_proposal(C.Hex, input::OFFICE_FAMILIES);
     QTextDocument& Document = *Made->Document;
-    input::lay_out_as_the_editor(*Made);
-    input::make_edits(*Made, In, Names);
     const QStringList AfterEdits = layout_state(Document);
     clear_computed_layout(Document);
     int SameSizes = 0;
@@ -2129,13 +2116,8 @@ TEST(PageRules, AStretchMovedByWholePagesOnPagesTheLayoutCutsIsNotDecidedAgain) 
        3},
   };
   for (const auto& C : Cases) {
-    const QByteArray Bytes = QByteArray::fromHex(C.Hex);
-    input::Bytes In(reinterpret_cast<const std::uint8_t*>(Bytes.constData()), std::size_t(Bytes.size()));
-    const input::Families& Names = input::OFFICE_FAMILIES;
-    const std::unique_ptr<input::Built> Made = input::read_proposal(In, Names);
+    const std::unique_ptr<input::Built> Made = input::edited_proposal(C.Hex, input::OFFICE_FAMILIES);
     QTextDocument& Document = *Made->Document;
-    input::lay_out_as_the_editor(*Made);
-    input::make_edits(*Made, In, Names);
     const QStringList AfterEdits = layout_state(Document);
     const double Units = Document.pageSize().height() * 64;
     ASSERT_GE(Units - std::floor(Units), 0.5) << C.Name << ": a page height that rounds up to the next 64th";
