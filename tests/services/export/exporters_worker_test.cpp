@@ -9,10 +9,12 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFontDatabase>
 #include <QImage>
 #include <QObject>
 #include <QUrl>
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -222,6 +224,41 @@ TEST_F(ExportersOnAWorkerTest, EveryFormatWritesOnAWorkerTheFileItWritesOnTheInt
                     << There[I].left(300).toStdString();
       break;
     }
+  }
+}
+
+// The Markdown writer reads the font of every format it writes; a format that sets nothing of its
+// font reads the application's, whose font data the interface thread holds. Once the fonts change
+// (an import adds the fonts it brings), the interface thread's cache no longer holds that data's
+// engines: read on a worker, they were dropped and their faces freed there, under the interface
+// thread, whose next layout in that face read freed memory. Exports on the interface thread and
+// on a worker between changes of the fonts leave every thread's fonts whole.
+TEST_F(ExportersOnAWorkerTest, AnExportOnAWorkerAfterTheFontsChangedLeavesTheInterfaceThreadsFontsWhole) {
+  QImage Chart(40, 30, QImage::Format_RGB32);
+  Chart.fill(Qt::darkCyan);
+  const QString PicturePath = path(QStringLiteral("chart.png"));
+  ASSERT_TRUE(Chart.save(PicturePath));
+  const Proposal Record = every_piece_proposal(PicturePath, 20U);
+  Proposal Plain;
+  for (int P = 0; P < 200; ++P)
+    Plain.ContentHtml += QStringLiteral("<p>Paragraph %1 of a long proposal about safe water.</p>").arg(P);
+  const auto write_each = [&](std::initializer_list<const char*> Keys, const Proposal& Of, const QString& Folder,
+                              bool OnAWorker) {
+    for (const char* Key : Keys) {
+      const QString Format = QString::fromLatin1(Key);
+      ASSERT_EQ(write(Format, Of, Folder, QStringLiteral("p.") + Format, OnAWorker), QString()) << Key;
+    }
+  };
+  QFontDatabase::removeAllApplicationFonts();
+  write_each({"txt", "html", "md"}, Record, QStringLiteral("first"), false);
+  QFontDatabase::removeAllApplicationFonts();
+  ASSERT_FALSE(test::register_dejavu_fonts().isEmpty());
+  write_each({"txt", "html", "md", "json", "pdf"}, Plain, QStringLiteral("second"), false);
+  QFontDatabase::removeAllApplicationFonts();
+  ASSERT_FALSE(test::register_dejavu_fonts().isEmpty());
+  for (const char* Key : {"txt", "html", "md", "docx"}) {
+    write_each({Key}, Record, QStringLiteral("here"), false);
+    write_each({Key}, Record, QStringLiteral("worker"), true);
   }
 }
 
