@@ -100,6 +100,8 @@ int give_header_rows_ahead(const std::vector<RootItem>& Items, const FormatChang
 // counts whole in each row it spans: the layout moves its lines across a page's foot as it moves
 // a tall cell's, and the rows rule leaves the rows it spans as they stand.
 double row_text_height(const QTextTable& Table, int Row);
+// A cell's top padding (in the formats' units): its own, or the table's.
+double top_padding(const QTextTableCellFormat& Format, const QTextTableFormat& TableFormat);
 
 // Where the part of Table ends that stays on one page: its last row when the whole table fits
 // in a page's TextHeight, otherwise the row after its header row, repeated or not (a first row of

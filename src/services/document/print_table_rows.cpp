@@ -537,7 +537,7 @@ std::vector<std::optional<double>> lifts_of_row(const QTextDocument& Document, c
     for (QTextFrame::iterator It = Cell->begin(); !It.atEnd() && !HoldsTable; ++It) HoldsTable = It.currentFrame() != nullptr;
     CellEnd End{Column, page_index_at(Top, PageHeight) == page_index_at(LastTop, PageHeight), HoldsTable, Own, 0,
                 LastTop + LastLine.height() + Own * Scale};
-    End.Top = Format.hasProperty(QTextFormat::TableCellTopPadding) ? Format.topPadding() : TableFormat.cellPadding();
+    End.Top = top_padding(Format, TableFormat);
     IsCrossing = IsCrossing || !End.IsOnOnePage;
     RowEnd = std::max(RowEnd, End.End);
     Cells.push_back(End);

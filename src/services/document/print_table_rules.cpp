@@ -198,7 +198,7 @@ double table_height(const QTextTable& Table) {
       const QTextTableCell Cell = Table.cellAt(Row, Column);
       if (!Cell.isValid() || Cell.column() != Column || Cell.row() + Cell.rowSpan() - 1 != Row) continue;
       const QTextTableCellFormat Own = Cell.format().toTableCellFormat();
-      const double Top = Own.hasProperty(QTextFormat::TableCellTopPadding) ? Own.topPadding() : Format.cellPadding();
+      const double Top = top_padding(Own, Format);
       const double Bottom =
           Own.hasProperty(QTextFormat::TableCellBottomPadding) ? Own.bottomPadding() : Format.cellPadding();
       const double Around = (Top + Bottom) * Scale + 2 * Border;
@@ -281,6 +281,10 @@ double lines_height(QTextFrame::iterator It) {
 }
 
 }  // namespace
+
+double top_padding(const QTextTableCellFormat& Format, const QTextTableFormat& TableFormat) {
+  return Format.hasProperty(QTextFormat::TableCellTopPadding) ? Format.topPadding() : TableFormat.cellPadding();
+}
 
 double row_text_height(const QTextTable& Table, int Row) {
   double Tallest = 0;
