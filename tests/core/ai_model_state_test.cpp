@@ -23,6 +23,11 @@ TEST(AiModelStateTest, NineStatesAndTheReadinessCheckWithAndWithoutTheServerProg
   QTemporaryDir Bin;
   test::ScopedEnv Env;
   Env.set("PATH", Bin.path().toStdString() + ":/usr/bin:/bin");
+  // The server settings are the whole process's: the tests after this one read the defaults,
+  // however it ends.
+  struct DefaultServerSettingsAfter {
+    ~DefaultServerSettingsAfter() { ai_model_manager::set_server_settings({}); }
+  } const Restored;
   ai_model_manager::set_server_settings({QStringLiteral("http://127.0.0.1:") + QString::number(test::refused_port()),
                                          0.3, 0.05, 1});
   // A manager of its own: the shared one lives for the whole process and an earlier test may have

@@ -3,7 +3,16 @@
 // children with QProcess; then it and a new thread write one value with nothing ordering the two
 // writes. The sanitizer must report that race: a thread that started children is still checked,
 // and the runtime lived through the threads made meanwhile. Exit status 0 when nothing was
-// reported (always, without the sanitizer), 2 when a child did not run.
+// reported (always, without the sanitizer), 2 when a child or the racing thread did not run.
+//
+// The two writes are made one after the other in time, never at once. The sanitizer checks an
+// access by reading the value's shadow word and then storing the access in it: two writes within
+// that moment can each find the word empty, and the later store then hides the race. On a busy
+// machine that moment can be long (the thread is put off in it, or its store has to fault in the
+// shadow's page). So the racing thread writes first and says so through a relaxed atomic flag,
+// which orders nothing for the sanitizer; the main thread writes once it sees the flag, while the
+// racing thread, still running, waits for its word, so that the history of its write is at hand
+// for the report.
 #include "core/guarded.h"
 
 #include <QCoreApplication>
@@ -11,12 +20,25 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
 
 constexpr int CHILDREN = 20;
+constexpr auto LONGEST_WAIT = std::chrono::seconds(20);
 int Shared = 0;
+
+// Polls Flag, a moment apart (a loop of loads would fill the thread's history that the report
+// reads), until it is set or the longest wait has passed; whether it was set.
+bool wait_for(const std::atomic<bool>& Flag) {
+  const auto Deadline = std::chrono::steady_clock::now() + LONGEST_WAIT;
+  while (!Flag.load(std::memory_order_relaxed)) {
+    if (std::chrono::steady_clock::now() > Deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -44,9 +66,21 @@ int main(int argc, char** argv) {
   Churn.join();
   if (!HasEveryChildRun) return 2;
 
-  std::thread Racer([] { qz::guarded(QStringLiteral("racing thread"), [] { write_shared_unordered(1); }); });
-  write_shared_unordered(2);
+  // Relaxed: each flag tells when a write was made, and orders neither write before the other.
+  std::atomic<bool> HasRacerWritten{false};
+  std::atomic<bool> HasMainWritten{false};
+  std::thread Racer([&] {
+    qz::guarded(QStringLiteral("racing thread"), [&] {
+      write_shared_unordered(1);
+      HasRacerWritten.store(true, std::memory_order_relaxed);
+      wait_for(HasMainWritten);
+    });
+  });
+  const bool HasRacerRun = wait_for(HasRacerWritten);
+  if (HasRacerRun) write_shared_unordered(2);
+  HasMainWritten.store(true, std::memory_order_relaxed);
   Racer.join();
+  if (!HasRacerRun) return 2;
   // Read, so neither write is left out.
   return Shared == 1 || Shared == 2 ? 0 : 2;
 }

@@ -24,7 +24,7 @@ TEST(SanitizerChildStartTest, ThreadThatStartedChildrenIsStillChecked) {
   EXPECT_FALSE(Errors.contains(QStringLiteral("CHECK failed"))) << Shown;
   EXPECT_FALSE(Errors.contains(QStringLiteral("DEADLYSIGNAL"))) << Shown;
   ASSERT_EQ(Probe.exitStatus(), QProcess::NormalExit) << Shown;
-  EXPECT_NE(Probe.exitCode(), 2) << "a child did not run";
+  EXPECT_NE(Probe.exitCode(), 2) << "a child or the racing thread did not run";
   EXPECT_TRUE(Errors.contains(QStringLiteral("WARNING: ThreadSanitizer: data race"))) << Shown;
   EXPECT_TRUE(Errors.contains(QStringLiteral("write_shared_unordered"))) << Shown;
   EXPECT_NE(Probe.exitCode(), 0) << Shown;

@@ -72,14 +72,14 @@ OpenProposal::OpenProposal(Stores Given, QObject* Parent)
   // The saves of the timers write on a worker: a disk that other programs keep busy must not
   // freeze the window while a batch writes or the writer types. A failure is said by SaveFailed;
   // the next tick tries again.
-  auto TimedSave = [this] { queue_background_save(); };
+  auto TimedSave = [this] { queue_timed_save(); };
   qz::connect(save_timer_, &QTimer::timeout, this, TimedSave);
   forced_save_timer_ = new QTimer(this);
   // The forced save stores what is not stored yet: with nothing changed it writes nothing, so a
   // proposal that is only read (in a data folder that takes no change, say) never fails a save.
   qz::connect(forced_save_timer_, &QTimer::timeout, this, [this] {
     if (has_unsaved_changes()) {
-      queue_background_save();
+      queue_timed_save();
     } else if (is_save_failing_) {
       // A failure with nothing left to store is over: the banner and the status say what waits.
       is_save_failing_ = false;

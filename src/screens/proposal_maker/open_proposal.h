@@ -437,6 +437,12 @@ class OpenProposal : public QObject {
   void say_restore_ended(const BackgroundRestore& Restore, const BackgroundSaveResult& Ended);
   // After a background save: the next version that waits, else the save that waits, if any.
   void start_what_waits();
+  // The save of a timer (the pause of typing, the forced save): queued as a background save,
+  // except while one writes that carries every change made so far.
+  void queue_timed_save();
+  // Something is to be stored that the running background save does not carry: a change of the
+  // record or its text, the plan or the budget since it took its copies, or a version not kept.
+  bool has_changes_since_running_save() const;
   // Takes in the result of a background save that has ended but was not handed over yet.
   void take_ended_background_save();
   // Ends the running background save's wait for a held database, if it waits, and takes its

@@ -120,6 +120,23 @@ void OpenProposal::queue_background_save() {
   if (!background_save_) start_what_waits();
 }
 
+void OpenProposal::queue_timed_save() {
+  // While a save writes, a timer's save follows it only for what that save does not carry: on a
+  // slow disk every tick would otherwise write the same row once more after it. One save queued
+  // already is the one that follows.
+  const bool IsSaveWriting = background_save_ != nullptr && !background_save_->has_ended();
+  if (IsSaveWriting && !has_changes_since_running_save()) return;
+  queue_background_save();
+}
+
+bool OpenProposal::has_changes_since_running_save() const {
+  // A plan or budget change the running save took its copy of is written by it; a version it
+  // could not keep before waits for the next save.
+  return change_count_ != running_change_count_ ||
+         (is_plan_row_behind_ && plan_change_count_ != running_plan_change_count_) ||
+         (is_budget_row_behind_ && running_budget_change_count_ != budget_change_count_) || !unkept_versions_.empty();
+}
+
 void OpenProposal::create_version_in_background(const QString& Label, const QString& Trigger) {
   if (!record_) return;
   if (!record_->Id) {

@@ -790,6 +790,69 @@ TEST_F(OpenProposalTest, EveryInterfaceThreadWriteWaitsOnlyAMomentForAHeldDataba
   }
 }
 
+// A save that writes slowly (here, on a database another program holds for a moment) is followed
+// by at most one more save from the timers, and by none when nothing changed since it began: the
+// forced save's ticks and the pause save of the text it writes add no write of the same row.
+// A change made while it writes is stored by the one save that follows.
+TEST_F(OpenProposalTest, ATimersSaveWhileASaveWritesFollowsItOnlyWithAChangeMadeSince) {
+  struct Case {
+    const char* Name;
+    // The pause save of the text the save writes falls due while it writes.
+    bool IsPauseDue;
+    // Typed while the save writes.
+    QString Typed;
+    int Saves;
+  };
+  const std::vector<Case> Cases = {
+      {"the forced save's ticks", false, QString(), 1},
+      {"the pause save of the text it writes", true, QString(), 1},
+      {"a change typed meanwhile", false, QStringLiteral(" three"), 2},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    OpenProposal Open(stores());
+    QTextDocument Document;
+    const std::int64_t Id = open_stored(Open, Document, QStringLiteral("<p>First</p>"));
+    QTimer* Forced = test::forced_save_timer(Open);
+    ASSERT_NE(Forced, nullptr);
+    int Ticks = 0;
+    qz::connect(Forced, &QTimer::timeout, &Open, [&] { ++Ticks; });
+    type(Open, Document, QStringLiteral(" two"));
+    if (!C.IsPauseDue) Open.cancel_pending_save();
+    // Each save writes the record's row in a transaction of its own.
+    const test::StatementLog Writes(QStringList{QStringLiteral("BEGIN IMMEDIATE"), QStringLiteral("UPDATE proposals")});
+    const auto Count = [&Writes](const QString& Prefix) {
+      const std::vector<test::StatementLog::Entry> Written = Writes.entries();
+      return std::count_if(Written.begin(), Written.end(),
+                           [&Prefix](const test::StatementLog::Entry& E) { return E.Sql.startsWith(Prefix); });
+    };
+    {
+      HeldDatabase Other(Store.DbPath);
+      Open.queue_background_save();
+      ASSERT_TRUE(test::poll_until([&] { return !Writes.entries().empty(); })) << "the save waits for the file";
+      if (!C.Typed.isEmpty()) {
+        type(Open, Document, C.Typed);
+        Open.cancel_pending_save();
+      }
+      if (C.IsPauseDue) {
+        QTimer* Pause = test::pause_save_timer(Open);
+        ASSERT_TRUE(Pause->isActive());
+        Pause->start(20);
+        ASSERT_TRUE(test::poll_until([&] { return !Pause->isActive(); })) << "the pause save falls due";
+      }
+      Forced->setInterval(20);
+      ASSERT_TRUE(test::poll_until([&] { return Ticks >= 3; })) << "the forced save ticks while the save writes";
+      Forced->setInterval(proposal_maker_screen::FORCED_AUTOSAVE_INTERVAL_MS);
+      EXPECT_EQ(Count(QStringLiteral("UPDATE proposals")), 0) << "the save still waits for the file";
+    }
+    ASSERT_TRUE(test::saves_settle(Open));
+    EXPECT_FALSE(Open.is_save_failing());
+    EXPECT_FALSE(Open.has_unsaved_changes());
+    EXPECT_EQ(Count(QStringLiteral("BEGIN IMMEDIATE")), C.Saves);
+    EXPECT_EQ(stored_text(Id), QStringLiteral("First two") + C.Typed);
+  }
+}
+
 // A restore that a held database refuses fails as a restore: with nothing else waiting no save
 // is said as failing, so no banner stays once the hold ends; with text waiting, that text is
 // said as failing and the retries store it once the hold ends.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractTextDocumentLayout>
+#include <QFont>
 #include <QImage>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -96,6 +97,11 @@ TEST(FitPicturesToTextWidth, BoundsThePictureByItsColumnKeepingItsShape) {
 // each ("width x height"), in the order they stand.
 std::vector<std::string> fitted_sizes(const QString& Html, const QImage& Image) {
   QTextDocument Document;
+  // A font of its own, as every document laid out on a worker has (the print copy its theme's,
+  // a reading copy the editor's): text that names no font would otherwise be laid out in the
+  // application font, whose font data the interface thread holds, and a worker's layout in it
+  // after the fonts changed frees that thread's engines under it.
+  Document.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 11));
   Document.setDocumentMargin(0);
   Document.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("photo.png")), Image);
   Document.setHtml(Html);
