@@ -267,13 +267,15 @@ struct PageRulePass {
     if (is_table(At)) return page_index_at(Prediction.kept_end(Item), PageHeight);
     return At.Frame != nullptr ? page_of(At) : page_index_at(first_line_top(Document, At.Block), PageHeight);
   }
-  // The page on which Item's last line stands.
+  // The page on which Item's last line ends: a line taller than a page's text (a picture) runs on
+  // past the foot of the page it starts on, and what follows it stands under it on the next page.
   int last_line_page(const RootItem& Item) {
     if (Item.Frame != nullptr) return page_index_at(Layout->frameBoundingRect(Item.Frame).bottom() - 1, PageHeight);
     const QTextLayout* Lines = Item.Block.layout();
     const double Top = Layout->blockBoundingRect(Item.Block).top();
-    return page_index_at(Lines != nullptr && Lines->lineCount() > 0 ? Top + Lines->lineAt(Lines->lineCount() - 1).y() : Top,
-                         PageHeight);
+    if (Lines == nullptr || Lines->lineCount() == 0) return page_index_at(Top, PageHeight);
+    const QTextLine Last = Lines->lineAt(Lines->lineCount() - 1);
+    return page_index_at(Top + Last.y() + std::max(Last.height() - 1, 0.0), PageHeight);
   }
   const RootItem& printed(std::size_t Index) { return Items[Printed[Index]]; }
   // The earlier marks, from NextEarlier on, that change the layout of Item or of anything in

@@ -1980,6 +1980,75 @@ TEST(PageRules, ADocumentLaidOutWholeBehindAPictureTallerThanAPageIsLaidOutAgain
 }
 
 
+// A long table right behind a picture taller than a page's text, whose line runs on into the next
+// page and leaves less room there than the table's first row needs, a row that fits on a page.
+// That line starts on the page before, yet the table does not open its page: the line's foot
+// stands above it. Only a break before the table moves its first row on whole, over the whole
+// document as after an edit in front of the picture.
+TEST(PageRules, ALongTableBehindAPictureTallerThanAPageKeepsItsFirstRowOnOnePage) {
+  QTextDocument Document;
+  QTextCursor Cursor = start_document(Document);
+  Document.setPageSize(QSizeF(400, PAGE_HEIGHT));
+  Cursor.insertBlock();
+  QTextImageFormat Picture;
+  Picture.setName(QStringLiteral("chart.png"));
+  Picture.setWidth(120);
+  Picture.setHeight(PAGE_HEIGHT + 200);
+  Cursor.insertImage(Picture);
+  QTextTable* Table = Cursor.insertTable(8, 2);
+  for (int Row = 0; Row < Table->rows(); ++Row) {
+    QTextCursor Cell = Table->cellAt(Row, 0).firstCursorPosition();
+    for (int Line = 0; Line < (Row == 0 ? 10 : Row == 1 ? 14 : 4); ++Line) {
+      if (Line > 0) Cell.insertBlock();
+      Cell.insertText(QStringLiteral("Activity %1, step %2").arg(Row + 1).arg(Line + 1));
+    }
+  }
+  QAbstractTextDocumentLayout* Layout = Document.documentLayout();
+  const QTextBlock PictureLine = Document.findBlock(Table->firstPosition() - 1);
+  // Where the first row's lines stand, and the foot of the picture's line.
+  const auto first_row_pages = [&] {
+    int First = INT_MAX;
+    int Last = INT_MIN;
+    for (int Column = 0; Column < Table->columns(); ++Column)
+      for (auto It = Table->cellAt(0, Column).begin(); !It.atEnd(); ++It) {
+        const QRectF Box = Layout->blockBoundingRect(It.currentBlock());
+        if (Box.height() <= 0) continue;
+        First = std::min(First, page_index_at(Box.top(), PAGE_HEIGHT));
+        Last = std::max(Last, page_index_at(Box.bottom() - 1, PAGE_HEIGHT));
+      }
+    return std::pair(First, Last);
+  };
+  const double PictureFoot = Layout->blockBoundingRect(PictureLine).bottom();
+  ASSERT_EQ(page_index_at(PictureFoot - 1, PAGE_HEIGHT), 1) << "the picture's line runs on into the second page";
+  ASSERT_GT(Layout->frameBoundingRect(Table).height(), PAGE_HEIGHT) << "a long table";
+  const auto [SplitFrom, SplitTo] = first_row_pages();
+  ASSERT_EQ(SplitFrom, 1);
+  ASSERT_EQ(SplitTo, 2) << "the page's foot splits the first row as the layout stands";
+  const auto expect_first_row_whole = [&](const char* Road) {
+    const auto [First, Last] = first_row_pages();
+    EXPECT_EQ(First, Last) << Road << ": the first row prints on one page";
+    EXPECT_EQ(First, 2) << Road;
+    EXPECT_EQ(test::describe(test::split_rows(Document)), "") << Road;
+  };
+  lay_out_pages(Document);
+  keep_table_rows_whole(Document);
+  expect_first_row_whole("a pass over the whole document");
+  // A word typed in front of the picture, the pages laid out from there as the editor lays them.
+  clear_computed_layout(Document);
+  PageRuleTracker Tracker;
+  Tracker.lay_out_pages(Document);
+  QTextCursor Typed(Document.begin());
+  Typed.movePosition(QTextCursor::EndOfBlock);
+  Typed.insertText(QStringLiteral(" typed"));
+  Tracker.lay_out_pages(Document);
+  expect_first_row_whole("after a word typed in front of the picture");
+  const QStringList AfterEdit = test::page_rule_state(Document);
+  clear_computed_layout(Document);
+  lay_out_pages(Document);
+  keep_table_rows_whole(Document);
+  EXPECT_EQ(AfterEdit, test::page_rule_state(Document)) << "the pages of a whole pass";
+}
+
 // A paragraph added at the end of a table's title that the earlier pass sent on with its table:
 // the new paragraph takes over the title's break, the pass's own. Where the title and the
 // paragraph fit above the page's foot and the table does not, a whole pass keeps the title with
