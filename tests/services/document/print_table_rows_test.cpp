@@ -977,8 +977,11 @@ TEST_F(TableRowsKeptWhole, ATableTheLayoutSendsOnIsNotBroughtBackPastAPagesFootB
 // tall row with it, and that row starts a page whole. Where the layout sends the table on itself,
 // the space the short cells hold there does not bring them back to the foot of the page in front,
 // past which their lines would run and be cut off in print; and a cell that holds a table holds no
-// space, which would send its table on apart from its text. The editor's rules after an edit in
-// front of the table end with the pages of a whole pass.
+// space, which would send its table on apart from its text. Behind one or two plain rows, the row
+// in front of the tall row gets the space that starts it on a page, where the layout cuts one of
+// its short cells, moves it on or sends the whole row on: the short cells then stand whole on the
+// page the row starts, and hold the space of the row after it there. The editor's rules after an
+// edit in front of the table end with the pages of a whole pass.
 TEST_F(TableRowsKeptWhole, ATallRowAtATablesHeadLeavesNoLinePastAPagesFootAndNoRowThatFitsCut) {
   const QString Body = rows_under_a_first_row_taller_than_a_page();
   QString Steps = QStringLiteral("<table border='1'>");
@@ -987,6 +990,16 @@ TEST_F(TableRowsKeptWhole, ATallRowAtATablesHeadLeavesNoLinePastAPagesFootAndNoR
   QString StepsBody = Body;
   StepsBody.replace(QStringLiteral("<td>Activity 0</td>"), QStringLiteral("<td>Activity 0%1</td>").arg(Steps));
   const QString HeaderOfTh = QStringLiteral("<thead><tr><th>Activity</th><th>Means</th><th>Cost</th></tr></thead>");
+  // Plain rows of a line or two in front of the row taller than a page.
+  const auto PlainRows = [](int Count) {
+    QString Rows;
+    for (int Row = 0; Row < Count; ++Row)
+      Rows += QStringLiteral("<tr><td>Task %1</td><td>%2</td><td>%3</td></tr>")
+                  .arg(Row)
+                  .arg(shapes::prose(20 + Row, 4 + Row * 6))
+                  .arg(100 + Row);
+    return Rows;
+  };
   struct Case {
     const char* Name;
     QString Head;
@@ -1004,6 +1017,10 @@ TEST_F(TableRowsKeptWhole, ATallRowAtATablesHeadLeavesNoLinePastAPagesFootAndNoR
       {"no header row", QString(), Body, 0},
       {"a header row, a short cell holding a table", HeaderOfTh, StepsBody, 1},
       {"no header row, a short cell holding a table", QString(), StepsBody, 0},
+      {"one plain row in front", QString(), PlainRows(1) + Body, 1},
+      {"two plain rows in front", QString(), PlainRows(2) + Body, 2},
+      {"a header row, one plain row in front", HeaderOfTh, PlainRows(1) + Body, 2},
+      {"a header row, two plain rows in front", HeaderOfTh, PlainRows(2) + Body, 3},
   };
   int CutBefore = 0;
   for (const Case& C : Cases) {
