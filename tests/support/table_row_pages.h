@@ -38,6 +38,9 @@ inline std::vector<std::vector<double>> unpaged_row_heights(const QTextDocument&
   const std::unique_ptr<QTextDocument> Copy(Document.clone());
   Copy->setPageSize(QSizeF(Document.pageSize().width(), 1e7));
   QAbstractTextDocumentLayout* Layout = Copy->documentLayout();
+  // The layout lays a long text out lazily, a stretch at a time: the lines of the rows further in
+  // are there only once it has laid out all of it.
+  Copy->pageCount();
   std::vector<std::vector<double>> Heights;
   for (QTextFrame::iterator Root = Copy->rootFrame()->begin(); !Root.atEnd(); ++Root) {
     const auto* Table = qobject_cast<const QTextTable*>(Root.currentFrame());

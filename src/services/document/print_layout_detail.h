@@ -17,6 +17,7 @@
 
 class QTextFrame;
 class QTextTable;
+class QTextTableCell;
 
 // What the source files of the page-layout module share behind its public header: the root
 // frame's items and the marks the page rules set on them, the table rules and the picture rule
@@ -100,6 +101,9 @@ int give_header_rows_ahead(const std::vector<RootItem>& Items, const FormatChang
 // counts whole in each row it spans: the layout moves its lines across a page's foot as it moves
 // a tall cell's, and the rows rule leaves the rows it spans as they stand.
 double row_text_height(const QTextTable& Table, int Row);
+// The height of the lines of a table's cell as the layout stacks them, as row_text_height counts
+// them for the cell's row.
+double cell_text_height(const QTextTableCell& Cell);
 // A cell's top padding (in the formats' units): its own, or the table's.
 double top_padding(const QTextTableCellFormat& Format, const QTextTableFormat& TableFormat);
 

@@ -142,6 +142,40 @@ std::optional<int> first_split_row(const QTextDocument& Document, const QTextTab
   return std::nullopt;
 }
 
+// Whether Row, taller than a page under the header rows (Header high), has a cell that fits on a
+// page under them but that the layout does not have whole on the page the row starts on (the
+// page's foot cuts it, or the layout moved its lines on to the next page), or whether the layout
+// sent the row on whole, away from the row in front. Cut, a cell cannot hold the space that
+// starts the row after it on a page whole (lifts_of_row); moved or sent on, the space it would
+// hold brings its lines back to where the row would start, past that page's foot, where they
+// would be cut off in print. Only a space in front of Row, which starts Row on a page, brings
+// such a cell whole on to the row's first page.
+bool leaves_a_cell_that_fits_off_its_page(const QTextDocument& Document, const QTextTable& Table, int Row,
+                                          double PageHeight, double TextHeight, double Header, double Scale) {
+  if (Header + row_height(Table, Row, Scale) <= TextHeight) return false;
+  const RowLines Lines = row_lines(Document, Table, Row);
+  const RowLines InFront = row_lines(Document, Table, Row - 1);
+  if (!Lines.has_lines() || !InFront.has_lines()) return false;
+  const int RowPage = page_index_at(Lines.FirstTop, PageHeight);
+  // Sent on whole by the layout, for none of its cells' first lines fits above the page's foot:
+  // the spaces of its cells that fit on a page would bring it back to that foot (the layout moves
+  // no cell taller than a page on), past which their lines would run.
+  if (RowPage > page_index_at(InFront.LastTop, PageHeight)) return true;
+  const QTextTableFormat Format = Table.format();
+  const double Around = (2 * Format.cellPadding() + 2 * Format.border() + Format.cellSpacing()) * Scale;
+  for (int Column = 0; Column < Table.columns(); ++Column) {
+    const std::optional<QTextTableCell> Cell = own_cell(Table, Row, Column);
+    if (!Cell || Header + cell_text_height(*Cell) + Around > TextHeight) continue;
+    bool IsOff = false;
+    each_own_block(Document, *Cell, [&](const QTextLayout& Lines, double Top) {
+      IsOff = IsOff || page_index_at(Top + Lines.lineAt(0).y(), PageHeight) != RowPage ||
+              page_index_at(Top + Lines.lineAt(Lines.lineCount() - 1).y(), PageHeight) != RowPage;
+    });
+    if (IsOff) return true;
+  }
+  return false;
+}
+
 // The space Row holds now (in the formats' units), 0 when none.
 double space_of_row(const QTextTable& Table, int Row) {
   for (int Column = 0; Column < Table.columns(); ++Column) {
@@ -744,6 +778,9 @@ struct TableSpacing {
   // plan read it, and the row planned a second time, if one was.
   std::optional<LayoutUnits> InFrontTop;
   int PlannedAgain = -1;
+  // The row taller than a page that a plan started on a page (leaves_a_cell_that_fits_off_its_page),
+  // if one did.
+  int StartedOnAPage = -1;
   int Rounds = 0;
   bool IsKeyed = false;
   // The key the table held before the rule, empty for a table without spaces.
@@ -795,6 +832,7 @@ void step(const RowRule& Rule, TableSpacing& Spacing, std::vector<std::function<
       Spacing.Split = split_from(0);
       Spacing.Rounds = 0;
       Spacing.PlannedAgain = -1;
+      Spacing.StartedOnAPage = -1;
       Spacing.IsKeyed = false;
       Spacing.IsBroughtBack = false;
       if (!WasSpaced && !Spacing.Split) {
@@ -841,9 +879,38 @@ void step(const RowRule& Rule, TableSpacing& Spacing, std::vector<std::function<
     Spacing.Next = TableSpacing::Step::Done;
     return;
   }
-  const int Row = *Spacing.Split;
+  int Row = *Spacing.Split;
   Spacing.PlannedPage = table_page(Rule.Document, Table, Rule.PageHeight);
+  // A row in front taller than a page, a cell of which that fits on a page the layout does not have
+  // whole on the row's first page, with a row in front of it that is not a header row: that row
+  // gets the space that starts the tall row on a page, once, and the row the foot cuts is planned
+  // from where the layout then has it. Its row in front then holds its space in that cell, whole
+  // on the page it starts.
+  const int HeaderRows = std::clamp(Table.format().headerRowCount(), 0, Table.rows());
+  double Header = 0;
+  for (int Above = 0; Above < HeaderRows; ++Above) Header += row_height(Table, Above, Rule.Scale);
+  const bool StartsTallRow = Row - 1 > HeaderRows && Spacing.StartedOnAPage != Row - 1 &&
+                             is_row_of_its_own(Table, Row - 2) && is_row_of_its_own(Table, Row - 1) &&
+                             Header + row_height(Table, Row - 2, Rule.Scale) <= Rule.TextHeight &&
+                             leaves_a_cell_that_fits_off_its_page(Rule.Document, Table, Row - 1, Rule.PageHeight,
+                                                                  Rule.TextHeight, Header, Rule.Scale);
+  if (StartsTallRow) {
+    --Row;
+    Spacing.StartedOnAPage = Row;
+  }
   std::vector<double> Spaces = plan_spaces(Rule.Document, Table, Row, Rule.PageHeight, Rule.Band, Rule.Scale);
+  if (StartsTallRow) {
+    Spaces.resize(1);
+    // A tall row the layout sent on whole stands on the page after the row in front: that row is
+    // padded down to its page's foot instead, which keeps the tall row on the next page once its
+    // cells hold spaces (a full page's space would send it one page further).
+    const RowShape InFront = row_shape(Rule.Document, Table, Row - 1, Rule.PageHeight, Rule.Scale);
+    const RowLines Lines = row_lines(Rule.Document, Table, Row);
+    if (InFront.HasLines && page_index_at(Lines.FirstTop, Rule.PageHeight) > page_index_at(InFront.End, Rule.PageHeight)) {
+      const double Foot = (page_index_at(InFront.First, Rule.PageHeight) + 1) * as_laid_out(Rule.PageHeight) - Rule.Band.Bottom;
+      Spaces.front() = space_of_row(Table, Row - 1) + std::max(0.0, Foot - InFront.First - InFront.Reach) / Rule.Scale;
+    }
+  }
   // The row in front taller than a page holds its space in the cells that stand on one page; with
   // none to hold it, the row the foot cuts is left to the layout, and the plan ends there.
   std::vector<std::optional<double>> Lifts =

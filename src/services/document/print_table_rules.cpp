@@ -292,9 +292,11 @@ double row_text_height(const QTextTable& Table, int Row) {
   // that holds one taller than a page does not fit on one, and no space in front of it keeps it
   // whole.
   for (int Column = 0; Column < Table.columns(); ++Column)
-    Tallest = std::max(Tallest, lines_height(Table.cellAt(Row, Column).begin()));
+    Tallest = std::max(Tallest, cell_text_height(Table.cellAt(Row, Column)));
   return Tallest;
 }
+
+double cell_text_height(const QTextTableCell& Cell) { return lines_height(Cell.begin()); }
 
 int sync_header_rows(const std::vector<RootItem>& Items, const FormatChangeRunner& Run, bool IsClearing,
                      double TextHeight, int From, int To) {

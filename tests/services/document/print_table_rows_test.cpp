@@ -868,6 +868,40 @@ TEST_F(TableRowsKeptWhole, TheEmptyLineUnderATableThatEndsACellIsNotKeptWithTheF
   EXPECT_GT(Moved, 0) << "a padding sends the line under the inner table on";
 }
 
+// A work plan whose first row is taller than a page, behind prose long enough that the layout of a
+// copy lays the table out only after its first stretch: the check for rows cut by a page's foot
+// measures every row as the rows rule does (its tallest cell's lines as the layout stacks them),
+// not the rows it finds no lines for yet as empty, which would count that first row as one that
+// fits and is cut. A row of a few lines that a page's foot cuts still counts as cut.
+TEST_F(TableRowsKeptWhole, TheCutRowCheckMeasuresTheRowsOfATableFarIntoTheText) {
+  QString Html;
+  for (int Paragraph = 0; Paragraph < 12; ++Paragraph) Html += shapes::paragraph_html(Paragraph, 40);
+  Html += QStringLiteral("<table border='1' cellpadding='4'>") + rows_under_a_first_row_taller_than_a_page() +
+          QStringLiteral("</table><p>After the plan.</p>");
+  std::unique_ptr<QTextDocument> Document = small_pages(Html);
+  Document->pageCount();
+  auto* Table = qobject_cast<QTextTable*>(*Document->rootFrame()->childFrames().begin());
+  ASSERT_NE(Table, nullptr);
+  ASSERT_GT(Table->firstPosition(), 3000) << "the table stands past the layout's first stretch";
+  const detail::PageBand Band = detail::page_band(*Document);
+  const double TextHeight = Band.Height - Band.Top - Band.Bottom;
+  ASSERT_GT(detail::row_text_height(*Table, 0), TextHeight);
+  const std::vector<double> Heights = test::unpaged_row_heights(*Document).at(0);
+  for (int Row = 0; Row < Table->rows(); ++Row)
+    EXPECT_NEAR(Heights.at(std::size_t(Row)), detail::row_text_height(*Table, Row), 1.0 / 64) << "row " << Row;
+  for (const test::SplitRow& Cut : test::split_rows(*Document)) EXPECT_NE(Cut.Row, 0) << test::describe({Cut});
+  // Where a page's foot cuts a row of a few lines, it is found.
+  bool IsCut = false;
+  for (int Row = 1; Row < Table->rows() && !IsCut; ++Row) {
+    const auto Pages = row_pages(*Document, *Table, Row, 400);
+    if (Pages.second == Pages.first) continue;
+    IsCut = true;
+    const std::vector<test::SplitRow> Cut = test::split_rows(*Document);
+    EXPECT_TRUE(std::any_of(Cut.begin(), Cut.end(), [&](const test::SplitRow& Each) { return Each.Row == Row; }))
+        << "row " << Row << ": " << test::describe(Cut);
+  }
+}
+
 // The lines of the tables' cells whose foot stands below the foot of their page: cut off in print.
 int lines_past_foot(const QTextDocument& Document) {
   const double PageHeight = Document.pageSize().height();
@@ -943,8 +977,11 @@ TEST_F(TableRowsKeptWhole, ATableTheLayoutSendsOnIsNotBroughtBackPastAPagesFootB
 // tall row with it, and that row starts a page whole. Where the layout sends the table on itself,
 // the space the short cells hold there does not bring them back to the foot of the page in front,
 // past which their lines would run and be cut off in print; and a cell that holds a table holds no
-// space, which would send its table on apart from its text. The editor's rules after an edit in
-// front of the table end with the pages of a whole pass.
+// space, which would send its table on apart from its text. Behind one or two plain rows, the row
+// in front of the tall row gets the space that starts it on a page, where the layout cuts one of
+// its short cells, moves it on or sends the whole row on: the short cells then stand whole on the
+// page the row starts, and hold the space of the row after it there. The editor's rules after an
+// edit in front of the table end with the pages of a whole pass.
 TEST_F(TableRowsKeptWhole, ATallRowAtATablesHeadLeavesNoLinePastAPagesFootAndNoRowThatFitsCut) {
   const QString Body = rows_under_a_first_row_taller_than_a_page();
   QString Steps = QStringLiteral("<table border='1'>");
@@ -953,6 +990,16 @@ TEST_F(TableRowsKeptWhole, ATallRowAtATablesHeadLeavesNoLinePastAPagesFootAndNoR
   QString StepsBody = Body;
   StepsBody.replace(QStringLiteral("<td>Activity 0</td>"), QStringLiteral("<td>Activity 0%1</td>").arg(Steps));
   const QString HeaderOfTh = QStringLiteral("<thead><tr><th>Activity</th><th>Means</th><th>Cost</th></tr></thead>");
+  // Plain rows of a line or two in front of the row taller than a page.
+  const auto PlainRows = [](int Count) {
+    QString Rows;
+    for (int Row = 0; Row < Count; ++Row)
+      Rows += QStringLiteral("<tr><td>Task %1</td><td>%2</td><td>%3</td></tr>")
+                  .arg(Row)
+                  .arg(shapes::prose(20 + Row, 4 + Row * 6))
+                  .arg(100 + Row);
+    return Rows;
+  };
   struct Case {
     const char* Name;
     QString Head;
@@ -970,6 +1017,10 @@ TEST_F(TableRowsKeptWhole, ATallRowAtATablesHeadLeavesNoLinePastAPagesFootAndNoR
       {"no header row", QString(), Body, 0},
       {"a header row, a short cell holding a table", HeaderOfTh, StepsBody, 1},
       {"no header row, a short cell holding a table", QString(), StepsBody, 0},
+      {"one plain row in front", QString(), PlainRows(1) + Body, 1},
+      {"two plain rows in front", QString(), PlainRows(2) + Body, 2},
+      {"a header row, one plain row in front", HeaderOfTh, PlainRows(1) + Body, 2},
+      {"a header row, two plain rows in front", HeaderOfTh, PlainRows(2) + Body, 3},
   };
   int CutBefore = 0;
   for (const Case& C : Cases) {
