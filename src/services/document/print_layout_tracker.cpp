@@ -85,10 +85,18 @@ int PageRuleTracker::lay_out_pages(QTextDocument& Document, const FormatChangeRu
   // So does one after an edit for the tables the edit reached: their spaces were measured for other
   // rows, and a table a step reads with them may keep a break, or lose one, that the whole pass,
   // reading it without, decides otherwise, and end on other pages.
+  // The clearing is laid out as the pass's own changes are: behind a line that runs past its page's
+  // foot, what follows the line as a layout of the whole document lays it out, in the layout the
+  // clearing makes where that is one of the whole document (see laying_out_after_overruns). The
+  // pass then finds it so and lays nothing out again before it reads the pages.
+  const FormatChangeRunner Clearing = [&Document, &Run](const std::function<void(QTextCursor&)>& Change) {
+    Document.pageCount();
+    detail::laying_out_after_overruns(Document, Run, detail::overruns(Document))(Change);
+  };
   if (From <= 0) {
-    detail::clear_row_space(Document, Run);
+    detail::clear_row_space(Document, Clearing);
   } else if (memo_.IsValid && From < Document.characterCount()) {
-    detail::clear_row_space(Document, Run, {From, std::max(TouchedTo, From + 1)});
+    detail::clear_row_space(Document, Clearing, {From, std::max(TouchedTo, From + 1)});
   }
   const int Changes = print_layout::lay_out_pages_and_rows(Document, Run, From, &memo_);
   geometry_ = geometry_of(Document);

@@ -186,6 +186,11 @@ QObject* whole_watch(QTextDocument& Document, bool IsMade) {
   return Watch;
 }
 
+// Document was just laid out whole from its start.
+void note_laid_out_whole(QTextDocument& Document) {
+  whole_watch(Document, true)->setProperty(WHOLE_AT, geometry_now(Document));
+}
+
 bool is_laid_out_whole(QTextDocument& Document) {
   const QObject* Watch = whole_watch(Document, false);
   return Watch != nullptr && Watch->property(WHOLE_AT).toByteArray() == geometry_now(Document);
@@ -238,7 +243,7 @@ void lay_out_after_overruns(QTextDocument& Document, const std::vector<Overrun>&
   // A layout of the whole document from its start lays out nothing from a point below a foot.
   Document.markContentsDirty(0, Document.characterCount());
   Document.pageCount();
-  whole_watch(Document, true)->setProperty(WHOLE_AT, geometry_now(Document));
+  note_laid_out_whole(Document);
 }
 
 FormatChangeRunner laying_out_after_overruns(QTextDocument& Document, const FormatChangeRunner& Run,
@@ -251,13 +256,31 @@ FormatChangeRunner laying_out_after_overruns(QTextDocument& Document, const Form
   auto Found = std::make_shared<std::vector<Overrun>>(std::move(Lines));
   return [&Document, Made = runner_or_plain(Run, Document), Found, Least](const std::function<void(QTextCursor&)>& Change) {
     int First = std::numeric_limits<int>::max();
+    int Signals = 0;
+    bool IsWhole = false;
     {
       QObject Watch;
-      qz::connect(&Document, &QTextDocument::contentsChange, &Watch,
-                  [&First](int Position, int, int) { First = std::min(First, Position); });
+      qz::connect(&Document, &QTextDocument::contentsChange, &Watch, [&](int Position, int, int) {
+        First = std::min(First, Position);
+        ++Signals;
+        // Behind a line in front of the change with a table right after it, what follows the line
+        // is laid out whole after the change in any case (see lay_out_after_overruns): the layout
+        // the change starts, which runs once the change is told, is made that whole layout, so
+        // that the change costs one layout, not its own from in front of it and the whole one
+        // after. The lines in front of the change stand as before it.
+        if (Signals > 1 || std::none_of(Found->begin(), Found->end(), [&](const Overrun& Line) {
+              return Line.Position < Position && is_table_after(Document, Line);
+            }))
+          return;
+        IsWhole = true;
+        // While the change is told the layout waits for it: the range it is to lay out grows to
+        // the whole document.
+        Document.markContentsDirty(0, Document.characterCount());
+      });
       Made(Change);
     }
     if (First == std::numeric_limits<int>::max()) return;
+    if (IsWhole && Signals == 1) note_laid_out_whole(Document);
     // A change can make a line run past its page's foot that did not before (a picture given back
     // its own size): the lines are those of the layout the change left.
     *Found = root_overruns(Document, Least);

@@ -1936,11 +1936,11 @@ TEST(PageRules, AfterAChangeBehindAPictureTallerThanAPageWithATableBehindItTheDo
   detail::lay_out_after_overruns(Document, Lines);
   EXPECT_EQ(Layouts, 1) << "the whole document laid out once";
   EXPECT_EQ(item_tops(Document), laid_out_afresh());
-  // A change behind the picture through the runner: the change's own layout and one more.
+  // A change behind the picture through the runner: its own layout is the whole one.
   const FormatChangeRunner Run = detail::laying_out_after_overruns(Document, {}, Lines);
   Layouts = 0;
   give_last_block_a_top_margin(Run, Document);
-  EXPECT_EQ(Layouts, 2) << "the change, then the whole document laid out once";
+  EXPECT_EQ(Layouts, 1) << "the change laid out with the whole document, once";
   EXPECT_EQ(item_tops(Document), laid_out_afresh());
 }
 
@@ -1957,7 +1957,7 @@ TEST(PageRules, ADocumentLaidOutWholeBehindAPictureTallerThanAPageIsLaidOutAgain
   qz::connect(Document.documentLayout(), &QAbstractTextDocumentLayout::update, &Watching, [&Layouts](const QRectF&) { ++Layouts; });
   const FormatChangeRunner Run = detail::laying_out_after_overruns(Document, {}, Lines);
   give_last_block_a_top_margin(Run, Document);
-  ASSERT_EQ(Layouts, 2) << "the change, then the whole document laid out once";
+  ASSERT_EQ(Layouts, 1) << "the change laid out with the whole document, once";
   const struct {
     const char* What;
     std::function<void()> Change;  // made before the lines are laid out after again
@@ -1977,6 +1977,56 @@ TEST(PageRules, ADocumentLaidOutWholeBehindAPictureTallerThanAPageIsLaidOutAgain
     EXPECT_EQ(Layouts, Case.Layouts) << Case.What;
     EXPECT_EQ(item_tops(Document), item_tops_afresh(Document)) << Case.What;
   }
+}
+
+// Behind the picture, a long table whose rows the rows rule spaces, and an edit in one of its
+// cells: the tracker takes the table's spaces away before the pass and the rule spaces it again.
+// Each change the pass makes, the clearing too, is laid out once, as a layout of the whole
+// document, and the pages are those of a whole pass.
+TEST(PageRuleTracker, AfterAnEditInASpacedTableBehindAPictureTallerThanAPageEachChangeIsLaidOutOnce) {
+  QTextDocument Document;
+  QTextCursor Cursor = start_document(Document);
+  Document.setPageSize(QSizeF(400, PAGE_HEIGHT));
+  Cursor.insertBlock();
+  QTextImageFormat Picture;
+  Picture.setName(QStringLiteral("chart.png"));
+  Picture.setWidth(120);
+  Picture.setHeight(PAGE_HEIGHT + 140);
+  Cursor.insertImage(Picture);
+  QTextTable* Table = Cursor.insertTable(24, 2);
+  for (int Row = 0; Row < Table->rows(); ++Row)
+    Table->cellAt(Row, 0).firstCursorPosition().insertText(shapes::prose(Row, 8 + Row % 5 * 6));
+  Cursor.movePosition(QTextCursor::End);
+  for (int Paragraph = 0; Paragraph < 4; ++Paragraph) {
+    Cursor.insertBlock();
+    Cursor.insertText(shapes::prose(40 + Paragraph, 20));
+  }
+  PageRuleTracker Tracker;
+  Tracker.lay_out_pages(Document);
+  ASSERT_GT(detail::row_space_of(*Table), 0) << "the rule spaces the table's rows";
+  const std::vector<detail::Overrun> Lines = detail::overruns(Document);
+  ASSERT_EQ(Lines.size(), 1U) << "the picture's line runs past its page's foot";
+  ASSERT_FALSE(detail::is_laid_out_whole_after(Document, Lines.front())) << "a table follows it";
+  QTextCursor Typing = Table->cellAt(3, 0).lastCursorPosition();
+  Typing.insertText(QStringLiteral(" and a few words more for the row to take another line at least"));
+  Document.pageCount();
+  int Layouts = 0;
+  int Changes = 0;
+  QObject Watching;
+  qz::connect(Document.documentLayout(), &QAbstractTextDocumentLayout::update, &Watching,
+              [&Layouts](const QRectF&) { ++Layouts; });
+  qz::connect(&Document, &QTextDocument::contentsChange, &Watching, [&Changes](int, int, int) { ++Changes; });
+  Tracker.lay_out_pages(Document);
+  QObject::disconnect(&Document, nullptr, &Watching, nullptr);
+  QObject::disconnect(Document.documentLayout(), nullptr, &Watching, nullptr);
+  EXPECT_GE(Changes, 2) << "the spaces taken away, and given again";
+  EXPECT_EQ(Layouts, Changes) << "each change laid out once";
+  EXPECT_EQ(item_tops(Document), item_tops_afresh(Document));
+  const QStringList AfterEdit = test::page_rule_state(Document);
+  clear_computed_layout(Document);
+  lay_out_pages(Document);
+  keep_table_rows_whole(Document);
+  EXPECT_EQ(AfterEdit, test::page_rule_state(Document));
 }
 
 
