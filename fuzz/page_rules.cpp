@@ -29,6 +29,7 @@
 #include <cstdlib>
 
 #include "services/document/print_layout.h"
+#include "services/document/print_layout_detail.h"
 #include "support/page_rule_input.h"
 #include "support/page_rule_state.h"
 
@@ -70,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   });
 
   const QStringList AfterEdits = qz::test::page_rule_state(Document);
+  const QByteArray MarksAfterEdits = print_layout::detail::computed_marks(Document);
   print_layout::clear_computed_layout(Document);
   print_layout::lay_out_pages(Document);
   print_layout::keep_table_rows_whole(Document);
@@ -77,11 +79,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   const QStringList Whole = qz::test::page_rule_state(Document);
   if (AfterEdits != Whole) {
     QStringList Detail;
-    for (qsizetype Line = 0; Line < std::max(AfterEdits.size(), Whole.size()); ++Line) {
-      const QString A = Line < AfterEdits.size() ? AfterEdits[Line] : QString();
-      const QString B = Line < Whole.size() ? Whole[Line] : QString();
-      if (A != B) Detail << QStringLiteral("after the edits: %1 | whole pass: %2").arg(A, B);
-    }
+    const auto differing = [&Detail](const QStringList& After, const QStringList& OfAWholePass, const QString& What) {
+      for (qsizetype Line = 0; Line < std::max(After.size(), OfAWholePass.size()); ++Line) {
+        const QString A = Line < After.size() ? After[Line] : QString();
+        const QString B = Line < OfAWholePass.size() ? OfAWholePass[Line] : QString();
+        if (A != B) Detail << QStringLiteral("%1after the edits: %2 | whole pass: %3").arg(What, A, B);
+      }
+    };
+    differing(AfterEdits, Whole, QString());
+    // The marks of every item, the spaces of the tables' rows too, which the pages show only by
+    // their count: what tells a row spaced otherwise.
+    differing(QString::fromLatin1(MarksAfterEdits).split(u'|'),
+              QString::fromLatin1(print_layout::detail::computed_marks(Document)).split(u'|'), QStringLiteral("marks "));
     found("the pages after the edits differ from those of a pass over the whole document", Detail);
   }
   return 0;

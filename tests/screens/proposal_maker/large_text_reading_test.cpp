@@ -302,56 +302,73 @@ TEST_F(LargeTextReadingTest, AShortTextWithALongTableIsReadOnAWorkerAndOneWithAS
   }
 }
 
-TEST_F(LargeTextReadingTest, ATextReadIsLaidOutAShareATurnLockedUntilItsPagesStandAsALayoutInOneGoSetsThem) {
-  // Mixes long enough to be read apart, their tables' rows crossing pages; imported texts that
-  // keep their source's formatting as well as ones written here, with pictures sized by their
-  // width alone and without.
-  struct Case {
-    std::uint32_t Seed;
-    bool PreservesSource;
-    bool HasPictures;
-  };
-  for (const auto& [Seed, PreservesSource, HasPictures] :
-       {Case{3, false, false}, Case{11, false, false}, Case{17, false, false}, Case{11, true, false},
-        Case{1, true, true}, Case{11, true, true}, Case{20, true, true}, Case{6, false, true}}) {
-    SCOPED_TRACE(testing::Message() << "seed " << Seed << (PreservesSource ? ", the source's formatting kept" : "")
-                                    << (HasPictures ? ", with pictures" : ""));
-    const QString Html = tidy_mix_html(Seed, PreservesSource, HasPictures);
-    ASSERT_GE(Html.size(), 100000) << Seed;
-    ASSERT_EQ(Html.contains(QLatin1String("<img")), HasPictures) << Seed;
-    const std::int64_t Id = store(QStringLiteral("Mix %1").arg(Seed), Html, PreservesSource);
-    Screen->show();
-    // A ping of the window on every turn of the event loop.
-    int Turns = 0;
-    QTimer Ping;
-    Ping.setInterval(0);
-    qz::connect(&Ping, &QTimer::timeout, Screen.get(), [&Turns] { ++Turns; });
-    Ping.start();
-    ASSERT_TRUE(Screen->open_saved_proposal(int(Id))) << Seed;
-    OpenProposal& Open = Screen->open_proposal();
-    // The text is in the editor before its pages are all laid out: the editor still takes no
-    // typing and the record still holds the text (a save stores it unchanged).
-    ASSERT_TRUE(test::wait_until([&] { return editor().document()->characterCount() > 1000; }, test::GENEROUS_WAIT_MS))
-        << Seed;
-    EXPECT_TRUE(Screen->is_reading_text()) << Seed;
-    EXPECT_TRUE(editor().is_write_locked()) << Seed;
-    EXPECT_TRUE(Open.is_text_in_record()) << Seed;
-    EXPECT_TRUE(Open.save()) << Seed;
-    EXPECT_EQ(Proposals.get_by_id(Id)->ContentHtml, Html) << Seed;
-    const int TurnsAtPutIn = Turns;
-    ASSERT_TRUE(settle()) << Seed;
-    // The window answered between the shares of the layout.
-    EXPECT_GE(Turns - TurnsAtPutIn, 2) << Seed;
-    EXPECT_FALSE(editor().is_write_locked()) << Seed;
-    EXPECT_FALSE(Open.has_unsaved_changes()) << Seed;
-    EXPECT_EQ(editor().toPlainText(), plain_text_of(Html)) << Seed;
-    const std::vector<int> Spread = pages_of_blocks(editor());
-    EXPECT_GT(Spread.back(), 20) << Seed;
-    // The same text put in and laid out with its page rules in one go shows the same pages.
-    lay_out_whole(editor(), Html);
-    EXPECT_EQ(pages_of_blocks(editor()), Spread) << Seed;
-  }
+// A generated mix opened from the store: its seed, whether it keeps its source's formatting (as
+// an import does) and whether it holds pictures sized by their width alone.
+struct StoredMix {
+  std::uint32_t Seed;
+  bool PreservesSource;
+  bool HasPictures;
+};
+
+std::string name_of(const StoredMix& Mix) {
+  return "Seed" + std::to_string(Mix.Seed) + (Mix.PreservesSource ? "SourceKept" : "") +
+         (Mix.HasPictures ? "WithPictures" : "");
 }
+
+void PrintTo(const StoredMix& Mix, std::ostream* Out) { *Out << name_of(Mix); }
+
+// Each mix a case of its own: each opens the mix twice (once to store the text the opening
+// tidies) and lays it out whole once more, which takes all of them together too near their
+// deadline on a busy machine.
+class LargeTextReadingOfAMixTest : public LargeTextReadingTest, public testing::WithParamInterface<StoredMix> {};
+
+// Mixes long enough to be read apart, their tables' rows crossing pages; imported texts that keep
+// their source's formatting as well as ones written here, with pictures sized by their width alone
+// and without.
+TEST_P(LargeTextReadingOfAMixTest, ATextReadIsLaidOutAShareATurnLockedUntilItsPagesStandAsALayoutInOneGoSetsThem) {
+  const auto [Seed, PreservesSource, HasPictures] = GetParam();
+  const QString Html = tidy_mix_html(Seed, PreservesSource, HasPictures);
+  ASSERT_GE(Html.size(), 100000);
+  ASSERT_EQ(Html.contains(QLatin1String("<img")), HasPictures);
+  const std::int64_t Id = store(QStringLiteral("Mix %1").arg(Seed), Html, PreservesSource);
+  Screen->show();
+  // A ping of the window on every turn of the event loop.
+  int Turns = 0;
+  QTimer Ping;
+  Ping.setInterval(0);
+  qz::connect(&Ping, &QTimer::timeout, Screen.get(), [&Turns] { ++Turns; });
+  Ping.start();
+  ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
+  OpenProposal& Open = Screen->open_proposal();
+  // The text is in the editor before its pages are all laid out: the editor still takes no
+  // typing and the record still holds the text (a save stores it unchanged).
+  ASSERT_TRUE(test::wait_until([&] { return editor().document()->characterCount() > 1000; }, test::GENEROUS_WAIT_MS))
+     ;
+  EXPECT_TRUE(Screen->is_reading_text());
+  EXPECT_TRUE(editor().is_write_locked());
+  EXPECT_TRUE(Open.is_text_in_record());
+  EXPECT_TRUE(Open.save());
+  EXPECT_EQ(Proposals.get_by_id(Id)->ContentHtml, Html);
+  const int TurnsAtPutIn = Turns;
+  ASSERT_TRUE(settle());
+  // The window answered between the shares of the layout.
+  EXPECT_GE(Turns - TurnsAtPutIn, 2);
+  EXPECT_FALSE(editor().is_write_locked());
+  EXPECT_FALSE(Open.has_unsaved_changes());
+  EXPECT_EQ(editor().toPlainText(), plain_text_of(Html));
+  const std::vector<int> Spread = pages_of_blocks(editor());
+  EXPECT_GT(Spread.back(), 20);
+  // The same text put in and laid out with its page rules in one go shows the same pages.
+  lay_out_whole(editor(), Html);
+  EXPECT_EQ(pages_of_blocks(editor()), Spread);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mixes, LargeTextReadingOfAMixTest,
+                         testing::Values(StoredMix{3, false, false}, StoredMix{11, false, false},
+                                         StoredMix{17, false, false}, StoredMix{11, true, false},
+                                         StoredMix{1, true, true}, StoredMix{11, true, true},
+                                         StoredMix{20, true, true}, StoredMix{6, false, true}),
+                         [](const testing::TestParamInfo<StoredMix>& Info) { return name_of(Info.param); });
 
 TEST_F(LargeTextReadingTest, ATextTheOpeningTidiesHasItsPagesReadInATurnAfterTheOneThatPutItIn) {
   // Sections of one name: the opening merges them, and the worker's pass no longer holds.
