@@ -20,6 +20,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <utility>
 
@@ -65,6 +66,8 @@ PagePrediction::PagePrediction(const QTextDocument& Document, const std::vector<
       tables_measured_(Items.size(), 0), tables_laid_out_(Items.size()), kept_ends_(Items.size(), {0, 0.0}), pictures_(Items.size()),
       placed_(Items.size(), false),
       rows_settled_(Items.size(), {0, false}), kept_(Kept), band_(Band) {
+  static std::atomic<unsigned long> Serials{0};
+  serial_ = ++Serials;
   // As the picture rule bounds how far a page's bottom moves with the page's number, and a
   // pixel more.
   picture_slack_ = picture_slack(Document, Band) + 1.0;
@@ -569,12 +572,32 @@ bool PagePrediction::holds_tables(std::size_t Item) const {
 }
 
 bool PagePrediction::is_trusted(std::size_t Item, Rehearsal& Alone, const QTextTable& Source, const QByteArray& Spaces) {
+  bool IsWordChecked = false;
+  if (Alone.OnItsWord) {
+    if (*Alone.OnItsWord == std::pair(serial_, layout_number_)) return true;
+    Alone.OnItsWord.reset();
+    IsWordChecked = true;
+  } else if (!Alone.IsWordTaken && Alone.Trusted.empty() && Source.childFrames().isEmpty()) {
+    Alone.IsWordTaken = true;
+    Alone.OnItsWord = std::pair(serial_, layout_number_);
+    return true;
+  }
+  // What it answered on its word stands only as far as it passes: its places where it stands as
+  // the table, its rows spaced where its rows do too.
+  const auto drop_answers = [&Alone, IsWordChecked](bool IsPlaceKept) {
+    if (!IsWordChecked) return;
+    if (!IsPlaceKept) Alone.Places.clear();
+    Alone.Spaced.clear();
+  };
   auto Trusted = Alone.Trusted.find(Spaces);
   if (Trusted != Alone.Trusted.end()) return Trusted->second;
   // Laid out alone under the paragraph in front as the layout has it, the table must stand as
   // it does there: on that page, or sent on to the next as the layout sent it.
   const TableShape* Table = table_shape(Item);
-  if (Table == nullptr) return false;
+  if (Table == nullptr) {
+    drop_answers(false);
+    return false;
+  }
   bool IsTrusted = false;
   // Holding none of the rule's spaces, the copy stands there as it does once they are taken away:
   // its place without them is kept, so that asking for it costs the copy no layout of its own.
@@ -588,7 +611,10 @@ bool PagePrediction::is_trusted(std::size_t Item, Rehearsal& Alone, const QTextT
     IsTrusted = Now && Now->Top == Table->Top - page_at(Table->Top) * page_height_ &&
                 Now->KeptEnd == Table->KeptEnd && Now->NextOffset == Table->NextOffset;
   } else {
-    if (!Table->Asked) return false;
+    if (!Table->Asked) {
+      drop_answers(false);
+      return false;
+    }
     const LayoutUnits AskedOnPage = *Table->Asked - page_at(*Table->Asked) * page_height_;
     const std::optional<TablePlace> Now = rehearse(Alone, AskedOnPage, Source, Spaces);
     keep_unspaced(AskedOnPage, Now);
@@ -605,7 +631,19 @@ bool PagePrediction::is_trusted(std::size_t Item, Rehearsal& Alone, const QTextT
                                   rows_as_laid_out(*Source.document(), const_cast<QTextTable&>(Source));
   Alone.Trusted.emplace(Spaces, IsTrusted);
   Alone.RowsTrusted.emplace(Spaces, AreRowsTrusted);
+  if (!IsTrusted || !AreRowsTrusted) drop_answers(IsTrusted);
   return IsTrusted;
+}
+
+bool PagePrediction::rows_trusted(const Rehearsal& Alone, const QByteArray& Spaces) const {
+  if (Alone.OnItsWord && *Alone.OnItsWord == std::pair(serial_, layout_number_)) return true;
+  const auto Found = Alone.RowsTrusted.find(Spaces);
+  return Found != Alone.RowsTrusted.end() && Found->second;
+}
+
+void PagePrediction::check_word(std::size_t Item, Rehearsal& Alone) {
+  if (!Alone.OnItsWord || *Alone.OnItsWord == std::pair(serial_, layout_number_)) return;
+  is_trusted(Item, Alone, *qobject_cast<const QTextTable*>(items_[Item].Frame), spaces_now(Item));
 }
 
 const QByteArray& PagePrediction::spaces_now(std::size_t Item) {
@@ -618,6 +656,7 @@ const QByteArray& PagePrediction::spaces_now(std::size_t Item) {
 std::optional<TablePlace> PagePrediction::rehearsed(std::size_t Item, LayoutUnits OnPage) {
   Rehearsal* Alone = rehearsal(Item);
   if (Alone == nullptr) return std::nullopt;
+  check_word(Item, *Alone);
   const QTextTable& Source = *qobject_cast<const QTextTable*>(items_[Item].Frame);
   const QByteArray Spaces = spaces_now(Item);
   if (const auto Known = Alone->Places.find({Spaces, OnPage}); Known != Alone->Places.end()) return Known->second;
@@ -631,13 +670,14 @@ std::optional<TablePlace> PagePrediction::rehearsed_spaced(std::size_t Item, Lay
   if (holds_tables(Item)) return std::nullopt;
   Rehearsal* Alone = rehearsal(Item);
   if (Alone == nullptr) return std::nullopt;
+  check_word(Item, *Alone);
   const QTextTable& Source = *qobject_cast<const QTextTable*>(items_[Item].Frame);
   // The spaces the rule gives a table follow only where it stands: worked out once a place.
   auto Known = Alone->Spaced.find(OnPage);
   if (Known == Alone->Spaced.end()) {
     std::optional<std::pair<TablePlace, RowSpaces>> Answer;
     const QByteArray Spaces = spaces_now(Item);
-    if (is_trusted(Item, *Alone, Source, Spaces) && Alone->RowsTrusted[Spaces]) {
+    if (is_trusted(Item, *Alone, Source, Spaces) && rows_trusted(*Alone, Spaces)) {
       if (const std::optional<LayoutUnits> Asked = set_rehearsal(*Alone, OnPage, nullptr, {})) {
         QTextTable* Copy = scratch_table_unlaid(*Alone->Document);
         // Here the copy stands as rehearsed_given lays it out without spaces, which the page rules
@@ -672,9 +712,10 @@ std::optional<TablePlace> PagePrediction::rehearsed_given(std::size_t Item, Layo
   if (holds_tables(Item)) return std::nullopt;
   Rehearsal* Alone = rehearsal(Item);
   if (Alone == nullptr) return std::nullopt;
+  check_word(Item, *Alone);
   const QTextTable& Source = *qobject_cast<const QTextTable*>(items_[Item].Frame);
   const QByteArray Now = spaces_now(Item);
-  if (!is_trusted(Item, *Alone, Source, Now) || !Alone->RowsTrusted[Now]) return std::nullopt;
+  if (!is_trusted(Item, *Alone, Source, Now) || !rows_trusted(*Alone, Now)) return std::nullopt;
   // Kept with the places for the spaces the table holds, under a key no such spaces have.
   QByteArray Key = unspaced_key();
   if (Spaces != nullptr) {

@@ -113,6 +113,10 @@ struct Rehearsal {
   std::map<QByteArray, bool> Trusted;  // by the spaces
   // Trusted, and every row's lines stood as the table's: the rows rule is worked out on it.
   std::map<QByteArray, bool> RowsTrusted;
+  // Trusted on its word (see PagePrediction::is_trusted) on the layout of the prediction it was
+  // first asked on: (the prediction's serial, its layout's number). Taken at most once.
+  std::optional<std::pair<unsigned long, unsigned>> OnItsWord;
+  bool IsWordTaken = false;
   // By the spaces and where its box starts on its page.
   std::map<std::pair<QByteArray, LayoutUnits>, std::optional<TablePlace>> Places;
   // With the spaces the rows rule gives it, by where its box is asked to start on its page: its
@@ -322,8 +326,18 @@ class PagePrediction {
   // it on a copy (see is_trusted), so neither it nor a place with spaces given is rehearsed.
   bool holds_tables(std::size_t Item) const;
   // Whether the table Items[Item] laid out alone stands as the table does, with the spaces it
-  // holds (Spaces, its row_spaces_key): kept by the spaces.
+  // holds (Spaces, its row_spaces_key): kept by the spaces. A copy of a table that holds no tables
+  // of its own is taken on its word on the layout it is first asked on: the copy's layout where
+  // the table stands, which tells, costs as much as any other of its layouts, and most copies are
+  // asked on one layout only. Once the layout changed (the breaks it helped work out are set), it
+  // is checked so before anything more is read of it, and what it answered is dropped unless it
+  // passes. A copy that does not stand as its table misplaces what follows it, which the check of
+  // each break set ahead finds against the layout before it keeps the break.
   bool is_trusted(std::size_t Item, Rehearsal& Alone, const QTextTable& Source, const QByteArray& Spaces);
+  // Whether the rows rule is worked out on the copy of Alone, trusted with Spaces.
+  bool rows_trusted(const Rehearsal& Alone, const QByteArray& Spaces) const;
+  // A copy trusted on its word on an earlier layout is checked (is_trusted) before it is read.
+  void check_word(std::size_t Item, Rehearsal& Alone);
 
   // Puts the table of Alone OnPage below a page's top (or after a break, OnPage being
   // AFTER_BREAK), without a break before it of its own, giving its copy the spaces Spaces of Source
@@ -463,6 +477,8 @@ class PagePrediction {
   // kept_end, by item, and the layout it was read on (0: none).
   mutable std::vector<std::pair<unsigned, double>> kept_ends_;
   unsigned layout_number_ = 1;
+  // Tells this prediction from the earlier ones whose tables laid out alone it keeps.
+  unsigned long serial_ = 0;
   std::vector<std::optional<std::optional<int>>> pictures_;
   std::vector<bool> placed_;
   std::size_t placed_count_ = 0;

@@ -609,6 +609,50 @@ TEST(PageRulesAheadOfTheLayout, EveryRoadOverTablesThatHoldTablesLeavesTheSamePa
   }
 }
 
+// Tables under their titles in every other section, long enough to cross a page, with a picture in
+// a cell of every third row.
+QString tables_with_pictures(int Section) {
+  if (Section % 2 == 0) return QString();
+  QString Html = QStringLiteral("<p><b>Table %1: Sites</b></p><table border='1' cellpadding='2'><tr><th>Site</th><th>Plan</th></tr>")
+                     .arg(Section);
+  for (int Row = 0; Row < 6 + (Section * 5) % 7; ++Row)
+    Html += QStringLiteral("<tr><td>Site %1</td><td>%2</td></tr>")
+                .arg(Row)
+                .arg(Row % 3 == 1 ? QStringLiteral("<img src='chart.png'>") : QStringLiteral("Wells and latrines"));
+  return Html + QStringLiteral("</table>");
+}
+
+// The page rules place a table ahead from a copy of it laid out alone, which they take on its word
+// on the layout they first ask it on and check where the table stands once the layout changed. A
+// copy that does not stand as its table must be caught all the same: here the copies hold none of
+// the document's pictures, so a table with a picture in a cell lays out otherwise alone. Through
+// the print's road (both rules) and the editor's (the page rules with its memo) the pages, breaks
+// and row spaces are those of the walk of one break a layout, and the copies are found out.
+TEST(PageRulesAheadOfTheLayout, ACopyOfATableThatDoesNotStandAsTheTableIsCaught) {
+  for (const auto& [Count, MaxLines] : {std::pair{40, 9}, std::pair{30, 6}, std::pair{36, 11}}) {
+    const std::string Case = std::to_string(Count) + " sections of up to " + std::to_string(MaxLines) + " lines";
+    const auto make = [&] { return laid_out(sections(Count, MaxLines, tables_with_pictures)); };
+    const std::unique_ptr<QTextDocument> Walk = make();
+    lay_out_pages_one_break_a_layout(*Walk);
+    const QStringList WalkPages = pages_of(*Walk);
+    keep_table_rows_whole(*Walk);
+    const std::unique_ptr<QTextDocument> Print = make();
+    lay_out_pages_and_rows(*Print);
+    EXPECT_EQ(pages_of(*Print), pages_of(*Walk)) << Case << ": the print's road";
+    EXPECT_EQ(detail::computed_marks(*Print), detail::computed_marks(*Walk)) << Case << ": the print's road";
+    const std::unique_ptr<QTextDocument> Editor = make();
+    PageRuleMemo Memo;
+    lay_out_pages(*Editor, {}, 0, &Memo);
+    EXPECT_EQ(pages_of(*Editor), WalkPages) << Case << ": the editor's road";
+    int Caught = 0;
+    if (Memo.Tables)
+      for (const auto& [FromEnd, Alone] : Memo.Tables->ByFromEnd)
+        Caught += int(std::count_if(Alone.Trusted.begin(), Alone.Trusted.end(),
+                                    [](const auto& Verdict) { return !Verdict.second; }));
+    EXPECT_GE(Caught, 1) << Case << ": no copy was found out";
+  }
+}
+
 // The spaces the rows rule gave each table's rows, by the table's count of characters to the
 // document's end.
 std::map<int, QByteArray> row_spaces_by_end(const QTextDocument& Document) {
