@@ -78,10 +78,13 @@
 #                 (nothing holds the database)
 #   reopen-restored   that restore made, then the imported proposal chosen in "Open:" while
 #                 another is open (nothing holds the database)
-# import, reopen and the two template ones also time, from screenshots taken as fast as they come,
-# when the editor's text and the band's page count last changed: for the import from the moment
-# the new proposal's title shows (the reading done, the hand-over begun), for the reopen from its
-# Return. The export ones and the template ones count the written PDF's pages (pdfinfo or mutool).
+# import, reopen, export, resize, restore-imported and the two template ones also time, from
+# screenshots taken as fast as they come, when the editor's text and the band's page count last
+# changed: for the import from the moment the new proposal's title shows (the reading done, the
+# hand-over begun), for the reopen, the export and the restore from their Return, for the resize
+# from its first step. The export ones and the template ones count the written PDF's pages
+# (pdfinfo or mutool); export also says when its file was last written, from when the pinging
+# began. Each figure has the machine's load (one minute) beside it.
 # The first seven and the two history ones hold the database with `BEGIN EXCLUSIVE;` in a sqlite3 process kept open.
 #
 # Each action runs in a program started afresh on a copy of one prepared home (an account signed
@@ -333,6 +336,7 @@ unlock_db() {
 
 PING_PID=""
 PING_LOG=""
+PING_STARTED_NS=""
 start_ping() {  # NAME [window_ping options...]
   PING_LOG="$SHOT_DIR/ping-$1.log"
   shift
@@ -342,7 +346,7 @@ start_ping() {  # NAME [window_ping options...]
   PING_PID=$!
   local I
   for I in $(seq 50); do
-    grep -q '^pinging' "$PING_LOG" && { sleep 0.3; return 0; }
+    grep -q '^pinging' "$PING_LOG" && { sleep 0.3; PING_STARTED_NS=$(date +%s%N); return 0; }
     sleep 0.05
   done
   log "window_ping did not start: $(cat "$PING_LOG")"
@@ -359,7 +363,10 @@ record() {  # ACTION SIZE NOTE
   local Ms Between
   Ms=$(ping_result)
   Between=$(ping_between)
-  printf '%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "${Ms:-?}" "${Between:-?}" "$3" >>"$RESULTS"
+  # The machine's load beside each figure: a busy machine stretches every freeze.
+  local Load
+  Load=$(cut -d' ' -f1 /proc/loadavg)
+  printf '%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "${Ms:-?}" "${Between:-?}" "$3; load $Load" >>"$RESULTS"
   log "$1 at $2: longest no answer ${Ms:-?} ms (between answers ${Between:-?} ms); $3"
 }
 
@@ -798,6 +805,7 @@ run_action() {  # ACTION SIZE TRY
       key ctrl+a; type_text "$SHOT_DIR/home/exported.pdf"
       snap 04-save-asked
       start_ping export --duration "$HOLD"
+      start_settle_watch export "$HOLD"
       key Return
       answer_export_questions
       # While the file is written, and once the toast says it is.
@@ -843,6 +851,7 @@ run_action() {  # ACTION SIZE TRY
       Wid=$(window_id "$MAIN")
       read -r W H < <(xdotool getwindowgeometry "$Wid" | awk '/Geometry/{split($2, S, "x"); print S[1], S[2]}')
       start_ping resize --duration "$HOLD"
+      start_settle_watch resize "$HOLD"
       local Step
       # No narrower than the program's minimum size, which no window manager holds it to here.
       local Min
@@ -871,6 +880,7 @@ run_action() {  # ACTION SIZE TRY
     restore-imported)
       restore_first_version_asked || { stop_app; return; }
       start_ping restore-imported --duration "$HOLD"
+      start_settle_watch restore-imported "$HOLD"
       key Return
       Note="Yes to \"Restore Version\" of the imported $(basename "$IMPORT_FILE")" ;;
     reopen-restored)
@@ -950,6 +960,7 @@ run_action() {  # ACTION SIZE TRY
       import) From=from-title ;;
       template-type) From="the typing" ;;
       template-move) From="the press" ;;
+      resize) From="the first resize" ;;
     esac
     Note="$Note; $(settle_result "$HOLD" "$From")"
   fi
@@ -969,6 +980,11 @@ run_action() {  # ACTION SIZE TRY
         xdotool click 1; sleep 0.3; xdotool key ctrl+Home; sleep 0.5
         xdotool click --repeat 20 --delay 60 5; sleep 1
         snap 10-contents
+      fi
+      # When the export's file was last written, from the moment the pinging began (just before
+      # the save dialog's Return): how long the export took as the user waits for it.
+      if [ "$Action" = export ] && [ -s "$Pdf" ] && [ -n "$PING_STARTED_NS" ]; then
+        Note="$Note; the PDF last written $(( ($(stat -c %.9Y "$Pdf" | tr -d .) - PING_STARTED_NS) / 1000000 )) ms after the pinging began"
       fi
       if [ ! -s "$Pdf" ]; then
         export_pdf "$Pdf" || Note="$Note; the PDF export was not written${EXPORT_REFUSED:+ ($EXPORT_REFUSED)}"
