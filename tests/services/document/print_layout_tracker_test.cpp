@@ -57,12 +57,13 @@ QTextCursor start_document(QTextDocument& Document) {
   return Cursor;
 }
 
-void insert_chart(QTextCursor& Cursor) {
+// A chart in a paragraph of its own, 180 px high unless Height is given.
+void insert_chart(QTextCursor& Cursor, double Height = 180) {
   Cursor.insertBlock();
   QTextImageFormat Picture;
   Picture.setName(QStringLiteral("chart.png"));
   Picture.setWidth(120);
-  Picture.setHeight(180);
+  Picture.setHeight(Height);
   Cursor.insertImage(Picture);
 }
 
@@ -1898,12 +1899,7 @@ void give_last_block_a_top_margin(const FormatChangeRunner& Run, QTextDocument& 
 void picture_taller_than_a_page_over_a_table(QTextDocument& Document) {
   QTextCursor Cursor = start_document(Document);
   Document.setPageSize(QSizeF(400, PAGE_HEIGHT));
-  Cursor.insertBlock();
-  QTextImageFormat Picture;
-  Picture.setName(QStringLiteral("chart.png"));
-  Picture.setWidth(120);
-  Picture.setHeight(PAGE_HEIGHT + 140);
-  Cursor.insertImage(Picture);
+  insert_chart(Cursor, PAGE_HEIGHT + 140);
   QTextTable* Table = Cursor.insertTable(6, 2);
   for (int Row = 0; Row < Table->rows(); ++Row)
     Table->cellAt(Row, 0).firstCursorPosition().insertText(QStringLiteral("Activity %1 and what it costs").arg(Row + 1));
@@ -1987,12 +1983,7 @@ TEST(PageRuleTracker, AfterAnEditInASpacedTableBehindAPictureTallerThanAPageEach
   QTextDocument Document;
   QTextCursor Cursor = start_document(Document);
   Document.setPageSize(QSizeF(400, PAGE_HEIGHT));
-  Cursor.insertBlock();
-  QTextImageFormat Picture;
-  Picture.setName(QStringLiteral("chart.png"));
-  Picture.setWidth(120);
-  Picture.setHeight(PAGE_HEIGHT + 140);
-  Cursor.insertImage(Picture);
+  insert_chart(Cursor, PAGE_HEIGHT + 140);
   QTextTable* Table = Cursor.insertTable(24, 2);
   for (int Row = 0; Row < Table->rows(); ++Row)
     Table->cellAt(Row, 0).firstCursorPosition().insertText(shapes::prose(Row, 8 + Row % 5 * 6));
@@ -2039,12 +2030,7 @@ TEST(PageRules, ALongTableBehindAPictureTallerThanAPageKeepsItsFirstRowOnOnePage
   QTextDocument Document;
   QTextCursor Cursor = start_document(Document);
   Document.setPageSize(QSizeF(400, PAGE_HEIGHT));
-  Cursor.insertBlock();
-  QTextImageFormat Picture;
-  Picture.setName(QStringLiteral("chart.png"));
-  Picture.setWidth(120);
-  Picture.setHeight(PAGE_HEIGHT + 200);
-  Cursor.insertImage(Picture);
+  insert_chart(Cursor, PAGE_HEIGHT + 200);
   QTextTable* Table = Cursor.insertTable(8, 2);
   for (int Row = 0; Row < Table->rows(); ++Row) {
     QTextCursor Cell = Table->cellAt(Row, 0).firstCursorPosition();
