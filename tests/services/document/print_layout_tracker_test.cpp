@@ -1975,6 +1975,56 @@ TEST(PageRules, ADocumentLaidOutWholeBehindAPictureTallerThanAPageIsLaidOutAgain
   }
 }
 
+// A picture whose line height runs past its page's foot into the next page's top margin, on pages
+// whose top margin is no whole pixel: the layout moves the paragraph behind it to the next page's
+// text at the margin rounded to a whole pixel, a little above the margin itself. Laid out whole,
+// the document stands as laid out whole, and is not laid out again while nothing changes; a change
+// behind the picture is laid out once.
+TEST(PageRules, AParagraphMovedBelowAPictureRunningIntoTheNextPagesTopMarginStandsAsLaidOutWhole) {
+  QTextDocument Document;
+  start_document(Document);
+  Document.setPageSize(QSizeF(400, PAGE_HEIGHT));
+  QTextFrameFormat Root = Document.rootFrame()->frameFormat();
+  Root.setTopMargin(20.4);
+  Root.setBottomMargin(17.7);
+  Document.rootFrame()->setFrameFormat(Root);
+  QTextCursor Cursor(&Document);
+  Cursor.select(QTextCursor::Document);
+  Cursor.removeSelectedText();
+  QTextBlockFormat Spaced;
+  Spaced.setLineHeight(138, QTextBlockFormat::ProportionalHeight);
+  Spaced.setBottomMargin(10);
+  Cursor.setBlockFormat(Spaced);
+  QTextImageFormat Picture;
+  Picture.setName(QStringLiteral("chart.png"));
+  Picture.setWidth(120);
+  Picture.setHeight(200);
+  Cursor.insertImage(Picture);
+  for (int Paragraph = 0; Paragraph < 6; ++Paragraph) {
+    Cursor.insertBlock();
+    Cursor.insertText(shapes::prose(Paragraph, 20));
+  }
+  Document.pageCount();
+  const std::vector<detail::Overrun> Lines = detail::overruns(Document);
+  ASSERT_EQ(Lines.size(), 1U) << "the picture's line runs past its page's foot";
+  const QTextBlock Behind = Document.firstBlock().next();
+  ASSERT_LT(first_line_top(Document, Behind), PAGE_HEIGHT + 20.4) << "the paragraph stands above the margin";
+  const std::vector<double> LaidOutWhole = item_tops(Document);
+  EXPECT_TRUE(detail::is_laid_out_whole_after(Document, Lines.front()));
+  int Layouts = 0;
+  QObject Watching;
+  qz::connect(Document.documentLayout(), &QAbstractTextDocumentLayout::update, &Watching, [&Layouts](const QRectF&) { ++Layouts; });
+  detail::lay_out_after_overruns(Document, Lines);
+  EXPECT_EQ(Layouts, 0) << "laid out whole already";
+  EXPECT_EQ(item_tops(Document), LaidOutWhole);
+  const FormatChangeRunner Run = detail::laying_out_after_overruns(Document, {}, Lines);
+  give_last_block_a_top_margin(Run, Document);
+  EXPECT_EQ(Layouts, 1) << "the change behind the picture laid out once";
+  const std::vector<double> AfterChange = item_tops(Document);
+  Document.markContentsDirty(0, Document.characterCount());
+  EXPECT_EQ(AfterChange, item_tops(Document)) << "as a layout of the whole document leaves it";
+}
+
 // Behind the picture, a long table whose rows the rows rule spaces, and an edit in one of its
 // cells: the tracker takes the table's spaces away before the pass and the rule spaces it again.
 // Each change the pass makes, the clearing too, is laid out once, as a layout of the whole
