@@ -574,7 +574,7 @@ bool PagePrediction::holds_tables(std::size_t Item) const {
 bool PagePrediction::is_trusted(std::size_t Item, Rehearsal& Alone, const QTextTable& Source, const QByteArray& Spaces) {
   bool IsWordChecked = false;
   if (Alone.OnItsWord) {
-    if (*Alone.OnItsWord == std::pair(serial_, layout_number_)) return true;
+    if (is_on_its_word_now(Alone)) return true;
     Alone.OnItsWord.reset();
     IsWordChecked = true;
   } else if (!Alone.IsWordTaken && Alone.Trusted.empty() && Source.childFrames().isEmpty()) {
@@ -636,13 +636,13 @@ bool PagePrediction::is_trusted(std::size_t Item, Rehearsal& Alone, const QTextT
 }
 
 bool PagePrediction::rows_trusted(const Rehearsal& Alone, const QByteArray& Spaces) const {
-  if (Alone.OnItsWord && *Alone.OnItsWord == std::pair(serial_, layout_number_)) return true;
+  if (is_on_its_word_now(Alone)) return true;
   const auto Found = Alone.RowsTrusted.find(Spaces);
   return Found != Alone.RowsTrusted.end() && Found->second;
 }
 
 void PagePrediction::check_word(std::size_t Item, Rehearsal& Alone) {
-  if (!Alone.OnItsWord || *Alone.OnItsWord == std::pair(serial_, layout_number_)) return;
+  if (!Alone.OnItsWord || is_on_its_word_now(Alone)) return;
   is_trusted(Item, Alone, *qobject_cast<const QTextTable*>(items_[Item].Frame), spaces_now(Item));
 }
 

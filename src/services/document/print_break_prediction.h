@@ -336,6 +336,10 @@ class PagePrediction {
   bool is_trusted(std::size_t Item, Rehearsal& Alone, const QTextTable& Source, const QByteArray& Spaces);
   // Whether the rows rule is worked out on the copy of Alone, trusted with Spaces.
   bool rows_trusted(const Rehearsal& Alone, const QByteArray& Spaces) const;
+  // Whether Alone is taken on its word on this prediction's layout as it stands.
+  bool is_on_its_word_now(const Rehearsal& Alone) const {
+    return Alone.OnItsWord && *Alone.OnItsWord == std::pair(serial_, layout_number_);
+  }
   // A copy trusted on its word on an earlier layout is checked (is_trusted) before it is read.
   void check_word(std::size_t Item, Rehearsal& Alone);
 

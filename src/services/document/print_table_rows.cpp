@@ -117,11 +117,23 @@ std::optional<LayoutUnits> first_line_on_page(const QTextDocument& Document, con
   return to_layout_units(top_on_page(Lines.FirstTop, PageHeight));
 }
 
+// What a row takes beyond its cells' lines: the cells' padding and the table's borders.
+double around_rows_text(const QTextTableFormat& Format, double Scale) {
+  return (2 * Format.cellPadding() + 2 * Format.border() + Format.cellSpacing()) * Scale;
+}
+
 // A row's height on a page of its own: its tallest cell's lines, the cells' padding and the
 // table's borders.
 double row_height(const QTextTable& Table, int Row, double Scale) {
-  const QTextTableFormat Format = Table.format();
-  return row_text_height(Table, Row) + (2 * Format.cellPadding() + 2 * Format.border() + Format.cellSpacing()) * Scale;
+  return row_text_height(Table, Row) + around_rows_text(Table.format(), Scale);
+}
+
+// The height of the table's header rows, which the layout repeats at the top of each page.
+double header_height(const QTextTable& Table, double Scale) {
+  const int HeaderRows = std::clamp(Table.format().headerRowCount(), 0, Table.rows());
+  double Header = 0;
+  for (int Row = 0; Row < HeaderRows; ++Row) Header += row_height(Table, Row, Scale);
+  return Header;
 }
 
 // The first row from FromRow on that fits on a page under the header rows but whose lines the
@@ -129,8 +141,7 @@ double row_height(const QTextTable& Table, int Row, double Scale) {
 std::optional<int> first_split_row(const QTextDocument& Document, const QTextTable& Table, int FromRow,
                                    double PageHeight, double TextHeight, double Scale) {
   const int HeaderRows = std::clamp(Table.format().headerRowCount(), 0, Table.rows());
-  double Header = 0;
-  for (int Row = 0; Row < HeaderRows; ++Row) Header += row_height(Table, Row, Scale);
+  const double Header = header_height(Table, Scale);
   for (int Row = std::max(FromRow, HeaderRows + 1); Row < Table.rows(); ++Row) {
     const RowLines Lines = row_lines(Document, Table, Row);
     if (!Lines.has_lines() || page_index_at(Lines.FirstTop, PageHeight) == page_index_at(Lines.LastTop, PageHeight))
@@ -161,8 +172,7 @@ bool leaves_a_cell_that_fits_off_its_page(const QTextDocument& Document, const Q
   // the spaces of its cells that fit on a page would bring it back to that foot (the layout moves
   // no cell taller than a page on), past which their lines would run.
   if (RowPage > page_index_at(InFront.LastTop, PageHeight)) return true;
-  const QTextTableFormat Format = Table.format();
-  const double Around = (2 * Format.cellPadding() + 2 * Format.border() + Format.cellSpacing()) * Scale;
+  const double Around = around_rows_text(Table.format(), Scale);
   for (int Column = 0; Column < Table.columns(); ++Column) {
     const std::optional<QTextTableCell> Cell = own_cell(Table, Row, Column);
     if (!Cell || Header + cell_text_height(*Cell) + Around > TextHeight) continue;
@@ -634,7 +644,7 @@ std::optional<double> format_gap(const QTextTable& Table, double Scale) {
         return std::nullopt;
     }
   }
-  return (2 * Format.cellPadding() + 2 * Format.border() + Format.cellSpacing()) * Scale;
+  return around_rows_text(Format, Scale);
 }
 
 // The spaces of a table's rows from Split on, worked out from the layout as it stands: Split is
@@ -650,8 +660,7 @@ std::vector<double> plan_spaces(const QTextDocument& Document, const QTextTable&
   const int HeaderRows = std::clamp(Table.format().headerRowCount(), 0, Rows);
   const double TextHeight = Band.Height - Band.Top - Band.Bottom;
   const double Page = as_laid_out(PageHeight);
-  double Header = 0;
-  for (int Row = 0; Row < HeaderRows; ++Row) Header += row_height(Table, Row, Scale);
+  const double Header = header_height(Table, Scale);
   std::vector<RowShape> Shapes(static_cast<std::size_t>(Rows));
   for (int Row = 0; Row < Rows; ++Row) Shapes[std::size_t(Row)] = row_shape(Document, Table, Row, PageHeight, Scale);
   // Worked out from the top of the page the row stands on: the spaces then follow where the table
@@ -887,8 +896,7 @@ void step(const RowRule& Rule, TableSpacing& Spacing, std::vector<std::function<
   // from where the layout then has it. Its row in front then holds its space in that cell, whole
   // on the page it starts.
   const int HeaderRows = std::clamp(Table.format().headerRowCount(), 0, Table.rows());
-  double Header = 0;
-  for (int Above = 0; Above < HeaderRows; ++Above) Header += row_height(Table, Above, Rule.Scale);
+  const double Header = header_height(Table, Rule.Scale);
   const bool StartsTallRow = Row - 1 > HeaderRows && Spacing.StartedOnAPage != Row - 1 &&
                              is_row_of_its_own(Table, Row - 2) && is_row_of_its_own(Table, Row - 1) &&
                              Header + row_height(Table, Row - 2, Rule.Scale) <= Rule.TextHeight &&
