@@ -956,7 +956,9 @@ TEST_F(TableRowsKeptWhole, ATableTheLayoutSendsOnIsNotBroughtBackPastAPagesFootB
       EXPECT_LE(Changes, 4) << Name;
       EXPECT_EQ(lines_past_foot(*Document), 0) << Name << ": " << detail::row_spaces_key(*Table).toStdString();
       EXPECT_TRUE(test::split_rows(*Document).empty()) << Name << test::describe(test::split_rows(*Document));
-      if (IsSentOn) EXPECT_EQ(table_page(), Unspaced) << Name << ": sent on by the layout";
+      if (IsSentOn) {
+        EXPECT_EQ(table_page(), Unspaced) << Name << ": sent on by the layout";
+      }
       const QStringList Pages = test::page_rule_state(*Document);
       Changes = 0;
       keep_table_rows_whole(*Document);
