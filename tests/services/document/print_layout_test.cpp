@@ -205,7 +205,9 @@ TEST(PrintLayoutPages, ALineThatOpensAPageIsReadOnItWhenThePageHeightIsNotAWhole
     for (QTextBlock Block = Document->begin(); Block.isValid() && Block.length() > 1; Block = Block.next(), ++Page) {
       const double Top = Document->documentLayout()->blockBoundingRect(Block).top();
       EXPECT_EQ(print_layout::page_index_at(Top, PageHeight), Page) << Fraction << " of a unit, page " << Page;
-      if (Page > 0) EXPECT_EQ(Top - Page * print_layout::as_laid_out(PageHeight), OnPage) << Fraction << " of a unit, page " << Page;
+      if (Page > 0) {
+        EXPECT_EQ(Top - Page * print_layout::as_laid_out(PageHeight), OnPage) << Fraction << " of a unit, page " << Page;
+      }
     }
     EXPECT_EQ(Page, 40);
   }
