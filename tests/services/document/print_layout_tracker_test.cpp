@@ -1660,6 +1660,9 @@ TEST(PageRuleTracker, ALongTableWhoseFirstRowsSpaceLeavesNoRoomForALineStandsAsI
   const Case Cases[] = {
       {"a long table behind another whose first row's space ran its last line past the page's foot",
        "8f80ee6628662866"},
+      {"a long table behind another whose header row its spaces alone leave at a page's foot", "8f80ec3cd82dc8e73b"},
+      {"a long table under a list whose header row its spaces alone leave at a page's foot",
+       "8f8059591302089d854d090018bd"},
   };
   // Each line of a table row that fits on a page whose foot passes its page's foot, by table,
   // row and page.
