@@ -606,6 +606,19 @@ int PageRulePass::lay_out_after_edit() {
     return std::all_of(Touched.begin() + std::ptrdiff_t(Apart->TouchedEnd), Touched.end(),
                        [Read](const auto& Range) { return Range.first >= Read; });
   };
+  // A table that is its own heading and breaks at its first row of text where it stands, which a
+  // break before it would not keep with its top once the rows rule spaces it behind the break (the
+  // check found the spaces Given there): a whole pass sets that break all the same, reading the
+  // table without spaces, and the rule spaces the table behind it; should those spaces send the
+  // table on from where it stands, the break goes again and the table stands where they send it.
+  // So it stands here: with those spaces where they send it on, else with its own (Own).
+  const auto stand_where_spaces_send = [&](std::size_t Index, const std::pair<QTextTable*, RowSpaces>& Given,
+                                           const RowSpaces& Own) {
+    const int Page = laid_out_page(Index + 1);
+    Runner([&Given](QTextCursor&) { give_row_spaces(*Given.first, Given.second); });
+    if (laid_out_page(Index + 1) > Page) return;
+    Runner([&Given, &Own](QTextCursor&) { give_row_spaces(*Given.first, Own); });
+  };
   const std::size_t MostSteps = 4 * Printed.size() + 64;
   std::size_t Steps = 0;
   std::size_t Index = Restart.Step;
@@ -881,7 +894,10 @@ int PageRulePass::lay_out_after_edit() {
       }
       if (With) {
         const auto [WithPage, WithTextPage, WithLastLinePage] = predicted_pages(*With, Printed[*Start]);
-        if (WithPage(*Start) != WithTextPage(Index + 1)) continue;
+        if (WithPage(*Start) != WithTextPage(Index + 1)) {
+          if (SentOn && *Start == Index + 1) stand_where_spaces_send(Index, *SentOn, *SentOnWas);
+          continue;
+        }
       }
     }
     // The breaks set ahead were worked out without this one.

@@ -145,13 +145,20 @@ double row_end(const QTextDocument& Document, const QTextTable& Table, int Row) 
 // break before the table moves that row on: the layout keeps the header row with the row under
 // it, and a first row has no row in front to hold a space). A cell ends at its lowest line, those
 // of the tables in it counted; one whose lowest line runs past its page's foot, as one that holds
-// such a space may at a page's foot, ends on the next page. Any other row is kept to its end.
+// such a space may at a page's foot, ends on the next page. Any other row is kept to its end, and
+// so ends on the next page too where its lowest line runs past its page's foot: the layout leaves
+// the lines of a row whose space leaves no room on a page for a line where they stand, and the
+// last of them is then cut off in print.
 double kept_row_end(const QTextDocument& Document, const QTextTable& Table, int Row, double PageHeight, double TextHeight) {
   double Header = 0;
   for (int Above = 0; Above < Row; ++Above) Header += row_text_height(Table, Above);
-  if (Header + row_text_height(Table, Row) < TextHeight) return row_end(Document, Table, Row);
   const double Page = as_laid_out(PageHeight);
   const double FootMargin = page_band(Document).Bottom;
+  if (Header + row_text_height(Table, Row) < TextHeight) {
+    const LowestLine Lowest = row_last_line(Document, Table, Row, false);
+    const int OnPage = page_index_at(Lowest.Top, PageHeight);
+    return Lowest.Foot > (OnPage + 1) * Page - FootMargin ? (OnPage + 1) * Page : Lowest.Top;
+  }
   std::optional<double> End;
   for (int Column = 0; Column < Table.columns(); ++Column) {
     const QTextTableCell Cell = Table.cellAt(Row, Column);

@@ -25,6 +25,7 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextImageFormat>
+#include <QTextLayout>
 #include <QTextList>
 #include <QTextTable>
 
@@ -1638,6 +1639,73 @@ TEST(PageRuleTracker, EverySeedOfThePageRuleFuzzTargetLeavesThePagesOfAWholePass
     keep_table_rows_whole(Document);
     EXPECT_EQ(AfterEdits, layout_state(Document)) << Name.toStdString();
     EXPECT_EQ(walks_cut_short(), CutShort) << Name.toStdString();
+  }
+}
+
+// Long tables, each taller than a page, whose first row or whose header row above the first row
+// of text the rows rule gives a space that leaves no room on a page for a line. The layout then
+// leaves that row's lines where they stand, its last line past the page's foot where it stood
+// there already: that row does not stand on its page, and a break before the table keeps it
+// whole. Where a break before the table would not keep the header row with the first row of
+// text, the rows rule spacing the table behind it, the spaces it would give there send the table
+// on from where it stands: a whole pass sets the break, spaces the table behind it and takes the
+// break away again, and the table stands where those spaces send it. After an edit and in a whole
+// pass alike, no line of a row that fits on a page runs past its page's foot, and the pages are
+// the same.
+TEST(PageRuleTracker, ALongTableWhoseFirstRowsSpaceLeavesNoRoomForALineStandsAsInAWholePass) {
+  struct Case {
+    const char* Name;
+    const char* Input;
+  };
+  const Case Cases[] = {
+      {"a long table behind another whose first row's space ran its last line past the page's foot",
+       "8f80ee6628662866"},
+      {"a long table behind another whose header row its spaces alone leave at a page's foot", "8f80ec3cd82dc8e73b"},
+      {"a long table under a list whose header row its spaces alone leave at a page's foot",
+       "8f8059591302089d854d090018bd"},
+  };
+  // Each line of a table row that fits on a page whose foot passes its page's foot, by table,
+  // row and page.
+  const auto lines_past_the_foot = [](const QTextDocument& Document) {
+    const double PageHeight = Document.pageSize().height();
+    const detail::PageBand Band = detail::page_band(Document);
+    const double TextHeight = Band.Height - Band.Top - Band.Bottom;
+    QAbstractTextDocumentLayout* Layout = Document.documentLayout();
+    QStringList Past;
+    int TableIndex = 0;
+    for (QTextFrame::iterator Root = Document.rootFrame()->begin(); !Root.atEnd(); ++Root) {
+      const auto* Table = qobject_cast<const QTextTable*>(Root.currentFrame());
+      if (Table == nullptr) continue;
+      for (int Row = 0; Row < Table->rows(); ++Row) {
+        if (detail::row_text_height(*Table, Row) >= TextHeight) continue;
+        for (int Column = 0; Column < Table->columns(); ++Column)
+          for (auto It = Table->cellAt(Row, Column).begin(); !It.atEnd(); ++It) {
+            const QTextLayout* Lines = It.currentBlock().layout();
+            if (Lines == nullptr) continue;
+            for (int Line = 0; Line < Lines->lineCount(); ++Line) {
+              const double Top = Layout->blockBoundingRect(It.currentBlock()).top() + Lines->lineAt(Line).y();
+              const int Page = page_index_at(Top, PageHeight);
+              if (Top + Lines->lineAt(Line).height() > (Page + 1) * as_laid_out(PageHeight) - Band.Bottom + 0.5)
+                Past << QStringLiteral("table %1 row %2 on page %3").arg(TableIndex).arg(Row).arg(Page + 1);
+            }
+          }
+      }
+      ++TableIndex;
+    }
+    Past.removeDuplicates();
+    return Past.join(QStringLiteral("; ")).toStdString();
+  };
+  for (const Case& C : Cases) {
+    const std::unique_ptr<test::page_rule_input::Built> Made =
+        test::page_rule_input::edited_proposal(C.Input, test::page_rule_input::OFFICE_FAMILIES);
+    QTextDocument& Document = *Made->Document;
+    EXPECT_EQ(lines_past_the_foot(Document), "") << C.Name << ", as the editor lays the pages out";
+    const QStringList AsTheEditor = layout_state(Document);
+    clear_computed_layout(Document);
+    lay_out_pages(Document);
+    keep_table_rows_whole(Document);
+    EXPECT_EQ(lines_past_the_foot(Document), "") << C.Name << ", in a whole pass";
+    EXPECT_EQ(AsTheEditor, layout_state(Document)) << C.Name;
   }
 }
 
