@@ -32,6 +32,9 @@
 #include "repositories/user_repository.h"
 #include "core/auth_service.h"
 #include "core/background_task.h"
+#ifdef QZ_TEST_SERVICES
+#include "services/document/imported_fonts.h"
+#endif
 #include "support/fresh_state.h"
 #include "support/test_paths.h"
 #include "support/test_watchdog.h"
@@ -59,9 +62,9 @@ std::string make_private_home() {
 // ctest: whatever an earlier test left in the home folder (the data folder with its database and
 // preferences, a former data folder), the settings store, the database path lookup, the shared
 // locale service, the font sizes, the application font, the fonts registered with the font
-// database (their files may be gone with the test's folder, and a family registered from a
-// deleted file lays text out in other metrics), the prompter and the folder the file dialogs
-// open in are back to their first state.
+// database and the registry of faces imported from PDFs (their files may be gone with the test's
+// folder, and a family registered from a deleted file lays text out in other metrics), the
+// prompter and the folder the file dialogs open in are back to their first state.
 // The temporary folder and the environment stay: the fixtures of a whole suite keep theirs
 // there, and each test restores the variables it sets.
 class FreshStateListener : public ::testing::EmptyTestEventListener {
@@ -92,6 +95,11 @@ class FreshStateListener : public ::testing::EmptyTestEventListener {
     qz::locale_service::reset_shared_instance();
     qz::font_manager::reset_to_fresh_state();
     if (QGuiApplication::font() != application_font_) QGuiApplication::setFont(application_font_);
+#ifdef QZ_TEST_SERVICES
+    // The faces imported from PDFs point into the data folder just removed: forgotten with their
+    // application fonts, so the next import registers its own files as a fresh process does.
+    qz::imported_fonts::forget_registered_fonts();
+#endif
     // Tests that lay text out register the bundled faces again when they ask for them.
     QFontDatabase::removeAllApplicationFonts();
 #ifdef QZ_TEST_WIDGETS

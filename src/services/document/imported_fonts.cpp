@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QList>
 #include <QRawFont>
 
 #include <openssl/evp.h>
@@ -23,8 +24,9 @@ namespace qz::imported_fonts {
 namespace {
 
 // The face key of each registered face, with the family the font database gave its file and the
-// file itself. Filled on the GUI thread only, never cleared or replaced: the first file that
-// registers a key serves it until the process ends.
+// file itself, and the application fonts they were added as. Filled on the GUI thread only, never
+// replaced: the first file that registers a key serves it until the process ends (or the
+// registry is forgotten as a whole).
 QHash<QString, QString>& registered() {
   static QHash<QString, QString> Families;
   return Families;
@@ -33,6 +35,11 @@ QHash<QString, QString>& registered() {
 QHash<QString, QString>& registered_files() {
   static QHash<QString, QString> Files;
   return Files;
+}
+
+QList<int>& registered_identifiers() {
+  static QList<int> Identifiers;
+  return Identifiers;
 }
 
 const QRegularExpression& SUBSET_PREFIX_PATTERN() {
@@ -96,6 +103,7 @@ std::vector<std::pair<QString, QString>> register_paths(const std::vector<std::p
       continue;
     }
     const int Identifier = QFontDatabase::addApplicationFont(File);
+    if (Identifier != -1) registered_identifiers().append(Identifier);
     const QStringList Families = Identifier == -1 ? QStringList() : QFontDatabase::applicationFontFamilies(Identifier);
     // A file the font database rejects leaves its key free for a later registration.
     if (Families.isEmpty()) continue;
@@ -176,6 +184,14 @@ std::vector<std::pair<QString, QString>> register_saved_fonts() {
     record(Paths, base_font_from_file(Entry), Entry.filePath());
   }
   return register_paths(Paths);
+}
+
+void forget_registered_fonts() {
+  if (is_font_database_usable())
+    for (const int Identifier : registered_identifiers()) QFontDatabase::removeApplicationFont(Identifier);
+  registered_identifiers().clear();
+  registered().clear();
+  registered_files().clear();
 }
 
 QString font_placeholder(const QString& BaseFont) {

@@ -62,6 +62,11 @@ std::vector<std::pair<QString, QString>> save_font_programs(const FontPrograms& 
 // without a GUI application or without the folder (which it does not create).
 std::vector<std::pair<QString, QString>> register_saved_fonts();
 
+// Forgets every registered face and takes its file out of the application fonts, as a fresh
+// process would start, so the next registration reads the folder anew (tests use it: each test
+// starts with a data folder of its own). GUI thread only.
+void forget_registered_fonts();
+
 // The placeholder for a run set in an embedded face: "'~pdffont~<face key>'", a quoted family
 // name fit for a CSS font-family list. Pure text work, safe on any thread.
 QString font_placeholder(const QString& BaseFont);

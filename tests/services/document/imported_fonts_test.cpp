@@ -51,8 +51,8 @@ QString family_of(const std::vector<std::pair<QString, QString>>& Registered, co
   return {};
 }
 
-// Every test has a data folder of its own. The registry lasts for the whole test process, so
-// every test uses face keys of its own.
+// Every test has a data folder of its own and starts with no face registered, as a fresh process
+// does (the test main forgets the registry with the application fonts).
 class ImportedFonts : public test::TempDirTest {
  protected:
   void SetUp() override { Env.set("HOME", path().toStdString()); }
