@@ -825,7 +825,27 @@ int PageRulePass::lay_out_after_edit() {
       }
     }
     IsRerun = false;
-    take_earlier_marks_up_to(Items[Next]);
+    // A table whose spaces were measured behind the break in front of it, the only mark taken away
+    // here, and which a row it starts with sends on from where that break leaves it: the key they
+    // stand under once the break is gone goes in the same change, where the rows rule would
+    // otherwise write it in a change of its own. Should the step set the break again, the key the
+    // break left goes back with it. The key it held, if one was so written.
+    struct KeyTaken {
+      QTextTable* Table;
+      QByteArray Was;
+      QByteArray Written;
+    };
+    std::optional<KeyTaken> KeyBeforeTaken;
+    if (auto* Table = qobject_cast<QTextTable*>(Items[Next].Frame);
+        Table != nullptr && earlier_marks_end(Items[Next]) == NextEarlier + 1 &&
+        MarksAhead[NextEarlier] == MarkAhead::InPlace && is_break_before(Earlier[NextEarlier]) &&
+        broken_item(Earlier[NextEarlier]) == Index + 1) {
+      if (const std::optional<QByteArray> Key = key_once_sent_on(Document, *Table)) {
+        KeyBeforeTaken = KeyTaken{Table, Table->format().property(COMPUTED_ROW_SPACE_KEY_PROPERTY).toByteArray(), *Key};
+        take_earlier_marks_before(NextEarlier + 1, [Table, Key = *Key] { write_row_space_key(*Table, Key); });
+      }
+    }
+    if (!KeyBeforeTaken) take_earlier_marks_up_to(Items[Next]);
     // The step reads the layout itself here. A table whose rows hold the spaces an earlier pass
     // measured where it no longer stands (an edit in front moved it) is read without them, as a
     // whole pass reads every table before its rows rule spaces it where the breaks leave it: those
@@ -901,14 +921,26 @@ int PageRulePass::lay_out_after_edit() {
         Here(SentOn->first->firstPosition(),
              [Table = SentOn->first, Given = *Spaces](QTextCursor&) { give_row_spaces(*Table, Given); });
     };
+    // The key the break left, back with the break set again right before the table, as long as
+    // the table holds the spaces under the key written in its place (the step may have taken
+    // them away).
+    const auto key_back = [&](const PlacedRunner& Here) {
+      if (KeyBeforeTaken && *Start == Index + 1)
+        Here(KeyBeforeTaken->Table->firstPosition(), [Taken = *KeyBeforeTaken](QTextCursor&) {
+          if (Taken.Table->format().property(COMPUTED_ROW_SPACE_KEY_PROPERTY).toByteArray() == Taken.Written)
+            write_row_space_key(*Taken.Table, Taken.Was);
+        });
+    };
     if (IsAlone) {
       in_one_change([&](const PlacedRunner& Here) {
         break_at(printed(*Start), true, Here);
+        key_back(Here);
         space_sent_on(Here, SentOn ? std::optional<RowSpaces>(SentOn->second) : std::nullopt);
       });
     } else {
       in_one_change([&](const PlacedRunner& Here) {
         break_at(printed(*Start), true, Here);
+        key_back(Here);
         set_ahead(Ahead, Here, *Start);
         space_sent_on(Here, SentOn ? std::optional<RowSpaces>(SentOn->second) : std::nullopt);
       });

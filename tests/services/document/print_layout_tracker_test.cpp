@@ -1280,6 +1280,90 @@ TEST(PageRuleTracker, ABreakBeforeATableOfTablesIsTakenAwayAndSetAgainAtMostOnce
   }
 }
 
+// Of each table of the root frame, by its first position: whether a break stands before it, and
+// the key of its rows' spaces with the spaces themselves.
+struct TableMarks {
+  bool IsBroken = false;
+  QByteArray Key;
+  QByteArray Spaces;
+  bool operator==(const TableMarks&) const = default;
+};
+std::map<int, TableMarks> marks_of_tables(QTextDocument& Document) {
+  std::map<int, TableMarks> Marks;
+  for (QTextFrame* Frame : Document.rootFrame()->childFrames()) {
+    auto* Table = qobject_cast<QTextTable*>(Frame);
+    if (Table == nullptr) continue;
+    Marks[Table->firstPosition()] = {detail::breaks_before_table(*Table, false),
+                                     Table->format().property(COMPUTED_ROW_SPACE_KEY_PROPERTY).toByteArray(),
+                                     detail::row_spaces_key(*Table)};
+  }
+  return Marks;
+}
+
+// Tables nested several deep in a long table whose first row holds the space the rows rule gave
+// it behind the break in front: an edit's pass takes that break away, and the layout still sends
+// the table on to where it stood, for its first row with that space does not fit in the rest of
+// the page in front. The key of its spaces, which tells where they were measured, then says so:
+// it goes in the change that takes the break away, not in a change of its own, each a layout of
+// the whole table. The pages are those of a whole pass.
+TEST(PageRuleTracker, TheKeyOfATableSentOnByItsOwnSpaceGoesInTheChangeThatTakesTheBreakBeforeItAway) {
+  namespace input = test::page_rule_input;
+  const struct {
+    const char* Name;
+    QByteArray Hex;
+  } Cases[] = {
+      {"tables pasted into the cells of a long table, one under another",
+       "a5c06f070666a1a45bd65bb831d15a7203c4a1c7070ed9710e96c418d94204d94e18d95b0ed9cd0ed952d6d942"},
+  };
+  for (const auto& C : Cases) {
+    const QByteArray Bytes = QByteArray::fromHex(C.Hex);
+    input::Bytes In(reinterpret_cast<const std::uint8_t*>(Bytes.constData()), std::size_t(Bytes.size()));
+    const input::Families& Names = input::OFFICE_FAMILIES;
+    const std::unique_ptr<input::Built> Made = input::read_proposal(In, Names);
+    QTextDocument& Document = *Made->Document;
+    // Changes that wrote only a table's key, right after one that took the break before it away.
+    int KeysAlone = 0;
+    std::map<int, bool> BreakJustGone;
+    const FormatChangeRunner Runner = [&](const std::function<void(QTextCursor&)>& Change) {
+      const std::map<int, TableMarks> Before = marks_of_tables(Document);
+      {
+        QTextCursor Cursor(&Document);
+        const EditBlockGuard Guard(Cursor);
+        Change(Cursor);
+      }
+      const std::map<int, TableMarks> After = marks_of_tables(Document);
+      std::map<int, bool> Gone;
+      bool IsOtherwise = Before.size() != After.size();
+      std::vector<int> KeyOnly;
+      for (const auto& [At, Now] : After) {
+        const auto Was = Before.find(At);
+        if (Was == Before.end()) {
+          IsOtherwise = true;
+          continue;
+        }
+        if (Was->second == Now) continue;
+        if (Was->second.IsBroken && !Now.IsBroken) Gone[At] = true;
+        if (Was->second.IsBroken == Now.IsBroken && Was->second.Spaces == Now.Spaces && !Now.Key.isEmpty()) {
+          KeyOnly.push_back(At);
+        } else {
+          IsOtherwise = true;
+        }
+      }
+      if (!IsOtherwise)
+        for (const int At : KeyOnly) KeysAlone += BreakJustGone[At] ? 1 : 0;
+      BreakJustGone = Gone;
+    };
+    input::lay_out_as_the_editor(*Made, Runner);
+    input::make_edits(*Made, In, Names, [&] { BreakJustGone.clear(); }, Runner);
+    EXPECT_EQ(KeysAlone, 0) << C.Name;
+    const QStringList AfterEdits = layout_state(Document);
+    clear_computed_layout(Document);
+    lay_out_pages(Document);
+    keep_table_rows_whole(Document);
+    EXPECT_EQ(AfterEdits, layout_state(Document)) << C.Name;
+  }
+}
+
 // Lead lines of text, a heading, a heading of a few lines, then a picture Height high at the end.
 void write_headings_over_a_picture(QTextDocument& Document, int Lead, int Height) {
   QTextCursor Cursor = start_document(Document);
