@@ -1053,6 +1053,11 @@ const PagePrediction::TableShape* PagePrediction::table_shape(std::size_t Item) 
   return tables_[Item] ? &*tables_[Item] : nullptr;
 }
 
+std::optional<LayoutUnits> PagePrediction::asked_top(std::size_t Item) {
+  const TableShape* Table = table_shape(Item);
+  return Table != nullptr ? Table->Asked : std::nullopt;
+}
+
 std::optional<int> PagePrediction::picture_of(std::size_t Item) {
   std::optional<std::optional<int>>& Known = pictures_[Item];
   if (!Known) Known = lone_picture(items_[Item]);

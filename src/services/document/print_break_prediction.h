@@ -273,6 +273,10 @@ class PagePrediction {
   // text starts on alike. It reads the lines of every row of a table that crosses a page.
   double kept_end(std::size_t Item) const;
 
+  // Where the paragraph in front asks the box of the table Items[Item] to start, when a distance
+  // of its kind is known: under a break in front of it, where the box would start without it.
+  std::optional<LayoutUnits> asked_top(std::size_t Item);
+
   // How many items it has placed, each counted once.
   std::size_t items_placed() const { return placed_count_; }
 

@@ -133,6 +133,15 @@ std::optional<std::pair<int, int>> keep_rows_whole(QTextDocument& Document, cons
 // Whether the rule leaves Table's rows as they are where it stands now: the spaces it holds were
 // measured there, or it holds none and no row of it that fits on a page stands on two.
 bool rows_stand_as_spaced(const QTextDocument& Document, QTextTable& Table);
+// The key Table's spaces stand under once the break in front of it is taken away, when they were
+// measured where that break keeps it and a row it starts with holds a space: the layout then
+// sends it on from the paragraph in front to where it stands, as far as it does now. Written in
+// the change that takes the break away, it spares the rule a change of the key alone; should the
+// table stand elsewhere then, the rule reads it there from none, as it would read it with the key
+// the break left. Nothing for any other table.
+std::optional<QByteArray> key_once_sent_on(const QTextDocument& Document, QTextTable& Table);
+// Sets the key of Table's spaces, as part of a change.
+void write_row_space_key(QTextTable& Table, const QByteArray& Key);
 
 // The spaces of a table's rows as its cells' formats hold them (each own cell's bottom padding
 // and the rule's two marks, in the order of the cells) and the key they were measured for: what

@@ -285,7 +285,8 @@ struct PageRulePass {
   // front of it.
   void take_earlier_marks_up_to(const RootItem& Item);
   // Takes away, in one change, the earlier marks from NextEarlier to Last (an end of their range).
-  void take_earlier_marks_before(std::size_t Last);
+  // With, when given, is made in the same change, after them.
+  void take_earlier_marks_before(std::size_t Last, const std::function<void()>& With = {});
   // Where the earlier pass left Item, while the memo's keys hold for it.
   const PageRuleMemo::Place* earlier_place(const RootItem& Item);
   // How many pages Item moved since the earlier pass, when it stands where it stood on its page

@@ -198,7 +198,7 @@ std::size_t PageRulePass::earlier_marks_end(const RootItem& Item) {
 
 void PageRulePass::take_earlier_marks_up_to(const RootItem& Item) { take_earlier_marks_before(earlier_marks_end(Item)); }
 
-void PageRulePass::take_earlier_marks_before(std::size_t Last) {
+void PageRulePass::take_earlier_marks_before(std::size_t Last, const std::function<void()>& With) {
   const bool Changes = std::any_of(MarksAhead.begin() + std::ptrdiff_t(NextEarlier),
                                    MarksAhead.begin() + std::ptrdiff_t(Last),
                                    [](MarkAhead State) { return State == MarkAhead::InPlace; });
@@ -216,6 +216,7 @@ void PageRulePass::take_earlier_marks_before(std::size_t Last) {
         set_computed_break({Document.findBlock(Earlier[Mark].Position), Earlier[Mark].Table}, false, Here);
       }
     }
+    if (With) With();
   });
   NextEarlier = Last;
 }

@@ -619,6 +619,97 @@ int PageRulePass::lay_out_after_edit() {
     if (laid_out_page(Index + 1) > Page) return;
     Runner([&Given, &Own](QTextCursor&) { give_row_spaces(*Given.first, Own); });
   };
+  // At the step Index, whose only earlier mark to take away is the break before the table of
+  // tables that follows it, its rows not spaced: whether the walk, that break taken away, would
+  // set it again alone and keep it, as the layout at hand tells without taking it away. Taking it
+  // away and setting it again lays out the whole table twice, and the prediction does not place a
+  // table of tables. Without the break the table would start where the paragraph in front asks
+  // it to (the prediction's distance of its kind), on that paragraph's last page, the first line
+  // of each cell of its first row above the foot with room to spare (the layout moves on whole a
+  // table whose first row finds no room above the foot), and a line of a cell of that row that
+  // fits on a page below the foot even were the table to start right where the paragraph ends:
+  // the part of the table the page rules keep with what stands in front then ends on a later
+  // page, which is what the break is set for. A cell's lines stand below the table's top as they
+  // stand now, on the page the break starts it on, wherever that line and all above it stand on
+  // that one page. Any doubt, and the walk takes the break away and reads the layout.
+  const auto keeps_break_before_table_of_tables = [&](std::size_t Index) {
+    QTextTable* Table = table_of_tables(Index + 1);
+    const std::size_t Next = Printed[Index + 1];
+    const RootItem& InFront = printed(Index);
+    if (Table == nullptr || !SpacesRows || !Ahead.empty() || !PicturesAhead.empty() ||
+        Table->format().hasProperty(COMPUTED_ROW_SPACE_KEY_PROPERTY) || earlier_marks_end(Items[Next]) != NextEarlier + 1 ||
+        MarksAhead[NextEarlier] != MarkAhead::InPlace || broken_item(Earlier[NextEarlier]) != Index + 1 ||
+        printed_keeps_with_next(Index) || InFront.Frame != nullptr || breaks_before_table(*Table, true))
+      return false;
+    const QTextLayout* Lines = InFront.Block.layout();
+    if (Lines == nullptr || Lines->lineCount() == 0) return false;
+    // Taller than two pages even as the rows' text alone counts it: the page rules keep its first
+    // row of text with what stands in front, not the whole table.
+    double Rows = 0;
+    for (int Row = 0; Row < Table->rows(); ++Row) Rows += row_text_height(*Table, Row);
+    if (Rows <= 2 * TextHeight) return false;
+    const QTextLine Last = Lines->lineAt(Lines->lineCount() - 1);
+    const double End = Layout->blockBoundingRect(InFront.Block).top() + Last.y() + Last.height();
+    const int Page = last_line_page(InFront);
+    // The foot as the layout has it, its margin at a whole pixel, and as the band gives it.
+    const double Bottom = (Page + 1) * as_laid_out(PageHeight);
+    const double HighFoot = Bottom - std::min(Band.Bottom, std::round(Band.Bottom));
+    const double LowFoot = Bottom - std::max(Band.Bottom, std::round(Band.Bottom));
+    const std::optional<LayoutUnits> Asked = Prediction.asked_top(Next);
+    if (!Asked) return false;
+    const double Top = double(*Asked) / 64;
+    if (Top < End - 1 || page_index_at(Top, PageHeight) != Page || Top >= LowFoot) return false;
+    const double Box = Layout->frameBoundingRect(Table).top();
+    const int BoxPage = page_index_at(Box, PageHeight);
+    double FirstLines = 0;
+    std::optional<double> Cut;
+    for (int Column = 0; Column < Table->columns(); ++Column) {
+      const QTextTableCell Cell = Table->cellAt(0, Column);
+      if (!Cell.isValid() || Cell.column() != Column) continue;
+      const QTextBlock First = Document.findBlock(Cell.firstPosition());
+      const QTextLayout* FirstLayout = First.isValid() ? First.layout() : nullptr;
+      if (FirstLayout == nullptr || FirstLayout->lineCount() == 0) return false;
+      const double FirstFoot = Layout->blockBoundingRect(First).top() + FirstLayout->lineAt(0).y() + FirstLayout->lineAt(0).height();
+      if (page_index_at(FirstFoot, PageHeight) != BoxPage) return false;
+      FirstLines = std::max(FirstLines, FirstFoot - Box);
+      if (Cell.rowSpan() != 1 || cell_text_height(Cell) >= TextHeight) continue;
+      for (QTextFrame::iterator It = Cell.begin(); !It.atEnd(); ++It) {
+        const QTextBlock Own = It.currentBlock();
+        const QTextLayout* OwnLines = Own.isValid() ? Own.layout() : nullptr;
+        if (OwnLines == nullptr) continue;
+        const double OwnTop = Layout->blockBoundingRect(Own).top();
+        for (int Line = 0; Line < OwnLines->lineCount(); ++Line) {
+          const double Foot = OwnTop + OwnLines->lineAt(Line).y() + OwnLines->lineAt(Line).height();
+          if (page_index_at(Foot, PageHeight) == BoxPage) Cut = std::max(Cut.value_or(Foot - Box), Foot - Box);
+        }
+      }
+    }
+    // Room under the first lines for as much again: the layout keeps a cell's bottom padding, its
+    // borders and the spacing under its last line on the page, and moves on whole a table whose
+    // first row leaves no room for them there.
+    if (Top + 2 * FirstLines > LowFoot - 2 || !Cut || End + *Cut <= HighFoot + 1) return false;
+    if (!is_together(Index + 1, Index) || is_kept_apart(Index + 1, Index)) return false;
+    // Set alone: nothing worked out ahead goes in with it.
+    const int ClearsWas = ClearsUpTo;
+    std::map<std::size_t, PictureAhead> PicturesWere = PicturesFound;
+    std::map<std::size_t, RowSpaces> TablesWere = TablesFound;
+    if (!predict_ahead(Index + 1, Index).empty() || ClearsUpTo != 0 || !PicturesFound.empty() || !TablesFound.empty()) {
+      ClearsUpTo = ClearsWas;
+      PicturesFound = std::move(PicturesWere);
+      TablesFound = std::move(TablesWere);
+      return false;
+    }
+    // As the break set alone before a table of tables: a later round decides it alike.
+    if (DecidedBreaks != nullptr) {
+      const int At = Table->firstPosition();
+      std::erase_if(*DecidedBreaks, [At](const DecidedBreak& Break) { return Break.Table == At; });
+      DecidedBreaks->push_back({At, deciding_cells(*Table)});
+    }
+    // The walk counts the stretch as touched, as it would after taking the break away and setting it.
+    const int Holder = break_holder_position(printed(Index + 1));
+    Touched.emplace_back(Holder, Holder + 1);
+    return true;
+  };
   const std::size_t MostSteps = 4 * Printed.size() + 64;
   std::size_t Steps = 0;
   std::size_t Index = Restart.Step;
@@ -838,7 +929,32 @@ int PageRulePass::lay_out_after_edit() {
       }
     }
     IsRerun = false;
-    take_earlier_marks_up_to(Items[Next]);
+    // A table whose spaces were measured behind the break in front of it, the only mark taken away
+    // here, and which a row it starts with sends on from where that break leaves it: the key they
+    // stand under once the break is gone goes in the same change, where the rows rule would
+    // otherwise write it in a change of its own. Should the step set the break again, the key the
+    // break left goes back with it. The key it held, if one was so written.
+    struct KeyTaken {
+      QTextTable* Table;
+      QByteArray Was;
+      QByteArray Written;
+    };
+    std::optional<KeyTaken> KeyBeforeTaken;
+    if (auto* Table = qobject_cast<QTextTable*>(Items[Next].Frame);
+        Table != nullptr && earlier_marks_end(Items[Next]) == NextEarlier + 1 &&
+        MarksAhead[NextEarlier] == MarkAhead::InPlace && is_break_before(Earlier[NextEarlier]) &&
+        broken_item(Earlier[NextEarlier]) == Index + 1) {
+      if (const std::optional<QByteArray> Key = key_once_sent_on(Document, *Table)) {
+        KeyBeforeTaken = KeyTaken{Table, Table->format().property(COMPUTED_ROW_SPACE_KEY_PROPERTY).toByteArray(), *Key};
+        take_earlier_marks_before(NextEarlier + 1, [Table, Key = *Key] { write_row_space_key(*Table, Key); });
+      }
+    }
+    if (!KeyBeforeTaken && predicts_here() && keeps_break_before_table_of_tables(Index)) {
+      ++NextEarlier;
+      ++Changes;
+      continue;
+    }
+    if (!KeyBeforeTaken) take_earlier_marks_up_to(Items[Next]);
     // The step reads the layout itself here. A table whose rows hold the spaces an earlier pass
     // measured where it no longer stands (an edit in front moved it) is read without them, as a
     // whole pass reads every table before its rows rule spaces it where the breaks leave it: those
@@ -917,14 +1033,26 @@ int PageRulePass::lay_out_after_edit() {
         Here(SentOn->first->firstPosition(),
              [Table = SentOn->first, Given = *Spaces](QTextCursor&) { give_row_spaces(*Table, Given); });
     };
+    // The key the break left, back with the break set again right before the table, as long as
+    // the table holds the spaces under the key written in its place (the step may have taken
+    // them away).
+    const auto key_back = [&](const PlacedRunner& Here) {
+      if (KeyBeforeTaken && *Start == Index + 1)
+        Here(KeyBeforeTaken->Table->firstPosition(), [Taken = *KeyBeforeTaken](QTextCursor&) {
+          if (Taken.Table->format().property(COMPUTED_ROW_SPACE_KEY_PROPERTY).toByteArray() == Taken.Written)
+            write_row_space_key(*Taken.Table, Taken.Was);
+        });
+    };
     if (IsAlone) {
       in_one_change([&](const PlacedRunner& Here) {
         break_at(printed(*Start), true, Here);
+        key_back(Here);
         space_sent_on(Here, SentOn ? std::optional<RowSpaces>(SentOn->second) : std::nullopt);
       });
     } else {
       in_one_change([&](const PlacedRunner& Here) {
         break_at(printed(*Start), true, Here);
+        key_back(Here);
         set_ahead(Ahead, Here, *Start);
         space_sent_on(Here, SentOn ? std::optional<RowSpaces>(SentOn->second) : std::nullopt);
       });

@@ -215,8 +215,10 @@ int table_page(const QTextDocument& Document, const QTextTable& Table, double Pa
   return page_index_at(Document.documentLayout()->frameBoundingRect(const_cast<QTextTable*>(&Table)).top(), PageHeight);
 }
 
-std::optional<QByteArray> sent_on_from(const QTextDocument& Document, const QTextTable& Table, double PageHeight) {
-  if (Table.rows() == 0 || !starts_with_a_space(Table) || breaks_before_table(Table, false)) return std::nullopt;
+// How far the layout sent Table on from the paragraph in front, as sent_on_from tells it, the
+// table and the paragraph standing where they stand: nothing when the paragraph ends on the
+// table's page.
+std::optional<QByteArray> sent_on_place(const QTextDocument& Document, const QTextTable& Table, double PageHeight) {
   const QTextBlock InFront = Document.findBlock(Table.firstPosition() - 1);
   const QTextLayout* Lines = InFront.isValid() ? InFront.layout() : nullptr;
   if (Lines == nullptr || Lines->lineCount() == 0) return std::nullopt;
@@ -226,6 +228,11 @@ std::optional<QByteArray> sent_on_from(const QTextDocument& Document, const QTex
   if (LinePage >= TablePage) return std::nullopt;
   return QByteArray::number(TablePage - LinePage) + ',' +
          QByteArray::number(to_layout_units(Rect.bottom() - LinePage * as_laid_out(PageHeight)));
+}
+
+std::optional<QByteArray> sent_on_from(const QTextDocument& Document, const QTextTable& Table, double PageHeight) {
+  if (Table.rows() == 0 || !starts_with_a_space(Table) || breaks_before_table(Table, false)) return std::nullopt;
+  return sent_on_place(Document, Table, PageHeight);
 }
 
 // Whether a break of its own stands before Table, the paragraph in front no heading: on the table,
@@ -1121,6 +1128,27 @@ bool rows_stand_as_spaced(const QTextDocument& Document, QTextTable& Table) {
     return stands_as_keyed(Table.format().property(COMPUTED_ROW_SPACE_KEY_PROPERTY).toByteArray(),
                            row_space_key(Document, Table, PageHeight, Band));
   return !first_split_row(Document, Table, 0, PageHeight, Band.Height - Band.Top - Band.Bottom, device_scale(Document));
+}
+
+void write_row_space_key(QTextTable& Table, const QByteArray& Key) {
+  QTextTableFormat Format = Table.format();
+  Format.setProperty(COMPUTED_ROW_SPACE_KEY_PROPERTY, Key);
+  Table.setFormat(Format);
+}
+
+std::optional<QByteArray> key_once_sent_on(const QTextDocument& Document, QTextTable& Table) {
+  const double PageHeight = Document.pageSize().height();
+  if (PageHeight <= 0 || Table.rows() == 0 || !has_spaced_rows(Table) || !starts_with_a_space(Table) ||
+      breaks_before_table(Table, true))
+    return std::nullopt;
+  static const QByteArray BROKEN = "broken";
+  const QByteArray Keyed = Table.format().property(COMPUTED_ROW_SPACE_KEY_PROPERTY).toByteArray();
+  if (!Keyed.endsWith(BROKEN) || Keyed.contains(BROUGHT_BACK_FROM) ||
+      Keyed != row_space_key(Document, Table, PageHeight, page_band(Document)))
+    return std::nullopt;
+  const std::optional<QByteArray> From = sent_on_place(Document, Table, PageHeight);
+  if (!From) return std::nullopt;
+  return Keyed.left(Keyed.size() - BROKEN.size()) + "sent on " + *From;
 }
 
 RowSpaces row_spaces_of(const QTextTable& Table) {

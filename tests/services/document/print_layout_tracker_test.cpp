@@ -1219,6 +1219,49 @@ std::map<int, bool> breaks_before_tables_of_tables(QTextDocument& Document) {
   return Breaks;
 }
 
+// The proposal and edits of a page-rule fuzz input given as hex digits, laid out as the editor
+// lays them out: the most times a pass set a break before a table of tables again after one of
+// its changes took it away. The pages after the edits are checked against a whole pass.
+int most_breaks_set_again_before_tables_of_tables(const QByteArray& Hex, const char* Name) {
+  namespace input = test::page_rule_input;
+  const QByteArray Bytes = QByteArray::fromHex(Hex);
+  input::Bytes In(reinterpret_cast<const std::uint8_t*>(Bytes.constData()), std::size_t(Bytes.size()));
+  const input::Families& Names = input::OFFICE_FAMILIES;
+  const std::unique_ptr<input::Built> Made = input::read_proposal(In, Names);
+  QTextDocument& Document = *Made->Document;
+  // By table, how often a change of the pass set its break again after one took it away.
+  std::map<int, int> SetAgain;
+  std::map<int, bool> TakenAway;
+  int Most = 0;
+  const FormatChangeRunner Runner = [&](const std::function<void(QTextCursor&)>& Change) {
+    const std::map<int, bool> Before = breaks_before_tables_of_tables(Document);
+    {
+      QTextCursor Cursor(&Document);
+      const EditBlockGuard Guard(Cursor);
+      Change(Cursor);
+    }
+    for (const auto& [Table, IsBreak] : breaks_before_tables_of_tables(Document)) {
+      const auto Was = Before.find(Table);
+      if (Was == Before.end() || Was->second == IsBreak) continue;
+      if (!IsBreak) TakenAway[Table] = true;
+      if (IsBreak && TakenAway[Table]) Most = std::max(Most, ++SetAgain[Table]);
+    }
+  };
+  const auto each_pass = [&] {
+    SetAgain.clear();
+    TakenAway.clear();
+  };
+  input::lay_out_as_the_editor(*Made, Runner);
+  each_pass();
+  input::make_edits(*Made, In, Names, each_pass, Runner);
+  const QStringList AfterEdits = layout_state(Document);
+  clear_computed_layout(Document);
+  lay_out_pages(Document);
+  keep_table_rows_whole(Document);
+  EXPECT_EQ(AfterEdits, layout_state(Document)) << Name;
+  return Most;
+}
+
 // A table holding tables of its own, which the prediction does not place, with the break in front
 // of it that keeps its first row of text whole: the pass after an edit in it takes that break away
 // and reads the layout, which sets it again, then the rows rule spaces the table's later rows, and
@@ -1226,7 +1269,6 @@ std::map<int, bool> breaks_before_tables_of_tables(QTextDocument& Document) {
 // as it was: it stays, where taking it away and setting it again would cost two layouts of the
 // whole table for nothing. The pages are those of a whole pass.
 TEST(PageRuleTracker, ABreakBeforeATableOfTablesIsTakenAwayAndSetAgainAtMostOnceAPass) {
-  namespace input = test::page_rule_input;
   const struct {
     const char* Name;
     QByteArray Hex;
@@ -1241,38 +1283,106 @@ TEST(PageRuleTracker, ABreakBeforeATableOfTablesIsTakenAwayAndSetAgainAtMostOnce
        "8896290c03dd00a600f9d6dcd69710c110e0a17c105800665a8000b6033e070eb5c404b54c0eb5d7d6b5df04b5e518b5f304b5fc0465"
        "68"},
   };
+  for (const auto& C : Cases) EXPECT_LE(most_breaks_set_again_before_tables_of_tables(C.Hex, C.Name), 1) << C.Name;
+}
+
+// The same, where the table's first row holds a cell that fits on a page whose lines would run
+// past the page's foot even were the table to start right where the item in front ends, and the
+// first line of every cell of that row stands above the foot: the layout at hand shows that the
+// break would be set again, so no pass takes it away.
+TEST(PageRuleTracker, ABreakBeforeATableOfTablesWhoseFirstRowTheFootWouldCutStaysInPlace) {
+  const struct {
+    const char* Name;
+    QByteArray Hex;
+  } Cases[] = {
+      {"headings, captions and pictures, a table pasted into a long table's cell behind a caption",
+       "23a8ed14b1c7855dbd8087304117b952eb1f5999b101644c8afec01a4f18f7d741aed06e5fe742d6fe08b8429cee0600bd3100f497"
+       "04768f039f8304745c0731cb02d071"},
+      {"chapters with pictures and banners, tables pasted into the cells of a long table",
+       "776e3424475a18b15cc626d7b8713b1ee094a905a7c4a869c72c18ff8675989fb9170abf35c0c056209e6f358b72f24d0e0ac62f58b7"
+       "3c34ba67aa1c3523b02755130789e88ee942a875b270fcc507068c70028797044ce504f36207492f09c36d0098fb03efce"},
+      {"a long table behind a paragraph, tables pasted into its cells several deep",
+       "515e5801b11e07180502f75c1802650ee1751883c701c2560406ef"},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(most_breaks_set_again_before_tables_of_tables(C.Hex, C.Name), 0) << C.Name;
+}
+
+// Of each table of the root frame, by its first position: whether a break stands before it, and
+// the key of its rows' spaces with the spaces themselves.
+struct TableMarks {
+  bool IsBroken = false;
+  QByteArray Key;
+  QByteArray Spaces;
+  bool operator==(const TableMarks&) const = default;
+};
+std::map<int, TableMarks> marks_of_tables(QTextDocument& Document) {
+  std::map<int, TableMarks> Marks;
+  for (QTextFrame* Frame : Document.rootFrame()->childFrames()) {
+    auto* Table = qobject_cast<QTextTable*>(Frame);
+    if (Table == nullptr) continue;
+    Marks[Table->firstPosition()] = {detail::breaks_before_table(*Table, false),
+                                     Table->format().property(COMPUTED_ROW_SPACE_KEY_PROPERTY).toByteArray(),
+                                     detail::row_spaces_key(*Table)};
+  }
+  return Marks;
+}
+
+// Tables nested several deep in a long table whose first row holds the space the rows rule gave
+// it behind the break in front: an edit's pass takes that break away, and the layout still sends
+// the table on to where it stood, for its first row with that space does not fit in the rest of
+// the page in front. The key of its spaces, which tells where they were measured, then says so:
+// it goes in the change that takes the break away, not in a change of its own, each a layout of
+// the whole table. The pages are those of a whole pass.
+TEST(PageRuleTracker, TheKeyOfATableSentOnByItsOwnSpaceGoesInTheChangeThatTakesTheBreakBeforeItAway) {
+  namespace input = test::page_rule_input;
+  const struct {
+    const char* Name;
+    QByteArray Hex;
+  } Cases[] = {
+      {"tables pasted into the cells of a long table, one under another",
+       "a5c06f070666a1a45bd65bb831d15a7203c4a1c7070ed9710e96c418d94204d94e18d95b0ed9cd0ed952d6d942"},
+  };
   for (const auto& C : Cases) {
     const QByteArray Bytes = QByteArray::fromHex(C.Hex);
     input::Bytes In(reinterpret_cast<const std::uint8_t*>(Bytes.constData()), std::size_t(Bytes.size()));
     const input::Families& Names = input::OFFICE_FAMILIES;
     const std::unique_ptr<input::Built> Made = input::read_proposal(In, Names);
     QTextDocument& Document = *Made->Document;
-    // By table, how often a change of the pass set its break again after one took it away.
-    std::map<int, int> SetAgain;
-    std::map<int, bool> TakenAway;
-    int Most = 0;
+    // Changes that wrote only a table's key, right after one that took the break before it away.
+    int KeysAlone = 0;
+    std::map<int, bool> BreakJustGone;
     const FormatChangeRunner Runner = [&](const std::function<void(QTextCursor&)>& Change) {
-      const std::map<int, bool> Before = breaks_before_tables_of_tables(Document);
+      const std::map<int, TableMarks> Before = marks_of_tables(Document);
       {
         QTextCursor Cursor(&Document);
         const EditBlockGuard Guard(Cursor);
         Change(Cursor);
       }
-      for (const auto& [Table, IsBreak] : breaks_before_tables_of_tables(Document)) {
-        const auto Was = Before.find(Table);
-        if (Was == Before.end() || Was->second == IsBreak) continue;
-        if (!IsBreak) TakenAway[Table] = true;
-        if (IsBreak && TakenAway[Table]) Most = std::max(Most, ++SetAgain[Table]);
+      const std::map<int, TableMarks> After = marks_of_tables(Document);
+      std::map<int, bool> Gone;
+      bool IsOtherwise = Before.size() != After.size();
+      std::vector<int> KeyOnly;
+      for (const auto& [At, Now] : After) {
+        const auto Was = Before.find(At);
+        if (Was == Before.end()) {
+          IsOtherwise = true;
+          continue;
+        }
+        if (Was->second == Now) continue;
+        if (Was->second.IsBroken && !Now.IsBroken) Gone[At] = true;
+        if (Was->second.IsBroken == Now.IsBroken && Was->second.Spaces == Now.Spaces && !Now.Key.isEmpty()) {
+          KeyOnly.push_back(At);
+        } else {
+          IsOtherwise = true;
+        }
       }
-    };
-    const auto each_pass = [&] {
-      SetAgain.clear();
-      TakenAway.clear();
+      if (!IsOtherwise)
+        for (const int At : KeyOnly) KeysAlone += BreakJustGone[At] ? 1 : 0;
+      BreakJustGone = Gone;
     };
     input::lay_out_as_the_editor(*Made, Runner);
-    each_pass();
-    input::make_edits(*Made, In, Names, each_pass, Runner);
-    EXPECT_LE(Most, 1) << C.Name;
+    input::make_edits(*Made, In, Names, [&] { BreakJustGone.clear(); }, Runner);
+    EXPECT_EQ(KeysAlone, 0) << C.Name;
     const QStringList AfterEdits = layout_state(Document);
     clear_computed_layout(Document);
     lay_out_pages(Document);
