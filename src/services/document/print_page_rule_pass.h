@@ -348,7 +348,9 @@ struct PageRulePass {
     std::size_t Start = Index;
     while (Start > 1 && printed_keeps_with_next(Start - 1) && Page(Start - 1) == Here) --Start;
     // Already at the top of its page, or after a break of the writer's: a break gains nothing.
-    if (Page(Start - 1) != Here || writers_break_before(item_format(printed(Start)))) return std::nullopt;
+    // What prints above it is what is in front: a paragraph that started on an earlier page and
+    // ends on this one stands above it, and it opens no page.
+    if (LastLinePage(Start - 1) != Here || writers_break_before(item_format(printed(Start)))) return std::nullopt;
     if (printed(Start).Frame != nullptr && is_broken(*printed(Start).Frame)) return std::nullopt;
     return Start;
   }
