@@ -349,8 +349,10 @@ struct PageRulePass {
     while (Start > 1 && printed_keeps_with_next(Start - 1) && Page(Start - 1) == Here) --Start;
     // Already at the top of its page, or after a break of the writer's: a break gains nothing.
     // What prints above it is what is in front: a paragraph that started on an earlier page and
-    // ends on this one stands above it, and it opens no page.
-    if (LastLinePage(Start - 1) != Here || writers_break_before(item_format(printed(Start)))) return std::nullopt;
+    // ends on this one stands above it, and it opens no page. A long table's box can reach past
+    // the top of what follows it, onto a later page even: only an end on an earlier page leaves
+    // it at the top of its page.
+    if (LastLinePage(Start - 1) < Here || writers_break_before(item_format(printed(Start)))) return std::nullopt;
     if (printed(Start).Frame != nullptr && is_broken(*printed(Start).Frame)) return std::nullopt;
     return Start;
   }
