@@ -97,8 +97,9 @@ BlockPlace PagePrediction::laid_out(std::size_t Item) const {
   const LayoutUnits Top = to_layout_units(layout_.blockBoundingRect(Block).top());
   const QTextLayout* Lines = Block.layout();
   if (Lines->lineCount() == 0) return {Top, Top, Top};
-  return {Top, Top + to_layout_units(Lines->lineAt(0).y()),
-          Top + to_layout_units(Lines->lineAt(Lines->lineCount() - 1).y())};
+  const QTextLine Last = Lines->lineAt(Lines->lineCount() - 1);
+  return {Top, Top + to_layout_units(Lines->lineAt(0).y()), Top + to_layout_units(Last.y()),
+          to_layout_units(Last.height())};
 }
 
 std::optional<std::vector<BlockPlace>> PagePrediction::place(std::size_t First, std::size_t Last,
@@ -264,6 +265,7 @@ BlockPlace PagePrediction::lay_lines(const Shape& Here, LayoutUnits& Y, LayoutUn
       Y = (Page + 1) * page_height_ + top_margin_;
     if (std::exchange(IsFirst, false)) Place.FirstLine = Y;
     Place.LastLine = Y;
+    Place.LastLineHeight = Fits;
     Y += Advances;
   }
   return Place;
