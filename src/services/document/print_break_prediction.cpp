@@ -97,8 +97,9 @@ BlockPlace PagePrediction::laid_out(std::size_t Item) const {
   const LayoutUnits Top = to_layout_units(layout_.blockBoundingRect(Block).top());
   const QTextLayout* Lines = Block.layout();
   if (Lines->lineCount() == 0) return {Top, Top, Top};
-  return {Top, Top + to_layout_units(Lines->lineAt(0).y()),
-          Top + to_layout_units(Lines->lineAt(Lines->lineCount() - 1).y())};
+  const QTextLine Last = Lines->lineAt(Lines->lineCount() - 1);
+  return {Top, Top + to_layout_units(Lines->lineAt(0).y()), Top + to_layout_units(Last.y()),
+          to_layout_units(Last.height())};
 }
 
 std::optional<std::vector<BlockPlace>> PagePrediction::place(std::size_t First, std::size_t Last,
@@ -140,6 +141,9 @@ std::optional<PagePrediction::Placing> PagePrediction::start_placing(std::size_t
   Going.Y = Ends + Before->Lines.back().second;
   const bool IsBrokenFirst = !Breaks.empty() && Breaks.front() == First;
   Going.LastLinePage = PageInFront && IsBrokenFirst ? *PageInFront : page_at(Ends);
+  // Worked out with the breaks before it, the item in front may stand elsewhere than the layout
+  // has it: its break starts the page after PageInFront at its top.
+  if (PageInFront && IsBrokenFirst) Going.Y = std::min(Going.Y, (*PageInFront + 1) * page_height_ + top_margin_);
   // Right behind a table whose box ends on a later page than the lines in front, the layout may go
   // on from the page the box ends on (see Placing and goes_on_from_box_end).
   if (!(PageInFront && IsBrokenFirst)) {
@@ -205,7 +209,10 @@ void PagePrediction::place_further(Placing& Going, std::size_t Last, const std::
     if (Here == nullptr) return stop();
     if (IsBroken) {
       ++Going.NextBreak;
-      Y = (page_in_front(Item) + 1) * page_height_ + top_margin_;
+      // The break opens the page after the one the last line in front stands on, unless the line
+      // spacing after that line ran on past that page's top already (a picture's proportional
+      // share at a page's foot): the text then goes on from there.
+      Y = std::max(Y, (page_in_front(Item) + 1) * page_height_ + top_margin_);
     } else if (Going.IsAfterTable) {
       Y = Going.AfterTable;
     }
@@ -264,6 +271,7 @@ BlockPlace PagePrediction::lay_lines(const Shape& Here, LayoutUnits& Y, LayoutUn
       Y = (Page + 1) * page_height_ + top_margin_;
     if (std::exchange(IsFirst, false)) Place.FirstLine = Y;
     Place.LastLine = Y;
+    Place.LastLineHeight = Fits;
     Y += Advances;
   }
   return Place;

@@ -7,6 +7,7 @@
 #include <QTextDocumentFragment>
 #include <QTextFormat>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -32,13 +33,15 @@ inline LayoutUnits to_layout_units(double Length) { return std::llround(Length *
 inline LayoutUnits cut_to_layout_units(double Length) { return LayoutUnits(Length * 64.0); }
 
 // Where a block stands in a layout: its box's top and its first line's top, and its last line's
-// top. For a table: its box's top, where the part of it that stays on one page ends, and its
-// box's last unit. Two places are the same where their tops and first lines are: the lines that
-// follow are the ones the layout has.
+// top and height. For a table: its box's top, where the part of it that stays on one page ends,
+// and its box's last unit. Two places are the same where their tops and first lines are: the
+// lines that follow are the ones the layout has.
 struct BlockPlace {
   LayoutUnits Top = 0;
   LayoutUnits FirstLine = 0;
   LayoutUnits LastLine = 0;
+  // A line taller than a page's text (a picture) runs on past the foot of the page it starts on.
+  LayoutUnits LastLineHeight = 0;
   bool operator==(const BlockPlace& Other) const { return Top == Other.Top && FirstLine == Other.FirstLine; }
 };
 
@@ -252,6 +255,11 @@ class PagePrediction {
   bool stands_as_laid_out(const BlockPlace& Place, std::size_t Item) const;
 
   int page_of(LayoutUnits Y) const { return int(page_at(Y)); }
+  // The page on which the last line of the item at Place ends, read as the page rules read it in
+  // the layout: its last pixel's page. A table's box's last unit.
+  int last_line_page_of(const BlockPlace& Place) const {
+    return page_of(Place.LastLine + std::max<LayoutUnits>(Place.LastLineHeight - 64, 0));
+  }
 
   // lone_picture of Items[Item], read once: the pass's picture sizes and breaks leave every run
   // of text and every picture where it is.

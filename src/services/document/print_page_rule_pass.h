@@ -349,7 +349,11 @@ struct PageRulePass {
     std::size_t Start = Index;
     while (Start > 1 && printed_keeps_with_next(Start - 1) && Page(Start - 1) == Here) --Start;
     // Already at the top of its page, or after a break of the writer's: a break gains nothing.
-    if (Page(Start - 1) != Here || writers_break_before(item_format(printed(Start)))) return std::nullopt;
+    // What prints above it is what is in front: a paragraph that started on an earlier page and
+    // ends on this one stands above it, and it opens no page. A long table's box can reach past
+    // the top of what follows it, onto a later page even: only an end on an earlier page leaves
+    // it at the top of its page.
+    if (LastLinePage(Start - 1) < Here || writers_break_before(item_format(printed(Start)))) return std::nullopt;
     if (printed(Start).Frame != nullptr && is_broken(*printed(Start).Frame)) return std::nullopt;
     return Start;
   }
@@ -376,8 +380,9 @@ struct PageRulePass {
   bool is_together(std::size_t Start, std::size_t Index) {
     return laid_out_page(Start) == text_page_of(Printed[Index + 1]);
   }
-  // The page of an item's box and of its first line, by printed index, as Places (the items
-  // from Items[First] on) have them, or as the layout stands for an item before First.
+  // The page of an item's box, of its first line and where its last line ends, by printed index,
+  // as Places (the items from Items[First] on) have them, or as the layout stands for an item
+  // before First.
   auto predicted_pages(const std::vector<BlockPlace>& Places, std::size_t First) {
     const auto place_of = [&, First](std::size_t Index) {
       const std::size_t Item = Printed[Index];
@@ -385,7 +390,7 @@ struct PageRulePass {
     };
     return std::tuple{[&, place_of](std::size_t Index) { return Prediction.page_of(place_of(Index).Top); },
                       [&, place_of](std::size_t Index) { return Prediction.page_of(place_of(Index).FirstLine); },
-                      [&, place_of](std::size_t Index) { return Prediction.page_of(place_of(Index).LastLine); }};
+                      [&, place_of](std::size_t Index) { return Prediction.last_line_page_of(place_of(Index)); }};
   }
   // Whether the steps from Index to Step, with the layout as it stands in front of the printed
   // item Start and without the break before it from there on, would set just that break at Step

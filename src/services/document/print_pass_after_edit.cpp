@@ -455,11 +455,15 @@ int PageRulePass::lay_out_after_edit() {
     } else {
       // Nothing to take away in front: a picture the rule makes smaller there is sized with the
       // breaks that follow, worked out from the headings right above it on; so are the spaces of a
-      // table whose rows do not stand as the rows rule leaves them.
+      // table whose rows do not stand as the rows rule leaves them. So is a picture whose size
+      // from the earlier pass is all that stands in front, which the walk decides again there: a
+      // heading above it may need its break once the picture has its size.
       const bool IsUnspaced = SpacesRows && is_table(Items[Next]) && !Prediction.rows_settled(Next);
-      if (InFront != NextEarlier ||
-          (!IsUnspaced &&
-           (!Picture || picture_sizing(Document, Items[Next], Items[Next - 1], Band).Scales.empty())))
+      const bool IsOwnSizeOnly = Picture && InFront != NextEarlier;
+      if (!IsOwnSizeOnly &&
+          (InFront != NextEarlier ||
+           (!IsUnspaced &&
+            (!Picture || picture_sizing(Document, Items[Next], Items[Next - 1], Band).Scales.empty()))))
         return Result;
       // A heading of the run that a break already starts a page with stays where the layout has
       // it: what the walk decided in front of the step is not worked out again without its break.

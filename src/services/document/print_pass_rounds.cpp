@@ -420,6 +420,23 @@ int PageRulePass::lay_out_in_rounds() {
               Waits = true;
               break;
             }
+            // A break that would not bring the headings together with their text is set and taken
+            // away again, which leaves the layout as it stands: where the prediction tells so, the
+            // lane goes on without writing either.
+            if (Predicts && Lane.NotBorneOutAt != Index && !is_table(Items[Next]) &&
+                !(Lane.Unspaced && Lane.Unspaced->first == Index)) {
+              const std::optional<std::vector<BlockPlace>> With =
+                  Prediction.place_all(Printed[*Start], Next, {Printed[*Start]});
+              if (With) {
+                const auto [WithPage, WithTextPage, WithLastLinePage] = predicted_pages(*With, Printed[*Start]);
+                if (WithPage(*Start) != WithTextPage(Index + 1)) {
+                  Lane.Unspaced.reset();
+                  ++Lane.Step;
+                  Lane.IsPictureDone = false;
+                  continue;
+                }
+              }
+            }
             if (Lane.Unspaced && Lane.Unspaced->first == Index)
               ToRespace.emplace_back(qobject_cast<QTextTable*>(Items[Next].Frame), std::move(Lane.Unspaced->second));
             Lane.Unspaced.reset();

@@ -990,7 +990,7 @@ TEST(PageRulesAfterAnEdit, AHeadingBehindAnEmptyLineMovedOnFromATablesFootIsSetI
     int Shift;     // of the tables' rows
     double Fraction;
   };
-  const Case Cases[] = {{3, 6, 0.1}, {4, 4, 0.01}, {5, 3, 0.3}, {6, 7, 0.1}, {9, 5, 0.3}};
+  const Case Cases[] = {{3, 6, 0.1}, {4, 4, 0.01}, {5, 3, 0.1}, {6, 7, 0.1}, {9, 5, 0.3}};
   for (const Case& C : Cases) {
     const std::string Name = "paragraphs of up to " + std::to_string(C.MaxLines) + " lines, tables shifted by " +
                              std::to_string(C.Shift) + ", a paragraph added at " + std::to_string(int(C.Fraction * 100)) +

@@ -405,5 +405,72 @@ TEST(KeepTablesTogether, OnlyABoldFirstRowOverPlainRowsIsAHeaderRow) {
   }
 }
 
+// A heading under the last lines of a paragraph that started on an earlier page does not open
+// its page: ending it, with its text on the next, it goes there with that text, as a heading
+// under any other line does. So it does behind a writer's break, where the stretches between
+// such breaks are decided side by side.
+TEST(KeepWithNext, AHeadingUnderTheLastLinesOfAParagraphFromTheLastPageGoesWithItsText) {
+  for (const bool IsBrokenInFront : {false, true}) {
+    const std::string Label = IsBrokenInFront ? "behind a writer's break" : "in one stretch";
+    QTextDocument Document;
+    Document.setDocumentMargin(0);
+    Document.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 12));
+    QTextCursor Cursor(&Document);
+    QTextCharFormat Small;
+    Small.setFontPointSize(3);
+    if (IsBrokenInFront) {
+      Cursor.insertText(QStringLiteral("Title"));
+      QTextBlockFormat Broken;
+      Broken.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+      Cursor.insertBlock(Broken);
+    }
+    // The small lines added here push everything behind them down.
+    const QTextBlock Fillers = Cursor.block();
+    Cursor.insertText(QStringLiteral("Filler"), Small);
+    Cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    const QTextBlock Paragraph = Cursor.block();
+    for (int Line = 0; Line < 20; ++Line) Cursor.insertText(QStringLiteral("A line of the paragraph in front of the heading. "));
+    QTextBlockFormat Level;
+    Level.setHeadingLevel(2);
+    Cursor.insertBlock(Level);
+    Cursor.insertText(QStringLiteral("Budget"));
+    Cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    Cursor.insertText(QStringLiteral("The text of the section, which belongs with its heading."));
+    const QTextBlock Text = Cursor.block();
+    Document.setPageSize(QSizeF(400, PAGE_HEIGHT));
+    QAbstractTextDocumentLayout* Layout = Document.documentLayout();
+    const auto box_page = [&](const QTextBlock& Block) {
+      return int(std::floor(Layout->blockBoundingRect(Block).top() / PAGE_HEIGHT));
+    };
+    const auto last_line_page = [&](const QTextBlock& Block) {
+      const QTextLayout* Lines = Block.layout();
+      return int(std::floor((Layout->blockBoundingRect(Block).top() + Lines->lineAt(Lines->lineCount() - 1).y()) /
+                            PAGE_HEIGHT));
+    };
+    // Pushed down until the paragraph starts on one page and ends on the next, where the heading
+    // under it is the last thing and its text starts the page after.
+    const int Front = IsBrokenInFront ? 1 : 0;
+    const auto is_placed = [&] {
+      const QTextBlock Title = Document.findBlock(Text.position()).previous();
+      return box_page(Paragraph) == Front && last_line_page(Paragraph) == Front + 1 && box_page(Title) == Front + 1 &&
+             page_of(Document, Title.position()) == Front + 1 && page_of(Document, Text.position()) == Front + 2;
+    };
+    int Added = 0;
+    while (Added++ < 400 && !is_placed()) {
+      QTextCursor More(Fillers);
+      More.movePosition(QTextCursor::EndOfBlock);
+      More.insertBlock(QTextBlockFormat(), Small);
+      More.insertText(QStringLiteral("Filler"), Small);
+    }
+    ASSERT_LT(Added, 400) << Label;
+    ASSERT_EQ(Document.findBlock(Text.position()).previous().text(), QStringLiteral("Budget")) << Label;
+
+    EXPECT_EQ(lay_out_pages(Document), 1) << Label;
+    const int Now = Document.findBlock(Text.position()).previous().position();
+    EXPECT_EQ(page_of(Document, Now), Front + 2) << Label;
+    EXPECT_EQ(page_of(Document, Text.position()), Front + 2) << Label;
+  }
+}
+
 }  // namespace
 }  // namespace qz::print_layout
