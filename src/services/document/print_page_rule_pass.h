@@ -348,7 +348,14 @@ struct PageRulePass {
     std::size_t Start = Index;
     while (Start > 1 && printed_keeps_with_next(Start - 1) && Page(Start - 1) == Here) --Start;
     // Already at the top of its page, or after a break of the writer's: a break gains nothing.
-    if (Page(Start - 1) != Here || writers_break_before(item_format(printed(Start)))) return std::nullopt;
+    // Over a table, what stands in front of them may start on an earlier page and still end on
+    // theirs (a long paragraph or table, a picture taller than a page running on past the foot of
+    // its own): they then stand under it, not at the page's top, and only a break before them keeps
+    // the table's first row of text whole, which no row in front can give a space. A long table's
+    // box may reach further down than what stands under it starts: ending on their page or later,
+    // it ends above them on theirs.
+    const bool IsAtTop = is_table(printed(Index + 1)) ? LastLinePage(Start - 1) < Here : Page(Start - 1) != Here;
+    if (IsAtTop || writers_break_before(item_format(printed(Start)))) return std::nullopt;
     if (printed(Start).Frame != nullptr && is_broken(*printed(Start).Frame)) return std::nullopt;
     return Start;
   }
