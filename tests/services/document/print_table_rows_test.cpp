@@ -1385,5 +1385,43 @@ TEST_F(TableRowsKeptWhole, AFirstRowOfTextBehindWhatCrossesAPagesFootStartsTheNe
   EXPECT_GT(CutBefore, 0) << "the layout cuts a first row that fits on a page";
 }
 
+// A table under a bold first row of many lines, which the rules repeat as its header row on every
+// page only where each row fits on a page under it with the cells' padding and the borders and
+// spacing around both rows: short of that, the layout would print a row under the repeated header
+// past each page's foot, a row a page. The header row grows a line at a time up to a page's height.
+// No line stands past a page's foot, no row that fits on a page stands on two, and the editor's
+// rules after an edit in front end with the pages of a whole pass.
+TEST_F(TableRowsKeptWhole, AHeaderRowIsRepeatedOnlyWhereARowFitsUnderItWithTheirPaddingsAndBorders) {
+  int Repeated = 0;
+  int NotRepeated = 0;
+  for (const int Padding : {4, 10}) {
+    for (int Lines = 10; Lines <= 24; ++Lines) {
+      QString Head;
+      for (int Line = 0; Line < Lines; ++Line) Head += QStringLiteral("Means %1<br>").arg(Line);
+      QString Html = QStringLiteral("<p>The plan follows.</p><table border='1' cellpadding='%1'><tr><th>Activity</th><th>%2</th></tr>")
+                         .arg(Padding)
+                         .arg(Head);
+      for (int Row = 0; Row < 12; ++Row) Html += QStringLiteral("<tr><td>Activity %1</td><td>%2</td></tr>").arg(Row).arg(Row * 250);
+      Html += QStringLiteral("</table><p>After the plan.</p>");
+      const std::string Name = "padding " + std::to_string(Padding) + ", a header row of " + std::to_string(Lines) + " lines";
+      std::unique_ptr<QTextDocument> Document = small_pages(Html);
+      Document->pageCount();
+      lay_out_pages(*Document);
+      keep_table_rows_whole(*Document);
+      const auto* Table = qobject_cast<const QTextTable*>(*Document->rootFrame()->childFrames().begin());
+      ASSERT_NE(Table, nullptr) << Name;
+      (Table->format().headerRowCount() > 0 ? Repeated : NotRepeated) += 1;
+      EXPECT_EQ(lines_past_foot(*Document), 0) << Name;
+      EXPECT_TRUE(test::split_rows(*Document).empty()) << Name << ": " << test::describe(test::split_rows(*Document));
+      std::unique_ptr<QTextDocument> Edited = small_pages(Html);
+      Edited->pageCount();
+      type_in_front(*Edited, QStringLiteral(" now"));
+      EXPECT_EQ(lines_past_foot(*Edited), 0) << Name << " after an edit";
+      expect_the_pages_of_a_whole_pass(*Edited, Name);
+    }
+  }
+  EXPECT_GT(Repeated, 0);
+  EXPECT_GT(NotRepeated, 0);
+}
 }  // namespace
 }  // namespace qz::print_layout
