@@ -104,6 +104,9 @@ double row_text_height(const QTextTable& Table, int Row);
 // The height of the lines of a table's cell as the layout stacks them, as row_text_height counts
 // them for the cell's row.
 double cell_text_height(const QTextTableCell& Cell);
+// What a row takes beyond its cells' lines (in layout units, the formats' scaled by Scale): the
+// cells' padding and the table's borders and spacing.
+double around_rows_text(const QTextTableFormat& Format, double Scale);
 // A cell's top padding (in the formats' units): its own, or the table's.
 double top_padding(const QTextTableCellFormat& Format, const QTextTableFormat& TableFormat);
 

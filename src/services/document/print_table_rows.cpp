@@ -117,11 +117,6 @@ std::optional<LayoutUnits> first_line_on_page(const QTextDocument& Document, con
   return to_layout_units(top_on_page(Lines.FirstTop, PageHeight));
 }
 
-// What a row takes beyond its cells' lines: the cells' padding and the table's borders.
-double around_rows_text(const QTextTableFormat& Format, double Scale) {
-  return (2 * Format.cellPadding() + 2 * Format.border() + Format.cellSpacing()) * Scale;
-}
-
 // A row's height on a page of its own: its tallest cell's lines, the cells' padding and the
 // table's borders.
 double row_height(const QTextTable& Table, int Row, double Scale) {
@@ -969,6 +964,10 @@ void step(const RowRule& Rule, TableSpacing& Spacing, std::vector<std::function<
 }
 
 }  // namespace
+
+double around_rows_text(const QTextTableFormat& Format, double Scale) {
+  return (2 * Format.cellPadding() + 2 * Format.border() + Format.cellSpacing()) * Scale;
+}
 
 std::optional<double> one_page_height(const QTextDocument& Document, const QTextTable& Table, double PageHeight) {
   const int Rows = Table.rows();

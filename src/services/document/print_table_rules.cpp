@@ -64,12 +64,16 @@ void set_computed_header_row(QTextTable& Table, bool IsOn) {
   Table.setFormat(Format);
 }
 
-// Whether every row of Table fits on a page under its header row: a header repeated above a row
-// that cannot is no help, and the layout then loses what follows the table.
+double format_scale(const QTextDocument* Document);
+
+// Whether every row of Table fits on a page under its header row, each with what it takes beyond
+// its cells' lines: a header repeated above a row that cannot is no help, and the layout then
+// loses what follows the table, or prints the row past the page's foot on a page of its own.
 bool rows_fit_under_header(const QTextTable& Table, double TextHeight) {
-  const double Header = row_text_height(Table, 0);
+  const double Around = around_rows_text(Table.format(), format_scale(Table.document()));
+  const double Header = row_text_height(Table, 0) + Around;
   for (int Row = 1; Row < Table.rows(); ++Row)
-    if (Header + row_text_height(Table, Row) >= TextHeight) return false;
+    if (Header + row_text_height(Table, Row) + Around >= TextHeight) return false;
   return true;
 }
 
@@ -185,8 +189,6 @@ int first_row_of_text(const QTextTable& Table, double TextHeight) {
   if (Table.format().headerRowCount() > 0) return 1;
   return row_text_height(Table, 0) + row_text_height(Table, 1) >= TextHeight && has_header_row(Table) ? 1 : 0;
 }
-
-double format_scale(const QTextDocument* Document);
 
 // The height of a table in a flow as the layout stacks it: its rows one under the other, each as
 // tall as its tallest cell's lines with the cell's top and bottom padding and its borders, the

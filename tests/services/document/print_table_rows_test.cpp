@@ -1320,5 +1320,108 @@ TEST_F(TableRowsKeptWhole, ARowHoldingATableNearAPagesHeightIsKeptWholeJustWhenI
   EXPECT_GT(Cut, 10);
 }
 
+
+// A work plan under a heading, behind a paragraph that starts on the page in front and ends a
+// line lower each time down the next one. Where the plan's first row of text (its first row, or
+// the first under its header row) would stand across that page's foot, no row in front of it can
+// take a space that sends it on: the heading is not at the top of its page, and a break before it
+// takes the heading and the plan on to the next page, the row whole under them. So it is behind a
+// long table too. The editor's rules after an edit in front end with the pages of a whole pass.
+TEST_F(TableRowsKeptWhole, AFirstRowOfTextBehindWhatCrossesAPagesFootStartsTheNextPageWithItsHeading) {
+  QString Rows;
+  for (int Row = 0; Row < 14; ++Row)
+    Rows += QStringLiteral("<tr><td>Activity %1</td><td>%2</td></tr>").arg(Row).arg(shapes::prose(Row, Row == 0 ? 26 : 3 + Row % 4));
+  const QString Plan = QStringLiteral("<table border='1' cellpadding='4'>%1</table>");
+  const QString Header = QStringLiteral("<tr><th>Activity</th><th>Means</th></tr>");
+  struct Case {
+    const char* Name;
+    QString Follows;
+    // The row whose lines stand on one page with the heading.
+    int Kept;
+  };
+  const Case Cases[] = {
+      {"a plan's first row", Plan.arg(Rows), 0},
+      {"a plan's first row under a header row of th cells", Plan.arg(Header + Rows), 1},
+      {"a plan's first row under a header row it repeats",
+       Plan.arg(QStringLiteral("<thead>") + Header + QStringLiteral("</thead>") + Rows), 1},
+  };
+  const QString LongTable = []() -> QString {
+    QString Html = QStringLiteral("<table border='1'>");
+    for (int Row = 0; Row < 24; ++Row) Html += QStringLiteral("<tr><td>Step %1</td></tr>").arg(Row);
+    return Html + QStringLiteral("</table>");
+  }();
+  int CutBefore = 0;
+  for (const Case& C : Cases) {
+    for (const bool IsBehindTable : {false, true}) {
+      for (int Lines = 1; Lines <= 24; ++Lines) {
+        QString InFront = QStringLiteral("<p>");
+        for (int Line = 0; Line < Lines + (IsBehindTable ? 0 : 22); ++Line) InFront += QStringLiteral("Line %1<br>").arg(Line);
+        InFront += QStringLiteral("The plan follows.</p>");
+        if (IsBehindTable) InFront = QStringLiteral("<p>Steps</p>") + LongTable + InFront;
+        const QString Html = InFront + QStringLiteral("<h3>Work plan</h3>") + C.Follows + QStringLiteral("<p>After the plan.</p>");
+        const std::string Name = std::string(C.Name) + (IsBehindTable ? ", behind a long table and " : ", behind ") +
+                                 std::to_string(Lines) + " lines";
+        std::unique_ptr<QTextDocument> Document = small_pages(Html);
+        Document->pageCount();
+        CutBefore += int(test::split_rows(*Document).size());
+        lay_out_pages(*Document);
+        keep_table_rows_whole(*Document);
+        EXPECT_TRUE(test::split_rows(*Document).empty()) << Name << ": " << test::describe(test::split_rows(*Document));
+        // The heading stands on the page where the plan's first row of text prints.
+        QTextBlock Heading = Document->begin();
+        while (Heading.isValid() && Heading.text() != QStringLiteral("Work plan")) Heading = Heading.next();
+        ASSERT_TRUE(Heading.isValid()) << Name;
+        const int HeadingPage = page_index_at(Document->documentLayout()->blockBoundingRect(Heading).top(), 400);
+        const auto* Table = qobject_cast<const QTextTable*>(Document->rootFrame()->childFrames().back());
+        ASSERT_NE(Table, nullptr) << Name;
+        EXPECT_EQ(row_pages(*Document, *Table, C.Kept, 400), std::pair(HeadingPage, HeadingPage)) << Name;
+        std::unique_ptr<QTextDocument> Edited = small_pages(Html);
+        Edited->pageCount();
+        type_in_front(*Edited, QStringLiteral(" now"));
+        expect_the_pages_of_a_whole_pass(*Edited, Name);
+      }
+    }
+  }
+  EXPECT_GT(CutBefore, 0) << "the layout cuts a first row that fits on a page";
+}
+
+// A table under a bold first row of many lines, which the rules repeat as its header row on every
+// page only where each row fits on a page under it with the cells' padding and the borders and
+// spacing around both rows: short of that, the layout would print a row under the repeated header
+// past each page's foot, a row a page. The header row grows a line at a time up to a page's height.
+// No line stands past a page's foot, no row that fits on a page stands on two, and the editor's
+// rules after an edit in front end with the pages of a whole pass.
+TEST_F(TableRowsKeptWhole, AHeaderRowIsRepeatedOnlyWhereARowFitsUnderItWithTheirPaddingsAndBorders) {
+  int Repeated = 0;
+  int NotRepeated = 0;
+  for (const int Padding : {4, 10}) {
+    for (int Lines = 10; Lines <= 24; ++Lines) {
+      QString Head;
+      for (int Line = 0; Line < Lines; ++Line) Head += QStringLiteral("Means %1<br>").arg(Line);
+      QString Html = QStringLiteral("<p>The plan follows.</p><table border='1' cellpadding='%1'><tr><th>Activity</th><th>%2</th></tr>")
+                         .arg(Padding)
+                         .arg(Head);
+      for (int Row = 0; Row < 12; ++Row) Html += QStringLiteral("<tr><td>Activity %1</td><td>%2</td></tr>").arg(Row).arg(Row * 250);
+      Html += QStringLiteral("</table><p>After the plan.</p>");
+      const std::string Name = "padding " + std::to_string(Padding) + ", a header row of " + std::to_string(Lines) + " lines";
+      std::unique_ptr<QTextDocument> Document = small_pages(Html);
+      Document->pageCount();
+      lay_out_pages(*Document);
+      keep_table_rows_whole(*Document);
+      const auto* Table = qobject_cast<const QTextTable*>(*Document->rootFrame()->childFrames().begin());
+      ASSERT_NE(Table, nullptr) << Name;
+      (Table->format().headerRowCount() > 0 ? Repeated : NotRepeated) += 1;
+      EXPECT_EQ(lines_past_foot(*Document), 0) << Name;
+      EXPECT_TRUE(test::split_rows(*Document).empty()) << Name << ": " << test::describe(test::split_rows(*Document));
+      std::unique_ptr<QTextDocument> Edited = small_pages(Html);
+      Edited->pageCount();
+      type_in_front(*Edited, QStringLiteral(" now"));
+      EXPECT_EQ(lines_past_foot(*Edited), 0) << Name << " after an edit";
+      expect_the_pages_of_a_whole_pass(*Edited, Name);
+    }
+  }
+  EXPECT_GT(Repeated, 0);
+  EXPECT_GT(NotRepeated, 0);
+}
 }  // namespace
 }  // namespace qz::print_layout
