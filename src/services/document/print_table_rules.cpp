@@ -150,6 +150,12 @@ double kept_row_end(const QTextDocument& Document, const QTextTable& Table, int 
   double Header = 0;
   for (int Above = 0; Above < Row; ++Above) Header += row_text_height(Table, Above);
   if (Header + row_text_height(Table, Row) < TextHeight) return row_end(Document, Table, Row);
+  // Under a first row the layout does not repeat, a row that fits on a page alone but not under
+  // the rows above: the rows rule keeps it whole, so wherever the table stands it starts a page
+  // of its own, away from them. Kept with them, its cells would call for a break before the table
+  // that sends the table on for nothing: what stays together is the rows above.
+  if (Row > 0 && Table.format().headerRowCount() == 0 && is_kept_whole_by_rows_rule(Table, Row, TextHeight))
+    return row_end(Document, Table, Row - 1);
   const double Page = as_laid_out(PageHeight);
   const double FootMargin = page_band(Document).Bottom;
   std::optional<double> End;
