@@ -113,7 +113,9 @@ double top_padding(const QTextTableCellFormat& Format, const QTextTableFormat& T
 // Where the part of Table ends that stays on one page: its last row when the whole table fits
 // in a page's TextHeight, otherwise the row after its header row, repeated or not (a first row of
 // bold text above plain rows, over a row taller than a page), or its first row (of that row, when
-// it is taller than a page, the cells that fit on one).
+// it is taller than a page, the cells that fit on one). Under a first row the layout does not
+// repeat, a row that fits on a page alone, which the rows rule keeps whole on a page of its own,
+// is not kept with the rows above: the part ends with them.
 double kept_table_end(const QTextDocument& Document, const QTextTable& Table, double PageHeight, double TextHeight);
 // Whether Table is taller than a page and the rows kept_table_end keeps on one page, each above a
 // page's height with the rows before it, hold spaces of the rows rule.
@@ -132,6 +134,11 @@ bool kept_rows_hold_spaces(const QTextDocument& Document, const QTextTable& Tabl
 // moves them.
 std::optional<std::pair<int, int>> keep_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run, int From,
                                                    int& Changes, int Settled = std::numeric_limits<int>::max());
+
+// Whether the rule keeps Row of Table whole on a page of TextHeight wherever the pages cut it, the
+// row in front holding the space that starts it on the next page: it fits on a page under the
+// header rows, and it and the row in front are rows of their own, no cell spanning rows.
+bool is_kept_whole_by_rows_rule(const QTextTable& Table, int Row, double TextHeight);
 
 // Whether the rule leaves Table's rows as they are where it stands now: the spaces it holds were
 // measured there, or it holds none and no row of it that fits on a page stands on two.

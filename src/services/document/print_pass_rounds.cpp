@@ -405,15 +405,18 @@ int PageRulePass::lay_out_in_rounds() {
         }
         // Across a break of the writer's nothing comes together.
         if (keeps_at(Index)) {
+          // Read without the spaces a long table's first rows hold where it no longer stands,
+          // as the walk reads it (see lay_out_after_edit): the step looks again next round. So
+          // whether or not it would set a break with them: measured behind a break now gone, the
+          // space under a kept row may hold that row's lines on the page in front, past its foot,
+          // where the rule would not leave them, and keep the table seemingly with its heading.
+          if (auto* Table = unsettled_spaced_table(Next)) {
+            Lane.Unspaced.emplace(Index, row_spaces_of(*Table));
+            ToUnspace.push_back(Table);
+            Waits = true;
+            break;
+          }
           if (const std::optional<std::size_t> Start = heading_break_start(Index)) {
-            // Read without the spaces a long table's first rows hold where it no longer stands,
-            // as the walk reads it (see lay_out_after_edit): the step looks again next round.
-            if (auto* Table = unsettled_spaced_table(Next)) {
-              Lane.Unspaced.emplace(Index, row_spaces_of(*Table));
-              ToUnspace.push_back(Table);
-              Waits = true;
-              break;
-            }
             if (!Lane.Predicted.empty()) {
               // The breaks set ahead were predicted without this one.
               take_away_predicted(Lane);

@@ -1119,6 +1119,12 @@ std::optional<std::pair<int, int>> keep_rows_whole(QTextDocument& Document, cons
   return Changed;
 }
 
+bool is_kept_whole_by_rows_rule(const QTextTable& Table, int Row, double TextHeight) {
+  const double Scale = Table.document() != nullptr ? device_scale(*Table.document()) : 1.0;
+  return Row > 0 && Row < Table.rows() && header_height(Table, Scale) + row_height(Table, Row, Scale) <= TextHeight &&
+         is_row_of_its_own(Table, Row) && is_row_of_its_own(Table, Row - 1);
+}
+
 bool rows_stand_as_spaced(const QTextDocument& Document, QTextTable& Table) {
   const double PageHeight = Document.pageSize().height();
   if (PageHeight <= 0) return true;

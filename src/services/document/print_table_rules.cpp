@@ -163,6 +163,12 @@ double kept_row_end(const QTextDocument& Document, const QTextTable& Table, int 
     const int OnPage = page_index_at(Lowest.Top, PageHeight);
     return Lowest.Foot > (OnPage + 1) * Page - FootMargin ? (OnPage + 1) * Page : Lowest.Top;
   }
+  // Under a first row the layout does not repeat, a row that fits on a page alone but not under
+  // the rows above: the rows rule keeps it whole, so wherever the table stands it starts a page
+  // of its own, away from them. Kept with them, its cells would call for a break before the table
+  // that sends the table on for nothing: what stays together is the rows above.
+  if (Row > 0 && Table.format().headerRowCount() == 0 && is_kept_whole_by_rows_rule(Table, Row, TextHeight))
+    return row_end(Document, Table, Row - 1);
   std::optional<double> End;
   for (int Column = 0; Column < Table.columns(); ++Column) {
     const QTextTableCell Cell = Table.cellAt(Row, Column);

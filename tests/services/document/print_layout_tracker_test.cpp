@@ -2384,6 +2384,53 @@ TEST(PageRuleTracker, ALongTableBroughtUpByTheSpacesInFrontIsReadWithoutTheSpace
   EXPECT_TRUE(test::split_rows(Document).empty());
 }
 
+// A caption over a long table whose first row, ten lines of its middle cell, does not fit under it
+// at the foot of the first page, in the default face (a pass in rounds: the writer's breaks make
+// stretches): the caption goes on to the next page with the table, and the rows rule spaces the
+// table there, its first row holding the space that starts the second row on a page whole. The
+// pass in rounds that decides the caption's break again reads the table, without the break, with
+// the spaces measured behind it: held so under the caption at the first page's foot, the first
+// row's lines ran on past that foot, and the caption seemed to stand with them; the break was taken
+// away and set again, round after round. Read without them, as the walk after the edits reads it,
+// the break stands on both roads, and the caption prints on the page where the first row ends,
+// every line of it above that page's foot.
+TEST(PageRuleTracker, ACaptionOverATallFirstRowIsReadWithoutTheSpacesMeasuredBehindItsBreak) {
+  const std::unique_ptr<test::page_rule_input::Built> Made = test::page_rule_input::edited_proposal(
+      "de926315c2d20ecf66cf7842881a27221b27b8df092b3835a854d7df092b464d01666ecc00a3c427221b276ecc00a3c427221b272b6f01c4",
+      test::page_rule_input::OFFICE_FAMILIES);
+  QTextDocument& Document = *Made->Document;
+  const auto expect_caption_with_first_row = [&Document](const std::string& Road) {
+    const QTextBlock Caption =
+        Document.find(QStringLiteral("Table 2: "), 0, QTextDocument::FindCaseSensitively).block();
+    ASSERT_TRUE(Caption.isValid()) << Road;
+    QTextTable* Table = QTextCursor(Caption.next()).currentTable();
+    ASSERT_NE(Table, nullptr) << Road;
+    const double PageHeight = Document.pageSize().height();
+    const double Bottom = detail::page_band(Document).Bottom;
+    QAbstractTextDocumentLayout* Layout = Document.documentLayout();
+    const int CaptionPage = page_index_at(Layout->blockBoundingRect(Caption).top(), PageHeight);
+    for (int Column = 0; Column < Table->columns(); ++Column)
+      for (auto It = Table->cellAt(0, Column).begin(); !It.atEnd(); ++It) {
+        const QTextBlock Block = It.currentBlock();
+        const double Top = Layout->blockBoundingRect(Block).top();
+        for (int Line = 0; Block.layout() != nullptr && Line < Block.layout()->lineCount(); ++Line) {
+          const QTextLine Each = Block.layout()->lineAt(Line);
+          const int Page = page_index_at(Top + Each.y(), PageHeight);
+          EXPECT_EQ(Page, CaptionPage) << Road << ": line " << Line << " of the first row's cell " << Column;
+          EXPECT_LE(Top + Each.y() + Each.height(), (Page + 1) * as_laid_out(PageHeight) - Bottom + 0.5)
+              << Road << ": line " << Line << " of the first row's cell " << Column << " runs past its page's foot";
+        }
+      }
+  };
+  expect_caption_with_first_row("after the edits");
+  const QStringList AfterEdits = test::page_rule_state(Document);
+  clear_computed_layout(Document);
+  lay_out_pages(Document);
+  keep_table_rows_whole(Document);
+  EXPECT_EQ(AfterEdits, test::page_rule_state(Document));
+  expect_caption_with_first_row("a whole pass");
+}
+
 }  // namespace
 }  // namespace qz::print_layout
 

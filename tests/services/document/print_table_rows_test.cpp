@@ -1117,6 +1117,58 @@ TEST_F(TableRowsKeptWhole, ARowThatATallRowsSpaceLeftCutIsPlannedAgainWhereItThe
   EXPECT_GT(CutAfterTall, 0) << "a page's foot cuts a row after a row taller than a page";
 }
 
+// A work plan whose bold first row, which the layout does not repeat, stands over a row that fits
+// on a page alone but not under it: wherever the table stands, the rows rule starts that row on a
+// page of its own, and no cell of it ends up on the first row's page.
+// Behind a line that stands the table lower each time down a page, the paragraph after it opening a
+// page of the writer's or not (a pass in rounds, or a walk of one stretch): a break before the
+// table would bring nothing together, and none stands there; the table starts on the page where
+// the layout ends its first row without the rules (a first row that a page's foot cuts goes on to
+// the next page whole), no row that fits on a page stands on two, and the rules after an edit in
+// front end with the pages of a whole pass.
+TEST_F(TableRowsKeptWhole, ABoldFirstRowOverARowThatFitsAPageOnlyAloneCallsForNoBreakBeforeTheTable) {
+  QString Steps;
+  for (int Step = 0; Step < 12; ++Step) Steps += QStringLiteral("%1Step %2").arg(Step > 0 ? "<br>" : "").arg(Step);
+  QString Rows = QStringLiteral("<tr><th>Activity<br>planned</th><th>Means</th><th>Cost</th></tr>"
+                                "<tr><td>Activity 1</td><td><p style='margin-top:0; margin-bottom:0; line-height:28px; "
+                                "-qt-line-height-type:fixed'>%1</p></td><td>250</td></tr>")
+                     .arg(Steps);
+  for (int Row = 2; Row < 8; ++Row)
+    Rows += QStringLiteral("<tr><td>Activity %1</td><td>%2</td><td>%3</td></tr>").arg(Row).arg(shapes::prose(Row, 4)).arg(Row * 250);
+  int BreaksSaved = 0;
+  for (const bool IsInRounds : {false, true}) {
+    const QString Html = QStringLiteral("<p>The plan follows.</p><table border='1' cellpadding='4'>") + Rows +
+                         (IsInRounds ? QStringLiteral("</table><p style='page-break-before:always'>After the plan.</p>")
+                                     : QStringLiteral("</table><p>After the plan.</p>"));
+    for (int InFront = 1; InFront < 360; InFront += 6) {
+      const auto laid_out = [&] { return small_pages_behind(Html, InFront); };
+      const std::string Name =
+          std::string(IsInRounds ? "behind a writer's break" : "one stretch") + ", behind " + std::to_string(InFront) + " px";
+      std::unique_ptr<QTextDocument> Document = laid_out();
+      auto* Table = qobject_cast<QTextTable*>(*Document->rootFrame()->childFrames().begin());
+      ASSERT_NE(Table, nullptr);
+      ASSERT_EQ(Table->format().headerRowCount(), 0) << Name;
+      ASSERT_GE(detail::row_text_height(*Table, 0) + detail::row_text_height(*Table, 1), 360) << Name;
+      ASSERT_TRUE(detail::is_kept_whole_by_rows_rule(*Table, 1, 360)) << Name;
+      const auto table_page = [&] { return page_index_at(Document->documentLayout()->frameBoundingRect(Table).top(), 400); };
+      // The page the layout prints the first row on without the rules, or ends it on.
+      const int Unspaced = row_pages(*Document, *Table, 0, 400).second;
+      BreaksSaved += int(table_page() == Unspaced && row_pages(*Document, *Table, 1, 400).second > Unspaced);
+      lay_out_pages(*Document);
+      keep_table_rows_whole(*Document);
+      const std::string Spaced = Name + ": " + detail::row_spaces_key(*Table).toStdString();
+      EXPECT_FALSE(detail::breaks_before_table(*Table, false)) << Spaced;
+      EXPECT_EQ(table_page(), Unspaced) << Spaced;
+      EXPECT_TRUE(test::split_rows(*Document).empty()) << Spaced << test::describe(test::split_rows(*Document));
+      if (InFront % 36 != 1) continue;
+      std::unique_ptr<QTextDocument> Edited = laid_out();
+      type_in_front(*Edited, QStringLiteral(" below"));
+      expect_the_pages_of_a_whole_pass(*Edited, Name);
+    }
+  }
+  EXPECT_GT(BreaksSaved, 0) << "the row under the first row crosses on to the page after the first row's";
+}
+
 // Tables whose rows mix paragraphs of a line height of their own (a proportion, at least so many
 // pixels) with plain ones, behind a line that stands them a little lower each time: where the
 // plan works out where the rows after a cut one stand, the gap under a row it cannot read (one a
