@@ -136,9 +136,9 @@ void replace_content(QTextDocument& Into, const Content& From) {
   {
     // Emptied in the same edit as the content goes in, the text is new from its start to its
     // end: the layout lays out its start at once and the rest a share at a time, later, as the
-    // editor's turns ask for it. Emptied before the edit, the content's last block takes a
-    // format of its own and the change no longer covers a new text: the layout would lay all of
-    // it out before the edit returns.
+    // editor's turns ask for it. Emptied before the edit, the edit counts the empty block the
+    // emptying left as a block changed, not a new one: the layout would then lay all of the text
+    // out before the edit returns.
     const EditBlockGuard Guard(Cursor);
     Into.clear();
     Cursor.insertFragment(From.Whole);
