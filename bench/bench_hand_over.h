@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <optional>
 #include <vector>
 
@@ -41,6 +42,8 @@ class CasePrompter : public Prompter {
 struct HandOver {
   double Ms = 0;
   double LongestMs = 0;
+  // The processor time of the turn whose change put the text in the editor (the take-in).
+  double TakeInCpuMs = 0;
   int Pages = 0;
   int LargestPages = 0;
   qint64 Words = 0;
@@ -52,6 +55,13 @@ struct HandOver {
   // Whether each block stood on the page a whole layout of the text puts it on.
   bool IsWholeLayout = true;
 };
+
+// The processor time the calling thread has taken, in milliseconds.
+inline double thread_cpu_ms() {
+  timespec Now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Now);
+  return double(Now.tv_sec) * 1e3 + double(Now.tv_nsec) / 1e6;
+}
 
 // Turns of the event loop until Editor has not read its pages for QuietMs.
 inline void settle_pages(ProposalEditor& Editor, double QuietMs) {
@@ -98,11 +108,23 @@ inline HandOver time_hand_over(CasePrompter& Ask, const QString& Path, std::opti
     follow();
     qz::connect(Editor->document(), &QTextDocument::documentLayoutChanged, &Context, follow);
   }
+  // The turn of the change that puts the whole text in: the first of at least this many characters.
+  constexpr int TAKE_IN_CHARACTERS = 10000;
+  bool IsTakenIn = false;
+  bool IsTakeInTimed = false;
+  if (Editor != nullptr)
+    qz::connect(Editor->document(), &QTextDocument::contentsChange, &Context,
+                [&IsTakenIn](int, int, int Added) { IsTakenIn = IsTakenIn || Added >= TAKE_IN_CHARACTERS; });
   std::optional<std::chrono::steady_clock::time_point> Standing;
   while (!Standing || ms_since(std::max(PagesRead, *Standing)) < QUIET_MS) {
     const auto Turn = std::chrono::steady_clock::now();
+    const double TurnCpu = thread_cpu_ms();
     QApplication::processEvents();
     Result.LongestMs = std::max(Result.LongestMs, ms_since(Turn));
+    if (IsTakenIn && !IsTakeInTimed) {
+      IsTakeInTimed = true;
+      Result.TakeInCpuMs = thread_cpu_ms() - TurnCpu;
+    }
     if (!Standing && Screen.import_workflow().import_worker() == nullptr && !Screen.import_workflow().is_handing_over() &&
         (Panel == nullptr || !Panel->is_filling()))
       Standing = std::chrono::steady_clock::now();

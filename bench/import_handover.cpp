@@ -15,7 +15,8 @@
 // Then an ordinary proposal just under the limit (some 105,000 words under styled headings, a
 // chart every third section and a table of costs every fourth, on A4 with 2.5 cm margins and no
 // page breaks of the writer's), its hand-over timed five times: the median of the hand-over and
-// of the longest time the window went without answering, the largest document the editor laid
+// of the longest time the window went without answering, the processor time of the turn whose
+// change put the text in the editor (the take-in), the largest document the editor laid
 // out meanwhile, and beside them the floor: one layout of the document the import built by the
 // text layout alone, its page size set once. Printed once before them: one layout of its
 // untouched import in the editor, which the built document replaces.
@@ -169,7 +170,7 @@ int time_proposal(QApplication& App, bench::CasePrompter& Ask, const QString& Pa
               "laid out once in the editor: %.0f ms\n",
               IsTemplate ? "a donor's template" : "an ordinary proposal", qlonglong(Written), 100.0 * weight_of(Path),
               qPrintable(Path), untouched_layout_ms(App, Path));
-  std::vector<double> Ms, Longest, Floor;
+  std::vector<double> Ms, Longest, Floor, TakeIn;
   bench::HandOver Last;
   for (int Run = 0; Run < bench::RUNS; ++Run) {
     Last = bench::time_hand_over(Ask, Path);
@@ -180,16 +181,18 @@ int time_proposal(QApplication& App, bench::CasePrompter& Ask, const QString& Pa
     Ms.push_back(Last.Ms);
     Longest.push_back(Last.LongestMs);
     Floor.push_back(Last.FloorMs);
-    std::printf("  run %d: hand-over %.0f ms, longest turn %.0f ms, floor %.0f ms, largest layout %d pages%s\n", Run + 1,
-                Last.Ms, Last.LongestMs, Last.FloorMs, Last.LargestPages,
+    TakeIn.push_back(Last.TakeInCpuMs);
+    std::printf("  run %d: hand-over %.0f ms, longest turn %.0f ms, take-in turn %.1f ms of processor time, floor %.0f ms, "
+                "largest layout %d pages%s\n", Run + 1, Last.Ms, Last.LongestMs, Last.TakeInCpuMs, Last.FloorMs, Last.LargestPages,
                 Last.IsWholeLayout ? "" : ", its pages NOT those of a whole layout");
     std::fflush(stdout);
   }
-  std::printf("read as %s, built document of %lld words on %d pages: hand-over median %.0f ms, longest turn median %.0f ms; "
+  std::printf("read as %s, built document of %lld words on %d pages: hand-over median %.0f ms, longest turn median %.0f ms, "
+              "take-in turn median %.1f ms of processor time; "
               "floor (one layout of it by the text layout alone, the page size set once) median %.0f ms; "
               "longest / floor %.1fx\n",
-              qPrintable(Last.Kind), qlonglong(Last.Words), Last.Pages, bench::median(Ms), bench::median(Longest), bench::median(Floor),
-              bench::median(Longest) / std::max(bench::median(Floor), 1.0));
+              qPrintable(Last.Kind), qlonglong(Last.Words), Last.Pages, bench::median(Ms), bench::median(Longest),
+              bench::median(TakeIn), bench::median(Floor), bench::median(Longest) / std::max(bench::median(Floor), 1.0));
   return 0;
 }
 

@@ -24,7 +24,9 @@
 //                                         import_handover times one (from the end of the file's
 //                                         reading until the new proposal stands and its pages are
 //                                         read), then the proposal it made opened: the medians of
-//                                         both, their ratio, the longest turns and the floors
+//                                         both, their ratio, the longest turns, the floors and
+//                                         the processor time of the hand-over's turn whose change
+//                                         put the text in the editor (the take-in)
 //
 // Aims: no turn over 300 ms; the open within 1.5x of the import's hand-over of the same text.
 #include "bench_contents.h"
@@ -202,8 +204,8 @@ int time_beside_import(const QString& Only, std::int64_t SmallId) {
   auto Ask = std::make_shared<bench::CasePrompter>();
   prompter::set_current(Ask);
   QTemporaryDir Files;
-  std::printf("%-9s %8s %9s %6s %10s %9s %6s %9s %9s %9s %9s\n", "shape", "read as", "words", "pages", "hand-over",
-              "open", "ratio", "longest h", "longest o", "floor h", "floor o");
+  std::printf("%-9s %8s %9s %6s %10s %9s %6s %9s %9s %9s %9s %9s\n", "shape", "read as", "words", "pages", "hand-over",
+              "open", "ratio", "longest h", "longest o", "floor h", "floor o", "take-in h");
   for (const Shape& Each : all_shapes()) {
     if (!Only.isEmpty() && Only != QLatin1String(Each.Name)) continue;
     const QString Path = Files.filePath(QString::fromLatin1(Each.Name) + QStringLiteral(".docx"));
@@ -223,9 +225,12 @@ int time_beside_import(const QString& Only, std::int64_t SmallId) {
     for (int Run = 0; Run < bench::RUNS; ++Run) Opens.push_back(time_open(SmallId, *Last.Id));
     const Medians Open = medians_of(Opens);
     const Medians Hand = medians_of(HandOvers);
-    std::printf("%-9s %8s %9lld %6d %8.0fms %7.0fms %5.2fx %7.0fms %7.0fms %7.0fms %7.0fms%s%s\n", Each.Name,
+    std::vector<double> TakeIn;
+    for (const bench::HandOver& Each : HandOvers) TakeIn.push_back(Each.TakeInCpuMs);
+    std::printf("%-9s %8s %9lld %6d %8.0fms %7.0fms %5.2fx %7.0fms %7.0fms %7.0fms %7.0fms %7.1fms%s%s\n", Each.Name,
                 qPrintable(Last.Kind), qlonglong(Last.Words), Last.Pages, Hand.Ms, Open.Ms,
                 Open.Ms / std::max(Hand.Ms, 1.0), Hand.LongestMs, Open.LongestMs, Hand.FloorMs, Open.FloorMs,
+                bench::median(TakeIn),
                 Opens.back().Words == Last.Words && Opens.back().Pages == Last.Pages ? "" : "  (the open's text differs)",
                 Last.IsWholeLayout ? "" : "  (the hand-over's pages NOT a whole layout's)");
     std::fflush(stdout);

@@ -155,10 +155,11 @@ void ReadHandOver::on_read(std::shared_ptr<Read> Done) {
 }
 
 void ReadHandOver::take_in_later(std::shared_ptr<Read> Done) {
-  // Copying the document out and copying it into the editor (which lays it out as it goes in,
-  // then tidies it) are each a long wait of the window: this turn takes the first, and the window
-  // reads what came meanwhile before the second. The editor stays held between them. The tidy
-  // stays in the turn of the copy in: no turn shows the text it has not tidied yet.
+  // Copying the document out and copying it into the editor (then tidying it) are each a long
+  // wait of the window: this turn takes the first, and the window reads what came meanwhile
+  // before the second. The editor stays held between them. The tidy stays in the turn of the copy
+  // in: no turn shows the text it has not tidied yet. The text copied in is laid out in the turns
+  // after both, unless the tidy changes it: from its change on, it is then laid out in that turn.
   auto Taking = std::make_unique<TakingIn>();
   try {
     Taking->Content = anchor_keys::content_of(*Done->Document);

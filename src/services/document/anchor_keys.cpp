@@ -1,6 +1,7 @@
 #include "services/document/anchor_keys.h"
 
 #include "core/background_task.h"
+#include "core/qt_connect.h"
 #include "services/document/edit_block.h"
 
 #include <QTextBlock>
@@ -101,6 +102,22 @@ Content content_of(const QTextDocument& From) {
           From.metaInformation(QTextDocument::DocumentTitle)};
 }
 
+void lay_out_changes_to_the_end_while_partly_laid_out(QTextDocument& Document) {
+  static const char* const WATCHED = "qz_changes_laid_out_to_the_end";
+  if (Document.property(WATCHED).toBool()) return;
+  Document.setProperty(WATCHED, true);
+  // The text's signal comes before the layout hears of the change: the stretch it will lay out
+  // is widened there to the end of the text.
+  qz::connect(&Document, &QTextDocument::contentsChange, &Document, [&Document](int From, int, int Added) {
+    const int End = Document.characterCount();
+    // A change that reaches the last block lays out all that follows it anyway.
+    if (From + Added >= End - 1) return;
+    // The layout has reached the end of the text: what follows the change keeps its lines.
+    if (Document.lastBlock().layout()->lineCount() > 0) return;
+    Document.markContentsDirty(From, End - From);
+  });
+}
+
 void replace_content(QTextDocument& Into, const Content& From) {
   // On the page Into is laid out on: emptying Into resets its root frame, and the content, read
   // apart, has a blank page.
@@ -114,10 +131,16 @@ void replace_content(QTextDocument& Into, const Content& From) {
     else
       Root.clearProperty(Margin);
   }
-  Into.clear();
+  lay_out_changes_to_the_end_while_partly_laid_out(Into);
   QTextCursor Cursor(&Into);
   {
+    // Emptied in the same edit as the content goes in, the text is new from its start to its
+    // end: the layout lays out its start at once and the rest a share at a time, later, as the
+    // editor's turns ask for it. Emptied before the edit, the edit counts the empty block the
+    // emptying left as a block changed, not a new one: the layout would then lay all of the text
+    // out before the edit returns.
     const EditBlockGuard Guard(Cursor);
+    Into.clear();
     Cursor.insertFragment(From.Whole);
     Into.rootFrame()->setFrameFormat(Root);
   }

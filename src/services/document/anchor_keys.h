@@ -71,11 +71,19 @@ struct Content {
 // On the thread From belongs to; the content is that thread's.
 Content content_of(const QTextDocument& From);
 
+// Qt's layout of a text laid out a share at a time: a change made before it has reached the end
+// lays out only the stretch changed and takes every block past it that it had not reached yet as
+// laid out, with no lines and no height. Watched from here on, such a change has the layout lay
+// out the text from the change to its end, as the layout of a whole text would. Once per document.
+void lay_out_changes_to_the_end_while_partly_laid_out(QTextDocument& Document);
+
 // Replaces the whole content of Into with Content, on the thread both belong to, as reading the
 // HTML it was taken from into Into would have left it, except the page: the root frame's margins,
-// on which Into is laid out, stay Into's. Its anchors keyed, the copy takes time in step with the
-// document, where a reading of the HTML takes the square of its anchors. Undo and the modified
-// mark stay with the caller.
+// on which Into is laid out, stay Into's. Into's layout lays out the start of the new text at
+// once and the rest as it is asked for; the changes that follow are laid out as on a text laid
+// out whole (lay_out_changes_to_the_end_while_partly_laid_out). Its anchors keyed, the copy takes
+// time in step with the document, where a reading of the HTML takes the square of its anchors.
+// Undo and the modified mark stay with the caller.
 void replace_content(QTextDocument& Into, const Content& From);
 // The same with From's content, taken at once.
 void replace_content(QTextDocument& Into, const QTextDocument& From);

@@ -2,6 +2,7 @@
 // a worker and while it is then laid out a share per turn, the record keeps the text and the
 // editor its lock meanwhile, and only the reading of the proposal still open reaches the editor.
 #include "core/background_task.h"
+#include "core/guarded.h"
 #include "core/qt_connect.h"
 #include "repositories/answer_repository.h"
 #include "repositories/ngo_profile_repository.h"
@@ -369,6 +370,60 @@ INSTANTIATE_TEST_SUITE_P(Mixes, LargeTextReadingOfAMixTest,
                                          StoredMix{1, true, true}, StoredMix{11, true, true},
                                          StoredMix{20, true, true}, StoredMix{6, false, true}),
                          [](const testing::TestParamInfo<StoredMix>& Info) { return name_of(Info.param); });
+
+// The turn that puts a large text in lays out only its start: the text layout reaches the rest a
+// share a turn, the editor held meanwhile, and the pages then stand as a layout in one go sets
+// them. Mixes with pictures sized by their width alone and without.
+TEST_F(LargeTextReadingTest, TheTurnThatPutsALargeTextInLaysOutOnlyItsStart) {
+  Screen->show();
+  for (const StoredMix Mix : {StoredMix{11, false, false}, StoredMix{1, true, true}}) {
+    SCOPED_TRACE(name_of(Mix));
+    const QString Html = tidy_mix_html(Mix.Seed, Mix.PreservesSource, Mix.HasPictures);
+    const std::int64_t Id = store(QStringLiteral("Mix %1").arg(Mix.Seed), Html, Mix.PreservesSource);
+    // Counted at the start of the turn after the one whose change put the text in: the blocks
+    // with lines, all the blocks, and whether the editor still took no typing.
+    struct Count {
+      int LaidOut = 0;
+      int Blocks = 0;
+      bool IsLocked = false;
+    };
+    std::optional<Count> AfterPutIn;
+    bool IsAsked = false;
+    QObject Watch;
+    qz::connect(editor().document(), &QTextDocument::contentsChange, &Watch, [&](int, int, int Added) {
+      if (IsAsked || Added < 10000) return;
+      IsAsked = true;
+      QMetaObject::invokeMethod(
+          &Watch,
+          [&] {
+            guarded(QStringLiteral("the blocks laid out counted"), [&] {
+              Count Counted;
+              for (QTextBlock Block = editor().document()->begin(); Block.isValid(); Block = Block.next()) {
+                ++Counted.Blocks;
+                if (Block.layout() != nullptr && Block.layout()->lineCount() > 0) ++Counted.LaidOut;
+              }
+              Counted.IsLocked = editor().is_write_locked();
+              AfterPutIn = Counted;
+            });
+          },
+          Qt::QueuedConnection);
+    });
+    ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
+    ASSERT_TRUE(test::wait_until([&] { return AfterPutIn.has_value(); }, test::GENEROUS_WAIT_MS));
+    EXPECT_GT(AfterPutIn->Blocks, 500);
+    EXPECT_LT(AfterPutIn->LaidOut * 4, AfterPutIn->Blocks)
+        << AfterPutIn->LaidOut << " of " << AfterPutIn->Blocks << " blocks laid out in the turn that put the text in";
+    EXPECT_TRUE(AfterPutIn->IsLocked);
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(editor().is_write_locked());
+    EXPECT_EQ(editor().toPlainText(), plain_text_of(Html));
+    const std::vector<int> Spread = pages_of_blocks(editor());
+    const int PageCount = editor().page_count();
+    lay_out_whole(editor(), Html);
+    EXPECT_EQ(pages_of_blocks(editor()), Spread);
+    EXPECT_EQ(editor().page_count(), PageCount);
+  }
+}
 
 TEST_F(LargeTextReadingTest, ATextTheOpeningTidiesHasItsPagesReadInATurnAfterTheOneThatPutItIn) {
   // Sections of one name: the opening merges them, and the worker's pass no longer holds.

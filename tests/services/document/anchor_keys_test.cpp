@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QColor>
 #include <QSet>
 #include <QTextBlock>
@@ -15,6 +16,7 @@
 #include <QTextTable>
 #include <QThread>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -277,6 +279,62 @@ TEST(AnchorKeys, TheCopyPutInKeepsThePageItIsLaidOutOn) {
   EXPECT_EQ(Root.background().color(), QColor(QStringLiteral("#fff8e0")));
   EXPECT_TRUE(Root == Expected) << "and nothing else of the root frame's format is Into's";
   EXPECT_EQ(Editor.toPlainText(), Read->toPlainText());
+}
+
+// The copy put in is laid out from its start as it is asked for, not whole as it goes in. A change
+// made before that layout has reached the end (as an opening's tidy makes on the first pages)
+// leaves every block where a layout of the whole text puts it.
+TEST(AnchorKeys, TheCopyPutInIsLaidOutAsAWholeTextWhateverChangesBeforeItsLayoutEnds) {
+  QString Html;
+  for (int I = 0; I < 600; ++I)
+    Html += QStringLiteral("<p>Paragraph %1 of the plan, with words enough to wrap onto a second line of the "
+                           "page it is laid out on.</p>")
+                .arg(I);
+  struct Case {
+    const char* Change;
+    std::function<void(QTextCursor&)> Make;
+  };
+  const Case Cases[] = {
+      {"a larger type on a block",
+       [](QTextCursor& Cursor) {
+         Cursor.select(QTextCursor::BlockUnderCursor);
+         QTextCharFormat Larger;
+         Larger.setFontPointSize(26);
+         Cursor.mergeCharFormat(Larger);
+       }},
+      {"three blocks taken away",
+       [](QTextCursor& Cursor) {
+         Cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, 3);
+         Cursor.removeSelectedText();
+       }},
+      {"words typed", [](QTextCursor& Cursor) { Cursor.insertText(QStringLiteral("Words typed in. ")); }},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Change);
+    QTextDocument Editor;
+    Editor.setPageSize(QSizeF(480, 700));
+    Editor.setHtml(QStringLiteral("<p>What it held</p>"));
+    Editor.documentLayout()->documentSize();
+    const anchor_keys::HandedDocument Read =
+        anchor_keys::read_keyed(Html, anchor_keys::reading_settings(Editor), nullptr);
+    anchor_keys::replace_content(Editor, *Read);
+    EXPECT_EQ(Editor.lastBlock().layout()->lineCount(), 0) << "the copy was laid out whole as it went in";
+    // The first pages read, as the tidy measures them, then the change on them.
+    Editor.documentLayout()->blockBoundingRect(Editor.findBlockByNumber(40));
+    QTextCursor Cursor(Editor.findBlockByNumber(20));
+    C.Make(Cursor);
+
+    const std::unique_ptr<QTextDocument> Whole(Editor.clone());
+    Whole->setPageSize(Editor.pageSize());
+    EXPECT_EQ(Editor.documentLayout()->documentSize(), Whole->documentLayout()->documentSize());
+    int Misplaced = 0;
+    for (QTextBlock Block = Editor.firstBlock(), Same = Whole->firstBlock(); Block.isValid() && Same.isValid();
+         Block = Block.next(), Same = Same.next()) {
+      if (Editor.documentLayout()->blockBoundingRect(Block) != Whole->documentLayout()->blockBoundingRect(Same))
+        ++Misplaced;
+    }
+    EXPECT_EQ(Misplaced, 0);
+  }
 }
 
 TEST(AnchorKeys, AnEmptyDocumentReplacesWhatWasThere) {

@@ -323,7 +323,8 @@ class ProposalEditor : public QTextEdit {
 
   // Takes in Read's content as the editor takes HTML in (a document read on a worker, keyed by
   // anchor_keys): emptied, the content put in with no undo step, not modified, the caret at the
-  // start; the sheets keep the page they were set up on.
+  // start; the sheets keep the page they were set up on. Only the start of the text is laid out
+  // by then: the rest is laid out as it is asked for (lay_out_in_turns spreads it over turns).
   void take_in_read_document(const QTextDocument& Read);
   // The same with the content taken out of Read beforehand (anchor_keys::content_of), in an
   // earlier turn: the copy out and the copy in are two waits of the window, not one.
