@@ -222,7 +222,9 @@ void PageRulePass::take_earlier_marks_before(std::size_t Last) {
 
 const PageRuleMemo::Place* PageRulePass::earlier_place(const RootItem& Item) {
   const int FromEnd = Length - item_start(Item);
-  if (FromEnd >= ValidTail) return nullptr;
+  // The valid tail starts at the first character no change touched: an item that starts right
+  // where a change ends (the paragraph separator in front is the change's last) is untouched.
+  if (FromEnd > ValidTail) return nullptr;
   const auto Found = std::lower_bound(Memo->Places.begin(), Memo->Places.end(), FromEnd,
                                       [](const PageRuleMemo::Place& Place, int Key) { return Place.FromEnd > Key; });
   return Found != Memo->Places.end() && Found->FromEnd == FromEnd ? &*Found : nullptr;
@@ -274,7 +276,7 @@ void PageRulePass::write_memo(int FirstChanged) {
   std::vector<std::pair<int, double>> Heights;
   for (const auto& [Start, Height] : Sized) Heights.emplace_back(Length - Start, Height);
   for (const auto& Entry : Memo->PictureHeights)
-    if (Entry.first < ValidTail) Heights.push_back(Entry);
+    if (Entry.first <= ValidTail) Heights.push_back(Entry);
   std::stable_sort(Heights.begin(), Heights.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
   Heights.erase(std::unique(Heights.begin(), Heights.end(), [](const auto& A, const auto& B) { return A.first == B.first; }),
                 Heights.end());
