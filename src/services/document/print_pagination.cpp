@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <limits>
@@ -92,11 +93,13 @@ bool keeps_with_next(const RootItem& Item) {
 }
 
 PageBand page_band(const QTextDocument& Document) {
-  // The layout scales frame margins by its paint device, as the zoom of the editor sets it.
+  // The layout scales frame margins by its paint device, as the zoom of the editor sets it, and
+  // places the root frame's margins at whole pixels: a page's text runs from its top margin
+  // rounded to the nearest pixel to its height less its bottom margin so rounded.
   const QPaintDevice* Device = Document.documentLayout()->paintDevice();
   const double Scale = Device != nullptr ? Device->logicalDpiY() / LAYOUT_DPI : 1.0;
   const QTextFrameFormat Root = Document.rootFrame()->frameFormat();
-  return {Document.pageSize().height(), Root.topMargin() * Scale, Root.bottomMargin() * Scale};
+  return {Document.pageSize().height(), std::round(Root.topMargin() * Scale), std::round(Root.bottomMargin() * Scale)};
 }
 
 bool writers_break_before(const QTextFormat& Format) {
