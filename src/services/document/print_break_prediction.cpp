@@ -77,9 +77,8 @@ PagePrediction::PagePrediction(const QTextDocument& Document, const std::vector<
   // so a table placed alone on the first page of its copy stands as on any page only when its place
   // on its page is told from those starts.
   page_height_ = cut_to_layout_units(Band.Height);
-  // The layout places the root frame's margins at whole pixels.
-  top_margin_ = to_layout_units(std::round(Band.Top));
-  bottom_margin_ = to_layout_units(std::round(Band.Bottom));
+  top_margin_ = to_layout_units(Band.Top);
+  bottom_margin_ = to_layout_units(Band.Bottom);
 }
 
 BlockPlace PagePrediction::laid_out(std::size_t Item) const {

@@ -14,7 +14,6 @@
 #include <QVariant>
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -213,12 +212,8 @@ bool is_laid_out_whole_after(const QTextDocument& Document, const Overrun& Line)
   const int Page = page_index_at(Top, PageHeight);
   // Laid out whole, its first line stands on the page the line above ends on, a break of its own
   // or not, and never above that page's text; laid out again from a point noted below the line,
-  // it stands in that page's top margin, or a page further. The layout moves a line to the next
-  // page's text at the page's top margin rounded to a whole pixel, which may stand above the
-  // margin itself.
-  const double Margin = page_band(Document).Top;
-  const double TextTop = std::min(Margin, std::round(Margin));
-  return Page <= Line.EndPage && Top + 1.0 / 64 >= Page * as_laid_out(PageHeight) + TextTop;
+  // it stands in that page's top margin, or a page further.
+  return Page <= Line.EndPage && Top + 1.0 / 64 >= Page * as_laid_out(PageHeight) + page_band(Document).Top;
 }
 
 void lay_out_after_overruns(QTextDocument& Document, const std::vector<Overrun>& Lines, int Before) {

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <limits>
@@ -92,11 +93,13 @@ bool keeps_with_next(const RootItem& Item) {
 }
 
 PageBand page_band(const QTextDocument& Document) {
-  // The layout scales frame margins by its paint device, as the zoom of the editor sets it.
+  // The layout scales frame margins by its paint device, as the zoom of the editor sets it, and
+  // places the root frame's margins at whole pixels: a page's text runs from its top margin
+  // rounded to the nearest pixel to its height less its bottom margin so rounded.
   const QPaintDevice* Device = Document.documentLayout()->paintDevice();
   const double Scale = Device != nullptr ? Device->logicalDpiY() / LAYOUT_DPI : 1.0;
   const QTextFrameFormat Root = Document.rootFrame()->frameFormat();
-  return {Document.pageSize().height(), Root.topMargin() * Scale, Root.bottomMargin() * Scale};
+  return {Document.pageSize().height(), std::round(Root.topMargin() * Scale), std::round(Root.bottomMargin() * Scale)};
 }
 
 bool writers_break_before(const QTextFormat& Format) {
@@ -223,7 +226,9 @@ void PageRulePass::take_earlier_marks_before(std::size_t Last, const std::functi
 
 const PageRuleMemo::Place* PageRulePass::earlier_place(const RootItem& Item) {
   const int FromEnd = Length - item_start(Item);
-  if (FromEnd >= ValidTail) return nullptr;
+  // The valid tail starts at the first character no change touched: an item that starts right
+  // where a change ends (the paragraph separator in front is the change's last) is untouched.
+  if (FromEnd > ValidTail) return nullptr;
   const auto Found = std::lower_bound(Memo->Places.begin(), Memo->Places.end(), FromEnd,
                                       [](const PageRuleMemo::Place& Place, int Key) { return Place.FromEnd > Key; });
   return Found != Memo->Places.end() && Found->FromEnd == FromEnd ? &*Found : nullptr;
@@ -275,7 +280,7 @@ void PageRulePass::write_memo(int FirstChanged) {
   std::vector<std::pair<int, double>> Heights;
   for (const auto& [Start, Height] : Sized) Heights.emplace_back(Length - Start, Height);
   for (const auto& Entry : Memo->PictureHeights)
-    if (Entry.first < ValidTail) Heights.push_back(Entry);
+    if (Entry.first <= ValidTail) Heights.push_back(Entry);
   std::stable_sort(Heights.begin(), Heights.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
   Heights.erase(std::unique(Heights.begin(), Heights.end(), [](const auto& A, const auto& B) { return A.first == B.first; }),
                 Heights.end());

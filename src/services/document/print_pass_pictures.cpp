@@ -28,7 +28,7 @@ std::optional<double> PageRulePass::earlier_height(const RootItem& Item, int Pos
 
 std::optional<double> PageRulePass::memo_height(const RootItem& Item) {
   const int FromEnd = Length - item_start(Item);
-  if (FromEnd >= ValidTail) return std::nullopt;
+  if (FromEnd > ValidTail) return std::nullopt;
   const auto Found = std::lower_bound(Memo->PictureHeights.begin(), Memo->PictureHeights.end(), FromEnd,
                                       [](const std::pair<int, double>& P, int Key) { return P.first < Key; });
   if (Found == Memo->PictureHeights.end() || Found->first != FromEnd) return std::nullopt;

@@ -10,10 +10,12 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextImageFormat>
 #include <QTextLayout>
 #include <QTextTable>
 
+#include <string>
 #include <vector>
 
 #include <cmath>
@@ -195,6 +197,39 @@ TEST(KeepPictureOnItsPage, APictureThatWouldLeaveMostOfItsPageEmptyIsShownSmalle
     EXPECT_TRUE(Html.contains(QStringLiteral("height=\"%1\"").arg(C.PictureHeight))) << C.Name;
     EXPECT_EQ(clear_computed_layout(Document), C.IsShrunk ? 1 : 0) << C.Name;
     EXPECT_EQ(Document.pageCount(), Before) << C.Name;
+  }
+}
+
+// The layout sets the root frame's top and bottom margins at the nearest whole pixel: the room a
+// picture is sized to runs to the page's height less its bottom margin so rounded. Under a margin
+// with a fraction below a half the room is a little larger than the margin leaves, under one of a
+// half or more a little smaller. Sized to the margin as given, a picture would be a hair smaller
+// than the room under the first, and under the second a hair taller than the size that fits,
+// which a paragraph standing at a fraction of a pixel sends on to the next page whole.
+TEST(KeepPictureOnItsPage, APictureIsSizedToTheRoomUnderTheMarginsAsTheLayoutSetsThem) {
+  struct Case {
+    double Top;
+    double Bottom;
+  };
+  const Case Cases[] = {{20.4, 17.7}, {20.4, 18.4}, {20.6, 18.5}, {19.5, 17.2}};
+  for (const Case& C : Cases) {
+    const std::string Name = "margins " + std::to_string(C.Top) + " and " + std::to_string(C.Bottom);
+    QTextDocument Document;
+    const int At = write_text_then_picture(Document, 2, 250);
+    QTextFrameFormat Root = Document.rootFrame()->frameFormat();
+    Root.setTopMargin(C.Top);
+    Root.setBottomMargin(C.Bottom);
+    Document.rootFrame()->setFrameFormat(Root);
+    Document.pageCount();
+    const QTextBlock Picture = Document.findBlock(At);
+    const double OwnHeight = Picture.layout()->lineAt(0).height();
+    const double Stayed = Document.documentLayout()->blockBoundingRect(Picture).top();
+    ASSERT_EQ(page_of(Document, At), 1) << Name << ": at its own size it does not fit";
+    EXPECT_EQ(lay_out_pages(Document), 1) << Name;
+    const double Room = PAGE_HEIGHT - std::round(C.Bottom) - Stayed;
+    // A hair under the exact fit: the layout rounds line heights up to whole pixels.
+    EXPECT_DOUBLE_EQ(picture_scale(Document, At), (Room - 1) / OwnHeight) << Name;
+    EXPECT_EQ(page_of(Document, At), 0) << Name;
   }
 }
 

@@ -1074,6 +1074,36 @@ TEST(PageRuleTracker, PagesMovedByAWholePageLeaveThePicturesBehindAsTheyWere) {
                                        << test::relayout_of(Watched).Detail;
 }
 
+// An edit whose change runs up to the start of a picture's paragraph, and no further, leaves the
+// picture itself untouched: where it stands on its page as it stood, the rule decides its size
+// again in place from the height its line had at its own size, and a paragraph in front that
+// moves nothing (set right-aligned here) makes no change behind it.
+TEST(PageRuleTracker, AnEditEndingWherePicturesParagraphStartsLeavesTheirSizesAsTheyWere) {
+  int Edited = 0;
+  for (const double PageHeight : {275.8, 288.0}) {
+    QTextDocument Document;
+    write_chapters_with_pictures(Document, PageHeight);
+    PageRuleTracker Tracker;
+    Tracker.lay_out_pages(Document);
+    for (QTextBlock Block = Document.firstBlock(); Block.isValid(); Block = Block.next()) {
+      if (pictures_made_smaller_from(Document, Block.position()) == pictures_made_smaller_from(Document, Block.next().position()))
+        continue;
+      ++Edited;
+      QTextCursor Cursor(Block.previous());
+      QTextBlockFormat Format = Cursor.blockFormat();
+      Format.setAlignment(Qt::AlignRight);
+      Cursor.setBlockFormat(Format);
+      const std::unique_ptr<QTextDocument> Whole = laid_out_whole(Document);
+      test::ChangesWatched Watched;
+      Tracker.lay_out_pages(Document, test::watching_runner(Document, Watched));
+      EXPECT_EQ(layout_state(Document), layout_state(*Whole)) << "pages of " << PageHeight;
+      EXPECT_TRUE(Watched.Touched.empty()) << "pages of " << PageHeight << ", the picture at " << Block.position()
+                                           << ": " << test::relayout_of(Watched).Detail;
+    }
+  }
+  EXPECT_GE(Edited, 8) << "the rule makes pictures smaller";
+}
+
 // The size for its new page of a picture moved by whole pages is worked out from a top reached
 // by other sums than the one it was sized at, and may differ from the scale it has in its last
 // digits only: the layout gives it the same size, and the pass writes no change for it.
