@@ -814,9 +814,7 @@ void step(const RowRule& Rule, TableSpacing& Spacing, std::vector<std::function<
   };
   if (std::exchange(Spacing.IsRekeyed, false)) {
     Changes.push_back([&Table, Key = QByteArray(Spacing.Key + std::exchange(Spacing.BroughtBackFrom, {}))] {
-      QTextTableFormat Format = Table.format();
-      Format.setProperty(COMPUTED_ROW_SPACE_KEY_PROPERTY, Key);
-      Table.setFormat(Format);
+      write_row_space_key(Table, Key);
     });
   }
   switch (Spacing.Next) {
@@ -831,11 +829,7 @@ void step(const RowRule& Rule, TableSpacing& Spacing, std::vector<std::function<
         // A key that names where the spaces brought the table back from stays whole: it stands as
         // spaced in both places.
         if (Keyed != Spacing.Key && !Keyed.contains(BROUGHT_BACK_FROM)) {
-          Changes.push_back([&Table, Key = Spacing.Key] {
-            QTextTableFormat Format = Table.format();
-            Format.setProperty(COMPUTED_ROW_SPACE_KEY_PROPERTY, Key);
-            Table.setFormat(Format);
-          });
+          Changes.push_back([&Table, Key = Spacing.Key] { write_row_space_key(Table, Key); });
         }
         Spacing.Next = TableSpacing::Step::Done;
         return;
@@ -952,9 +946,7 @@ void step(const RowRule& Rule, TableSpacing& Spacing, std::vector<std::function<
       Table.setFormat(Format);
       return;
     }
-    QTextTableFormat Format = Table.format();
-    Format.setProperty(COMPUTED_ROW_SPACE_KEY_PROPERTY, Key);
-    Table.setFormat(Format);
+    write_row_space_key(Table, Key);
   });
   Spacing.LastPlanned = Row;
   Spacing.IsBroughtBack = false;
