@@ -30,7 +30,9 @@ constexpr auto LONGEST_WAIT = std::chrono::seconds(20);
 int Shared = 0;
 
 // Polls Flag, a moment apart (a loop of loads would fill the thread's history that the report
-// reads), until it is set or the longest wait has passed; whether it was set.
+// reads), until it is set or the longest wait has passed; whether it was set. A wait the sanitizer
+// sees as synchronising (a condition variable, an atomic wait) would order the two racing writes
+// and hide the race this probe exists to show, so the wait polls, within its deadline.
 bool wait_for(const std::atomic<bool>& Flag) {
   const auto Deadline = std::chrono::steady_clock::now() + LONGEST_WAIT;
   while (!Flag.load(std::memory_order_relaxed)) {
