@@ -109,13 +109,26 @@ double cell_text_height(const QTextTableCell& Cell);
 double around_rows_text(const QTextTableFormat& Format, double Scale);
 // A cell's top padding (in the formats' units): its own, or the table's.
 double top_padding(const QTextTableCellFormat& Format, const QTextTableFormat& TableFormat);
+// Whether Table starts with a first row of bold text above rows with text that is not bold: a
+// header row, which heads the rows under it whether the layout repeats it or not (it does only
+// where every row fits on a page under it). A header row stays on the page where the first row of
+// text under it starts: the rows rule gives it no space that would start that row on the next
+// page, and the part of a long table kept with what stands in front is the header row and that
+// row, which a break before the table (or before the headings over it) brings to a page of their
+// own where they fit on one together. Where that row does not fit on a page under the header row,
+// a header row kept with what follows it and a row that fits on a page kept whole cannot both
+// hold, and the header row wins: kept whole, the row would start a page of its own and leave the
+// header row at a page's foot or alone on a page, where it heads nothing, while a row cut under
+// its header row still prints under the names of its columns, as a row taller than a page does.
+// The layout then cuts it under its header row, and the part kept together is the header row and
+// the cells of that row that fit on a page under it. Every other row that fits on a page stays
+// whole.
+bool has_header_row(const QTextTable& Table);
 
 // Where the part of Table ends that stays on one page: its last row when the whole table fits
 // in a page's TextHeight, otherwise the row after its header row, repeated or not (a first row of
-// bold text above plain rows, over a row taller than a page), or its first row (of that row, when
-// it is taller than a page, the cells that fit on one). Under a first row the layout does not
-// repeat, a row that fits on a page alone, which the rows rule keeps whole on a page of its own,
-// is not kept with the rows above: the part ends with them.
+// bold text above plain rows), or its first row (of that row, when it is taller than a page or
+// than a page under the header row, the cells that fit on one under it).
 double kept_table_end(const QTextDocument& Document, const QTextTable& Table, double PageHeight, double TextHeight);
 // Whether Table is taller than a page and the rows kept_table_end keeps on one page, each above a
 // page's height with the rows before it, hold spaces of the rows rule.
@@ -137,7 +150,8 @@ std::optional<std::pair<int, int>> keep_rows_whole(QTextDocument& Document, cons
 
 // Whether the rule keeps Row of Table whole on a page of TextHeight wherever the pages cut it, the
 // row in front holding the space that starts it on the next page: it fits on a page under the
-// header rows, and it and the row in front are rows of their own, no cell spanning rows.
+// header rows, the row in front does not head the table (a header row, repeated or not, holds no
+// such space), and it and the row in front are rows of their own, no cell spanning rows.
 bool is_kept_whole_by_rows_rule(const QTextTable& Table, int Row, double TextHeight);
 
 // Whether the rule leaves Table's rows as they are where it stands now: the spaces it holds were

@@ -131,13 +131,20 @@ double header_height(const QTextTable& Table, double Scale) {
   return Header;
 }
 
+// The rows a table starts with that the rule gives no space in front of the row under them: its
+// header rows, which the layout keeps with that row itself, or a header row it does not repeat
+// (has_header_row), which would otherwise be left at a page's foot or alone on a page.
+int heading_rows(const QTextTable& Table) {
+  const int HeaderRows = std::clamp(Table.format().headerRowCount(), 0, Table.rows());
+  return HeaderRows == 0 && has_header_row(Table) ? 1 : HeaderRows;
+}
+
 // The first row from FromRow on that fits on a page under the header rows but whose lines the
-// layout has on two pages, with a row in front that is not a header row.
+// layout has on two pages, with a row in front that does not head the table (heading_rows).
 std::optional<int> first_split_row(const QTextDocument& Document, const QTextTable& Table, int FromRow,
                                    double PageHeight, double TextHeight, double Scale) {
-  const int HeaderRows = std::clamp(Table.format().headerRowCount(), 0, Table.rows());
   const double Header = header_height(Table, Scale);
-  for (int Row = std::max(FromRow, HeaderRows + 1); Row < Table.rows(); ++Row) {
+  for (int Row = std::max(FromRow, heading_rows(Table) + 1); Row < Table.rows(); ++Row) {
     const RowLines Lines = row_lines(Document, Table, Row);
     if (!Lines.has_lines() || page_index_at(Lines.FirstTop, PageHeight) == page_index_at(Lines.LastTop, PageHeight))
       continue;
@@ -887,13 +894,12 @@ void step(const RowRule& Rule, TableSpacing& Spacing, std::vector<std::function<
   int Row = *Spacing.Split;
   Spacing.PlannedPage = table_page(Rule.Document, Table, Rule.PageHeight);
   // A row in front taller than a page, a cell of which that fits on a page the layout does not have
-  // whole on the row's first page, with a row in front of it that is not a header row: that row
-  // gets the space that starts the tall row on a page, once, and the row the foot cuts is planned
-  // from where the layout then has it. Its row in front then holds its space in that cell, whole
-  // on the page it starts.
-  const int HeaderRows = std::clamp(Table.format().headerRowCount(), 0, Table.rows());
+  // whole on the row's first page, with a row in front of it that does not head the table: that
+  // row gets the space that starts the tall row on a page, once, and the row the foot cuts is
+  // planned from where the layout then has it. Its row in front then holds its space in that
+  // cell, whole on the page it starts.
   const double Header = header_height(Table, Rule.Scale);
-  const bool StartsTallRow = Row - 1 > HeaderRows && Spacing.StartedOnAPage != Row - 1 &&
+  const bool StartsTallRow = Row - 1 > heading_rows(Table) && Spacing.StartedOnAPage != Row - 1 &&
                              is_row_of_its_own(Table, Row - 2) && is_row_of_its_own(Table, Row - 1) &&
                              Header + row_height(Table, Row - 2, Rule.Scale) <= Rule.TextHeight &&
                              leaves_a_cell_that_fits_off_its_page(Rule.Document, Table, Row - 1, Rule.PageHeight,
@@ -1113,7 +1119,8 @@ std::optional<std::pair<int, int>> keep_rows_whole(QTextDocument& Document, cons
 
 bool is_kept_whole_by_rows_rule(const QTextTable& Table, int Row, double TextHeight) {
   const double Scale = Table.document() != nullptr ? device_scale(*Table.document()) : 1.0;
-  return Row > 0 && Row < Table.rows() && header_height(Table, Scale) + row_height(Table, Row, Scale) <= TextHeight &&
+  return Row > heading_rows(Table) && Row < Table.rows() &&
+         header_height(Table, Scale) + row_height(Table, Row, Scale) <= TextHeight &&
          is_row_of_its_own(Table, Row) && is_row_of_its_own(Table, Row - 1);
 }
 

@@ -37,7 +37,8 @@ void cell_weights(const QTextTableCell& Cell, bool& HasBold, bool& HasPlain) {
   }
 }
 
-// A first row of bold text above rows with text that is not bold: the table's header row.
+}  // namespace
+
 bool has_header_row(const QTextTable& Table) {
   if (Table.rows() < 2) return false;
   bool HeaderBold = false;
@@ -51,6 +52,8 @@ bool has_header_row(const QTextTable& Table) {
     for (int Column = 0; Column < Table.columns(); ++Column) cell_weights(Table.cellAt(Row, Column), BodyBold, BodyPlain);
   return BodyPlain;
 }
+
+namespace {
 
 void set_computed_header_row(QTextTable& Table, bool IsOn) {
   QTextTableFormat Format = Table.format();
@@ -153,22 +156,20 @@ double row_end(const QTextDocument& Document, const QTextTable& Table, int Row) 
 // so ends on the next page too where its lowest line runs past its page's foot: the layout leaves
 // the lines of a row whose space leaves no room on a page for a line where they stand, and the
 // last of them is then cut off in print.
+// A row under the rows that head the table fits on a page under them as the rows rule measures
+// it, with what each row takes beyond its cells' lines: one that fits by its lines alone may not,
+// and the layout then cuts it under them.
 double kept_row_end(const QTextDocument& Document, const QTextTable& Table, int Row, double PageHeight, double TextHeight) {
-  double Header = 0;
-  for (int Above = 0; Above < Row; ++Above) Header += row_text_height(Table, Above);
+  const double Around = Row > 0 ? around_rows_text(Table.format(), format_scale(&Document)) : 0.0;
+  double Header = Around;
+  for (int Above = 0; Above < Row; ++Above) Header += row_text_height(Table, Above) + Around;
   const double Page = as_laid_out(PageHeight);
   const double FootMargin = page_band(Document).Bottom;
-  if (Header + row_text_height(Table, Row) < TextHeight) {
+  if (Row > 0 ? Header + row_text_height(Table, Row) <= TextHeight : row_text_height(Table, Row) < TextHeight) {
     const LowestLine Lowest = row_last_line(Document, Table, Row, false);
     const int OnPage = page_index_at(Lowest.Top, PageHeight);
     return Lowest.Foot > (OnPage + 1) * Page - FootMargin ? (OnPage + 1) * Page : Lowest.Top;
   }
-  // Under a first row the layout does not repeat, a row that fits on a page alone but not under
-  // the rows above: the rows rule keeps it whole, so wherever the table stands it starts a page
-  // of its own, away from them. Kept with them, its cells would call for a break before the table
-  // that sends the table on for nothing: what stays together is the rows above.
-  if (Row > 0 && Table.format().headerRowCount() == 0 && is_kept_whole_by_rows_rule(Table, Row, TextHeight))
-    return row_end(Document, Table, Row - 1);
   std::optional<double> End;
   for (int Column = 0; Column < Table.columns(); ++Column) {
     const QTextTableCell Cell = Table.cellAt(Row, Column);
@@ -182,18 +183,18 @@ double kept_row_end(const QTextDocument& Document, const QTextTable& Table, int 
     if (Lowest.Foot > (OnPage + 1) * Page - FootMargin) Top = (OnPage + 1) * Page;
     End = std::max(End.value_or(Top), Top);
   }
+  // Not a cell of the row under a header row the layout does not repeat fits on a page under it:
+  // nothing of that row can share a page with it, and the header row stays together on its own.
+  if (!End && Row > 0 && Table.format().headerRowCount() == 0)
+    return kept_row_end(Document, Table, Row - 1, PageHeight, TextHeight);
   return End ? *End : row_end(Document, Table, Row);
 }
 
 // The row that a table taller than a page keeps on one page with the rows above it: the row under
-// its header row, or its first row. A first row of bold text above plain rows that the layout
-// does not repeat, for the row under it is taller than a page, goes with the cells of that row
-// that fit on a page: the space that starts the row after it on a page whole needs them whole on
-// one page, and only a break before the table moves them on.
-int first_row_of_text(const QTextTable& Table, double TextHeight) {
+// its header row, repeated or not (has_header_row), or its first row.
+int first_row_of_text(const QTextTable& Table) {
   if (Table.rows() < 2) return 0;
-  if (Table.format().headerRowCount() > 0) return 1;
-  return row_text_height(Table, 0) + row_text_height(Table, 1) >= TextHeight && has_header_row(Table) ? 1 : 0;
+  return Table.format().headerRowCount() > 0 || has_header_row(Table) ? 1 : 0;
 }
 
 // The height of a table in a flow as the layout stacks it: its rows one under the other, each as
@@ -368,7 +369,7 @@ double kept_table_end(const QTextDocument& Document, const QTextTable& Table, do
   if (Crossed == 1)
     if (const std::optional<double> OnePage = one_page_height(Document, Table, PageHeight)) Height = *OnePage;
   if (Height > TextHeight) {
-    return kept_row_end(Document, Table, first_row_of_text(Table, TextHeight), PageHeight, TextHeight);
+    return kept_row_end(Document, Table, first_row_of_text(Table), PageHeight, TextHeight);
   }
   // It stays together up to its last line. A table that would fit in the rest of the page it
   // starts on crosses it only for the spaces the rows rule planned where it stood before a break
@@ -397,7 +398,7 @@ double kept_table_end(const QTextDocument& Document, const QTextTable& Table, do
 bool kept_rows_hold_spaces(const QTextDocument& Document, const QTextTable& Table, double PageHeight, double TextHeight) {
   if (Table.rows() < 2 || kept_table_end(Document, Table, PageHeight, TextHeight) >= row_end(Document, Table, Table.rows() - 1))
     return false;
-  const int Kept = first_row_of_text(Table, TextHeight);
+  const int Kept = first_row_of_text(Table);
   double Above = 0;
   for (int Row = 0; Row <= Kept; ++Row) {
     // A kept row taller than a page holds its space under its cells that fit on a page: the space

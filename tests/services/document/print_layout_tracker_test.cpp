@@ -1791,7 +1791,8 @@ TEST(PageRuleTracker, EverySeedOfThePageRuleFuzzTargetLeavesThePagesOfAWholePass
 // on from where it stands: a whole pass sets the break, spaces the table behind it and takes the
 // break away again, and the table stands where those spaces send it. After an edit and in a whole
 // pass alike, no line of a row that fits on a page runs past its page's foot, and the pages are
-// the same.
+// the same. A bold first row that heads the rows under it starts to print with the row under it
+// on one page: not at the foot of the page in front, nor alone on a page.
 TEST(PageRuleTracker, ALongTableWhoseFirstRowsSpaceLeavesNoRoomForALineStandsAsInAWholePass) {
   struct Case {
     const char* Name;
@@ -1835,6 +1836,41 @@ TEST(PageRuleTracker, ALongTableWhoseFirstRowsSpaceLeavesNoRoomForALineStandsAsI
     Past.removeDuplicates();
     return Past.join(QStringLiteral("; ")).toStdString();
   };
+  // Each table whose bold first row ends on an earlier page than the first line of the row under it.
+  const auto header_rows_apart = [](const QTextDocument& Document) {
+    const double PageHeight = Document.pageSize().height();
+    QAbstractTextDocumentLayout* Layout = Document.documentLayout();
+    const auto line_pages = [&](const QTextTableCell& Cell) {
+      std::pair<int, int> Pages{INT_MAX, -1};
+      for (auto It = Cell.begin(); !It.atEnd(); ++It) {
+        const QTextLayout* Lines = It.currentBlock().layout();
+        if (Lines == nullptr || Lines->lineCount() == 0 || It.currentBlock().text().trimmed().isEmpty()) continue;
+        const double Top = Layout->blockBoundingRect(It.currentBlock()).top();
+        Pages.first = std::min(Pages.first, page_index_at(Top + Lines->lineAt(0).y(), PageHeight));
+        Pages.second = std::max(Pages.second, page_index_at(Top + Lines->lineAt(Lines->lineCount() - 1).y(), PageHeight));
+      }
+      return Pages;
+    };
+    QStringList Apart;
+    int TableIndex = 0;
+    for (QTextFrame::iterator Root = Document.rootFrame()->begin(); !Root.atEnd(); ++Root) {
+      const auto* Table = qobject_cast<const QTextTable*>(Root.currentFrame());
+      if (Table == nullptr) continue;
+      const QTextBlock Head = Document.findBlock(Table->cellAt(0, 0).firstPosition());
+      if (Table->rows() > 1 && Head.begin() != Head.end() && Head.begin().fragment().charFormat().fontWeight() >= QFont::Bold) {
+        int HeaderEnd = -1;
+        int TextStart = INT_MAX;
+        for (int Column = 0; Column < Table->columns(); ++Column) {
+          HeaderEnd = std::max(HeaderEnd, line_pages(Table->cellAt(0, Column)).second);
+          TextStart = std::min(TextStart, line_pages(Table->cellAt(1, Column)).first);
+        }
+        if (HeaderEnd >= 0 && TextStart != INT_MAX && HeaderEnd < TextStart)
+          Apart << QStringLiteral("table %1 on page %2").arg(TableIndex).arg(HeaderEnd + 1);
+      }
+      ++TableIndex;
+    }
+    return Apart.join(QStringLiteral("; ")).toStdString();
+  };
   for (const Case& C : Cases) {
     const std::unique_ptr<test::page_rule_input::Built> Made =
         test::page_rule_input::edited_proposal(C.Input, test::page_rule_input::OFFICE_FAMILIES);
@@ -1845,6 +1881,7 @@ TEST(PageRuleTracker, ALongTableWhoseFirstRowsSpaceLeavesNoRoomForALineStandsAsI
     lay_out_pages(Document);
     keep_table_rows_whole(Document);
     EXPECT_EQ(lines_past_the_foot(Document), "") << C.Name << ", in a whole pass";
+    EXPECT_EQ(header_rows_apart(Document), "") << C.Name << ", in a whole pass";
     EXPECT_EQ(AsTheEditor, layout_state(Document)) << C.Name;
   }
 }
@@ -1891,8 +1928,15 @@ TEST(PageRuleTracker, HeadingsOverATableSpacedWithoutTheirBreakKeepItInAWholePas
     const QTextTable* Banner = At.currentTable();
     const int HeadingStart = Banner != nullptr ? Banner->firstPosition() - 1 : Heading.position();
     const int HeadingEnd = Banner != nullptr ? Banner->lastPosition() + 1 : Heading.position() + Heading.length();
+    // Where a paragraph prints: its first line. Its box may start at the foot of the page in front,
+    // in the margin under the last line there, while the layout prints its first line on the next.
+    const auto printed_top = [Layout](const QTextBlock& Block) {
+      const QTextLayout* Lines = Block.layout();
+      const double Top = Layout->blockBoundingRect(Block).top();
+      return Lines != nullptr && Lines->lineCount() > 0 ? Top + Lines->lineAt(0).y() : Top;
+    };
     const double HeadingTop = Banner != nullptr ? Layout->frameBoundingRect(const_cast<QTextTable*>(Banner)).top()
-                                                : Layout->blockBoundingRect(Heading).top();
+                                                : printed_top(Heading);
     QTextBlock InFront = Document.findBlock(HeadingStart);
     // A heading right above it goes with it.
     for (InFront = InFront.position() == HeadingStart && Banner == nullptr ? InFront.previous() : InFront;
@@ -1907,7 +1951,7 @@ TEST(PageRuleTracker, HeadingsOverATableSpacedWithoutTheirBreakKeepItInAWholePas
         Table = Found;
     ASSERT_NE(Table, nullptr) << C.Name;
     const double KeptEnd = detail::kept_table_end(Document, *Table, PageHeight, Band.Height - Band.Top - Band.Bottom);
-    const double RunTop = Layout->blockBoundingRect(InFront.next()).top();
+    const double RunTop = printed_top(InFront.next());
     // The headings open their page where what stands in front of them starts on an earlier one.
     const bool OpensItsPage = page_of(Layout->blockBoundingRect(InFront).top()) < page_of(RunTop);
     // What a break would bring to the top of a page, less the margins of the pages it spans now:

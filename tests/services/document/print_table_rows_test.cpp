@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -1117,16 +1118,37 @@ TEST_F(TableRowsKeptWhole, ARowThatATallRowsSpaceLeftCutIsPlannedAgainWhereItThe
   EXPECT_GT(CutAfterTall, 0) << "a page's foot cuts a row after a row taller than a page";
 }
 
-// A work plan whose bold first row, which the layout does not repeat, stands over a row that fits
-// on a page alone but not under it: wherever the table stands, the rows rule starts that row on a
-// page of its own, and no cell of it ends up on the first row's page.
-// Behind a line that stands the table lower each time down a page, the paragraph after it opening a
-// page of the writer's or not (a pass in rounds, or a walk of one stretch): a break before the
-// table would bring nothing together, and none stands there; the table starts on the page where
-// the layout ends its first row without the rules (a first row that a page's foot cuts goes on to
-// the next page whole), no row that fits on a page stands on two, and the rules after an edit in
-// front end with the pages of a whole pass.
-TEST_F(TableRowsKeptWhole, ABoldFirstRowOverARowThatFitsAPageOnlyAloneCallsForNoBreakBeforeTheTable) {
+// The pages whose only printed text is the first row of Table, the table's header row.
+std::vector<int> pages_of_the_first_row_alone(const QTextDocument& Document, const QTextTable& Table, double PageHeight) {
+  const QAbstractTextDocumentLayout* Layout = Document.documentLayout();
+  std::map<int, bool> HasOther;
+  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
+    const QTextLayout* Lines = Block.layout();
+    if (Lines == nullptr || Lines->lineCount() == 0 || Block.text().trimmed().isEmpty()) continue;
+    const QTextTableCell Cell = Table.cellAt(Block.position());
+    const bool IsFirstRow = Cell.isValid() && Cell.row() == 0 && QTextCursor(Block).currentTable() == &Table;
+    for (int Line = 0; Line < Lines->lineCount(); ++Line) {
+      const int Page = page_index_at(Layout->blockBoundingRect(Block).top() + Lines->lineAt(Line).y(), PageHeight);
+      HasOther[Page] = HasOther[Page] || !IsFirstRow;
+    }
+  }
+  std::vector<int> Alone;
+  for (const auto& [Page, Other] : HasOther)
+    if (!Other) Alone.push_back(Page + 1);
+  return Alone;
+}
+
+// A work plan whose bold first row, which the layout does not repeat, heads a row that fits on a
+// page alone but not under it, behind a line that stands the table lower each time down a page,
+// the paragraph after it opening a page of the writer's or not (a pass in rounds, or a walk of one
+// stretch). Kept whole, that row would start a page of its own and leave the first row at the foot
+// of the page in front, or alone on a page where the table stands at a page's top: the rows rule
+// cuts it under the first row instead, as a row taller than a page, and the page rules keep the
+// first row with the cells of that row that fit on a page under it. No page prints the first row
+// alone, the row under it starts on the first row's page, no other row that fits on a page stands
+// on two, no line runs past a page's foot, and the rules after an edit in front end with the pages
+// of a whole pass.
+TEST_F(TableRowsKeptWhole, ABoldFirstRowOverARowThatFitsAPageOnlyAloneStaysWithTheStartOfThatRow) {
   QString Steps;
   for (int Step = 0; Step < 12; ++Step) Steps += QStringLiteral("%1Step %2").arg(Step > 0 ? "<br>" : "").arg(Step);
   QString Rows = QStringLiteral("<tr><th>Activity<br>planned</th><th>Means</th><th>Cost</th></tr>"
@@ -1135,7 +1157,7 @@ TEST_F(TableRowsKeptWhole, ABoldFirstRowOverARowThatFitsAPageOnlyAloneCallsForNo
                      .arg(Steps);
   for (int Row = 2; Row < 8; ++Row)
     Rows += QStringLiteral("<tr><td>Activity %1</td><td>%2</td><td>%3</td></tr>").arg(Row).arg(shapes::prose(Row, 4)).arg(Row * 250);
-  int BreaksSaved = 0;
+  int Apart = 0;
   for (const bool IsInRounds : {false, true}) {
     const QString Html = QStringLiteral("<p>The plan follows.</p><table border='1' cellpadding='4'>") + Rows +
                          (IsInRounds ? QStringLiteral("</table><p style='page-break-before:always'>After the plan.</p>")
@@ -1146,27 +1168,30 @@ TEST_F(TableRowsKeptWhole, ABoldFirstRowOverARowThatFitsAPageOnlyAloneCallsForNo
           std::string(IsInRounds ? "behind a writer's break" : "one stretch") + ", behind " + std::to_string(InFront) + " px";
       std::unique_ptr<QTextDocument> Document = laid_out();
       auto* Table = qobject_cast<QTextTable*>(*Document->rootFrame()->childFrames().begin());
-      ASSERT_NE(Table, nullptr);
+      ASSERT_NE(Table, nullptr) << Name;
       ASSERT_EQ(Table->format().headerRowCount(), 0) << Name;
+      ASSERT_TRUE(detail::has_header_row(*Table)) << Name;
+      ASSERT_LT(detail::row_text_height(*Table, 1), 360) << Name;
       ASSERT_GE(detail::row_text_height(*Table, 0) + detail::row_text_height(*Table, 1), 360) << Name;
-      ASSERT_TRUE(detail::is_kept_whole_by_rows_rule(*Table, 1, 360)) << Name;
-      const auto table_page = [&] { return page_index_at(Document->documentLayout()->frameBoundingRect(Table).top(), 400); };
-      // The page the layout prints the first row on without the rules, or ends it on.
-      const int Unspaced = row_pages(*Document, *Table, 0, 400).second;
-      BreaksSaved += int(table_page() == Unspaced && row_pages(*Document, *Table, 1, 400).second > Unspaced);
+      // Without the rules, the layout has the row under the first row start on a later page.
+      Apart += int(row_pages(*Document, *Table, 1, 400).first > row_pages(*Document, *Table, 0, 400).second);
       lay_out_pages(*Document);
       keep_table_rows_whole(*Document);
       const std::string Spaced = Name + ": " + detail::row_spaces_key(*Table).toStdString();
-      EXPECT_FALSE(detail::breaks_before_table(*Table, false)) << Spaced;
-      EXPECT_EQ(table_page(), Unspaced) << Spaced;
-      EXPECT_TRUE(test::split_rows(*Document).empty()) << Spaced << test::describe(test::split_rows(*Document));
+      EXPECT_EQ(pages_of_the_first_row_alone(*Document, *Table, 400), std::vector<int>{}) << Spaced;
+      EXPECT_EQ(printed_row_pages(*Document, *Table, 1, 400).first, printed_row_pages(*Document, *Table, 0, 400).second)
+          << Spaced;
+      std::vector<test::SplitRow> Split = test::split_rows(*Document);
+      std::erase_if(Split, [](const test::SplitRow& Row) { return Row.Row == 1; });
+      EXPECT_TRUE(Split.empty()) << Spaced << test::describe(Split);
+      EXPECT_EQ(lines_past_foot(*Document), 0) << Spaced;
       if (InFront % 36 != 1) continue;
       std::unique_ptr<QTextDocument> Edited = laid_out();
       type_in_front(*Edited, QStringLiteral(" below"));
       expect_the_pages_of_a_whole_pass(*Edited, Name);
     }
   }
-  EXPECT_GT(BreaksSaved, 0) << "the row under the first row crosses on to the page after the first row's";
+  EXPECT_GT(Apart, 0) << "the layout starts the row under the first row on the page after the first row's";
 }
 
 // Tables whose rows mix paragraphs of a line height of their own (a proportion, at least so many
