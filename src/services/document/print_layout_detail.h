@@ -117,6 +117,8 @@ double top_padding(const QTextTableCellFormat& Format, const QTextTableFormat& T
 // repeat, a row that fits on a page alone, which the rows rule keeps whole on a page of its own,
 // is not kept with the rows above: the part ends with them.
 double kept_table_end(const QTextDocument& Document, const QTextTable& Table, double PageHeight, double TextHeight);
+// Whether Table fits in a page's TextHeight whole, as kept_table_end measures it on one page.
+bool fits_a_page_whole(const QTextDocument& Document, const QTextTable& Table, double PageHeight, double TextHeight);
 // Whether Table is taller than a page and the rows kept_table_end keeps on one page, each above a
 // page's height with the rows before it, hold spaces of the rows rule.
 bool kept_rows_hold_spaces(const QTextDocument& Document, const QTextTable& Table, double PageHeight, double TextHeight);

@@ -355,7 +355,42 @@ struct PageRulePass {
     // it at the top of its page.
     if (LastLinePage(Start - 1) < Here || writers_break_before(item_format(printed(Start)))) return std::nullopt;
     if (printed(Start).Frame != nullptr && is_broken(*printed(Start).Frame)) return std::nullopt;
+    // A table that fits on a page whole but not under its headings, wherever the page starts, or
+    // one behind headings that a break before them would not move (see headings_part_from_table):
+    // the headings give way, the table does not. It opens the next page itself, whole, and its
+    // headings stay where they stand, under what stands above them on their page, as a table
+    // behind anything but a heading does; the break before the headings would bring nothing
+    // together and leave the table's rows to the page's foot. A table that already starts on a
+    // page of its own, or is sent on by a break, stays. Headings whose first line opens its page
+    // (the layout moved it on past the foot) would stand alone on it: they keep their table.
+    if (is_table(printed(Index + 1)) && TextPage(Start) == LastLinePage(Start - 1) &&
+        headings_part_from_table(Start, Index)) {
+      const int TablePage = Page(Index + 1);
+      if (TextPage(Index + 1) == TablePage || LastLinePage(Index) != TablePage ||
+          is_broken(*printed(Index + 1).Frame))
+        return std::nullopt;
+      return Index + 1;
+    }
     return Start;
+  }
+  // Whether the table after the printed item Index would still not stand on one page with the
+  // headings from the printed item Start to Index with a break before them, and the headings give
+  // way to it: where the table fits on a page whole, and where the break would leave the headings
+  // where they stand (behind a line that runs on past its page's foot, a picture taller than a
+  // page, the layout opens the page after the one that line starts on, which it already ends on).
+  // Placed by the prediction, whose table laid out at a page's top measures the same wherever the
+  // break lands. Not known (the prediction places none of them) counts as no.
+  bool headings_part_from_table(std::size_t Start, std::size_t Index) {
+    const auto* Table = qobject_cast<const QTextTable*>(printed(Index + 1).Frame);
+    if (Table == nullptr) return false;
+    const std::optional<std::vector<BlockPlace>> With =
+        Prediction.place(Printed[Start], Printed[Index + 1], {Printed[Start]});
+    if (!With || With->size() != Printed[Index + 1] - Printed[Start] + 1 ||
+        Prediction.page_of(With->front().Top) == Prediction.page_of(With->back().FirstLine))
+      return false;
+    if (fits_a_page_whole(Document, *Table, PageHeight, TextHeight)) return true;
+    const std::optional<std::vector<BlockPlace>> Without = Prediction.place(Printed[Start], Printed[Start], {});
+    return Without && !Without->empty() && Without->front().Top == With->front().Top;
   }
   // Whether the step at Index sees to a heading and what follows it, or to a table.
   bool sees_to(std::size_t Index) {
