@@ -388,6 +388,15 @@ bool fits_a_page_whole(const QTextDocument& Document, const QTextTable& Table, d
   return table_on_a_page(Document, Table, PageHeight, TextHeight).Height <= TextHeight;
 }
 
+double first_rows_height(const QTextTable& Table) {
+  const QTextTableFormat Format = Table.format();
+  const double Scale = format_scale(Table.document());
+  double Height = Format.border() * Scale;
+  for (int Row = 0; Row <= (Table.rows() > 1 && Format.headerRowCount() > 0 ? 1 : 0); ++Row)
+    Height += row_text_height(Table, Row) + around_rows_text(Format, Scale);
+  return Height;
+}
+
 double kept_table_end(const QTextDocument& Document, const QTextTable& Table, double PageHeight, double TextHeight) {
   const auto [Box, Last, Crossed, Height] = table_on_a_page(Document, Table, PageHeight, TextHeight);
   if (Height > TextHeight) {

@@ -1481,11 +1481,11 @@ TEST_F(TableRowsKeptWhole, AHeaderRowIsRepeatedOnlyWhereARowFitsUnderItWithTheir
 // A table that fits on a page whole but not under its bold title, wherever the page starts: its
 // first row, tall, has no row in front that a space could send on, and, with a header row, the
 // first row under it none that could go without the header. Behind a line that stands them a
-// little further down each time, the title gives way and the table does not: no row that fits
-// on a page stands on two, the table stands on one page whole, and, where a page's foot meets
-// the title, it stays there apart from the table. A title the layout moves on to open a page
-// keeps its table, which alone would leave it by itself on that page. After an edit in front the
-// pages are those of a whole pass.
+// little further down each time, no row that fits on a page stands on two: where a page's foot
+// meets a later row the table goes on across it under its title, and where it would cut the
+// first row the title gives way, the table opening the next page whole. A title the layout moves
+// on to open a page keeps its table, which alone would leave it by itself on that page. After an
+// edit in front the pages are those of a whole pass.
 TEST_F(TableRowsKeptWhole, ATableThatFitsAPageButNotUnderItsTitleStaysWholeAndTheTitleGivesWay) {
   constexpr double TEXT_HEIGHT = 360;
   for (const bool IsHeaded : {false, true}) {
@@ -1516,6 +1516,7 @@ TEST_F(TableRowsKeptWhole, ATableThatFitsAPageButNotUnderItsTitleStaysWholeAndTh
     ASSERT_LE(heights(Lines).first, TEXT_HEIGHT - 4) << Shape << ": the table fits on a page";
     ASSERT_GT(heights(Lines).second, TEXT_HEIGHT) << Shape << ": the title does not fit above it";
     int Apart = 0;
+    int Together = 0;
     for (int Fillers = 0; Fillers < 60; ++Fillers) {
       const std::string Name = Shape + ", " + std::to_string(Lines) + " lines, behind " + std::to_string(Fillers) + " lines";
       std::unique_ptr<QTextDocument> Document = small_pages(html(Lines, Fillers));
@@ -1540,11 +1541,17 @@ TEST_F(TableRowsKeptWhole, ATableThatFitsAPageButNotUnderItsTitleStaysWholeAndTh
         EXPECT_EQ(TitlePage, Page) << Name << ": the title opens its page";
         continue;
       }
-      EXPECT_EQ(row_pages(*Document, *Table, Table->rows() - 1, 400).second, Page) << Name << ": the table on one page";
-      EXPECT_TRUE(TitlePage == Page || TitlePage == Page - 1) << Name << ": the title at " << TitlePage << ", the table at " << Page;
-      Apart += TitlePage < Page ? 1 : 0;
+      // The title stays over the table, or gives way to a table that opens the next page whole.
+      if (TitlePage == Page) {
+        ++Together;
+      } else {
+        ++Apart;
+        EXPECT_EQ(TitlePage, Page - 1) << Name << ": the title at " << TitlePage << ", the table at " << Page;
+        EXPECT_EQ(row_pages(*Document, *Table, Table->rows() - 1, 400).second, Page) << Name << ": the table on one page";
+      }
     }
-    EXPECT_GT(Apart, 0) << Shape << ": a page's foot meets the title";
+    EXPECT_GT(Apart, 0) << Shape << ": a page's foot meets the first row under the title";
+    EXPECT_GT(Together, 0) << Shape << ": a page's foot meets a later row";
   }
 }
 
