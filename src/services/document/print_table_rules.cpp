@@ -390,10 +390,10 @@ bool fits_a_page_whole(const QTextDocument& Document, const QTextTable& Table, d
 
 double first_rows_height(const QTextTable& Table) {
   const QTextTableFormat Format = Table.format();
+  const int Last = Table.rows() > 1 && Format.headerRowCount() > 0 ? 1 : 0;
   const double Scale = format_scale(Table.document());
-  double Height = Format.border() * Scale;
-  for (int Row = 0; Row <= (Table.rows() > 1 && Format.headerRowCount() > 0 ? 1 : 0); ++Row)
-    Height += row_text_height(Table, Row) + around_rows_text(Format, Scale);
+  double Height = row_text_height(Table, Last) + (Format.cellPadding() + Format.border()) * Scale;
+  for (int Row = 0; Row < Last; ++Row) Height += row_text_height(Table, Row) + around_rows_text(Format, Scale);
   return Height;
 }
 
