@@ -130,6 +130,15 @@ bool has_header_row(const QTextTable& Table);
 // bold text above plain rows), or its first row (of that row, when it is taller than a page or
 // than a page under the header row, the cells that fit on one under it).
 double kept_table_end(const QTextDocument& Document, const QTextTable& Table, double PageHeight, double TextHeight);
+// Whether Table fits in a page's TextHeight whole, as kept_table_end measures it on one page.
+bool fits_a_page_whole(const QTextDocument& Document, const QTextTable& Table, double PageHeight, double TextHeight);
+// How far down from its box's top the first rows of Table reach, those a table taller than a page
+// keeps with its headings (its first row, and the one under a header row), as the layout stacks
+// them on one page: the layout starts the first row's lines at the box's top, the rows above the
+// last are as tall as their lines with the cells' padding and the table's borders and spacing,
+// and the last one's lines stay on the page only with its cells' bottom padding and border under
+// them.
+double first_rows_height(const QTextTable& Table);
 // Whether Table is taller than a page and the rows kept_table_end keeps on one page, each above a
 // page's height with the rows before it, hold spaces of the rows rule.
 bool kept_rows_hold_spaces(const QTextDocument& Document, const QTextTable& Table, double PageHeight, double TextHeight);

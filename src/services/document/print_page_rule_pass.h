@@ -327,13 +327,14 @@ struct PageRulePass {
   // The rule for a heading, the printed item at Index, whose next item is the printed item after
   // it, as the layout stands: the first item of the headings that a break before would bring
   // together with what follows them, if a break is called for.
-  // Page, TextPage and LastLinePage give, by printed index, the page an item's box starts on, the
-  // page its text starts to print on and the page its last line stands on: as the layout stands,
+  // Page, TextPage, LastLinePage and Top give, by printed index, the page an item's box starts on,
+  // the page its text starts to print on, the page its last line stands on and its box's top (in
+  // layout units): as the layout stands,
   // or as a prediction places the items (IsPredicted). A prediction has the breaks the pass sets
   // where it places them, so only a break of the writer's counts there from the formats.
   // A table after anything but a heading is its own heading: it goes with the rest of itself.
   std::optional<std::size_t> break_start_in(std::size_t Index, const auto& Page, const auto& TextPage,
-                                            const auto& LastLinePage, bool IsPredicted = true) {
+                                            const auto& LastLinePage, const auto& Top, bool IsPredicted = true) {
     // A break before a table already: a prediction has the pass's own where it places them.
     const auto is_broken = [IsPredicted](const QTextFrame& Table) {
       return !break_holder(Table).isValid() || breaks_before_table(Table, IsPredicted);
@@ -355,7 +356,54 @@ struct PageRulePass {
     // it at the top of its page.
     if (LastLinePage(Start - 1) < Here || writers_break_before(item_format(printed(Start)))) return std::nullopt;
     if (printed(Start).Frame != nullptr && is_broken(*printed(Start).Frame)) return std::nullopt;
+    // A table that fits on a page whole but not under its headings, wherever the page starts, or
+    // one behind headings that a break before them would not move (see headings_part_from_table):
+    // the break before the headings would bring nothing together. Where the table's first rows
+    // stand whole under the headings, the table gives way: it goes on across the page's foot
+    // under them, between rows the rows rule keeps whole. Where the foot would cut those rows,
+    // which no space in front can send on, the headings give way: the table opens the next page
+    // itself, as a table behind anything but a heading does, and its headings stay where they
+    // stand, under what stands above them on their page. A table that already starts on a page
+    // of its own, or is sent on by a break, stays. Headings whose first line opens its page (the
+    // layout moved it on past the foot) would stand alone on it: they keep their table.
+    if (is_table(printed(Index + 1)) && TextPage(Start) == LastLinePage(Start - 1) &&
+        !first_rows_fit_at(Index + 1, Top(Index + 1)) && headings_part_from_table(Start, Index)) {
+      const int TablePage = Page(Index + 1);
+      if (TextPage(Index + 1) == TablePage || LastLinePage(Index) != TablePage ||
+          is_broken(*printed(Index + 1).Frame))
+        return std::nullopt;
+      return Index + 1;
+    }
     return Start;
+  }
+  // Whether the first rows of the table, the printed item Index, those a table taller than a page
+  // keeps with its headings, fit whole on the page its box starts on at TableTop (in layout
+  // units).
+  bool first_rows_fit_at(std::size_t Index, LayoutUnits TableTop) {
+    const auto* Table = qobject_cast<const QTextTable*>(printed(Index).Frame);
+    if (Table == nullptr) return true;
+    const double Height = first_rows_height(*Table);
+    const int Page = page_index_at(double(TableTop) / 64.0, PageHeight);
+    return TableTop + to_layout_units(Height) <= to_layout_units((Page + 1) * as_laid_out(PageHeight) - Band.Bottom);
+  }
+  // Whether the table after the printed item Index would still not stand on one page with the
+  // headings from the printed item Start to Index with a break before them, and the headings give
+  // way to it: where the table fits on a page whole, and where the break would leave the headings
+  // where they stand (behind a line that runs on past its page's foot, a picture taller than a
+  // page, the layout opens the page after the one that line starts on, which it already ends on).
+  // Placed by the prediction, whose table laid out at a page's top measures the same wherever the
+  // break lands. Not known (the prediction places none of them) counts as no.
+  bool headings_part_from_table(std::size_t Start, std::size_t Index) {
+    const auto* Table = qobject_cast<const QTextTable*>(printed(Index + 1).Frame);
+    if (Table == nullptr) return false;
+    const std::optional<std::vector<BlockPlace>> With =
+        Prediction.place(Printed[Start], Printed[Index + 1], {Printed[Start]});
+    if (!With || With->size() != Printed[Index + 1] - Printed[Start] + 1 ||
+        Prediction.page_of(With->front().Top) == Prediction.page_of(With->back().FirstLine))
+      return false;
+    if (fits_a_page_whole(Document, *Table, PageHeight, TextHeight)) return true;
+    const std::optional<std::vector<BlockPlace>> Without = Prediction.place(Printed[Start], Printed[Start], {});
+    return Without && !Without->empty() && Without->front().Top == With->front().Top;
   }
   // Whether the step at Index sees to a heading and what follows it, or to a table.
   bool sees_to(std::size_t Index) {
@@ -372,7 +420,8 @@ struct PageRulePass {
   std::optional<std::size_t> heading_break_start(std::size_t Index) {
     return break_start_in(
         Index, [this](std::size_t At) { return laid_out_page(At); }, [this](std::size_t At) { return laid_out_text_page(At); },
-        [this](std::size_t At) { return last_line_page(printed(At)); }, false);
+        [this](std::size_t At) { return last_line_page(printed(At)); },
+        [this](std::size_t At) { return to_layout_units(top_at(Printed[At])); }, false);
   }
   // Whether the break set before the printed item at Start brought the headings from there to
   // Index together with what follows them. It did not when that is taller than a page: the break
@@ -380,7 +429,8 @@ struct PageRulePass {
   bool is_together(std::size_t Start, std::size_t Index) {
     return laid_out_page(Start) == text_page_of(Printed[Index + 1]);
   }
-  // The page of an item's box, of its first line and where its last line ends, by printed index,
+  // The page of an item's box, of its first line and where its last line ends, and its box's top
+  // (in layout units), by printed index,
   // as Places (the items from Items[First] on) have them, or as the layout stands for an item
   // before First.
   auto predicted_pages(const std::vector<BlockPlace>& Places, std::size_t First) {
@@ -390,7 +440,8 @@ struct PageRulePass {
     };
     return std::tuple{[&, place_of](std::size_t Index) { return Prediction.page_of(place_of(Index).Top); },
                       [&, place_of](std::size_t Index) { return Prediction.page_of(place_of(Index).FirstLine); },
-                      [&, place_of](std::size_t Index) { return Prediction.last_line_page_of(place_of(Index)); }};
+                      [&, place_of](std::size_t Index) { return Prediction.last_line_page_of(place_of(Index)); },
+                      [&, place_of](std::size_t Index) { return place_of(Index).Top; }};
   }
   // Whether the steps from Index to Step, with the layout as it stands in front of the printed
   // item Start and without the break before it from there on, would set just that break at Step
@@ -404,9 +455,10 @@ struct PageRulePass {
     const std::size_t Last = Printed[Step + 1];
     const std::optional<std::vector<BlockPlace>> Without = Prediction.place_all(First, Last, {}, Pictures);
     if (!Without) return false;
-    const auto [Page, TextPage, LastLinePage] = predicted_pages(*Without, First);
+    const auto [Page, TextPage, LastLinePage, Top] = predicted_pages(*Without, First);
     for (std::size_t J = Index; J <= Step; ++J) {
-      const std::optional<std::size_t> Found = Keeps(J) ? break_start_in(J, Page, TextPage, LastLinePage) : std::nullopt;
+      const std::optional<std::size_t> Found =
+          Keeps(J) ? break_start_in(J, Page, TextPage, LastLinePage, Top) : std::nullopt;
       if (J < Step ? Found.has_value() : Found != Start) return false;
     }
     // The pictures up to the one after Step are sized before its break is set.
@@ -511,7 +563,7 @@ struct PageRulePass {
         if (!Breaks.empty()) Breaks.pop_back();
         break;
       }
-      const auto [Page, TextPage, LastLinePage] = predicted_pages(*Places, First);
+      const auto [Page, TextPage, LastLinePage, Top] = predicted_pages(*Places, First);
       if (Page(Breaks.empty() ? Start : Breaks.back().first) != TextPage(LastStep + 1)) {
         if (Breaks.empty()) break;
         // The walk sets it and takes it away again, which leaves the layout as without it: the
@@ -532,7 +584,7 @@ struct PageRulePass {
           Stopped = true;
           break;
         }
-        if (Keeps(Index)) Next = break_start_in(Index, Page, TextPage, LastLinePage);
+        if (Keeps(Index)) Next = break_start_in(Index, Page, TextPage, LastLinePage, Top);
       }
       if (Stopped || !Next || *Next <= LastStep + 1) {
         // Stopped or a break found, the walk is before End; otherwise it went on to End.

@@ -267,8 +267,8 @@ int PageRulePass::lay_out_after_edit() {
       Sizes = pictures_walked_to(First, Index + 1);
       const std::optional<std::vector<BlockPlace>> Without = Prediction.place_all(First, Last, {}, &Sizes);
       if (!Without || (Step >= Start && !printed_keeps_with_next(Step))) return std::nullopt;
-      const auto [Page, TextPage, LastLinePage] = predicted_pages(*Without, First);
-      if (break_start_in(Step, Page, TextPage, LastLinePage)) break;
+      const auto [Page, TextPage, LastLinePage, Top] = predicted_pages(*Without, First);
+      if (break_start_in(Step, Page, TextPage, LastLinePage, Top)) break;
       if (IsTable || !steps_keep(Step + 1)) return std::nullopt;
       ++Step;
     }
@@ -498,7 +498,7 @@ int PageRulePass::lay_out_after_edit() {
     const auto within = [&](std::size_t Step) { return Reach.within(Step); };
     const auto end_of = [&] { return Reach.end_from(Index); };
     if (!within(Index)) return Result;
-    const auto [Page, TextPage, LastLinePage] = predicted_pages(Without->Places, First);
+    const auto [Page, TextPage, LastLinePage, Top] = predicted_pages(Without->Places, First);
     // The walk stops at a leap.
     const auto stops = [&](std::size_t Step, const std::vector<BlockPlace>& Places, std::size_t PlacesFirst) {
       if (!places_hold(Places, PlacesFirst, Printed[Step])) return false;
@@ -517,7 +517,7 @@ int PageRulePass::lay_out_after_edit() {
       // the earlier ones in front of there away.
       if (Step > Index && stops(Step, Without->Places, First)) break;
       if (!steps_keep(Step)) continue;
-      const std::optional<std::size_t> Found = break_start_in(Step, Page, TextPage, LastLinePage);
+      const std::optional<std::size_t> Found = break_start_in(Step, Page, TextPage, LastLinePage, Top);
       if (!Found) continue;
       if (Printed[*Found] < First) return Result;
       Start = *Found;
@@ -528,7 +528,7 @@ int PageRulePass::lay_out_after_edit() {
       const std::optional<std::vector<BlockPlace>> With =
           Prediction.place_all(First, Printed[Step + 1], {Printed[Start]}, &Fixed);
       const auto is_together_there = [&] {
-        const auto [WithPage, WithTextPage, WithLastLinePage] = predicted_pages(*With, First);
+        const auto [WithPage, WithTextPage, WithLastLinePage, WithTop] = predicted_pages(*With, First);
         return WithPage(Start) == WithTextPage(Step + 1);
       };
       IsBreak = !With || is_together_there();
@@ -1013,7 +1013,7 @@ int PageRulePass::lay_out_after_edit() {
         }
       }
       if (With) {
-        const auto [WithPage, WithTextPage, WithLastLinePage] = predicted_pages(*With, Printed[*Start]);
+        const auto [WithPage, WithTextPage, WithLastLinePage, WithTop] = predicted_pages(*With, Printed[*Start]);
         if (WithPage(*Start) != WithTextPage(Index + 1)) {
           if (SentOn && *Start == Index + 1) stand_where_spaces_send(Index, *SentOn, *SentOnWas);
           continue;

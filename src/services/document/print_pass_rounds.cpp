@@ -431,7 +431,7 @@ int PageRulePass::lay_out_in_rounds() {
               const std::optional<std::vector<BlockPlace>> With =
                   Prediction.place_all(Printed[*Start], Next, {Printed[*Start]});
               if (With) {
-                const auto [WithPage, WithTextPage, WithLastLinePage] = predicted_pages(*With, Printed[*Start]);
+                const auto [WithPage, WithTextPage, WithLastLinePage, WithTop] = predicted_pages(*With, Printed[*Start]);
                 if (WithPage(*Start) != WithTextPage(Index + 1)) {
                   Lane.Unspaced.reset();
                   ++Lane.Step;

@@ -352,12 +352,24 @@ int give_header_rows_ahead(const std::vector<RootItem>& Items, const FormatChang
   return int(Changes.size());
 }
 
-double kept_table_end(const QTextDocument& Document, const QTextTable& Table, double PageHeight, double TextHeight) {
-  const QRectF Box = Document.documentLayout()->frameBoundingRect(const_cast<QTextTable*>(&Table));
+namespace {
+
+// Where a table stands as laid out and its height on one page (see kept_table_end).
+struct TableOnAPage {
+  QRectF Box;
+  double Last = 0;  // where its last row ends
+  int Crossed = 0;  // the pages' feet it crosses
+  double Height = 0;
+};
+
+TableOnAPage table_on_a_page(const QTextDocument& Document, const QTextTable& Table, double PageHeight,
+                             double TextHeight) {
+  TableOnAPage On;
+  On.Box = Document.documentLayout()->frameBoundingRect(const_cast<QTextTable*>(&Table));
   // Its height without what the pages it crosses add between its rows: their margins.
-  const double Last = row_end(Document, Table, Table.rows() - 1);
-  const int Crossed = page_index_at(Last, PageHeight) - page_index_at(Box.top(), PageHeight);
-  double Height = Box.height() - Crossed * (as_laid_out(PageHeight) - TextHeight) - row_space_of(Table);
+  On.Last = row_end(Document, Table, Table.rows() - 1);
+  On.Crossed = page_index_at(On.Last, PageHeight) - page_index_at(On.Box.top(), PageHeight);
+  On.Height = On.Box.height() - On.Crossed * (as_laid_out(PageHeight) - TextHeight) - row_space_of(Table);
   // That still holds what the page's foot left over under the lines the layout moved on, more
   // under a row it split than under one the rows rule spaced, and the header row it repeats on
   // the next page: whether a table near a page's height fits would follow how its rows cross,
@@ -366,8 +378,28 @@ double kept_table_end(const QTextDocument& Document, const QTextTable& Table, do
   // crosses one page's foot at most: its height on one page is then worked out from its rows,
   // also where the height above says it fits, for by how the foot cuts its rows that may come
   // out below its height on one page.
-  if (Crossed == 1)
-    if (const std::optional<double> OnePage = one_page_height(Document, Table, PageHeight)) Height = *OnePage;
+  if (On.Crossed == 1)
+    if (const std::optional<double> OnePage = one_page_height(Document, Table, PageHeight)) On.Height = *OnePage;
+  return On;
+}
+
+}  // namespace
+
+bool fits_a_page_whole(const QTextDocument& Document, const QTextTable& Table, double PageHeight, double TextHeight) {
+  return table_on_a_page(Document, Table, PageHeight, TextHeight).Height <= TextHeight;
+}
+
+double first_rows_height(const QTextTable& Table) {
+  const QTextTableFormat Format = Table.format();
+  const int Last = Table.rows() > 1 && Format.headerRowCount() > 0 ? 1 : 0;
+  const double Scale = format_scale(Table.document());
+  double Height = row_text_height(Table, Last) + (Format.cellPadding() + Format.border()) * Scale;
+  for (int Row = 0; Row < Last; ++Row) Height += row_text_height(Table, Row) + around_rows_text(Format, Scale);
+  return Height;
+}
+
+double kept_table_end(const QTextDocument& Document, const QTextTable& Table, double PageHeight, double TextHeight) {
+  const auto [Box, Last, Crossed, Height] = table_on_a_page(Document, Table, PageHeight, TextHeight);
   if (Height > TextHeight) {
     return kept_row_end(Document, Table, first_row_of_text(Table), PageHeight, TextHeight);
   }

@@ -22,12 +22,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QRectF>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTextTable>
+#include <QUrl>
 
 #include <algorithm>
 #include <functional>
@@ -1499,6 +1501,135 @@ TEST_F(TableRowsKeptWhole, AHeaderRowIsRepeatedOnlyWhereARowFitsUnderItWithTheir
   }
   EXPECT_GT(Repeated, 0);
   EXPECT_GT(NotRepeated, 0);
+}
+
+// A table that fits on a page whole but not under its bold title, wherever the page starts: its
+// first row, tall, has no row in front that a space could send on, and, with a header row, the
+// first row under it none that could go without the header. Behind a line that stands them a
+// little further down each time, no row that fits on a page stands on two: where a page's foot
+// meets a later row the table goes on across it under its title, and where it would cut the
+// first row the title gives way, the table opening the next page whole. A title the layout moves
+// on to open a page keeps its table, which alone would leave it by itself on that page. After an
+// edit in front the pages are those of a whole pass.
+TEST_F(TableRowsKeptWhole, ATableThatFitsAPageButNotUnderItsTitleStaysWholeAndTheTitleGivesWay) {
+  constexpr double TEXT_HEIGHT = 360;
+  for (const bool IsHeaded : {false, true}) {
+    const auto html = [IsHeaded](int Lines, int Fillers = 0) -> QString {
+      QString Html;
+      for (int Filler = 0; Filler < Fillers; ++Filler) Html += QStringLiteral("<p style='font-size:4pt'>Filler</p>");
+      QString Tall;
+      for (int Line = 0; Line < Lines; ++Line) Tall += QStringLiteral("Means %1<br>").arg(Line);
+      Html += QStringLiteral("<p>x</p><p><b>Table 4: Work plan</b></p><table border='1' cellpadding='4'>");
+      if (IsHeaded) Html += QStringLiteral("<tr><td><b>Activity</b></td><td><b>Means</b></td></tr>");
+      Html += QStringLiteral("<tr><td>Activity 1</td><td>%1</td></tr>").arg(Tall);
+      for (int Row = 2; Row < 5; ++Row) Html += QStringLiteral("<tr><td>Activity %1</td><td>%2</td></tr>").arg(Row).arg(Row * 250);
+      return Html + QStringLiteral("</table><p>After the plan.</p>");
+    };
+    // The first row as tall as it gets with the table alone on a page, laid out on one page tall
+    // enough for all of it: the title then does not fit above it.
+    const auto heights = [&](int Lines) {
+      std::unique_ptr<QTextDocument> Document = small_pages(html(Lines));
+      Document->setPageSize(QSizeF(300, 1e5));
+      Document->pageCount();
+      const QAbstractTextDocumentLayout* Layout = Document->documentLayout();
+      const QRectF Box = Layout->frameBoundingRect(*Document->rootFrame()->childFrames().begin());
+      return std::pair(Box.height(), Box.bottom() - Layout->blockBoundingRect(Document->begin().next()).top());
+    };
+    int Lines = 1;
+    while (Lines < 40 && heights(Lines + 1).first <= TEXT_HEIGHT - 4) ++Lines;
+    const std::string Shape = IsHeaded ? "under a header row" : "without a header row";
+    ASSERT_LE(heights(Lines).first, TEXT_HEIGHT - 4) << Shape << ": the table fits on a page";
+    ASSERT_GT(heights(Lines).second, TEXT_HEIGHT) << Shape << ": the title does not fit above it";
+    int Apart = 0;
+    int Together = 0;
+    for (int Fillers = 0; Fillers < 60; ++Fillers) {
+      const std::string Name = Shape + ", " + std::to_string(Lines) + " lines, behind " + std::to_string(Fillers) + " lines";
+      std::unique_ptr<QTextDocument> Document = small_pages(html(Lines, Fillers));
+      Document->pageCount();
+      lay_out_pages(*Document);
+      keep_table_rows_whole(*Document);
+      const auto* Table = qobject_cast<const QTextTable*>(*Document->rootFrame()->childFrames().begin());
+      ASSERT_NE(Table, nullptr) << Name;
+      EXPECT_TRUE(test::split_rows(*Document).empty()) << Name << ": " << test::describe(test::split_rows(*Document));
+      std::unique_ptr<QTextDocument> Edited = small_pages(html(Lines, Fillers));
+      Edited->pageCount();
+      type_in_front(*Edited, QStringLiteral(" now"));
+      expect_the_pages_of_a_whole_pass(*Edited, Name);
+      const int Page = row_pages(*Document, *Table, 0, 400).first;
+      const QAbstractTextDocumentLayout* Layout = Document->documentLayout();
+      const QTextBlock Title = Document->findBlock(Table->firstPosition() - 1);
+      const int TitlePage = page_index_at(Layout->blockBoundingRect(Title).top() + Title.layout()->lineAt(0).y(), 400);
+      const QTextBlock Above = Title.previous();
+      const QTextLine AboveLast = Above.layout()->lineAt(Above.layout()->lineCount() - 1);
+      if (page_index_at(Layout->blockBoundingRect(Above).top() + AboveLast.y(), 400) < TitlePage) {
+        // The layout moved the title on to open the next page: it keeps its table.
+        EXPECT_EQ(TitlePage, Page) << Name << ": the title opens its page";
+        continue;
+      }
+      // The title stays over the table, or gives way to a table that opens the next page whole.
+      if (TitlePage == Page) {
+        ++Together;
+      } else {
+        ++Apart;
+        EXPECT_EQ(TitlePage, Page - 1) << Name << ": the title at " << TitlePage << ", the table at " << Page;
+        EXPECT_EQ(row_pages(*Document, *Table, Table->rows() - 1, 400).second, Page) << Name << ": the table on one page";
+      }
+    }
+    EXPECT_GT(Apart, 0) << Shape << ": a page's foot meets the first row under the title";
+    EXPECT_GT(Together, 0) << Shape << ": a page's foot meets a later row";
+  }
+}
+
+// A bold title right behind a picture taller than a page, over a long table under a header row:
+// the picture runs on past its page's foot, the title stands under it on the next page, and a
+// break before the title opens no page (the layout opens the one after the page the picture
+// starts on, which it already ends on). Wherever the picture ends, the title gives way: the
+// table's header row and first row stand whole on one page, no row that fits on a page stands on
+// two, and after an edit in front the pages are those of a whole pass.
+TEST_F(TableRowsKeptWhole, ATitleRightBehindAPictureTallerThanAPageGivesWayToItsTable) {
+  constexpr double TEXT_HEIGHT = 360;
+  const auto html = [](int Over, int Lines) -> QString {
+    QString Tall;
+    for (int Line = 0; Line < Lines; ++Line) Tall += QStringLiteral("Means %1<br>").arg(Line);
+    QString Html = QStringLiteral("<p>x</p><p><img src='chart.png' width='200' height='%1'></p>"
+                                  "<p><b>Table 4: Work plan</b></p><table border='1' cellpadding='4'>"
+                                  "<tr><td><b>Activity</b></td><td><b>Means</b></td></tr>"
+                                  "<tr><td>Activity 1</td><td>%2</td></tr>")
+                       .arg(TEXT_HEIGHT + Over)
+                       .arg(Tall);
+    for (int Row = 2; Row < 24; ++Row) Html += QStringLiteral("<tr><td>Activity %1</td><td>%2</td></tr>").arg(Row).arg(Row * 250);
+    return Html + QStringLiteral("</table><p>After the plan.</p>");
+  };
+  const auto made = [&](int Over, int Lines) {
+    std::unique_ptr<QTextDocument> Document = small_pages(html(Over, Lines));
+    QImage Image(20, 30, QImage::Format_RGB32);
+    Image.fill(Qt::blue);
+    Document->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("chart.png")), Image);
+    Document->pageCount();
+    return Document;
+  };
+  int Cut = 0;
+  for (const int Lines : {2, 6}) {
+    for (int Over = 2; Over < 300; Over += 11) {
+      const std::string Name = "a picture " + std::to_string(Over) + " px over a page's text, a first row of " +
+                               std::to_string(Lines) + " lines";
+      std::unique_ptr<QTextDocument> Document = made(Over, Lines);
+      const QTextTable* Table = nullptr;
+      for (QTextFrame* Frame : Document->rootFrame()->childFrames())
+        if (Table == nullptr) Table = qobject_cast<const QTextTable*>(Frame);
+      ASSERT_NE(Table, nullptr) << Name;
+      Cut += row_pages(*Document, *Table, 1, 400).first != row_pages(*Document, *Table, 1, 400).second ? 1 : 0;
+      lay_out_pages(*Document);
+      keep_table_rows_whole(*Document);
+      EXPECT_TRUE(test::split_rows(*Document).empty()) << Name << ": " << test::describe(test::split_rows(*Document));
+      EXPECT_EQ(row_pages(*Document, *Table, 0, 400).first, row_pages(*Document, *Table, 1, 400).second)
+          << Name << ": the header row and the first row on one page";
+      std::unique_ptr<QTextDocument> Edited = made(Over, Lines);
+      type_in_front(*Edited, QStringLiteral(" now"));
+      expect_the_pages_of_a_whole_pass(*Edited, Name);
+    }
+  }
+  EXPECT_GT(Cut, 0) << "a page's foot meets the first row";
 }
 }  // namespace
 }  // namespace qz::print_layout
