@@ -77,7 +77,8 @@ bool rows_fit_under_header(const QTextTable& Table, double TextHeight) {
   return true;
 }
 
-double lines_height(QTextFrame::iterator It);
+// Up to the frame Until, when given.
+double lines_height(QTextFrame::iterator It, const QTextFrame* Until = nullptr);
 
 // The lowest line of a flow in the layout: the top of the line, and its foot.
 struct LowestLine {
@@ -201,13 +202,14 @@ int first_row_of_text(const QTextTable& Table, double TextHeight) {
 // spacing above, between and below the rows, and the table's own borders, padding and margins. A
 // cell spanning rows counts once: the layout gives the last row it spans what the rows before
 // leave of its height, as it does for a cell of one row.
-double table_height(const QTextTable& Table) {
+double table_height(const QTextTable& Table, int Counted = -1) {
   const QTextTableFormat Format = Table.format();
   const double Scale = format_scale(Table.document());
   const double Spacing = Format.cellSpacing() * Scale;
   const double Border = Format.border() * Scale;
-  std::vector<double> Tops(std::size_t(Table.rows()) + 1, 0.0);
-  for (int Row = 0; Row < Table.rows(); ++Row) {
+  const int Rows = Counted >= 0 ? std::min(Counted, Table.rows()) : Table.rows();
+  std::vector<double> Tops(std::size_t(Rows) + 1, 0.0);
+  for (int Row = 0; Row < Rows; ++Row) {
     double Height = 0;
     for (int Column = 0; Column < Table.columns(); ++Column) {
       const QTextTableCell Cell = Table.cellAt(Row, Column);
@@ -222,6 +224,11 @@ double table_height(const QTextTable& Table) {
     }
     Tops[std::size_t(Row) + 1] = Tops[std::size_t(Row)] + Height + Spacing;
   }
+  // Of its first Counted rows only, as far down as a page must reach to keep them on it: the layout
+  // moves a row on whose lines leave no room above the foot for the cells' bottom padding, the
+  // borders and the spacing under them.
+  if (Counted >= 0)
+    return Tops.back() + Spacing + (2 * Format.border() + Format.padding() + Format.topMargin()) * Scale;
   return Tops.back() + Spacing +
          (2 * Format.border() + 2 * Format.padding() + Format.topMargin() + Format.bottomMargin()) * Scale;
 }
@@ -250,13 +257,13 @@ double line_advance(const QTextBlockFormat& Format, const QTextLine& Line, bool 
 // bottom margin of one above a table, add nothing: the layout leaves them out. Where the lines
 // stand on the pages adds nothing to it either, so a row cut by a page's foot measures as one that
 // is not.
-double lines_height(QTextFrame::iterator It) {
+double lines_height(QTextFrame::iterator It, const QTextFrame* Until) {
   double Height = 0;
   // The bottom margin of the paragraph right above, if one is.
   bool IsUnderParagraph = false;
   double BottomMargin = 0;
   bool IsAfterTable = false;
-  for (; !It.atEnd(); ++It) {
+  for (; !It.atEnd() && (Until == nullptr || It.currentFrame() != Until); ++It) {
     if (const auto* Table = qobject_cast<const QTextTable*>(It.currentFrame())) {
       Height += table_height(*Table);
       IsUnderParagraph = false;
@@ -414,6 +421,30 @@ bool kept_rows_hold_spaces(const QTextDocument& Document, const QTextTable& Tabl
     }
   }
   return false;
+}
+
+double height_down_to_kept_rows(const QTextDocument& Document, const RootItem& From, const QTextTable& Table,
+                                double TextHeight, bool IsFirstRowsOnly) {
+  const QTextFrame* Root = Document.rootFrame();
+  QTextFrame::iterator It = Root->begin();
+  QTextBlock InFront;
+  for (; !It.atEnd(); ++It) {
+    if (From.Frame != nullptr ? It.currentFrame() == From.Frame : It.currentBlock() == From.Block) break;
+    InFront = It.currentBlock();
+  }
+  if (It.atEnd()) return std::numeric_limits<double>::max();
+  const double Scale = format_scale(&Document);
+  // A page opened by a break has the larger of the paragraph's top margin and the bottom margin of
+  // the one in front above it; a table's own margin is in its height.
+  double Height = 0;
+  if (From.Frame == nullptr) {
+    const double InFrontMargin = InFront.isValid() ? InFront.blockFormat().bottomMargin() : 0.0;
+    Height = std::max(From.Block.blockFormat().topMargin(), InFrontMargin) * Scale;
+  }
+  if (From.Frame != &Table) Height += lines_height(It, &Table);
+  const int Kept = IsFirstRowsOnly || table_height(Table) > TextHeight ? first_row_of_text(Table, TextHeight) + 1
+                                                                       : Table.rows();
+  return Height + table_height(Table, Kept);
 }
 
 }  // namespace qz::print_layout::detail
