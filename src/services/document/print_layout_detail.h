@@ -117,13 +117,14 @@ double top_padding(const QTextTableCellFormat& Format, const QTextTableFormat& T
 // repeat, a row that fits on a page alone, which the rows rule keeps whole on a page of its own,
 // is not kept with the rows above: the part ends with them.
 double kept_table_end(const QTextDocument& Document, const QTextTable& Table, double PageHeight, double TextHeight);
-// How far down a page of TextHeight opened by a break before the root item From the part of Table
-// that stays on one page (as kept_table_end has it: the whole table, or its rows down to its first
-// row of text; with IsFirstRowsOnly those rows in any case) reaches, the items from From up to the
-// table stacked above it as the layout stacks them: whether a run of headings from From fits on one
-// page with what it keeps with. From may be the table itself. It follows from the text and formats
-// alone, not from where any of it stands.
-double height_down_to_kept_rows(const QTextDocument& Document, const RootItem& From, const QTextTable& Table,
+// How far down a page of TextHeight opened by a break before Items[From] the part of the table
+// Items[TableItem] that stays on one page (as kept_table_end has it: the whole table, or its rows
+// down to its first row of text; with IsFirstRowsOnly those rows in any case) reaches, the items
+// from From up to the table stacked above it as the layout stacks them: whether a run of headings
+// from From fits on one page with what it keeps with. From may be the table itself. It follows from
+// the text and formats alone, the table read without the spaces the rows rule gave its rows, not
+// from where any of it stands. Items: the document's root_items.
+double height_down_to_kept_rows(const std::vector<RootItem>& Items, std::size_t From, std::size_t TableItem,
                                 double TextHeight, bool IsFirstRowsOnly = false);
 // Whether Table is taller than a page and the rows kept_table_end keeps on one page, each above a
 // page's height with the rows before it, hold spaces of the rows rule.

@@ -357,14 +357,16 @@ struct PageRulePass {
     // the foot of the page in front. How far down a page each reaches follows from the text alone,
     // so the layout and the prediction choose alike.
     if (const auto* Table = qobject_cast<const QTextTable*>(printed(Index + 1).Frame);
-        Table != nullptr && height_down_to_kept_rows(Document, printed(Start), *Table, TextHeight, true) > TextHeight) {
+        Table != nullptr &&
+        height_down_to_kept_rows(Items, Printed[Start], Printed[Index + 1], TextHeight, true) > TextHeight) {
       const auto is_kept_with = [&](std::size_t From) {
-        return height_down_to_kept_rows(Document, printed(From), *Table, TextHeight) <= TextHeight;
+        return height_down_to_kept_rows(Items, Printed[From], Printed[Index + 1], TextHeight) <= TextHeight;
       };
       std::size_t From = Start + 1;
       while (From <= Index + 1 && !is_kept_with(From)) ++From;
+      // A table whose box starts a page already gains nothing from a break.
       if (From == Index + 1)
-        return LastLinePage(Index) == Here && !is_broken(*Table) ? std::optional(From) : std::nullopt;
+        return LastLinePage(Index) == Page(Index + 1) && !is_broken(*Table) ? std::optional(From) : std::nullopt;
       // Where not even the table's kept part fits on a page alone, nothing keeps its row whole.
       if (From <= Index) Start = From;
     }

@@ -77,8 +77,23 @@ bool rows_fit_under_header(const QTextTable& Table, double TextHeight) {
   return true;
 }
 
-// Up to the frame Until, when given.
-double lines_height(QTextFrame::iterator It, const QTextFrame* Until = nullptr);
+// Up to the frame Until, when given. It walks a frame (a QTextFrame::iterator) or the root frame's
+// items as the page rules hold them (RootItems).
+template <typename Iterator>
+double lines_height(Iterator It, const QTextFrame* Until = nullptr);
+
+// The root frame's items from one on, walked as a QTextFrame::iterator walks them.
+struct RootItems {
+  const std::vector<RootItem>* Items = nullptr;
+  std::size_t At = 0;
+  bool atEnd() const { return At >= Items->size(); }
+  QTextFrame* currentFrame() const { return (*Items)[At].Frame; }
+  QTextBlock currentBlock() const { return (*Items)[At].Frame != nullptr ? QTextBlock() : (*Items)[At].Block; }
+  RootItems& operator++() {
+    ++At;
+    return *this;
+  }
+};
 
 // The lowest line of a flow in the layout: the top of the line, and its foot.
 struct LowestLine {
@@ -216,8 +231,12 @@ double table_height(const QTextTable& Table, int Counted = -1) {
       if (!Cell.isValid() || Cell.column() != Column || Cell.row() + Cell.rowSpan() - 1 != Row) continue;
       const QTextTableCellFormat Own = Cell.format().toTableCellFormat();
       const double Top = top_padding(Own, Format);
-      const double Bottom =
-          Own.hasProperty(QTextFormat::TableCellBottomPadding) ? Own.bottomPadding() : Format.cellPadding();
+      double Bottom = Own.hasProperty(QTextFormat::TableCellBottomPadding) ? Own.bottomPadding() : Format.cellPadding();
+      // Rows counted for the page they are kept on are read without the spaces the rows rule gave
+      // them where the table stands now.
+      if (Counted >= 0 && Own.hasProperty(COMPUTED_ROW_SPACE_PROPERTY))
+        Bottom = Own.hasProperty(COMPUTED_ROW_SPACE_OWN_PROPERTY) ? Own.doubleProperty(COMPUTED_ROW_SPACE_OWN_PROPERTY)
+                                                                 : Format.cellPadding();
       const double Around = (Top + Bottom) * Scale + 2 * Border;
       Height = std::max(Height, lines_height(Cell.begin()) + Around -
                                     (Tops[std::size_t(Row)] - Tops[std::size_t(Cell.row())]));
@@ -257,7 +276,8 @@ double line_advance(const QTextBlockFormat& Format, const QTextLine& Line, bool 
 // bottom margin of one above a table, add nothing: the layout leaves them out. Where the lines
 // stand on the pages adds nothing to it either, so a row cut by a page's foot measures as one that
 // is not.
-double lines_height(QTextFrame::iterator It, const QTextFrame* Until) {
+template <typename Iterator>
+double lines_height(Iterator It, const QTextFrame* Until) {
   double Height = 0;
   // The bottom margin of the paragraph right above, if one is.
   bool IsUnderParagraph = false;
@@ -281,7 +301,7 @@ double lines_height(QTextFrame::iterator It, const QTextFrame* Until) {
     // The empty line in front of a table and the one the layout keeps under it stand within the
     // table's box: they add nothing to its height. A paragraph under a table stands its top margin
     // below it.
-    QTextFrame::iterator Next = It;
+    Iterator Next = It;
     ++Next;
     const bool IsUnderTable = std::exchange(IsAfterTable, false);
     const bool IsEmptyBesideTable =
@@ -423,27 +443,23 @@ bool kept_rows_hold_spaces(const QTextDocument& Document, const QTextTable& Tabl
   return false;
 }
 
-double height_down_to_kept_rows(const QTextDocument& Document, const RootItem& From, const QTextTable& Table,
+double height_down_to_kept_rows(const std::vector<RootItem>& Items, std::size_t From, std::size_t TableItem,
                                 double TextHeight, bool IsFirstRowsOnly) {
-  const QTextFrame* Root = Document.rootFrame();
-  QTextFrame::iterator It = Root->begin();
-  QTextBlock InFront;
-  for (; !It.atEnd(); ++It) {
-    if (From.Frame != nullptr ? It.currentFrame() == From.Frame : It.currentBlock() == From.Block) break;
-    InFront = It.currentBlock();
-  }
-  if (It.atEnd()) return std::numeric_limits<double>::max();
-  const double Scale = format_scale(&Document);
+  const auto& Table = *qobject_cast<const QTextTable*>(Items[TableItem].Frame);
+  const RootItem& First = Items[From];
   // A page opened by a break has the larger of the paragraph's top margin and the bottom margin of
   // the one in front above it; a table's own margin is in its height.
   double Height = 0;
-  if (From.Frame == nullptr) {
+  if (First.Frame == nullptr) {
+    const QTextBlock InFront = From > 0 && Items[From - 1].Frame == nullptr ? Items[From - 1].Block : QTextBlock();
     const double InFrontMargin = InFront.isValid() ? InFront.blockFormat().bottomMargin() : 0.0;
-    Height = std::max(From.Block.blockFormat().topMargin(), InFrontMargin) * Scale;
+    Height = std::max(First.Block.blockFormat().topMargin(), InFrontMargin) * format_scale(Table.document());
   }
-  if (From.Frame != &Table) Height += lines_height(It, &Table);
-  const int Kept = IsFirstRowsOnly || table_height(Table) > TextHeight ? first_row_of_text(Table, TextHeight) + 1
-                                                                       : Table.rows();
+  if (From < TableItem) Height += lines_height(RootItems{&Items, From}, &Table);
+  const QTextTableFormat Format = Table.format();
+  const double Whole =
+      table_height(Table, Table.rows()) + (Format.padding() + Format.bottomMargin()) * format_scale(Table.document());
+  const int Kept = IsFirstRowsOnly || Whole > TextHeight ? first_row_of_text(Table, TextHeight) + 1 : Table.rows();
   return Height + table_height(Table, Kept);
 }
 

@@ -1502,7 +1502,8 @@ TEST_F(TableRowsKeptWhole, AFirstRowThatCannotShareAPageWithItsHeadingsTakesAlon
   };
   int CutBefore = 0;
   for (const Case& C : Cases) {
-    for (const int InFront : {3, 9}) {
+    // The last places the headings at the page's foot, the first one's line pushed on to the next.
+    for (const int InFront : {3, 9, 17}) {
       const std::string Name = std::to_string(C.Headings) + " headings of " + std::to_string(int(C.HeadingLine)) +
                                " over a first row of " + std::to_string(C.Lines) +
                                " lines" + (C.HasHeaderRow ? " under a header row" : "") + ", " +
@@ -1560,10 +1561,12 @@ TEST_F(TableRowsKeptWhole, AFirstRowThatCannotShareAPageWithItsHeadingsTakesAlon
       const auto* Table = qobject_cast<const QTextTable*>(Document->rootFrame()->childFrames().front());
       ASSERT_NE(Table, nullptr) << Name;
       const int RowPage = row_pages(*Document, *Table, C.HasHeaderRow ? 1 : 0, 400).first;
+      // The pages the headings' lines print on.
       std::vector<int> Pages;
       for (QTextBlock Block = Document->begin(); Block.isValid(); Block = Block.next())
         if (Block.blockFormat().headingLevel() > 0)
-          Pages.push_back(page_index_at(Document->documentLayout()->blockBoundingRect(Block).top(), 400));
+          Pages.push_back(page_index_at(
+              Document->documentLayout()->blockBoundingRect(Block).top() + Block.layout()->lineAt(0).y(), 400));
       std::vector<int> Expected(std::size_t(C.Headings - C.Along), RowPage - 1);
       Expected.resize(std::size_t(C.Headings), RowPage);
       EXPECT_EQ(Pages, Expected) << Name << ", the first row of text on page " << RowPage + 1;
