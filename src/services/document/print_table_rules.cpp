@@ -456,10 +456,12 @@ double height_down_to_kept_rows(const std::vector<RootItem>& Items, std::size_t 
     Height = std::max(First.Block.blockFormat().topMargin(), InFrontMargin) * format_scale(Table.document());
   }
   if (From < TableItem) Height += lines_height(RootItems{&Items, From}, &Table);
-  const QTextTableFormat Format = Table.format();
-  const double Whole =
-      table_height(Table, Table.rows()) + (Format.padding() + Format.bottomMargin()) * format_scale(Table.document());
-  const int Kept = IsFirstRowsOnly || Whole > TextHeight ? first_row_of_text(Table, TextHeight) + 1 : Table.rows();
+  const auto is_taller_than_a_page = [&] {
+    const QTextTableFormat Format = Table.format();
+    const double Below = (Format.padding() + Format.bottomMargin()) * format_scale(Table.document());
+    return table_height(Table, Table.rows()) + Below > TextHeight;
+  };
+  const int Kept = IsFirstRowsOnly || is_taller_than_a_page() ? first_row_of_text(Table, TextHeight) + 1 : Table.rows();
   return Height + table_height(Table, Kept);
 }
 
