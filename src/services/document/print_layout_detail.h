@@ -139,6 +139,15 @@ bool fits_a_page_whole(const QTextDocument& Document, const QTextTable& Table, d
 // and the last one's lines stay on the page only with its cells' bottom padding and border under
 // them.
 double first_rows_height(const QTextTable& Table);
+// How far down a page of TextHeight opened by a break before Items[From] the part of the table
+// Items[TableItem] that stays on one page (as kept_table_end has it: the whole table, or its rows
+// down to its first row of text; with IsFirstRowsOnly those rows in any case) reaches, the items
+// from From up to the table stacked above it as the layout stacks them: whether a run of headings
+// from From fits on one page with what it keeps with. From may be the table itself. It follows from
+// the text and formats alone, the table read without the spaces the rows rule gave its rows, not
+// from where any of it stands. Items: the document's root_items.
+double height_down_to_kept_rows(const std::vector<RootItem>& Items, std::size_t From, std::size_t TableItem,
+                                double TextHeight, bool IsFirstRowsOnly = false);
 // Whether Table is taller than a page and the rows kept_table_end keeps on one page, each above a
 // page's height with the rows before it, hold spaces of the rows rule.
 bool kept_rows_hold_spaces(const QTextDocument& Document, const QTextTable& Table, double PageHeight, double TextHeight);

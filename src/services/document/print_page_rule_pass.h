@@ -332,7 +332,9 @@ struct PageRulePass {
   // layout units): as the layout stands,
   // or as a prediction places the items (IsPredicted). A prediction has the breaks the pass sets
   // where it places them, so only a break of the writer's counts there from the formats.
-  // A table after anything but a heading is its own heading: it goes with the rest of itself.
+  // A table after anything but a heading is its own heading: it goes with the rest of itself. A
+  // table whose first row of text cannot share a page with the headings over it may take fewer of
+  // them along, or none: the break is then before the first one it takes, or before the table.
   std::optional<std::size_t> break_start_in(std::size_t Index, const auto& Page, const auto& TextPage,
                                             const auto& LastLinePage, const auto& Top, bool IsPredicted = true) {
     // A break before a table already: a prediction has the pass's own where it places them.
@@ -349,6 +351,26 @@ struct PageRulePass {
     // The headings right above it on the same page go with it.
     std::size_t Start = Index;
     while (Start > 1 && printed_keeps_with_next(Start - 1) && Page(Start - 1) == Here) --Start;
+    // A row that fits on a page is never cut. Where the headings over a table and its first row of
+    // text cannot share a page, the break goes before the first of them that can, on a page with
+    // the part of the table kept together, and those in front stay behind; where not even the last
+    // one can, the heading rule yields: the break goes before the table, and the headings stay at
+    // the foot of the page in front. How far down a page each reaches follows from the text alone,
+    // so the layout and the prediction choose alike.
+    if (const auto* Table = qobject_cast<const QTextTable*>(printed(Index + 1).Frame);
+        Table != nullptr &&
+        height_down_to_kept_rows(Items, Printed[Start], Printed[Index + 1], TextHeight, true) > TextHeight) {
+      const auto is_kept_with = [&](std::size_t From) {
+        return height_down_to_kept_rows(Items, Printed[From], Printed[Index + 1], TextHeight) <= TextHeight;
+      };
+      std::size_t From = Start + 1;
+      while (From <= Index + 1 && !is_kept_with(From)) ++From;
+      // A table whose box starts a page already gains nothing from a break.
+      if (From == Index + 1)
+        return LastLinePage(Index) == Page(Index + 1) && !is_broken(*Table) ? std::optional(From) : std::nullopt;
+      // Where not even the table's kept part fits on a page alone, nothing keeps its row whole.
+      if (From <= Index) Start = From;
+    }
     // Already at the top of its page, or after a break of the writer's: a break gains nothing.
     // What prints above it is what is in front: a paragraph that started on an earlier page and
     // ends on this one stands above it, and it opens no page. A long table's box can reach past

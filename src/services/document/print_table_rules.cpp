@@ -80,7 +80,23 @@ bool rows_fit_under_header(const QTextTable& Table, double TextHeight) {
   return true;
 }
 
-double lines_height(QTextFrame::iterator It);
+// Up to the frame Until, when given. It walks a frame (a QTextFrame::iterator) or the root frame's
+// items as the page rules hold them (RootItems).
+template <typename Iterator>
+double lines_height(Iterator It, const QTextFrame* Until = nullptr);
+
+// The root frame's items from one on, walked as a QTextFrame::iterator walks them.
+struct RootItems {
+  const std::vector<RootItem>* Items = nullptr;
+  std::size_t At = 0;
+  bool atEnd() const { return At >= Items->size(); }
+  QTextFrame* currentFrame() const { return (*Items)[At].Frame; }
+  QTextBlock currentBlock() const { return (*Items)[At].Frame != nullptr ? QTextBlock() : (*Items)[At].Block; }
+  RootItems& operator++() {
+    ++At;
+    return *this;
+  }
+};
 
 // The lowest line of a flow in the layout: the top of the line, and its foot.
 struct LowestLine {
@@ -202,27 +218,37 @@ int first_row_of_text(const QTextTable& Table) {
 // spacing above, between and below the rows, and the table's own borders, padding and margins. A
 // cell spanning rows counts once: the layout gives the last row it spans what the rows before
 // leave of its height, as it does for a cell of one row.
-double table_height(const QTextTable& Table) {
+double table_height(const QTextTable& Table, int Counted = -1) {
   const QTextTableFormat Format = Table.format();
   const double Scale = format_scale(Table.document());
   const double Spacing = Format.cellSpacing() * Scale;
   const double Border = Format.border() * Scale;
-  std::vector<double> Tops(std::size_t(Table.rows()) + 1, 0.0);
-  for (int Row = 0; Row < Table.rows(); ++Row) {
+  const int Rows = Counted >= 0 ? std::min(Counted, Table.rows()) : Table.rows();
+  std::vector<double> Tops(std::size_t(Rows) + 1, 0.0);
+  for (int Row = 0; Row < Rows; ++Row) {
     double Height = 0;
     for (int Column = 0; Column < Table.columns(); ++Column) {
       const QTextTableCell Cell = Table.cellAt(Row, Column);
       if (!Cell.isValid() || Cell.column() != Column || Cell.row() + Cell.rowSpan() - 1 != Row) continue;
       const QTextTableCellFormat Own = Cell.format().toTableCellFormat();
       const double Top = top_padding(Own, Format);
-      const double Bottom =
-          Own.hasProperty(QTextFormat::TableCellBottomPadding) ? Own.bottomPadding() : Format.cellPadding();
+      double Bottom = Own.hasProperty(QTextFormat::TableCellBottomPadding) ? Own.bottomPadding() : Format.cellPadding();
+      // Rows counted for the page they are kept on are read without the spaces the rows rule gave
+      // them where the table stands now.
+      if (Counted >= 0 && Own.hasProperty(COMPUTED_ROW_SPACE_PROPERTY))
+        Bottom = Own.hasProperty(COMPUTED_ROW_SPACE_OWN_PROPERTY) ? Own.doubleProperty(COMPUTED_ROW_SPACE_OWN_PROPERTY)
+                                                                 : Format.cellPadding();
       const double Around = (Top + Bottom) * Scale + 2 * Border;
       Height = std::max(Height, lines_height(Cell.begin()) + Around -
                                     (Tops[std::size_t(Row)] - Tops[std::size_t(Cell.row())]));
     }
     Tops[std::size_t(Row) + 1] = Tops[std::size_t(Row)] + Height + Spacing;
   }
+  // Of its first Counted rows only, as far down as a page must reach to keep them on it: the layout
+  // moves a row on whose lines leave no room above the foot for the cells' bottom padding, the
+  // borders and the spacing under them.
+  if (Counted >= 0)
+    return Tops.back() + Spacing + (2 * Format.border() + Format.padding() + Format.topMargin()) * Scale;
   return Tops.back() + Spacing +
          (2 * Format.border() + 2 * Format.padding() + Format.topMargin() + Format.bottomMargin()) * Scale;
 }
@@ -251,13 +277,14 @@ double line_advance(const QTextBlockFormat& Format, const QTextLine& Line, bool 
 // bottom margin of one above a table, add nothing: the layout leaves them out. Where the lines
 // stand on the pages adds nothing to it either, so a row cut by a page's foot measures as one that
 // is not.
-double lines_height(QTextFrame::iterator It) {
+template <typename Iterator>
+double lines_height(Iterator It, const QTextFrame* Until) {
   double Height = 0;
   // The bottom margin of the paragraph right above, if one is.
   bool IsUnderParagraph = false;
   double BottomMargin = 0;
   bool IsAfterTable = false;
-  for (; !It.atEnd(); ++It) {
+  for (; !It.atEnd() && (Until == nullptr || It.currentFrame() != Until); ++It) {
     if (const auto* Table = qobject_cast<const QTextTable*>(It.currentFrame())) {
       Height += table_height(*Table);
       IsUnderParagraph = false;
@@ -275,7 +302,7 @@ double lines_height(QTextFrame::iterator It) {
     // The empty line in front of a table and the one the layout keeps under it stand within the
     // table's box: they add nothing to its height. A paragraph under a table stands its top margin
     // below it.
-    QTextFrame::iterator Next = It;
+    Iterator Next = It;
     ++Next;
     const bool IsUnderTable = std::exchange(IsAfterTable, false);
     const bool IsEmptyBesideTable =
@@ -447,6 +474,28 @@ bool kept_rows_hold_spaces(const QTextDocument& Document, const QTextTable& Tabl
     }
   }
   return false;
+}
+
+double height_down_to_kept_rows(const std::vector<RootItem>& Items, std::size_t From, std::size_t TableItem,
+                                double TextHeight, bool IsFirstRowsOnly) {
+  const auto& Table = *qobject_cast<const QTextTable*>(Items[TableItem].Frame);
+  const RootItem& First = Items[From];
+  // A page opened by a break has the larger of the paragraph's top margin and the bottom margin of
+  // the one in front above it; a table's own margin is in its height.
+  double Height = 0;
+  if (First.Frame == nullptr) {
+    const QTextBlock InFront = From > 0 && Items[From - 1].Frame == nullptr ? Items[From - 1].Block : QTextBlock();
+    const double InFrontMargin = InFront.isValid() ? InFront.blockFormat().bottomMargin() : 0.0;
+    Height = std::max(First.Block.blockFormat().topMargin(), InFrontMargin) * format_scale(Table.document());
+  }
+  if (From < TableItem) Height += lines_height(RootItems{&Items, From}, &Table);
+  const auto is_taller_than_a_page = [&] {
+    const QTextTableFormat Format = Table.format();
+    const double Below = (Format.padding() + Format.bottomMargin()) * format_scale(Table.document());
+    return table_height(Table, Table.rows()) + Below > TextHeight;
+  };
+  const int Kept = IsFirstRowsOnly || is_taller_than_a_page() ? first_row_of_text(Table, TextHeight) + 1 : Table.rows();
+  return Height + table_height(Table, Kept);
 }
 
 }  // namespace qz::print_layout::detail

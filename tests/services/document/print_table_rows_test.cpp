@@ -20,6 +20,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
+#include <QFont>
+#include <QStringList>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -1630,6 +1632,106 @@ TEST_F(TableRowsKeptWhole, ATitleRightBehindAPictureTallerThanAPageGivesWayToIts
     }
   }
   EXPECT_GT(Cut, 0) << "a page's foot meets the first row";
+}
+
+// Headings over a long table whose first row of text fits on a page, but not with all of them: the
+// row is never cut. As many of the headings as fit on a page with it go with it to the next one,
+// those in front stay at the foot of the page they stand on; where not even the last fits with it,
+// the row starts the next page alone. Every line has a fixed height, so where each lands follows
+// from the numbers here under any fonts: a page holds 360 of text; a heading takes 10 above it
+// (the margin between two is 10) and its line (30 unless told); the table's first rows, down to
+// where a page must reach to keep them, take 12 (with a header row of one line, 42) beyond 20 a
+// line of the row.
+TEST_F(TableRowsKeptWhole, AFirstRowThatCannotShareAPageWithItsHeadingsTakesAlongAsManyAsFitAndIsNeverCut) {
+  struct Case {
+    int Headings;
+    int Lines;  // of the first row of text
+    bool HasHeaderRow;
+    int Along;  // the headings that stand on the page of that row
+    double HeadingLine = 30;
+  };
+  const Case Cases[] = {
+      {1, 16, false, 0}, {2, 14, false, 1}, {3, 12, false, 2}, {3, 15, false, 1}, {3, 16, false, 0},
+      {2, 13, true, 1},  {1, 15, true, 0},
+      // Together they fit: all go along, as before; a few pixels more, and one stays behind.
+      {2, 13, false, 2}, {2, 14, false, 2, 23}, {2, 14, false, 1, 25},
+  };
+  int CutBefore = 0;
+  for (const Case& C : Cases) {
+    // The last places the headings at the page's foot, the first one's line pushed on to the next.
+    for (const int InFront : {3, 9, 17}) {
+      const std::string Name = std::to_string(C.Headings) + " headings of " + std::to_string(int(C.HeadingLine)) +
+                               " over a first row of " + std::to_string(C.Lines) +
+                               " lines" + (C.HasHeaderRow ? " under a header row" : "") + ", " +
+                               std::to_string(InFront) + " lines in front";
+      const auto make = [&] {
+        std::unique_ptr<QTextDocument> Document = small_pages(QString());
+        QTextCursor Cursor(Document.get());
+        const auto fixed = [](double Height, double Top, double Bottom, int Level = 0) {
+          QTextBlockFormat Format;
+          Format.setLineHeight(Height, QTextBlockFormat::FixedHeight);
+          Format.setTopMargin(Top);
+          Format.setBottomMargin(Bottom);
+          Format.setHeadingLevel(Level);
+          return Format;
+        };
+        for (int Line = 0; Line < InFront; ++Line) {
+          if (Line > 0) Cursor.insertBlock();
+          Cursor.setBlockFormat(fixed(20, 0, 0));
+          Cursor.insertText(QStringLiteral("Line %1 in front").arg(Line));
+        }
+        for (int Heading = 0; Heading < C.Headings; ++Heading) {
+          Cursor.insertBlock(fixed(C.HeadingLine, 10, 5, 2));
+          Cursor.insertText(QStringLiteral("Heading %1").arg(Heading));
+        }
+        QTextTableFormat Format;
+        Format.setBorder(1);
+        Format.setCellPadding(4);
+        Format.setCellSpacing(0);
+        QTextTable* Table = Cursor.insertTable(9, 2, Format);
+        QTextCharFormat Bold;
+        Bold.setFontWeight(QFont::Bold);
+        for (int Row = 0; Row < Table->rows(); ++Row) {
+          const bool IsHeader = C.HasHeaderRow && Row == 0;
+          const int Lines = IsHeader ? 1 : Row == (C.HasHeaderRow ? 1 : 0) ? C.Lines : 3;
+          for (int Column = 0; Column < 2; ++Column) {
+            QTextCursor Cell = Table->cellAt(Row, Column).firstCursorPosition();
+            Cell.setBlockFormat(fixed(20, 0, 0));
+            QStringList Text;
+            for (int Line = 0; Line < (Column == 0 ? Lines : 1); ++Line)
+              Text << QStringLiteral("%1 %2.%3").arg(IsHeader ? "Activity" : "step").arg(Row).arg(Line);
+            Cell.insertText(Text.join(QChar::LineSeparator), IsHeader ? Bold : QTextCharFormat());
+          }
+        }
+        Cursor.movePosition(QTextCursor::End);
+        Cursor.insertBlock(fixed(20, 0, 0));
+        Cursor.insertText(QStringLiteral("After the plan."));
+        Document->pageCount();
+        return Document;
+      };
+      std::unique_ptr<QTextDocument> Document = make();
+      CutBefore += int(test::split_rows(*Document).size());
+      lay_out_pages(*Document);
+      keep_table_rows_whole(*Document);
+      EXPECT_TRUE(test::split_rows(*Document).empty()) << Name << ": " << test::describe(test::split_rows(*Document));
+      const auto* Table = qobject_cast<const QTextTable*>(Document->rootFrame()->childFrames().front());
+      ASSERT_NE(Table, nullptr) << Name;
+      const int RowPage = row_pages(*Document, *Table, C.HasHeaderRow ? 1 : 0, 400).first;
+      // The pages the headings' lines print on.
+      std::vector<int> Pages;
+      for (QTextBlock Block = Document->begin(); Block.isValid(); Block = Block.next())
+        if (Block.blockFormat().headingLevel() > 0)
+          Pages.push_back(page_index_at(
+              Document->documentLayout()->blockBoundingRect(Block).top() + Block.layout()->lineAt(0).y(), 400));
+      std::vector<int> Expected(std::size_t(C.Headings - C.Along), RowPage - 1);
+      Expected.resize(std::size_t(C.Headings), RowPage);
+      EXPECT_EQ(Pages, Expected) << Name << ", the first row of text on page " << RowPage + 1;
+      std::unique_ptr<QTextDocument> Edited = make();
+      type_in_front(*Edited, QStringLiteral(" now"));
+      expect_the_pages_of_a_whole_pass(*Edited, Name);
+    }
+  }
+  EXPECT_GT(CutBefore, 0) << "the layout cuts a first row that fits on a page";
 }
 }  // namespace
 }  // namespace qz::print_layout
