@@ -431,6 +431,10 @@ struct CellLine {
   // The height the line's line height gives it, which the layout takes for a paragraph's last
   // line too when it works out the cell's height.
   double Full;
+  // The line is its paragraph's first; and, for the first line of a paragraph under a table in the
+  // cell, the foot of that table's box, under which the line stands on one page (cell_block_top).
+  bool IsFirstOfBlock = false;
+  std::optional<double> BoxFoot = std::nullopt;
 };
 
 // The lines of a cell's flow from It on, down the page as the layout places them: those of a
@@ -461,6 +465,7 @@ void cell_lines(const QTextDocument& Document, QTextFrame::iterator It, double S
     const QTextBlock Block = It.currentBlock();
     const QTextLayout* Layout = Block.isValid() ? Block.layout() : nullptr;
     if (Layout == nullptr) continue;
+    const std::optional<double> BoxFoot = FrameFoot;
     const double Top = cell_block_top(Document, Block, *Layout, FrameFoot);
     const QTextBlockFormat BlockFormat = Block.blockFormat();
     for (int Index = 0; Index < Layout->lineCount(); ++Index) {
@@ -473,7 +478,8 @@ void cell_lines(const QTextDocument& Document, QTextFrame::iterator It, double S
       } else if (BlockFormat.lineHeightType() == QTextBlockFormat::FixedHeight) {
         Lift = BlockFormat.lineHeight(Raw, Scale) * 4 / 5 - (Here.ascent() + std::max(Here.leading(), qreal(0)));
       }
-      Lines.push_back({Top + Here.y(), Here.height(), Advance, Top, Lift, BlockFormat.lineHeight(Raw, Scale)});
+      Lines.push_back({Top + Here.y(), Here.height(), Advance, Top, Lift, BlockFormat.lineHeight(Raw, Scale), Index == 0,
+                       Index == 0 ? BoxFoot : std::nullopt});
     }
   }
 }
@@ -511,9 +517,25 @@ RowShape row_shape(const QTextDocument& Document, const QTextTable& Table, int R
       Offset = (page_index_at(Lines.front().BlockTop, PageHeight) == FirstPage ? Lines.front().BlockTop - Shape.First : 0) +
                Lines.front().Lift;
     Shape.FirstLineDepth = std::min(Shape.FirstLineDepth, Offset + Lines.front().Height);
+    // A line the layout moved on to the next page is read where it would stand on one page: under
+    // the box of the table in front of it, where that box ends on the page of the line before (the
+    // table's last padding and borders stand between them); at the top of its paragraph, below the
+    // margins between the paragraphs, where the paragraph starts on that page; otherwise where the
+    // line before puts the next.
     for (std::size_t Index = 1; Index < Lines.size(); ++Index) {
-      const bool IsMoved = page_index_at(Lines[Index].Top, PageHeight) != page_index_at(Lines[Index - 1].Top, PageHeight);
-      Offset += IsMoved ? Lines[Index - 1].Advance : Lines[Index].Top - Lines[Index - 1].Top;
+      const Line& Before = Lines[Index - 1];
+      const Line& Here = Lines[Index];
+      const int BeforePage = page_index_at(Before.Top, PageHeight);
+      if (page_index_at(Here.Top, PageHeight) == BeforePage) {
+        Offset += Here.Top - Before.Top;
+      } else if (Here.BoxFoot && page_index_at(*Here.BoxFoot, PageHeight) == BeforePage) {
+        Offset += std::max(Before.Advance, *Here.BoxFoot - Before.Top);
+      } else if (Here.IsFirstOfBlock && page_index_at(Here.BlockTop, PageHeight) == BeforePage &&
+                 Here.BlockTop + Here.Lift > Before.Top) {
+        Offset += Here.BlockTop + Here.Lift - Before.Top;
+      } else {
+        Offset += Before.Advance;
+      }
     }
     Shape.Depth = std::max(Shape.Depth, Offset + Lines.back().Height);
     Shape.Full = std::max(Shape.Full, Shape.Lift + Offset - Lines.back().Lift + Lines.back().Full);

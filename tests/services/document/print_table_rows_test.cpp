@@ -9,6 +9,7 @@
 #include "services/import/writing/pipeline.h"
 #include "support/fonts.h"
 #include "support/long_table_docx.h"
+#include "support/page_rule_input.h"
 #include "support/page_rule_state.h"
 #include "support/pdf_pages.h"
 #include "support/proposal_ai_fixture.h"
@@ -34,6 +35,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <map>
@@ -1399,6 +1401,83 @@ TEST_F(TableRowsKeptWhole, ARowHoldingATableNearAPagesHeightIsKeptWholeJustWhenI
   }
   EXPECT_GT(Fitting, 10);
   EXPECT_GT(Cut, 10);
+}
+
+// A row that a page's foot cuts between the paragraphs of a cell, which stand apart by their
+// margins, over a row that fits on the next page only below it, behind a paragraph that stands
+// the table lower each time. The row is planned from where the layout has it across the foot: a
+// paragraph the layout moved on is read at its top on one page, below the margin, so the space
+// the row takes to send the row after it on leaves its own last line above the next page's foot,
+// and no row that fits on a page stands on two.
+TEST_F(TableRowsKeptWhole, ARowCutBetweenItsParagraphsIsReadAsOnOnePage) {
+  QString Paragraphs;
+  for (int Paragraph = 0; Paragraph < 8; ++Paragraph)
+    Paragraphs += QStringLiteral("<p style='margin-top:12px'>%1</p>").arg(shapes::prose(Paragraph, 3));
+  QString Html = QStringLiteral("<p>The plan follows.</p><table border='1' cellpadding='4'>");
+  for (int Row = 0; Row < 6; ++Row)
+    Html += QStringLiteral("<tr><td>Activity %1</td><td>%2</td></tr>")
+                .arg(Row)
+                .arg(Row == 3 ? Paragraphs : shapes::prose(Row, Row == 4 ? 20 : 2));
+  Html += QStringLiteral("</table><p>After the plan.</p>");
+  int Planned = 0;
+  for (int InFront = 1; InFront < 360; InFront += 2) {
+    std::unique_ptr<QTextDocument> Document = small_pages_behind(Html, InFront);
+    auto* Table = qobject_cast<QTextTable*>(*Document->rootFrame()->childFrames().begin());
+    ASSERT_NE(Table, nullptr);
+    const std::vector<double> Heights = test::unpaged_row_heights(*Document).front();
+    ASSERT_LT(Heights[3] + 40, 360) << "the row fits on a page";
+    ASSERT_GT(Heights[3] + Heights[4], 360) << "the row after it fits on the next page only below it";
+    const auto [First, Last] = printed_row_pages(*Document, *Table, 3, 400);
+    if (First == Last) continue;
+    ++Planned;
+    lay_out_pages(*Document);
+    keep_table_rows_whole(*Document);
+    const std::vector<test::SplitRow> Split = test::split_rows(*Document);
+    EXPECT_TRUE(Split.empty()) << "behind " << InFront << " px: " << test::describe(Split);
+  }
+  EXPECT_GT(Planned, 20);
+}
+
+// Proposals and edits the page-rule fuzz target builds from its input, read by its own builder in
+// the families it names, after which a pass over the whole document left a row that fits on a
+// page cut by a page's foot. Each row was planned from where the layout had it across the foot of
+// the page in front, and read shorter than it stands on one page: the line under a table that
+// ends a cell, moved on to the next page, lost the table's last padding and borders above it, and
+// a paragraph moved on lost the margin above it. The space the row then took to send the row
+// after it on ran its own last line past the next page's foot. Both show with the base fonts.
+TEST_F(TableRowsKeptWhole, FuzzedProposalsLeaveNoRowThatFitsCutAfterAWholePass) {
+  const test::page_rule_input::Families& Office = test::page_rule_input::OFFICE_FAMILIES;
+  struct Case {
+    const char* Name;
+    std::vector<std::uint8_t> Input;
+  };
+  const Case Cases[] = {
+      {"a row whose cell ends with a table, cut under that table",
+       {
+        0x0e, 0x49, 0xfd, 0x1a, 0xfe, 0x70, 0xc7, 0x6a, 0xe8, 0x16, 0x01, 0x30, 0x15, 0x65, 0x80, 0x8b, 0xfc, 0xc8,
+        0xf4, 0xd7, 0xa7, 0xc0, 0x31, 0x98, 0xa0, 0x36, 0xc4, 0xc9, 0x5a, 0xaa, 0x62, 0xb0, 0x2e, 0x01, 0x4d, 0xe1,
+        0x21, 0xc7, 0x63, 0x52, 0xea, 0xcb, 0x2f, 0x87, 0x16, 0xc8, 0x48, 0xc3, 0xe2, 0xf6, 0x2a, 0xed, 0x1f, 0x6e,
+        0x32, 0xe5, 0x75, 0xec, 0x07, 0x00, 0xa0, 0x19, 0x04, 0xce, 0xc6, 0x07, 0x63, 0x4b, 0x04, 0x5d, 0xc4, 0x01,
+        0x42, 0xec}},
+      {"a row of paragraphs with margins, cut between two of them",
+       {
+        0xe3, 0x78, 0x8f, 0x18, 0xa7, 0x0a, 0xc1, 0xeb, 0xd2, 0x4d, 0x3f, 0x8a, 0x27, 0xcc, 0xd1, 0xaa, 0xcd, 0x7f,
+        0x5b, 0x52, 0x8f, 0x21, 0xe7, 0x02, 0x78, 0x0b, 0x40, 0x47, 0xf4, 0xc5, 0x89, 0xae, 0xb8, 0x2f, 0x58, 0xba,
+        0x19, 0xd1, 0x1a, 0x16, 0x5e, 0x48, 0xb0, 0xbc, 0x3f, 0xdf, 0x2b, 0xc8, 0x0a, 0xc1, 0xc2, 0x2f, 0x8f, 0xa1,
+        0x05, 0x09, 0xcc, 0x72, 0x06, 0xfb, 0x20, 0x09, 0xdc, 0x03, 0x04, 0x79, 0x95}},
+  };
+  for (const Case& C : Cases) {
+    test::page_rule_input::Bytes In(C.Input.data(), C.Input.size());
+    const std::unique_ptr<test::page_rule_input::Built> Made = test::page_rule_input::read_proposal(In, Office);
+    test::page_rule_input::lay_out_as_the_editor(*Made);
+    test::page_rule_input::make_edits(*Made, In, Office);
+    QTextDocument& Document = *Made->Document;
+    clear_computed_layout(Document);
+    lay_out_pages(Document);
+    keep_table_rows_whole(Document);
+    const std::vector<test::SplitRow> Split = test::split_rows(Document);
+    EXPECT_TRUE(Split.empty()) << C.Name << ": " << test::describe(Split);
+  }
 }
 
 
