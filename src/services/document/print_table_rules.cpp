@@ -494,7 +494,7 @@ double height_down_to_kept_rows(const std::vector<RootItem>& Items, std::size_t 
     const double Below = (Format.padding() + Format.bottomMargin()) * format_scale(Table.document());
     return table_height(Table, Table.rows()) + Below > TextHeight;
   };
-  const int Kept = IsFirstRowsOnly || is_taller_than_a_page() ? first_row_of_text(Table, TextHeight) + 1 : Table.rows();
+  const int Kept = IsFirstRowsOnly || is_taller_than_a_page() ? first_row_of_text(Table) + 1 : Table.rows();
   return Height + table_height(Table, Kept);
 }
 
