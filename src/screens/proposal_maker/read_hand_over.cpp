@@ -58,10 +58,17 @@ ReadHandOver::Steps ReadHandOver::reading_of(ProposalEditor& Editor, OpenProposa
   return Made;
 }
 
-ReadHandOver::ReadHandOver(QObject& Owner) : owner_(Owner), take_in_timer_(std::make_unique<QTimer>()) {
+ReadHandOver::ReadHandOver(QObject& Owner)
+    : owner_(Owner), take_in_timer_(std::make_unique<QTimer>()), laid_out_timer_(std::make_unique<QTimer>()) {
   take_in_timer_->setSingleShot(true);
   qz::connect(take_in_timer_.get(), &QTimer::timeout, take_in_timer_.get(), [this] {
     guarded(QStringLiteral("a read document taken in"), [this] { take_in(); });
+  });
+  laid_out_timer_->setSingleShot(true);
+  qz::connect(laid_out_timer_.get(), &QTimer::timeout, laid_out_timer_.get(), [this] {
+    guarded(QStringLiteral("a read document laid out"), [this] {
+      if (is_active_ && std::exchange(is_laying_out_, false)) on_laid_out();
+    });
   });
 }
 
@@ -113,6 +120,7 @@ void ReadHandOver::stop(bool IsTelling) {
   worker_.clear();
   QObject::disconnect(replacing_);
   take_in_timer_->stop();
+  laid_out_timer_->stop();
   taking_in_.reset();
   // Only the layout this reading started: another text's is that text's.
   if (std::exchange(is_laying_out_, false) && !editor_.isNull()) editor_->stop_laying_out_in_turns();
@@ -295,10 +303,11 @@ bool ReadHandOver::put_in(const QTextDocument& Document, const anchor_keys::Cont
   // turn than the copy and the tidy: in theirs the window would wait for all three.
   const std::uint64_t Generation = generation_;
   is_laying_out_ = true;
+  // The steps that follow the last share (the pages read at once, the import's plan) take a turn
+  // of their own after it: in the last share's, they would add up with it to the longest turn of
+  // the hand-over.
   Editor.lay_out_in_turns([this, Generation] {
-    if (!is_current(Generation)) return;
-    is_laying_out_ = false;
-    on_laid_out();
+    if (is_current(Generation)) laid_out_timer_->start(proposal_maker_screen::INPUT_FIRST_MS);
   });
   return true;
 }
@@ -342,6 +351,7 @@ void ReadHandOver::complete_at_once() {
     if (!read_here()) return;
   }
   if (!std::exchange(is_laying_out_, false)) return;
+  laid_out_timer_->stop();
   if (!editor_.isNull()) editor_->stop_laying_out_in_turns();
   on_laid_out();
 }

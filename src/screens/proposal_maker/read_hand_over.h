@@ -75,7 +75,7 @@ class ReadHandOver {
     std::function<void()> Tidy;
     // The document is in, the worker's pages taken over where they hold; within its load.
     std::function<void()> TakenIn;
-    // The last share is laid out. The reading lasts until its owner ends it.
+    // The last share is laid out; told on a turn after it. The reading lasts until its owner ends it.
     std::function<void()> LaidOut;
     // The reading gave up: the document read neither on the worker nor here.
     std::function<void()> Failed;
@@ -166,7 +166,7 @@ class ReadHandOver {
   std::uint64_t generation_ = 0;
   bool is_active_ = false;
   bool is_in_editor_ = false;
-  // The editor lays the document out in turns for this reading.
+  // The editor lays the document out in turns for this reading, until on_laid_out runs.
   bool is_laying_out_ = false;
   ProposalEditor::WriteHold hold_;
   // The worker's document on its way into the editor, its content copied out.
@@ -177,6 +177,9 @@ class ReadHandOver {
   std::unique_ptr<TakingIn> taking_in_;
   // Starts the turn that takes it in; goes with the reading, whatever its owner's end.
   std::unique_ptr<QTimer> take_in_timer_;
+  // Starts the turn after the last share is laid out, which reads the pages and goes on with the
+  // reading's own steps (on_laid_out); goes with the reading too.
+  std::unique_ptr<QTimer> laid_out_timer_;
   QPointer<QThread> worker_;
   // The record the text is read for.
   std::optional<std::int64_t> record_id_;

@@ -12,9 +12,11 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -24,6 +26,7 @@
 #include "core/qt_connect.h"
 #include "import_start_fixture.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/import/markers.h"
 #include "screens/proposal_maker/import_flow_probe.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "services/docx/docx_fixtures.h"
@@ -455,6 +458,91 @@ TEST_F(ImportHandOverTest, ATemplateWithNothingToWriteEndsItsPassOnTurnsOfItsOwn
     ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
     EXPECT_EQ(Proposals.get_by_id(*Screen->open_proposal().id())->ContentHtml, editor().toHtml());
   }
+}
+
+// A donor's template of many sections, each asking for an answer: its built document keeps the
+// text, and the review markers tint the sections to write.
+QString write_long_template(const QTemporaryDir& Dir, int Seed, int Sections) {
+  Proposal Template;
+  Template.Title = QStringLiteral("Long template");
+  for (int Section = 0; Section < Sections; ++Section) {
+    Template.ContentHtml += QStringLiteral("<h1>%1. Section of the proposal</h1><p>Please describe the work of this "
+                                           "section (maximum 500 words).</p>")
+                                .arg(Section + 1);
+    for (int P = 0; P < 3; ++P)
+      Template.ContentHtml += shapes::paragraph_html(Seed * 1000 + Section * 7 + P, 50 + (Section * 13 + P) % 40);
+  }
+  const QString Path = Dir.filePath(QStringLiteral("long_template_%1.docx").arg(Seed));
+  docx_exporter::export_docx(Template, Path);
+  return Path;
+}
+
+// On a busy machine the built text's layout, a share per turn, lasts past the delays of what the
+// put-in asked for: the pass over the pages, the placeholders' colours, the review markers of the
+// proposal imported before. Each of them, run then, would lay all the rest out in its own turn
+// (reading the pages, changing the text, placing the tints): they wait for the last share, and
+// then stand as after a layout in one go.
+TEST_F(ImportHandOverTest, WhatThePutInAsksForWaitsForTheLastShareOfTheLayout) {
+  Screen->show();
+  // The first import leaves review markers on the editor.
+  ASSERT_TRUE(import(write_long_template(Dir, 1, 20)));
+  ASSERT_NE(Screen->import_workflow().review_markers(), nullptr);
+  const ReviewMarkerPainter& Markers = *Screen->import_workflow().review_markers();
+
+  const QString Path = write_long_template(Dir, 2, 160);
+  QObject Context;
+  bool IsPutIn = false;
+  int RepaintsAtPutIn = 0;
+  // What ran while the editor laid the text out in turns.
+  int Passes = 0;
+  int Changes = 0;
+  int Repaints = 0;
+  int Turns = 0;
+  qz::connect(&editor(), &ProposalEditor::PagesChanged, &Context, [&] {
+    if (editor().is_laying_out_in_turns()) ++Passes;
+  });
+  qz::connect(editor().document(), &QTextDocument::contentsChange, &Context, [&](int, int, int Added) {
+    if (editor().is_laying_out_in_turns()) ++Changes;
+    if (IsPutIn || Added < 10000) return;
+    IsPutIn = true;
+    RepaintsAtPutIn = Markers.repaint_count();
+    // The turn after the put-in is a long one of other work, as on a busy machine: every delay
+    // the put-in started has passed by its end.
+    QTimer::singleShot(0, &Context, [] {
+      guarded(QStringLiteral("a long turn"), [] {
+        const auto Start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - Start < std::chrono::milliseconds(600)) {
+        }
+      });
+    });
+  });
+  QTimer Ping;
+  Ping.setInterval(0);
+  qz::connect(&Ping, &QTimer::timeout, &Context, [&] {
+    if (!IsPutIn || !editor().is_laying_out_in_turns()) return;
+    ++Turns;
+    Repaints = Markers.repaint_count() - RepaintsAtPutIn;
+  });
+  Ping.start();
+  ASSERT_TRUE(import(Path));
+  Ping.stop();
+  ASSERT_TRUE(IsPutIn);
+  // The layout took turns after the long one.
+  EXPECT_GE(Turns, 2);
+  EXPECT_EQ(Passes, 0) << "the pages were read while the text was laid out in turns";
+  EXPECT_EQ(Changes, 0) << "the text was changed while it was laid out in turns";
+  EXPECT_EQ(Repaints, 0) << "the review markers were placed while the text was laid out in turns";
+  // Once the text is laid out, the markers tint the sections left to write.
+  ASSERT_TRUE(test::wait_until([&] { return !Markers.is_repaint_pending(); }));
+  EXPECT_GT(Markers.repaint_count(), RepaintsAtPutIn);
+  EXPECT_FALSE(Markers.chips().empty());
+  const QString Html = editor().toHtml();
+  EXPECT_EQ(Proposals.get_by_id(*Screen->open_proposal().id())->ContentHtml, Html);
+  const std::vector<int> Handed = pages_of_blocks(editor());
+  EXPECT_GT(Handed.back(), 20);
+  editor().setHtml(Html);
+  editor().recompute_page_breaks();
+  EXPECT_EQ(pages_of_blocks(editor()), Handed);
 }
 
 // An import's built document is still being read when another proposal opens whose stored text

@@ -425,6 +425,66 @@ TEST_F(LargeTextReadingTest, TheTurnThatPutsALargeTextInLaysOutOnlyItsStart) {
   }
 }
 
+// A text the opening changes in the turn that puts it in, after the text layout has laid out its
+// start: sections of one name merged, placeholders stored without their colour painted. The rest
+// of the text is still laid out a share a turn, and its pages then stand as a layout in one go
+// sets them.
+TEST_F(LargeTextReadingTest, ATextTheOpeningChangesAsItGoesInHasOnlyItsStartLaidOutInThatTurn) {
+  struct Case {
+    const char* Name;
+    QString Html;
+  };
+  QString Merged;
+  QString Placeholders;
+  for (int S = 0; S < 300; ++S) {
+    Merged += QStringLiteral("<h1>%1. Part of the plan</h1>").arg(S + 1) + shapes::paragraph_html(S, 60);
+    Placeholders += QStringLiteral("<h1>%1. Part %1 of the plan</h1>").arg(S + 1) + shapes::paragraph_html(S, 60) +
+                    QStringLiteral("<p>Partner: [Name of partner %1]</p>").arg(S + 1);
+  }
+  Screen->show();
+  for (const Case& C : {Case{"merged", Merged}, Case{"placeholders", Placeholders}}) {
+    SCOPED_TRACE(C.Name);
+    ASSERT_GE(C.Html.size(), 100000);
+    const std::int64_t Id = store(QString::fromLatin1(C.Name), C.Html);
+    // Counted at the start of the turn after the one whose change put the text in.
+    std::optional<std::pair<int, int>> LaidOutOfBlocks;
+    bool IsAsked = false;
+    QObject Watch;
+    qz::connect(editor().document(), &QTextDocument::contentsChange, &Watch, [&](int, int, int Added) {
+      if (IsAsked || Added < 10000) return;
+      IsAsked = true;
+      QMetaObject::invokeMethod(
+          &Watch,
+          [&] {
+            guarded(QStringLiteral("the blocks laid out counted"), [&] {
+              std::pair<int, int> Counted{0, 0};
+              for (QTextBlock Block = editor().document()->begin(); Block.isValid(); Block = Block.next()) {
+                ++Counted.second;
+                if (Block.layout() != nullptr && Block.layout()->lineCount() > 0) ++Counted.first;
+              }
+              LaidOutOfBlocks = Counted;
+            });
+          },
+          Qt::QueuedConnection);
+    });
+    ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
+    ASSERT_TRUE(test::wait_until([&] { return LaidOutOfBlocks.has_value(); }, test::GENEROUS_WAIT_MS));
+    ASSERT_TRUE(settle());
+    EXPECT_NE(editor().toHtml(), [&] {
+      QTextDocument Stored;
+      Stored.setHtml(C.Html);
+      return Stored.toHtml();
+    }()) << "the opening changed nothing";
+    EXPECT_LT(LaidOutOfBlocks->first * 4, LaidOutOfBlocks->second)
+        << LaidOutOfBlocks->first << " of " << LaidOutOfBlocks->second << " blocks laid out in the turn that put the text in";
+    const std::vector<int> Spread = pages_of_blocks(editor());
+    const int PageCount = editor().page_count();
+    lay_out_whole(editor(), editor().toHtml());
+    EXPECT_EQ(pages_of_blocks(editor()), Spread);
+    EXPECT_EQ(editor().page_count(), PageCount);
+  }
+}
+
 TEST_F(LargeTextReadingTest, ATextTheOpeningTidiesHasItsPagesReadInATurnAfterTheOneThatPutItIn) {
   // Sections of one name: the opening merges them, and the worker's pass no longer holds.
   QString Html;

@@ -4,6 +4,8 @@
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/read_hand_over.h"
 #include "services/document/anchor_keys.h"
+#include "core/guarded.h"
+#include "core/qt_connect.h"
 #include "support/proposal_shapes.h"
 #include "widgets/event_wait.h"
 
@@ -16,6 +18,7 @@
 #include <QThread>
 
 #include <memory>
+#include <optional>
 
 namespace qz {
 namespace {
@@ -110,6 +113,39 @@ TEST(ReadHandOverTest, TheDocumentGoesInATurnAfterItCameTheEditorHeldBetween) {
     EXPECT_EQ(Ended, 1);
     EXPECT_FALSE(Editor.is_write_locked());
   }
+}
+
+// What follows the layout (the pages read, the reading's own next steps) runs on a turn after the
+// one that laid out the last share: the window reads its input between the two.
+TEST(ReadHandOverTest, WhatFollowsTheLayoutRunsOnATurnAfterTheLastShare) {
+  QString Html;
+  for (int Copy = 0; Copy < 6; ++Copy) Html += read_html();
+  QObject Owner;
+  ProposalEditor Editor;
+  ReadHandOver Reading(Owner);
+  // Set by an event posted as the last share is laid out, which the next turn delivers.
+  bool IsTurnAfter = false;
+  bool IsPosted = false;
+  std::optional<bool> IsLaidOutOnATurnAfter;
+  QObject Watch;
+  qz::connect(&Editor, &ProposalEditor::LayoutInTurnsEnded, &Watch, [&] {
+    if (IsPosted) return;
+    IsPosted = true;
+    QMetaObject::invokeMethod(
+        &Watch, [&IsTurnAfter] { guarded(QStringLiteral("the turn after"), [&IsTurnAfter] { IsTurnAfter = true; }); },
+        Qt::QueuedConnection);
+  });
+  Reading.start([&] {
+    ReadHandOver::Steps Steps = reading_of(Editor, Html);
+    Steps.LaidOut = [&] { IsLaidOutOnATurnAfter = IsPosted && IsTurnAfter; };
+    return Steps;
+  });
+  ASSERT_TRUE(test::wait_until([&] { return IsLaidOutOnATurnAfter.has_value(); }, test::GENEROUS_WAIT_MS));
+  EXPECT_TRUE(*IsLaidOutOnATurnAfter);
+  EXPECT_EQ(Editor.toPlainText(), plain_text_of(Html));
+  EXPECT_TRUE(Editor.is_write_locked());
+  Reading.end();
+  EXPECT_FALSE(Editor.is_write_locked());
 }
 
 TEST(ReadHandOverTest, AnOwnerGoneRightAfterTheCopyWentInLeavesTheTextAsItIs) {

@@ -77,7 +77,16 @@ ProposalEditor::ProposalEditor(QWidget* Parent) : QTextEdit(Parent) {
 
   page_break_timer_ = new QTimer(this);
   page_break_timer_->setSingleShot(true);
-  qz::connect(page_break_timer_, &QTimer::timeout, this, [this] { recompute_page_breaks(); });
+  // The pass reads the pages of the whole text, and so lays it out to its end: while the text is
+  // laid out a share per turn, the pass waits for the last share rather than lay out all the rest
+  // in its own turn.
+  qz::connect(page_break_timer_, &QTimer::timeout, this, [this] {
+    if (is_laying_out_in_turns()) {
+      is_page_pass_owed_ = true;
+      return;
+    }
+    recompute_page_breaks();
+  });
 
   turn_timer_ = new QTimer(this);
   turn_timer_->setSingleShot(true);
@@ -111,7 +120,15 @@ ProposalEditor::ProposalEditor(QWidget* Parent) : QTextEdit(Parent) {
 
   placeholder_timer_ = new QTimer(this);
   placeholder_timer_->setSingleShot(true);
-  qz::connect(placeholder_timer_, &QTimer::timeout, this, [this] { refresh_placeholder_highlights(); });
+  // A colour put on a placeholder is a change of the text, which, made before the layout in turns
+  // has reached the end, has the rest laid out at once (anchor_keys): it waits for the last share.
+  qz::connect(placeholder_timer_, &QTimer::timeout, this, [this] {
+    if (is_laying_out_in_turns()) {
+      is_placeholder_refresh_owed_ = true;
+      return;
+    }
+    refresh_placeholder_highlights();
+  });
 
   float_toolbar_ = build_float_toolbar();
   float_toolbar_->hide();

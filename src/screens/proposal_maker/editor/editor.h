@@ -416,6 +416,8 @@ class ProposalEditor : public QTextEdit {
   void ZoomChanged(int Percent);
   // The pagination was read again (after an edit settled, a page layout or a zoom).
   void PagesChanged();
+  // The layout spread over turns ended: the text laid out to its end, or the layout dropped.
+  void LayoutInTurnsEnded();
   // The whole text is about to be replaced (clear, setHtml). Every QTextCursor still on the
   // document is moved with each block the new text puts in, so whoever keeps cursors on the old
   // text (the tints of an imported proposal's sections, thousands on a long one) lets go of them
@@ -602,8 +604,14 @@ class ProposalEditor : public QTextEdit {
   // The layout spread over turns: what follows its end, the position laid out to, and the share
   // of characters the next turn takes.
   void lay_out_next_turn();
+  // The layout in turns is over: what waited for it is asked for again, and LayoutInTurnsEnded told.
+  void end_layout_in_turns();
   QTimer* turn_timer_ = nullptr;
   std::function<void()> turns_done_;
+  // A pass over the pages, or a placeholder refresh, that came due while the text was laid out a
+  // share per turn: it waits for the end of that layout.
+  bool is_page_pass_owed_ = false;
+  bool is_placeholder_refresh_owed_ = false;
   // The height of the document laid out apart whose pages were taken over: the next pass checks
   // that this layout came out as tall, and looks at the whole document again when not (a picture
   // only this document could load, say).

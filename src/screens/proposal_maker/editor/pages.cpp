@@ -476,7 +476,14 @@ void ProposalEditor::lay_out_in_turns(std::function<void()> Done) {
 
 void ProposalEditor::stop_laying_out_in_turns() {
   turn_timer_->stop();
-  turns_done_ = {};
+  if (!std::exchange(turns_done_, {})) return;
+  end_layout_in_turns();
+}
+
+void ProposalEditor::end_layout_in_turns() {
+  if (std::exchange(is_page_pass_owed_, false)) page_break_timer_->start(PAGE_BREAK_RECOMPUTE_MS);
+  if (std::exchange(is_placeholder_refresh_owed_, false)) placeholder_timer_->start(PLACEHOLDER_REFRESH_MS);
+  Q_EMIT LayoutInTurnsEnded();
 }
 
 void ProposalEditor::lay_out_next_turn() {
@@ -493,6 +500,8 @@ void ProposalEditor::lay_out_next_turn() {
   turns_reached_ = To;
   if (To >= End) {
     const std::function<void()> Done = std::exchange(turns_done_, {});
+    // What waited is asked for before Done, whose own pass (the hand-over's) then stands for it.
+    end_layout_in_turns();
     Done();
     return;
   }

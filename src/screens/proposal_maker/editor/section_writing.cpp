@@ -226,11 +226,15 @@ void clear_page_break_on_first_block(QTextDocument& Document) {
 }
 
 bool is_fully_marked(const QTextDocument& Document, int Start, int End) {
-  QTextCursor Cursor(const_cast<QTextDocument*>(&Document));
-  // The cursor's format at P is that of the character just before P.
-  for (int Position = Start + 1; Position <= End; ++Position) {
-    Cursor.setPosition(Position);
-    if (!Cursor.charFormat().hasProperty(PLACEHOLDER_FORMAT_PROPERTY)) return false;
+  // Each character from Start up to End is read in the run of one format that holds it: a cursor
+  // set on each would have the editor's layout lay the text out up to it, which on a text laid
+  // out as far as its start is the whole text down to the last placeholder, in one turn.
+  for (QTextBlock Block = Document.findBlock(Start); Block.isValid() && Block.position() < End; Block = Block.next()) {
+    for (auto It = Block.begin(); !It.atEnd(); ++It) {
+      const QTextFragment Fragment = It.fragment();
+      if (!Fragment.isValid() || Fragment.position() + Fragment.length() <= Start || Fragment.position() >= End) continue;
+      if (!Fragment.charFormat().hasProperty(PLACEHOLDER_FORMAT_PROPERTY)) return false;
+    }
   }
   return true;
 }

@@ -136,8 +136,12 @@ ReviewMarkerPainter::ReviewMarkerPainter(QTextEdit* Editor, PlanGetter Getter)
   Editor->installEventFilter(this);
   // The tints' cursors go before the text they stand on is replaced; the change of text repaints
   // them on the new one.
-  if (auto* Proposal = qobject_cast<ProposalEditor*>(Editor))
+  if (auto* Proposal = qobject_cast<ProposalEditor*>(Editor)) {
     qz::connect(Proposal, &ProposalEditor::ContentReplacing, this, [this] { clear(); });
+    qz::connect(Proposal, &ProposalEditor::LayoutInTurnsEnded, this, [this] {
+      if (is_repaint_owed_) schedule_repaint();
+    });
+  }
   qz::connect(Editor, &QObject::destroyed, this, [this] {
     is_dead_ = true;
     if (timer_id_ != 0) killTimer(timer_id_);
@@ -214,6 +218,14 @@ void ReviewMarkerPainter::set_own_selections(QList<QTextEdit::ExtraSelection> Se
 void ReviewMarkerPainter::repaint() {
   if (is_dead_ || editor_.isNull()) return;
   if (!editor_->isVisible()) {
+    is_repaint_owed_ = true;
+    return;
+  }
+  // Placing the tints reads where their blocks stand, which lays the text out up to the last of
+  // them: while the editor lays a new text out a share per turn, that would be all the rest in
+  // this one turn. The tints wait for the last share.
+  if (const auto* Proposal = qobject_cast<const ProposalEditor*>(editor_.data());
+      Proposal != nullptr && Proposal->is_laying_out_in_turns()) {
     is_repaint_owed_ = true;
     return;
   }

@@ -53,7 +53,8 @@ class ChipOverlay : public QWidget {
 };
 
 // Tints the sections of an imported proposal that still ask for attention and puts a chip
-// beside their headings, from the plan and the live document, 120 ms after the last request.
+// beside their headings, from the plan and the live document, 120 ms after the last request, or
+// once the editor has shown itself again or laid a new text out to its end where it had not.
 // Nothing of it enters the document. Of the editor's extra selections it replaces only its own.
 class ReviewMarkerPainter : public QObject {
   Q_OBJECT
