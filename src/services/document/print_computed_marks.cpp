@@ -256,7 +256,7 @@ int keep_table_breaks_where_set(QTextDocument& Document, const std::vector<RootI
   return int(Moves.size());
 }
 
-QByteArray computed_marks(const QTextDocument& Document) {
+QByteArray computed_marks(const QTextDocument& Document, bool WithRowSpaceKeys) {
   QByteArray Marks;
   const auto add = [&Marks](const QVariant& Value) { Marks += Value.toByteArray() + ' '; };
   for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
@@ -280,8 +280,13 @@ QByteArray computed_marks(const QTextDocument& Document) {
     Marks += '|';
     add(Table->firstPosition());
     for (const int Property : {int(QTextFormat::PageBreakPolicy), COMPUTED_HEADER_ROWS_PROPERTY,
-                               int(QTextFormat::TableHeaderRowCount), COMPUTED_ROW_SPACE_KEY_PROPERTY})
+                               int(QTextFormat::TableHeaderRowCount)})
       add(Format.property(Property));
+    if (!WithRowSpaceKeys) {
+      Marks += row_spaces_key(*Table);
+      continue;
+    }
+    add(Format.property(COMPUTED_ROW_SPACE_KEY_PROPERTY));
     if (Format.hasProperty(COMPUTED_ROW_SPACE_KEY_PROPERTY)) Marks += row_spaces_key(*Table);
   }
   return Marks;

@@ -65,8 +65,10 @@ int keep_table_breaks_where_set(QTextDocument& Document, const std::vector<RootI
 
 // Every mark the page rules left in Document, with where it stands: the breaks, the pictures'
 // scales, the tables' header rows and their rows' spaces. Two documents with the same text hold
-// the same marks when these are the same.
-QByteArray computed_marks(const QTextDocument& Document);
+// the same marks when these are the same. Without the row-space keys, the marks tell only what
+// the pages show: the keys say where a table's spaces were worked out, which two roads to the
+// same pages may word differently.
+QByteArray computed_marks(const QTextDocument& Document, bool WithRowSpaceKeys = true);
 
 // Clears what the pass set from a point on: the breaks marked on blocks from BreaksFrom and the
 // scales of pictures from PicturesFrom. Returns how many items changed.

@@ -28,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -432,6 +433,17 @@ std::size_t walks_cut_short() { return detail::WalksCutShort.load(); }
 
 namespace {
 
+// How many breaks the page rules set in Document, before blocks and before tables.
+int computed_breaks(const QTextDocument& Document) {
+  int Breaks = 0;
+  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next())
+    Breaks += Block.blockFormat().hasProperty(COMPUTED_PAGE_BREAK_PROPERTY) ? 1 : 0;
+  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It)
+    if (const QTextFrame* Frame = It.currentFrame(); Frame != nullptr && Frame->frameFormat().hasProperty(COMPUTED_PAGE_BREAK_PROPERTY))
+      ++Breaks;
+  return Breaks;
+}
+
 // WalkSpaced: the stretch of the tables the walk in front gave the spaces of the rule together with
 // a break right before them, if any (see PageRulePass::RowsSpaced).
 // Settled: where the walk in front found everything standing as the earlier pass left it, if it
@@ -449,14 +461,19 @@ int keep_table_rows_whole_with(QTextDocument& Document, const FormatChangeRunner
   // round changed spaces (most passes end after the first): until then the first round is the last.
   int Tables = -1;
   // Where a table's spaces and the breaks decided behind it undo each other, the rounds come back
-  // to a document they left before and go round that cycle up to the last one: the rounds stop
-  // at the document the last round would leave, the cycle's changes counted as if made.
+  // to a document they left before and would go round that cycle for good. Which of the cycle's
+  // documents a count of rounds ends on follows where the rounds entered it, which differs
+  // between a pass over the whole document and the walk after an edit: the rounds stop at the one
+  // of the fewest breaks the page rules set, then of the least marks, whichever road led into the
+  // cycle (read without the row-space keys, which the two roads may word differently).
   struct Left {
     QByteArray Marks;
-    int Changes = 0;
+    int Breaks = 0;
+    QByteArray Shown;
   };
   std::vector<Left> Rounds;
   int LastRound = 0;
+  bool IsInCycle = false;
   for (int Round = 0; Round <= LastRound; ++Round) {
     int Spaced = 0;
     // The rule changes only the spaces of table rows, which the tables laid out alone are given as
@@ -505,22 +522,23 @@ int keep_table_rows_whole_with(QTextDocument& Document, const FormatChangeRunner
                                Decided);
     Changes += Made;
     From = Moved;
-    if (LastRound < Tables) continue;
+    if (LastRound < Tables || IsInCycle) continue;
     Left Now{detail::computed_marks(Document) + QByteArray::number(From) + ' ' +
                  QByteArray::number(Memo != nullptr ? Memo->UnchangedTail : 0),
-             Made};
+             computed_breaks(Document), detail::computed_marks(Document, false)};
     // Where the earlier round stands is taken before the push, which may move the rounds.
     const auto Earlier = std::find_if(Rounds.begin(), Rounds.end(), [&](const Left& Each) { return Each.Marks == Now.Marks; });
     const bool IsNew = Earlier == Rounds.end();
     const int Since = int(Earlier - Rounds.begin());
     Rounds.push_back(std::move(Now));
     if (IsNew) continue;
-    const int Period = Round - Since;
-    const int Ahead = (Tables - Round) % Period;
-    // The rounds from here to the last repeat the cycle's.
-    for (int Skipped = Round + 1 + Ahead; Skipped <= Tables; ++Skipped)
-      Changes += Rounds[std::size_t(Since + 1 + (Skipped - Since - 1) % Period)].Changes;
-    LastRound = Round + Ahead;
+    // The document stands as after the round Since: the rounds go on round the cycle to the
+    // document it stops at, as many as that lies ahead of it.
+    const auto Stop = std::min_element(Rounds.begin() + Since, Rounds.end() - 1, [](const Left& A, const Left& B) {
+      return std::tie(A.Breaks, A.Shown) < std::tie(B.Breaks, B.Shown);
+    });
+    LastRound = Round + int(Stop - (Rounds.begin() + Since));
+    IsInCycle = true;
   }
   return Changes;
 }

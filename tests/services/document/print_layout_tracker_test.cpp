@@ -1782,6 +1782,31 @@ TEST(PageRuleTracker, EverySeedOfThePageRuleFuzzTargetLeavesThePagesOfAWholePass
   }
 }
 
+// A table of tables whose first row is taller than a page: its spaces and the break before it
+// undo each other (spaced for the break, the row sends the table on and the break goes; unspaced
+// without it, the break comes back), so the rows rule comes back to a document it left and goes
+// round that cycle. Where it stops must not follow where it entered the cycle: the walk after an
+// edit enters it elsewhere than a pass over the whole document, and a rows rule run again on a
+// document it left enters it elsewhere again. Each road leaves the same pages.
+TEST(PageRuleTracker, ARowsRuleGoingRoundACycleStopsAtTheSameDocumentWhereverItEntersIt) {
+  const char* const Inputs[] = {
+      "c1fba8069874a66cd78bd82f28adf86c98330418bf430497c004195804514301bb4a",
+  };
+  for (const char* Input : Inputs) {
+    const std::unique_ptr<test::page_rule_input::Built> Made =
+        test::page_rule_input::edited_proposal(Input, test::page_rule_input::OFFICE_FAMILIES);
+    QTextDocument& Document = *Made->Document;
+    const QStringList AfterEdits = layout_state(Document);
+    clear_computed_layout(Document);
+    lay_out_pages(Document);
+    keep_table_rows_whole(Document);
+    const QStringList Whole = layout_state(Document);
+    EXPECT_EQ(AfterEdits, Whole) << Input;
+    keep_table_rows_whole(Document);
+    EXPECT_EQ(layout_state(Document), Whole) << Input << ": the rows rule run again";
+  }
+}
+
 // Long tables, each taller than a page, whose first row or whose header row above the first row
 // of text the rows rule gives a space that leaves no room on a page for a line. The layout then
 // leaves that row's lines where they stand, its last line past the page's foot where it stood
