@@ -3,6 +3,7 @@
 // The table rows a layout splits between two pages although they fit on one, read from the
 // layout's block rectangles cell by cell.
 
+#include "services/document/clone.h"
 #include "services/document/print_layout.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -35,7 +36,8 @@ struct SplitRow {
 // sets lines apart. So the lines' heights follow their paragraphs' line heights and the margins
 // between the paragraphs, as they do on a page.
 inline std::vector<std::vector<double>> unpaged_row_heights(const QTextDocument& Document) {
-  const std::unique_ptr<QTextDocument> Copy(Document.clone());
+  // Copied as the product copies a document: Qt's own clone ends the process on a few texts.
+  const std::unique_ptr<QTextDocument> Copy(document_clone::clone_document(Document));
   Copy->setPageSize(QSizeF(Document.pageSize().width(), 1e7));
   QAbstractTextDocumentLayout* Layout = Copy->documentLayout();
   // The layout lays a long text out lazily, a stretch at a time: the lines of the rows further in
