@@ -684,7 +684,8 @@ std::optional<double> format_gap(const QTextTable& Table, double Scale) {
 // rows' depths and the gaps between them, and the row of a later page's foot gets its space the
 // same way. Where a place cannot be worked out (a row taller than a page, a row spanning rows, no
 // row yet seen at the top of a later page) the plan stops, and the rows from there are left for
-// the layout to place. Returns each row's space from Split - 1 on, up to where the plan stopped.
+// the layout to place. Returns each row's space from Split - 1 on, up to where the plan stopped;
+// none when no space keeps Split whole.
 std::vector<double> plan_spaces(const QTextDocument& Document, const QTextTable& Table, int Split, double PageHeight,
                                 const PageBand& Band, double Scale) {
   const int Rows = Table.rows();
@@ -747,6 +748,19 @@ std::vector<double> plan_spaces(const QTextDocument& Document, const QTextTable&
     return Header + row_height(Table, Row, Scale) <= TextHeight && is_row_of_its_own(Table, Row) &&
            is_row_of_its_own(Table, Row - 1);
   };
+
+  // A row that counts as fitting on a page but that the layout has on two pages where it starts
+  // a page, as a row moved on to the next page starts, is cut on any page: no space keeps it
+  // whole. The space that would send it on is the row in front's, a page's text high and more; a
+  // row that holds one is taller than a page, and the layout then leaves its lines where they
+  // stand, past the page's foot where the row crosses one (it moves no such row on, and the
+  // padding leaves no room to move its lines into). No plan then: the rows behind it are planned
+  // from the next row cut.
+  if (const RowShape& Cut = Shapes[std::size_t(Split)], &InFront = Shapes[std::size_t(Split - 1)];
+      Landing && fits_on_a_page(Split) && InFront.HasLines &&
+      page_index_at(InFront.End, PageHeight) < page_index_at(Cut.First, PageHeight) &&
+      Cut.First - page_index_at(Cut.First, PageHeight) * Page <= *Landing + 0.5)
+    return {};
 
   // The row the layout has on two pages: padded from where it stands now. The row in front keeps
   // its own lines above the foot with the space under them (the line under a table that ends a
@@ -909,28 +923,37 @@ void step(const RowRule& Rule, TableSpacing& Spacing, std::vector<std::function<
   // All the spaces a plan can work out go in at once, so the layout runs once for them; the
   // layout then shows whether each row stands whole, and a row a plan could not place starts the
   // next plan. Each plan keeps one more row whole at least.
-  if (!Spacing.Split || Spacing.Rounds >= Table.rows()) {
-    Spacing.Next = TableSpacing::Step::Done;
-    return;
+  // A row no space keeps whole is left to the layout, and the next row it has on two pages is
+  // planned in its place: each try starts from a later row.
+  int Row = 0;
+  bool StartsTallRow = false;
+  std::vector<double> Spaces;
+  for (;;) {
+    if (!Spacing.Split || Spacing.Rounds >= Table.rows()) {
+      Spacing.Next = TableSpacing::Step::Done;
+      return;
+    }
+    Row = *Spacing.Split;
+    Spacing.PlannedPage = table_page(Rule.Document, Table, Rule.PageHeight);
+    // A row in front taller than a page, a cell of which that fits on a page the layout does not have
+    // whole on the row's first page, with a row in front of it that does not head the table: that
+    // row gets the space that starts the tall row on a page, once, and the row the foot cuts is
+    // planned from where the layout then has it. Its row in front then holds its space in that
+    // cell, whole on the page it starts.
+    const double Header = header_height(Table, Rule.Scale);
+    StartsTallRow = Row - 1 > heading_rows(Table) && Spacing.StartedOnAPage != Row - 1 &&
+                    is_row_of_its_own(Table, Row - 2) && is_row_of_its_own(Table, Row - 1) &&
+                    Header + row_height(Table, Row - 2, Rule.Scale) <= Rule.TextHeight &&
+                    leaves_a_cell_that_fits_off_its_page(Rule.Document, Table, Row - 1, Rule.PageHeight,
+                                                         Rule.TextHeight, Header, Rule.Scale);
+    if (StartsTallRow) {
+      --Row;
+      Spacing.StartedOnAPage = Row;
+    }
+    Spaces = plan_spaces(Rule.Document, Table, Row, Rule.PageHeight, Rule.Band, Rule.Scale);
+    if (!Spaces.empty()) break;
+    Spacing.Split = split_from(*Spacing.Split + 1);
   }
-  int Row = *Spacing.Split;
-  Spacing.PlannedPage = table_page(Rule.Document, Table, Rule.PageHeight);
-  // A row in front taller than a page, a cell of which that fits on a page the layout does not have
-  // whole on the row's first page, with a row in front of it that does not head the table: that
-  // row gets the space that starts the tall row on a page, once, and the row the foot cuts is
-  // planned from where the layout then has it. Its row in front then holds its space in that
-  // cell, whole on the page it starts.
-  const double Header = header_height(Table, Rule.Scale);
-  const bool StartsTallRow = Row - 1 > heading_rows(Table) && Spacing.StartedOnAPage != Row - 1 &&
-                             is_row_of_its_own(Table, Row - 2) && is_row_of_its_own(Table, Row - 1) &&
-                             Header + row_height(Table, Row - 2, Rule.Scale) <= Rule.TextHeight &&
-                             leaves_a_cell_that_fits_off_its_page(Rule.Document, Table, Row - 1, Rule.PageHeight,
-                                                                  Rule.TextHeight, Header, Rule.Scale);
-  if (StartsTallRow) {
-    --Row;
-    Spacing.StartedOnAPage = Row;
-  }
-  std::vector<double> Spaces = plan_spaces(Rule.Document, Table, Row, Rule.PageHeight, Rule.Band, Rule.Scale);
   if (StartsTallRow) {
     Spaces.resize(1);
     // A tall row the layout sent on whole stands on the page after the row in front: that row is

@@ -1,4 +1,5 @@
 #include "services/document/print_layout.h"
+#include "services/document/print_layout_tracker.h"
 
 #include "services/visuals/document_visuals.h"
 
@@ -7,6 +8,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFont>
 #include <QImage>
+#include <QRectF>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -507,5 +509,73 @@ TEST(KeepWithNext, AHeadingUnderTheLastLinesOfAParagraphFromTheLastPageGoesWithI
   }
 }
 
+
+// A heading behind the empty line under a table that starts on one page and ends on the next does
+// not open that page: ending it, with its text on the page after, it goes there with that text,
+// in a pass over the whole text and in the editor's pass after the edit that pushed it there.
+TEST(KeepWithNext, AHeadingBehindTheEmptyLineUnderATableFromTheLastPageGoesWithItsText) {
+  for (const bool IsAfterAnEdit : {false, true}) {
+    const std::string Label = IsAfterAnEdit ? "after an edit" : "in a whole pass";
+    QTextDocument Document;
+    Document.setDocumentMargin(0);
+    Document.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 12));
+    QTextCursor Cursor(&Document);
+    QTextCharFormat Small;
+    Small.setFontPointSize(3);
+    // The small lines added here push everything behind them down.
+    const QTextBlock Fillers = Cursor.block();
+    Cursor.insertText(QStringLiteral("Filler"), Small);
+    Cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    QTextTableFormat Grid;
+    Grid.setBorder(1);
+    QTextTable* Table = Cursor.insertTable(16, 2, Grid);
+    for (int Row = 0; Row < Table->rows(); ++Row) {
+      Table->cellAt(Row, 0).firstCursorPosition().insertText(QStringLiteral("Task %1").arg(Row));
+      Table->cellAt(Row, 1).firstCursorPosition().insertText(QStringLiteral("Month %1").arg(Row));
+    }
+    // The empty line the table ends on, then the heading and its text.
+    Cursor = Table->lastCursorPosition();
+    Cursor.movePosition(QTextCursor::NextBlock);
+    QTextBlockFormat Level;
+    Level.setHeadingLevel(2);
+    Cursor.insertBlock(Level);
+    Cursor.insertText(QStringLiteral("Budget"));
+    Cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    Cursor.insertText(QStringLiteral("The text of the section, which belongs with its heading."));
+    const QTextBlock Text = Cursor.block();
+    Document.setPageSize(QSizeF(400, PAGE_HEIGHT));
+    QAbstractTextDocumentLayout* Layout = Document.documentLayout();
+    const auto page_at = [](double Y) { return int(std::floor(Y / PAGE_HEIGHT)); };
+    PageRuleTracker Rules;
+    if (IsAfterAnEdit) Rules.lay_out_pages(Document);
+    // Pushed down until the table starts on the first page and ends on the second, where the
+    // heading behind its empty line is the last thing and its text starts the third.
+    const auto is_placed = [&] {
+      const QTextBlock Title = Document.findBlock(Text.position()).previous();
+      const QTextBlock Empty = Title.previous();
+      const QRectF Box = Layout->frameBoundingRect(Table);
+      return page_at(Box.top()) == 0 && page_of(Document, Table->lastPosition()) == 1 && Empty.text().isEmpty() &&
+             page_of(Document, Title.position()) == 1 && page_of(Document, Text.position()) == 2;
+    };
+    int Added = 0;
+    while (Added++ < 400 && !is_placed()) {
+      QTextCursor More(Fillers);
+      More.movePosition(QTextCursor::EndOfBlock);
+      More.insertBlock(QTextBlockFormat(), Small);
+      More.insertText(QStringLiteral("Filler"), Small);
+    }
+    ASSERT_LT(Added, 400) << Label;
+    ASSERT_EQ(Document.findBlock(Text.position()).previous().text(), QStringLiteral("Budget")) << Label;
+
+    if (IsAfterAnEdit) {
+      Rules.lay_out_pages(Document);
+    } else {
+      lay_out_pages(Document);
+    }
+    const int Now = Document.findBlock(Text.position()).previous().position();
+    EXPECT_EQ(page_of(Document, Now), 2) << Label;
+    EXPECT_EQ(page_of(Document, Text.position()), 2) << Label;
+  }
+}
 }  // namespace
 }  // namespace qz::print_layout

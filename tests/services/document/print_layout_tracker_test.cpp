@@ -1814,10 +1814,13 @@ TEST(PageRuleTracker, ARowsRuleGoingRoundACycleStopsAtTheSameDocumentWhereverItE
 // whole. Where a break before the table would not keep the header row with the first row of
 // text, the rows rule spacing the table behind it, the spaces it would give there send the table
 // on from where it stands: a whole pass sets the break, spaces the table behind it and takes the
-// break away again, and the table stands where those spaces send it. After an edit and in a whole
-// pass alike, no line of a row that fits on a page runs past its page's foot, and the pages are
-// the same. A bold first row that heads the rows under it starts to print with the row under it
-// on one page: not at the foot of the page in front, nor alone on a page.
+// break away again, and the table stands where those spaces send it. A row counted as fitting on
+// a page that the layout cuts even at a page's top gets no space: the row in front, whose own
+// space sends it on, would then hold a page's text and more, and the layout would leave its lines
+// past the foot where they stood. After an edit and in a whole pass alike, no line of a row that
+// fits on a page runs past its page's foot, and the pages are the same. A bold first row that
+// heads the rows under it starts to print with the row under it on one page: not at the foot of
+// the page in front, nor alone on a page.
 TEST(PageRuleTracker, ALongTableWhoseFirstRowsSpaceLeavesNoRoomForALineStandsAsInAWholePass) {
   struct Case {
     const char* Name;
@@ -1829,6 +1832,8 @@ TEST(PageRuleTracker, ALongTableWhoseFirstRowsSpaceLeavesNoRoomForALineStandsAsI
       {"a long table behind another whose header row its spaces alone leave at a page's foot", "8f80ec3cd82dc8e73b"},
       {"a long table under a list whose header row its spaces alone leave at a page's foot",
        "8f8059591302089d854d090018bd"},
+      {"a long table whose row the layout cuts at a page's top, behind a row the space in front sends on",
+       "fe838921330ea114f660588d3bf21637782d0ad4e5cc17ad58af1804f234bf4e71980079279a10947ae9a691e856aeff604aaae165e25b7ed2aff6a43137b4d82ad1043fe61ba8650004443d"},
   };
   // Each line of a table row that fits on a page whose foot passes its page's foot, by table,
   // row and page.

@@ -976,6 +976,68 @@ TEST_F(TableRowsKeptWhole, ATableTheLayoutSendsOnIsNotBroughtBackPastAPagesFootB
   EXPECT_GT(SentOn, 0) << "the layout sends the table on to the next page";
 }
 
+// A work plan on pages whose text is 198.38 px high, its rows one to thirteen lines of 19 px in
+// cells padded 2 px, with a border and spacing: a row of ten lines counts as fitting on a page (198
+// px with its paddings, borders and spacing), but where it starts a page, under the border and
+// spacing the table keeps at a page's top, the layout still moves its last line on. No space keeps
+// that row whole; given one, the row in front of it (seven lines, moved on to the top of that page)
+// would hold a page's text and more, and the layout, which moves no row taller than a page on,
+// would leave it at the foot of the page in front, its lines past that page's foot. Behind a
+// paragraph that stands lower each time, in a whole pass and after an edit in front of the table:
+// no line stands past a page's foot.
+TEST_F(TableRowsKeptWhole, ARowCutEvenWhereItStartsAPageLeavesTheRowInFrontOnItsPage) {
+  QString Rows;
+  const auto lines = [](const QString& Word, int Count) {
+    QString Lines;
+    for (int Line = 0; Line < Count; ++Line) Lines += QStringLiteral("<p>%1 %2</p>").arg(Word).arg(Line);
+    return Lines;
+  };
+  // A row taller than a page (its last cell of 45 lines) in the middle.
+  const std::pair<int, int> Shape[] = {{7, 1}, {10, 1}, {13, 1}, {1, 45}, {1, 1}, {4, 1}, {7, 1}, {10, 1}};
+  for (const auto& [Means, Costs] : Shape)
+    Rows += QStringLiteral("<tr><td>Task</td><td>%1</td><td>%2</td></tr>").arg(lines(QStringLiteral("Means"), Means),
+                                                                               lines(QStringLiteral("Cost"), Costs));
+  const QString Html = QStringLiteral("<p>The plan follows.</p><table border='1' cellspacing='2' cellpadding='2'>") + Rows +
+                       QStringLiteral("</table><p>After the plan.</p>");
+  const auto plan_behind = [&Html](double InFront) {
+    std::unique_ptr<QTextDocument> Document = test::dejavu_document(Html);
+    Document->setDocumentMargin(0);
+    QTextFrameFormat Root = Document->rootFrame()->frameFormat();
+    Root.setTopMargin(170);
+    Root.setBottomMargin(205);
+    Document->rootFrame()->setFrameFormat(Root);
+    Document->setPageSize(QSizeF(300, 573.38));
+    QTextCursor All(Document.get());
+    All.select(QTextCursor::Document);
+    QTextBlockFormat Tight;
+    Tight.setTopMargin(0);
+    Tight.setBottomMargin(0);
+    All.mergeBlockFormat(Tight);
+    QTextBlockFormat Line;
+    Line.setLineHeight(InFront, QTextBlockFormat::FixedHeight);
+    QTextCursor(Document->begin()).mergeBlockFormat(Line);
+    return Document;
+  };
+  for (const double InFront : {20.0, 75.0, 130.0}) {
+    const std::string Name = "behind a paragraph " + std::to_string(int(InFront)) + " px high";
+    std::unique_ptr<QTextDocument> Document = plan_behind(InFront);
+    lay_out_pages(*Document);
+    keep_table_rows_whole(*Document);
+    EXPECT_EQ(lines_past_foot(*Document), 0) << Name;
+
+    // The paragraph in front grows by 10 px, and the editor's rules run again from there.
+    std::unique_ptr<QTextDocument> Edited = plan_behind(InFront - 10);
+    PageRuleTracker Rules;
+    Rules.lay_out_pages(*Edited);
+    QTextBlockFormat Line;
+    Line.setLineHeight(InFront, QTextBlockFormat::FixedHeight);
+    QTextCursor(Edited->begin()).mergeBlockFormat(Line);
+    Rules.lay_out_pages(*Edited);
+    EXPECT_EQ(lines_past_foot(*Edited), 0) << Name << " after an edit";
+    expect_the_pages_of_a_whole_pass(*Edited, Name);
+  }
+}
+
 // The rows of a work plan with a row taller than a page at its head, under a header row the layout
 // repeats on every page, under a bold first row that it cannot repeat there (no row of the table
 // may stand under it taller than a page), or as the first row itself; its short cells hold a line
