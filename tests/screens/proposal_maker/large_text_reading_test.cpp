@@ -150,6 +150,42 @@ double height_laid_out_whole(ProposalEditor& Editor, const QString& Html) {
   return Editor.document()->documentLayout()->documentSize().height();
 }
 
+// Counted at the start of the turn after the one whose change put a large text in: the blocks
+// with lines, all the blocks, and whether the editor still took no typing.
+struct PutInCount {
+  int LaidOut = 0;
+  int Blocks = 0;
+  bool IsLocked = false;
+};
+
+// Watches Editor's text for the change that puts a large text in (10,000 characters or more) and
+// counts into Counted on the turn after it, while the returned object lives.
+std::unique_ptr<QObject> count_after_put_in(ProposalEditor& Editor, std::optional<PutInCount>& Counted) {
+  auto Watch = std::make_unique<QObject>();
+  QObject* const Watching = Watch.get();
+  auto IsAsked = std::make_shared<bool>(false);
+  qz::connect(Editor.document(), &QTextDocument::contentsChange, Watching,
+              [&Editor, &Counted, Watching, IsAsked](int, int, int Added) {
+                if (*IsAsked || Added < 10000) return;
+                *IsAsked = true;
+                QMetaObject::invokeMethod(
+                    Watching,
+                    [&Editor, &Counted] {
+                      guarded(QStringLiteral("the blocks laid out counted"), [&] {
+                        PutInCount Count;
+                        for (QTextBlock Block = Editor.document()->begin(); Block.isValid(); Block = Block.next()) {
+                          ++Count.Blocks;
+                          if (Block.layout() != nullptr && Block.layout()->lineCount() > 0) ++Count.LaidOut;
+                        }
+                        Count.IsLocked = Editor.is_write_locked();
+                        Counted = Count;
+                      });
+                    },
+                    Qt::QueuedConnection);
+              });
+  return Watch;
+}
+
 class LargeTextReadingTest : public test::TempDirTest {
  protected:
   void SetUp() override {
@@ -380,34 +416,8 @@ TEST_F(LargeTextReadingTest, TheTurnThatPutsALargeTextInLaysOutOnlyItsStart) {
     SCOPED_TRACE(name_of(Mix));
     const QString Html = tidy_mix_html(Mix.Seed, Mix.PreservesSource, Mix.HasPictures);
     const std::int64_t Id = store(QStringLiteral("Mix %1").arg(Mix.Seed), Html, Mix.PreservesSource);
-    // Counted at the start of the turn after the one whose change put the text in: the blocks
-    // with lines, all the blocks, and whether the editor still took no typing.
-    struct Count {
-      int LaidOut = 0;
-      int Blocks = 0;
-      bool IsLocked = false;
-    };
-    std::optional<Count> AfterPutIn;
-    bool IsAsked = false;
-    QObject Watch;
-    qz::connect(editor().document(), &QTextDocument::contentsChange, &Watch, [&](int, int, int Added) {
-      if (IsAsked || Added < 10000) return;
-      IsAsked = true;
-      QMetaObject::invokeMethod(
-          &Watch,
-          [&] {
-            guarded(QStringLiteral("the blocks laid out counted"), [&] {
-              Count Counted;
-              for (QTextBlock Block = editor().document()->begin(); Block.isValid(); Block = Block.next()) {
-                ++Counted.Blocks;
-                if (Block.layout() != nullptr && Block.layout()->lineCount() > 0) ++Counted.LaidOut;
-              }
-              Counted.IsLocked = editor().is_write_locked();
-              AfterPutIn = Counted;
-            });
-          },
-          Qt::QueuedConnection);
-    });
+    std::optional<PutInCount> AfterPutIn;
+    const std::unique_ptr<QObject> Watch = count_after_put_in(editor(), AfterPutIn);
     ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
     ASSERT_TRUE(test::wait_until([&] { return AfterPutIn.has_value(); }, test::GENEROUS_WAIT_MS));
     EXPECT_GT(AfterPutIn->Blocks, 500);
@@ -446,37 +456,18 @@ TEST_F(LargeTextReadingTest, ATextTheOpeningChangesAsItGoesInHasOnlyItsStartLaid
     SCOPED_TRACE(C.Name);
     ASSERT_GE(C.Html.size(), 100000);
     const std::int64_t Id = store(QString::fromLatin1(C.Name), C.Html);
-    // Counted at the start of the turn after the one whose change put the text in.
-    std::optional<std::pair<int, int>> LaidOutOfBlocks;
-    bool IsAsked = false;
-    QObject Watch;
-    qz::connect(editor().document(), &QTextDocument::contentsChange, &Watch, [&](int, int, int Added) {
-      if (IsAsked || Added < 10000) return;
-      IsAsked = true;
-      QMetaObject::invokeMethod(
-          &Watch,
-          [&] {
-            guarded(QStringLiteral("the blocks laid out counted"), [&] {
-              std::pair<int, int> Counted{0, 0};
-              for (QTextBlock Block = editor().document()->begin(); Block.isValid(); Block = Block.next()) {
-                ++Counted.second;
-                if (Block.layout() != nullptr && Block.layout()->lineCount() > 0) ++Counted.first;
-              }
-              LaidOutOfBlocks = Counted;
-            });
-          },
-          Qt::QueuedConnection);
-    });
+    std::optional<PutInCount> AfterPutIn;
+    const std::unique_ptr<QObject> Watch = count_after_put_in(editor(), AfterPutIn);
     ASSERT_TRUE(Screen->open_saved_proposal(int(Id)));
-    ASSERT_TRUE(test::wait_until([&] { return LaidOutOfBlocks.has_value(); }, test::GENEROUS_WAIT_MS));
+    ASSERT_TRUE(test::wait_until([&] { return AfterPutIn.has_value(); }, test::GENEROUS_WAIT_MS));
     ASSERT_TRUE(settle());
     EXPECT_NE(editor().toHtml(), [&] {
       QTextDocument Stored;
       Stored.setHtml(C.Html);
       return Stored.toHtml();
     }()) << "the opening changed nothing";
-    EXPECT_LT(LaidOutOfBlocks->first * 4, LaidOutOfBlocks->second)
-        << LaidOutOfBlocks->first << " of " << LaidOutOfBlocks->second << " blocks laid out in the turn that put the text in";
+    EXPECT_LT(AfterPutIn->LaidOut * 4, AfterPutIn->Blocks)
+        << AfterPutIn->LaidOut << " of " << AfterPutIn->Blocks << " blocks laid out in the turn that put the text in";
     const std::vector<int> Spread = pages_of_blocks(editor());
     const int PageCount = editor().page_count();
     lay_out_whole(editor(), editor().toHtml());

@@ -442,6 +442,19 @@ TEST(KeepTablesTogether, OnlyABoldFirstRowOverPlainRowsIsAHeaderRow) {
   }
 }
 
+// Small lines added behind Fillers one at a time, which push everything behind them down, until
+// is_placed: how many it took, 400 at most.
+int push_down_until(const QTextBlock& Fillers, const QTextCharFormat& Small, const std::function<bool()>& is_placed) {
+  int Added = 0;
+  while (Added++ < 400 && !is_placed()) {
+    QTextCursor More(Fillers);
+    More.movePosition(QTextCursor::EndOfBlock);
+    More.insertBlock(QTextBlockFormat(), Small);
+    More.insertText(QStringLiteral("Filler"), Small);
+  }
+  return Added;
+}
+
 // A heading under the last lines of a paragraph that started on an earlier page does not open
 // its page: ending it, with its text on the next, it goes there with that text, as a heading
 // under any other line does. So it does behind a writer's break, where the stretches between
@@ -492,14 +505,7 @@ TEST(KeepWithNext, AHeadingUnderTheLastLinesOfAParagraphFromTheLastPageGoesWithI
       return box_page(Paragraph) == Front && last_line_page(Paragraph) == Front + 1 && box_page(Title) == Front + 1 &&
              page_of(Document, Title.position()) == Front + 1 && page_of(Document, Text.position()) == Front + 2;
     };
-    int Added = 0;
-    while (Added++ < 400 && !is_placed()) {
-      QTextCursor More(Fillers);
-      More.movePosition(QTextCursor::EndOfBlock);
-      More.insertBlock(QTextBlockFormat(), Small);
-      More.insertText(QStringLiteral("Filler"), Small);
-    }
-    ASSERT_LT(Added, 400) << Label;
+    ASSERT_LT(push_down_until(Fillers, Small, is_placed), 400) << Label;
     ASSERT_EQ(Document.findBlock(Text.position()).previous().text(), QStringLiteral("Budget")) << Label;
 
     EXPECT_EQ(lay_out_pages(Document), 1) << Label;
@@ -557,14 +563,7 @@ TEST(KeepWithNext, AHeadingBehindTheEmptyLineUnderATableFromTheLastPageGoesWithI
       return page_at(Box.top()) == 0 && page_of(Document, Table->lastPosition()) == 1 && Empty.text().isEmpty() &&
              page_of(Document, Title.position()) == 1 && page_of(Document, Text.position()) == 2;
     };
-    int Added = 0;
-    while (Added++ < 400 && !is_placed()) {
-      QTextCursor More(Fillers);
-      More.movePosition(QTextCursor::EndOfBlock);
-      More.insertBlock(QTextBlockFormat(), Small);
-      More.insertText(QStringLiteral("Filler"), Small);
-    }
-    ASSERT_LT(Added, 400) << Label;
+    ASSERT_LT(push_down_until(Fillers, Small, is_placed), 400) << Label;
     ASSERT_EQ(Document.findBlock(Text.position()).previous().text(), QStringLiteral("Budget")) << Label;
 
     if (IsAfterAnEdit) {
