@@ -548,7 +548,19 @@ ProposalVersion ProposalRepository::create_version(const Proposal& Record, const
         insert_version(Conn, *Record.Id, Record.ContentHtml, Label, Trigger, CreatedBy, Now, IsManual, IsPinned);
     T.commit();
   }
-  prune_auto_versions(*Record.Id);
+  // The version is kept once its row is committed: trimming the oldest automatic ones is tidying
+  // that the next version does again. Failing it here would tell the caller the version was not
+  // kept, and a caller that keeps it again would store it twice.
+  try {
+    prune_auto_versions(*Record.Id);
+  } catch (const std::exception& Error) {
+    log_exception(QStringLiteral("trimming old versions"),
+                  QStringLiteral("Version %1 of proposal %2 was kept, but the oldest automatic versions could not "
+                                 "be removed now (%3); the next version removes them.\n")
+                      .arg(V.VersionNumber)
+                      .arg(*Record.Id)
+                      .arg(QString::fromUtf8(Error.what())));
+  }
 
   V.ProposalId = *Record.Id;
   V.Label = Label;

@@ -124,6 +124,29 @@ TEST_F(VersionHistoryTest, KeepsTheTwentyNewestAutomaticUnpinnedSnapshots) {
   EXPECT_EQ(numbers(), range_down(24, 4));
 }
 
+// A version is kept once its row is stored, even where the oldest automatic versions cannot be
+// removed after it (the database refuses the delete): the caller is told it was kept, so a save
+// that keeps versions again when told otherwise does not store it twice. The next version that
+// can remove them does.
+TEST_F(VersionHistoryTest, AVersionWhoseTrimmingFailsIsKeptOnceAndTrimmedByTheNext) {
+  for (int I = 0; I < 20; ++I) snapshot(QStringLiteral("auto"));  // 1 to 20
+  {
+    db::Connection Conn(Db);
+    Conn.exec(QStringLiteral("CREATE TRIGGER refuse_delete BEFORE DELETE ON proposal_versions "
+                             "BEGIN SELECT RAISE(ABORT, 'deletes refused'); END"));
+  }
+  ProposalVersion Kept;
+  EXPECT_NO_THROW(Kept = snapshot(QStringLiteral("kept")));  // 21: the trimming of 1 fails
+  EXPECT_EQ(Kept.VersionNumber, 21);
+  EXPECT_EQ(numbers(), range_down(21, 1));
+  {
+    db::Connection Conn(Db);
+    Conn.exec(QStringLiteral("DROP TRIGGER refuse_delete"));
+  }
+  snapshot(QStringLiteral("auto"));  // 22: 1 and 2 go
+  EXPECT_EQ(numbers(), range_down(22, 3));
+}
+
 TEST_F(VersionHistoryTest, OnlyManualSnapshotsCanBeDeletedAndLabelsReadBackAsStored) {
   const ProposalVersion Auto = snapshot(QStringLiteral("a"));
   const ProposalVersion PinnedAuto = snapshot(QStringLiteral("b"), false, true);
