@@ -294,7 +294,10 @@ int PageRulePass::lay_out_after_edit() {
   const auto deciding_cells = [&](const QTextTable& Table) {
     double Rows = 0;
     for (int Row = 0; Row < Table.rows() && Rows < TextHeight; ++Row) Rows += row_text_height(Table, Row);
-    const int Kept = Rows < TextHeight ? Table.rows() - 1 : Table.rows() > 1 && Table.format().headerRowCount() > 0 ? 1 : 0;
+    // A bold first row the layout does not repeat heads the rows as a header row does: the row
+    // under it is the first row of text, and a space the rows rule gives it decides the break too.
+    const bool IsHeaded = Table.rows() > 1 && (Table.format().headerRowCount() > 0 || has_header_row(Table));
+    const int Kept = Rows < TextHeight ? Table.rows() - 1 : IsHeaded ? 1 : 0;
     std::vector<QMap<int, QVariant>> Cells{{{-1, Table.format().headerRowCount()}}};
     for (int Row = 0; Row <= Kept; ++Row)
       for (int Column = 0; Column < Table.columns(); ++Column)
@@ -776,9 +779,24 @@ int PageRulePass::lay_out_after_edit() {
           take_earlier_marks_up_to(printed(Index));
         }
       }
-      if (const std::optional<int> Moved = StraysEnd > NextEarlier || is_touched(printed(Index))
-                                               ? std::nullopt
-                                               : pages_moved(Printed[Index])) {
+      // A table that opens its page may stand where it stood on it and still be laid out
+      // otherwise: one the layout moved on itself, its first row finding no room at the foot, has
+      // another box than one a break moved there, and the breaks behind it follow that box. The
+      // walk neither settles nor leaps by whole pages at one, unless a break moved it there in the
+      // earlier pass as now.
+      const auto may_be_laid_out_otherwise = [&](std::size_t At) {
+        const RootItem& Table = printed(At);
+        if (!is_table(Table) || (Printed[At] > 0 && last_line_page(Items[Printed[At] - 1]) >= page_of(Table)))
+          return false;
+        const bool WasBroken = breaks_before_table(*Table.Frame, true) ||
+                               std::any_of(Earlier.begin(), Earlier.end(),
+                                           [&](const EarlierMark& Mark) { return broken_item(Mark) == At; });
+        return !WasBroken || !breaks_before_table(*Table.Frame, false);
+      };
+      if (const std::optional<int> Moved =
+              StraysEnd > NextEarlier || is_touched(printed(Index)) || may_be_laid_out_otherwise(Index)
+                  ? std::nullopt
+                  : pages_moved(Printed[Index])) {
         if (*Moved == 0) {
           SettledFrom = Printed[Index];
           break;

@@ -1807,6 +1807,38 @@ TEST(PageRuleTracker, ARowsRuleGoingRoundACycleStopsAtTheSameDocumentWhereverItE
   }
 }
 
+// Where the walk after an edit stops deciding, or takes a decision of an earlier round as it
+// stands, what it leaves must be what a whole pass decides there. A table that opens its page,
+// standing where it stood on it, is no place to stop unless a break moved it there before as now:
+// the layout that moves a table on itself, its first row finding no room at the foot, gives it
+// another box than a break that moves it there, and the break before the table behind follows
+// that box. A break before a table of tables decided in an earlier round holds only while the
+// rows it keeps with what stands in front hold the spaces they held: under a bold first row the
+// layout does not repeat, that is the row of text under it too.
+TEST(PageRuleTracker, AWalkAfterAnEditStopsAndKeepsDecisionsOnlyWhereAWholePassDecidesAlike) {
+  struct Case {
+    const char* Name;
+    const char* Input;
+  };
+  const Case Cases[] = {
+      {"a table the layout moves on itself behind a picture made taller, a long table behind it",
+       "b59ec80773a6e2f802beae5b32908a1048907842000608a9"},
+      {"a table of tables under a bold first row whose first row of text the rows rule spaces behind the break",
+       "57978706a8e0010a556628e7b05d05f668f70004524e"},
+      {"the same table of tables on a sheet of another height", "578c8706a8e0010a556628e7b05d05f668f70004524e"},
+  };
+  for (const Case& Each : Cases) {
+    const std::unique_ptr<test::page_rule_input::Built> Made =
+        test::page_rule_input::edited_proposal(Each.Input, test::page_rule_input::OFFICE_FAMILIES);
+    QTextDocument& Document = *Made->Document;
+    const QStringList AfterEdits = layout_state(Document);
+    clear_computed_layout(Document);
+    lay_out_pages(Document);
+    keep_table_rows_whole(Document);
+    EXPECT_EQ(AfterEdits, layout_state(Document)) << Each.Name;
+  }
+}
+
 // Long tables, each taller than a page, whose first row or whose header row above the first row
 // of text the rows rule gives a space that leaves no room on a page for a line. The layout then
 // leaves that row's lines where they stand, its last line past the page's foot where it stood
