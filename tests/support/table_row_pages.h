@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qz::test {
@@ -30,12 +31,25 @@ struct SplitRow {
   QString Text;  // of the row's first cell
 };
 
+// Whether Block, a block of a cell's own flow, is the empty line the layout keeps right under a
+// table in that cell (IsAfterTable: the item in front of it is that table).
+inline bool is_line_under_table(const QTextBlock& Block, bool IsAfterTable) {
+  return IsAfterTable && Block.isValid() && Block.length() <= 1;
+}
+
 // The height of each row of each of the root frame's tables (in the order they stand) as the
 // layout stacks the row's tallest cell: from the top of its first line to the foot of its last,
 // read off a copy of Document laid out on one page tall enough for all of it, where no page's foot
 // sets lines apart. So the lines' heights follow their paragraphs' line heights and the margins
 // between the paragraphs, as they do on a page.
-inline std::vector<std::vector<double>> unpaged_row_heights(const QTextDocument& Document) {
+// WithLineUnder, when given, gets the same heights with the empty line the layout keeps under a
+// table in a cell counted as the layout pages it: it reports that line as ending where the table's
+// rows end, but keeps it on a page only where the line's own height fits once more under that
+// end, with the cell's bottom padding and the borders and spacing under it, and moves it on to the
+// next page alone otherwise. A row whose cell ends with a table needs that much more of a page to
+// stand on it with that line.
+inline std::vector<std::vector<double>> unpaged_row_heights(const QTextDocument& Document,
+                                                            std::vector<std::vector<double>>* WithLineUnder = nullptr) {
   // Copied as the product copies a document: Qt's own clone ends the process on a few texts.
   const std::unique_ptr<QTextDocument> Copy(document_clone::clone_document(Document));
   Copy->setPageSize(QSizeF(Document.pageSize().width(), 1e7));
@@ -44,63 +58,93 @@ inline std::vector<std::vector<double>> unpaged_row_heights(const QTextDocument&
   // are there only once it has laid out all of it.
   Copy->pageCount();
   std::vector<std::vector<double>> Heights;
+  if (WithLineUnder != nullptr) WithLineUnder->clear();
   for (QTextFrame::iterator Root = Copy->rootFrame()->begin(); !Root.atEnd(); ++Root) {
     const auto* Table = qobject_cast<const QTextTable*>(Root.currentFrame());
     if (Table == nullptr) continue;
     std::vector<double>& Rows = Heights.emplace_back(std::size_t(Table->rows()), 0.0);
+    std::vector<double> RowsWithLineUnder(std::size_t(Table->rows()), 0.0);
     for (int Row = 0; Row < Table->rows(); ++Row) {
       for (int Column = 0; Column < Table->columns(); ++Column) {
         const QTextTableCell Cell = Table->cellAt(Row, Column);
+        std::vector<int> UnderTables;
+        bool IsAfterTable = false;
+        for (QTextFrame::iterator It = Cell.begin(); !It.atEnd(); ++It)
+          if (is_line_under_table(It.currentBlock(), std::exchange(IsAfterTable, It.currentFrame() != nullptr)))
+            UnderTables.push_back(It.currentBlock().position());
         double Top = 1e9;
         double Foot = -1e9;
+        double FootWithLineUnder = -1e9;
         for (QTextBlock Block = Copy->findBlock(Cell.firstPosition());
              Block.isValid() && Block.position() <= Cell.lastPosition(); Block = Block.next()) {
           const QTextLayout* Lines = Block.layout();
           if (Lines == nullptr || Lines->lineCount() == 0) continue;
           const double BlockTop = Layout->blockBoundingRect(Block).top();
           const QTextLine Last = Lines->lineAt(Lines->lineCount() - 1);
+          const bool IsUnder = std::find(UnderTables.begin(), UnderTables.end(), Block.position()) != UnderTables.end();
           Top = std::min(Top, BlockTop + Lines->lineAt(0).y());
           Foot = std::max(Foot, BlockTop + Last.y() + Last.height());
+          FootWithLineUnder = std::max(FootWithLineUnder, BlockTop + Last.y() + Last.height() * (IsUnder ? 2 : 1));
         }
-        if (Foot > Top) Rows[std::size_t(Row)] = std::max(Rows[std::size_t(Row)], Foot - Top);
+        if (Foot <= Top) continue;
+        Rows[std::size_t(Row)] = std::max(Rows[std::size_t(Row)], Foot - Top);
+        RowsWithLineUnder[std::size_t(Row)] = std::max(RowsWithLineUnder[std::size_t(Row)], FootWithLineUnder - Top);
       }
     }
+    if (WithLineUnder != nullptr) WithLineUnder->push_back(std::move(RowsWithLineUnder));
   }
   return Heights;
 }
 
 // Every row of the root frame's tables whose lines stand on two pages of PageHeight while the
 // row, under the header rows its table repeats, is shorter than TextHeight by a margin that no
-// padding or border makes up.
+// padding or border makes up. The empty line the layout keeps under a table in a cell prints
+// nothing: a row whose printed lines stand on one page is cut by that line alone only where the
+// row fits on a page with it, as the layout pages it (see unpaged_row_heights); where it does not,
+// no page keeps that line with the row.
 inline std::vector<SplitRow> split_rows(const QTextDocument& Document, double PageHeight, double TextHeight) {
   std::vector<SplitRow> Split;
-  const std::vector<std::vector<double>> Heights = unpaged_row_heights(Document);
+  std::vector<std::vector<double>> WithLineUnder;
+  const std::vector<std::vector<double>> Heights = unpaged_row_heights(Document, &WithLineUnder);
   int TableIndex = 0;
   for (QTextFrame::iterator Root = Document.rootFrame()->begin(); !Root.atEnd(); ++Root) {
     const auto* Table = qobject_cast<const QTextTable*>(Root.currentFrame());
     if (Table == nullptr) continue;
     const std::vector<double>& Rows = Heights.at(std::size_t(TableIndex));
+    const std::vector<double>& RowsWithLineUnder = WithLineUnder.at(std::size_t(TableIndex));
     double Header = 0;
     for (int Row = 0; Row < Table->format().headerRowCount(); ++Row) Header += Rows.at(std::size_t(Row)) + 12;
     for (int Row = 0; Row < Table->rows(); ++Row) {
+      // The pages of the lines the row prints, and of those with the lines under its cells' tables.
       int First = 1 << 20;
       int Last = -1;
+      int FirstWithUnder = 1 << 20;
+      int LastWithUnder = -1;
       for (int Column = 0; Column < Table->columns(); ++Column) {
         const QTextTableCell Cell = Table->cellAt(Row, Column);
         if (Cell.row() != Row || Cell.column() != Column) continue;
+        bool IsAfterTable = false;
         for (QTextFrame::iterator It = Cell.begin(); !It.atEnd(); ++It) {
           const QTextBlock Block = It.currentBlock();
+          const bool IsUnder = is_line_under_table(Block, std::exchange(IsAfterTable, It.currentFrame() != nullptr));
           if (!Block.isValid()) continue;
           const double Top = Document.documentLayout()->blockBoundingRect(Block).top();
           for (int Line = 0; Line < Block.layout()->lineCount(); ++Line) {
             const int Page = print_layout::page_index_at(Top + Block.layout()->lineAt(Line).y(), PageHeight);
+            FirstWithUnder = std::min(FirstWithUnder, Page);
+            LastWithUnder = std::max(LastWithUnder, Page);
+            if (IsUnder) continue;
             First = std::min(First, Page);
             Last = std::max(Last, Page);
           }
         }
       }
-      if (Last > First && Header + Rows.at(std::size_t(Row)) + 24 < TextHeight)
-        Split.push_back({TableIndex, Row, First, Last, Table->cellAt(Row, 0).firstCursorPosition().block().text()});
+      const QString Text = Table->cellAt(Row, 0).firstCursorPosition().block().text();
+      if (Last > First && Header + Rows.at(std::size_t(Row)) + 24 < TextHeight) {
+        Split.push_back({TableIndex, Row, First, Last, Text});
+      } else if (LastWithUnder > FirstWithUnder && Header + RowsWithLineUnder.at(std::size_t(Row)) + 24 < TextHeight) {
+        Split.push_back({TableIndex, Row, FirstWithUnder, LastWithUnder, Text});
+      }
     }
     ++TableIndex;
   }

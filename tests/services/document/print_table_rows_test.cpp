@@ -1465,6 +1465,69 @@ TEST_F(TableRowsKeptWhole, ARowHoldingATableNearAPagesHeightIsKeptWholeJustWhenI
   EXPECT_GT(Cut, 10);
 }
 
+// A row whose cell ends with a table of its own, at a page's top and behind a paragraph that
+// stands it lower each time, on pages of heights about the one it fits. The layout reports the
+// empty line it keeps under that table as ending where the table's rows end, but keeps the line on
+// a page only where its own height fits once more under that end: on pages where the row fits only
+// without that line, the row has its text on one page and that line alone on the next wherever it
+// starts, even at a page's top. No space keeps it whole there, and the check for rows cut by a
+// page's foot does not count it. Where the row fits with that line, the page rules keep it whole,
+// and the check counts it where that line alone crosses a page's foot.
+TEST_F(TableRowsKeptWhole, ARowWhoseCellEndsWithATableFitsAPageWithTheLineTheLayoutKeepsUnderThatTable) {
+  // The row of the steps, the first of its table or under a row in front.
+  const auto plan = [](bool IsFirst) -> QString {
+    QString Html = QStringLiteral("<table border='1' cellpadding='4'>");
+    if (!IsFirst) Html += QStringLiteral("<tr><td>Activity 0</td><td>%1</td></tr>").arg(shapes::prose(0, 2));
+    Html += QStringLiteral("<tr><td>Activity 1</td><td><p>The steps follow.</p><table border='0' cellpadding='0' cellspacing='0'>");
+    for (int Row = 0; Row < 14; ++Row) Html += QStringLiteral("<tr><td>Step %1</td><td>done</td></tr>").arg(Row);
+    Html += QStringLiteral("</table></td></tr>");
+    for (int Row = 2; Row < 5; ++Row)
+      Html += QStringLiteral("<tr><td>Activity %1</td><td>%2</td></tr>").arg(Row).arg(shapes::prose(Row, 2));
+    return Html + QStringLiteral("</table><p>After the plan.</p>");
+  };
+  const auto is_cut = [](const QTextDocument& Document, int Row) {
+    const std::vector<test::SplitRow> Split = test::split_rows(Document);
+    return std::any_of(Split.begin(), Split.end(), [Row](const test::SplitRow& Each) { return Each.Row == Row; });
+  };
+  int LineAloneOn = 0;
+  int CountedWhereTheLineCrosses = 0;
+  for (int PageHeight = 330; PageHeight < 390; PageHeight += 3) {
+    const std::string Pages = "pages of " + std::to_string(PageHeight);
+    std::unique_ptr<QTextDocument> AtTop = small_pages(plan(true));
+    AtTop->setPageSize(QSizeF(300, PageHeight));
+    AtTop->pageCount();
+    auto* Table = qobject_cast<QTextTable*>(*AtTop->rootFrame()->childFrames().begin());
+    ASSERT_NE(Table, nullptr);
+    const auto TextAtTop = printed_row_pages(*AtTop, *Table, 0, PageHeight);
+    const auto AllAtTop = row_pages(*AtTop, *Table, 0, PageHeight);
+    const bool FitsWithText = TextAtTop.first == TextAtTop.second;
+    const bool FitsWithLine = AllAtTop.first == AllAtTop.second;
+    if (FitsWithText && !FitsWithLine) ++LineAloneOn;
+    EXPECT_FALSE(is_cut(*AtTop, 0)) << Pages << ": the row at a page's top";
+    for (int InFront = 1; InFront < PageHeight - 20; InFront += 12) {
+      const std::string Name = Pages + " behind " + std::to_string(InFront) + " px";
+      std::unique_ptr<QTextDocument> Document = small_pages_behind(plan(false), InFront, PageHeight);
+      Table = qobject_cast<QTextTable*>(*Document->rootFrame()->childFrames().begin());
+      ASSERT_NE(Table, nullptr);
+      const auto Text = printed_row_pages(*Document, *Table, 1, PageHeight);
+      const auto All = row_pages(*Document, *Table, 1, PageHeight);
+      if (Text.first == Text.second && All.first != All.second && is_cut(*Document, 1)) {
+        EXPECT_TRUE(FitsWithLine) << Name << ": the line under the table alone on the next page";
+        ++CountedWhereTheLineCrosses;
+      }
+      lay_out_pages(*Document);
+      keep_table_rows_whole(*Document);
+      const auto TextAfter = printed_row_pages(*Document, *Table, 1, PageHeight);
+      const auto AllAfter = row_pages(*Document, *Table, 1, PageHeight);
+      if (FitsWithText) EXPECT_EQ(TextAfter.first, TextAfter.second) << Name;
+      if (FitsWithLine) EXPECT_EQ(AllAfter.first, AllAfter.second) << Name;
+      EXPECT_TRUE(test::split_rows(*Document).empty()) << Name << ": " << test::describe(test::split_rows(*Document));
+    }
+  }
+  EXPECT_GT(LineAloneOn, 3) << "pages on which the row fits only without the line under its table";
+  EXPECT_GT(CountedWhereTheLineCrosses, 10);
+}
+
 // A row that a page's foot cuts between the paragraphs of a cell, which stand apart by their
 // margins, over a row that fits on the next page only below it, behind a paragraph that stands
 // the table lower each time. The row is planned from where the layout has it across the foot: a
@@ -1507,6 +1570,10 @@ TEST_F(TableRowsKeptWhole, ARowCutBetweenItsParagraphsIsReadAsOnOnePage) {
 // ends a cell, moved on to the next page, lost the table's last padding and borders above it, and
 // a paragraph moved on lost the margin above it. The space the row then took to send the row
 // after it on ran its own last line past the next page's foot. Both show with the base fonts.
+// A section pasted into a row of a long table leaves a table at the end of the row's cell: where
+// the row fits on a page only without the line the layout keeps under that table, that line goes
+// on to the next page alone wherever the row stands, its text whole on one page, and no space
+// keeps it with the row. Those show with every font set.
 TEST_F(TableRowsKeptWhole, FuzzedProposalsLeaveNoRowThatFitsCutAfterAWholePass) {
   const test::page_rule_input::Families& Office = test::page_rule_input::OFFICE_FAMILIES;
   struct Case {
@@ -1527,6 +1594,14 @@ TEST_F(TableRowsKeptWhole, FuzzedProposalsLeaveNoRowThatFitsCutAfterAWholePass) 
         0x5b, 0x52, 0x8f, 0x21, 0xe7, 0x02, 0x78, 0x0b, 0x40, 0x47, 0xf4, 0xc5, 0x89, 0xae, 0xb8, 0x2f, 0x58, 0xba,
         0x19, 0xd1, 0x1a, 0x16, 0x5e, 0x48, 0xb0, 0xbc, 0x3f, 0xdf, 0x2b, 0xc8, 0x0a, 0xc1, 0xc2, 0x2f, 0x8f, 0xa1,
         0x05, 0x09, 0xcc, 0x72, 0x06, 0xfb, 0x20, 0x09, 0xdc, 0x03, 0x04, 0x79, 0x95}},
+      {"a section pasted into a row of a long table, the line under its table alone on the next page",
+       {0x1b, 0x32, 0xcc, 0x06, 0xe9, 0x34, 0x2a, 0x76, 0x71, 0x33, 0xf3, 0xc7, 0xe7, 0xbf, 0xf8, 0xb0, 0xd8, 0xa0, 0x00,
+        0x04, 0xe8, 0xc5}},
+      {"a section pasted into a row of a long table after edits in front, the line under its table alone on the next "
+       "page",
+       {0x47, 0xdd, 0xc2, 0x14, 0x16, 0xaa, 0x68, 0x5d, 0x01, 0x88, 0x1f, 0xc7, 0x48, 0xac, 0x20, 0x12, 0x78, 0xfe, 0xe7,
+        0xda, 0xa8, 0x29, 0x77, 0xcd, 0xe1, 0x6d, 0x96, 0x04, 0x48, 0x5c, 0xf8, 0x1a, 0xe2, 0x1a, 0x63, 0xa4, 0xf0, 0xd5,
+        0xc4, 0x90, 0x6d, 0x96, 0x26, 0x2b, 0x48, 0x42, 0x02, 0x09, 0x6b, 0xbe, 0x01, 0x8f, 0x77, 0x04, 0x67, 0xc8}},
   };
   for (const Case& C : Cases) {
     test::page_rule_input::Bytes In(C.Input.data(), C.Input.size());
