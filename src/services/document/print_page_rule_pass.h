@@ -418,13 +418,21 @@ struct PageRulePass {
   bool headings_part_from_table(std::size_t Start, std::size_t Index) {
     const auto* Table = qobject_cast<const QTextTable*>(printed(Index + 1).Frame);
     if (Table == nullptr) return false;
+    const std::size_t First = Printed[Start];
+    const std::optional<std::vector<BlockPlace>> Without = Prediction.place(First, First, {});
+    // Behind a line that starts on an earlier page and ends on the headings' one, the break opens
+    // the page they stand on already: they stand as without it, a banner table as well as a
+    // paragraph.
+    const BlockPlace InFront = Prediction.laid_out(First - 1);
+    const bool OpensNoPage = Without && !Without->empty() &&
+                             Prediction.page_of(Without->front().Top) > Prediction.page_of(InFront.LastLine) &&
+                             Prediction.page_of(Without->front().Top) == Prediction.last_line_page_of(InFront);
     const std::optional<std::vector<BlockPlace>> With =
-        Prediction.place(Printed[Start], Printed[Index + 1], {Printed[Start]});
-    if (!With || With->size() != Printed[Index + 1] - Printed[Start] + 1 ||
+        Prediction.place(First, Printed[Index + 1], OpensNoPage ? std::vector<std::size_t>{} : std::vector{First});
+    if (!With || With->size() != Printed[Index + 1] - First + 1 ||
         Prediction.page_of(With->front().Top) == Prediction.page_of(With->back().FirstLine))
       return false;
     if (fits_a_page_whole(Document, *Table, PageHeight, TextHeight)) return true;
-    const std::optional<std::vector<BlockPlace>> Without = Prediction.place(Printed[Start], Printed[Start], {});
     return Without && !Without->empty() && Without->front().Top == With->front().Top;
   }
   // Whether the step at Index sees to a heading and what follows it, or to a table.

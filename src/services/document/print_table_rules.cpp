@@ -418,9 +418,13 @@ bool fits_a_page_whole(const QTextDocument& Document, const QTextTable& Table, d
 
 double first_rows_height(const QTextTable& Table) {
   const QTextTableFormat Format = Table.format();
-  const int Last = Table.rows() > 1 && Format.headerRowCount() > 0 ? 1 : 0;
+  // The rows kept_table_end keeps: under a header row the layout does not repeat too.
+  const int Last = first_row_of_text(Table);
   const double Scale = format_scale(Table.document());
-  double Height = row_text_height(Table, Last) + (Format.cellPadding() + Format.border()) * Scale;
+  // The layout moves a line of the last row on where the cell's bottom padding, the borders and
+  // the spacing under it leave it no room above the page's foot.
+  double Height =
+      row_text_height(Table, Last) + (Format.cellPadding() + 2 * Format.border() + Format.cellSpacing()) * Scale;
   for (int Row = 0; Row < Last; ++Row) Height += row_text_height(Table, Row) + around_rows_text(Format, Scale);
   return Height;
 }

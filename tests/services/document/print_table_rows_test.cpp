@@ -1850,6 +1850,75 @@ TEST_F(TableRowsKeptWhole, ATitleRightBehindAPictureTallerThanAPageGivesWayToIts
   EXPECT_GT(Cut, 0) << "a page's foot meets the first row";
 }
 
+// A title right behind a picture taller than a page, over a long table whose bold first row heads
+// a row that fits on a page under it: the title a bold paragraph or a one-row banner table, the
+// first row repeated on every page the table crosses or, where a later row does not fit on a page
+// under it, not. A break before the title opens no page (the layout opens the one after the page
+// the picture starts on, which it already ends on), also where the title is a table. Wherever the
+// picture ends, the first row and the row under it stand whole on one page, no row that fits on a
+// page stands on two, and after an edit in front the pages are those of a whole pass.
+TEST_F(TableRowsKeptWhole, AFirstRowAndTheRowUnderItStayTogetherBehindAPictureTallerThanAPage) {
+  constexpr double TEXT_HEIGHT = 360;
+  struct Case {
+    bool IsBanner;
+    bool IsRepeated;
+  };
+  const auto html = [](const Case& Shape, int Over) -> QString {
+    QString Tall;
+    for (int Line = 0; Line < 5; ++Line) Tall += QStringLiteral("Means %1<br>").arg(Line);
+    QString Html =
+        QStringLiteral("<p>x</p><p><img src='chart.png' width='200' height='%1'></p>").arg(TEXT_HEIGHT + Over);
+    Html += Shape.IsBanner
+                ? QStringLiteral("<table border='1' cellpadding='4'><tr><td><b>WORK PLAN</b></td></tr></table>")
+                : QStringLiteral("<p><b>Table 4: Work plan</b></p>");
+    Html += QStringLiteral("<table border='1' cellpadding='4'><tr><td><b>Activity</b></td><td><b>Means</b></td></tr>"
+                           "<tr><td>Activity 1</td><td>%1</td></tr>")
+                .arg(Tall);
+    for (int Row = 2; Row < 24; ++Row) Html += QStringLiteral("<tr><td>Activity %1</td><td>%2</td></tr>").arg(Row).arg(Row * 250);
+    // A row taller than a page under the first row: the layout does not repeat that row.
+    if (!Shape.IsRepeated) {
+      QString Taller;
+      for (int Line = 0; Line < 30; ++Line) Taller += QStringLiteral("Step %1<br>").arg(Line);
+      Html += QStringLiteral("<tr><td>Activity 24</td><td>%1</td></tr>").arg(Taller);
+    }
+    return Html + QStringLiteral("</table><p>After the plan.</p>");
+  };
+  const auto made = [&](const Case& Shape, int Over) {
+    std::unique_ptr<QTextDocument> Document = small_pages(html(Shape, Over));
+    QImage Image(20, 30, QImage::Format_RGB32);
+    Image.fill(Qt::blue);
+    Document->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("chart.png")), Image);
+    Document->pageCount();
+    return Document;
+  };
+  for (const Case& Shape : {Case{true, true}, Case{true, false}, Case{false, false}}) {
+    const std::string Kind = std::string(Shape.IsBanner ? "a banner" : "a bold title") + " over a first row " +
+                             (Shape.IsRepeated ? "repeated" : "not repeated");
+    int Cut = 0;
+    for (int Over = 2; Over < 300; Over += 11) {
+      const std::string Name = Kind + ", a picture " + std::to_string(Over) + " px over a page's text";
+      std::unique_ptr<QTextDocument> Document = made(Shape, Over);
+      std::vector<const QTextTable*> Tables;
+      for (QTextFrame* Frame : Document->rootFrame()->childFrames())
+        if (const auto* Each = qobject_cast<const QTextTable*>(Frame)) Tables.push_back(Each);
+      ASSERT_EQ(Tables.size(), Shape.IsBanner ? 2U : 1U) << Name;
+      const QTextTable* Table = Tables.back();
+      Cut += row_pages(*Document, *Table, 1, 400).first != row_pages(*Document, *Table, 1, 400).second ? 1 : 0;
+      lay_out_pages(*Document);
+      keep_table_rows_whole(*Document);
+      ASSERT_TRUE(detail::has_header_row(*Table)) << Name;
+      EXPECT_EQ(Table->format().headerRowCount(), Shape.IsRepeated ? 1 : 0) << Name;
+      EXPECT_TRUE(test::split_rows(*Document).empty()) << Name << ": " << test::describe(test::split_rows(*Document));
+      EXPECT_EQ(row_pages(*Document, *Table, 0, 400).first, row_pages(*Document, *Table, 1, 400).second)
+          << Name << ": the first row and the row under it on one page";
+      std::unique_ptr<QTextDocument> Edited = made(Shape, Over);
+      type_in_front(*Edited, QStringLiteral(" now"));
+      expect_the_pages_of_a_whole_pass(*Edited, Name);
+    }
+    EXPECT_GT(Cut, 0) << Kind << ": a page's foot meets the row under the first row";
+  }
+}
+
 // Headings over a long table whose first row of text fits on a page, but not with all of them: the
 // row is never cut. As many of the headings as fit on a page with it go with it to the next one,
 // those in front stay at the foot of the page they stand on; where not even the last fits with it,
