@@ -226,6 +226,30 @@ class OpenProposal : public QObject {
   bool has_unsaved_changes() const;
   // Stops the save that waits for the pause of typing.
   void cancel_pending_save();
+  // While one is held (a read text on its way into an editor that takes no typing meanwhile), the
+  // saves of the pause and of the forced timer wait: their copy of the text being laid out would
+  // be a long wait of the window, and the text is stored by the save at the hand-over's end. One
+  // that came due meanwhile is asked for again, after the pause, once the last hold ends and
+  // something is still unsaved. Holds may overlap and end in any order.
+  class TimedSaveHold {
+   public:
+    // Holds nothing.
+    TimedSaveHold() = default;
+    explicit TimedSaveHold(OpenProposal& Open);
+    TimedSaveHold(const TimedSaveHold&) = delete;
+    TimedSaveHold& operator=(const TimedSaveHold&) = delete;
+    TimedSaveHold(TimedSaveHold&& Other) noexcept;
+    // Ends the hold this one had, then takes Other's.
+    TimedSaveHold& operator=(TimedSaveHold&& Other) noexcept;
+    ~TimedSaveHold() { end(); }
+    // Ends the hold; nothing when it holds nothing. The interface thread only.
+    void end() noexcept;
+
+   private:
+    QPointer<OpenProposal> open_;
+  };
+  [[nodiscard]] TimedSaveHold hold_timed_saves() { return TimedSaveHold(*this); }
+  bool are_timed_saves_held() const { return timed_save_holds_ > 0; }
   // Whether the last save failed; what the user is told about it is said by SaveFailed.
   bool is_save_failing() const { return is_save_failing_; }
   const std::optional<QDateTime>& last_saved_at() const { return last_saved_at_; }
@@ -554,6 +578,9 @@ class OpenProposal : public QObject {
   std::function<QDateTime()> clock_;
   QTimer* save_timer_ = nullptr;
   QTimer* forced_save_timer_ = nullptr;
+  // The holds of the timers' saves, and whether one came due while they held.
+  int timed_save_holds_ = 0;
+  bool is_timed_save_owed_ = false;
 
   std::vector<QPointer<QThread>> workers_;
 

@@ -46,7 +46,31 @@ bool OpenProposal::has_unsaved_changes() const {
          (background_save_ != nullptr && !background_save_->has_ended()) || is_background_save_waiting_;
 }
 
-void OpenProposal::cancel_pending_save() { save_timer_->stop(); }
+void OpenProposal::cancel_pending_save() {
+  save_timer_->stop();
+  is_timed_save_owed_ = false;
+}
+
+OpenProposal::TimedSaveHold::TimedSaveHold(OpenProposal& Open) : open_(&Open) { ++Open.timed_save_holds_; }
+
+OpenProposal::TimedSaveHold::TimedSaveHold(TimedSaveHold&& Other) noexcept : open_(std::exchange(Other.open_, nullptr)) {}
+
+OpenProposal::TimedSaveHold& OpenProposal::TimedSaveHold::operator=(TimedSaveHold&& Other) noexcept {
+  if (this != &Other) {
+    end();
+    open_ = std::exchange(Other.open_, nullptr);
+  }
+  return *this;
+}
+
+void OpenProposal::TimedSaveHold::end() noexcept {
+  const QPointer<OpenProposal> Open = std::exchange(open_, nullptr);
+  if (Open.isNull() || --Open->timed_save_holds_ > 0) return;
+  // The save that waited follows the pause, as after an edit: a save asked for at once meanwhile
+  // (the import's own at its end) cancels it, and then it never writes the same row again.
+  if (std::exchange(Open->is_timed_save_owed_, false) && Open->has_unsaved_changes())
+    Open->save_timer_->start(proposal_maker_screen::AUTOSAVE_DEBOUNCE_MS);
+}
 
 void OpenProposal::note_edited() {
   if (is_loading_ || !record_) return;
@@ -121,6 +145,10 @@ void OpenProposal::queue_background_save() {
 }
 
 void OpenProposal::queue_timed_save() {
+  if (timed_save_holds_ > 0) {
+    is_timed_save_owed_ = true;
+    return;
+  }
   // While a save writes, a timer's save follows it only for what that save does not carry: on a
   // slow disk every tick would otherwise write the same row once more after it. One save queued
   // already is the one that follows.

@@ -91,6 +91,7 @@ QThread* ReadHandOver::start(std::function<Steps()> Make) {
   if (steps_.Open != nullptr && steps_.Open->record()) record_id_ = steps_.Open->record()->Id;
   // Until the text is in, the editor takes no typing: the text that comes would replace it.
   if (steps_.IsHolding) hold_ = editor_->hold_write_lock();
+  if (steps_.IsHolding && steps_.Open != nullptr) saves_hold_ = steps_.Open->hold_timed_saves();
   const QString Context = steps_.Context;
   worker_ = background::run<std::shared_ptr<Read>>(
       // The work goes to the worker whole: the steps keep nothing of what it holds (a copy on its
@@ -125,6 +126,7 @@ void ReadHandOver::stop(bool IsTelling) {
   // Only the layout this reading started: another text's is that text's.
   if (std::exchange(is_laying_out_, false) && !editor_.isNull()) editor_->stop_laying_out_in_turns();
   hold_.end();
+  saves_hold_.end();
   const Steps Ending = std::exchange(steps_, {});
   make_ = {};
   if (IsTelling && Ending.Ended) Ending.Ended();

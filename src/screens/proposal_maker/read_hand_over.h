@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/opening_tidy.h"
 #include "services/document/anchor_keys.h"
 
@@ -19,8 +20,6 @@ class QTextDocument;
 class QTimer;
 
 namespace qz {
-
-class OpenProposal;
 
 // One document read on a worker and handed to an editor over turns of the event loop: a stored
 // text opened, restored or shown again, an import's built document, the preview's printed copy.
@@ -169,6 +168,10 @@ class ReadHandOver {
   // The editor lays the document out in turns for this reading, until on_laid_out runs.
   bool is_laying_out_ = false;
   ProposalEditor::WriteHold hold_;
+  // The open proposal's timed saves wait while the editor is held: they could store only the text
+  // on its way in, which a copy of would hold the window, and what is not stored when the reading
+  // ends is saved after the pause then.
+  OpenProposal::TimedSaveHold saves_hold_;
   // The worker's document on its way into the editor, its content copied out.
   struct TakingIn {
     std::shared_ptr<Read> Done;

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/background_task.h"
 #include "core/guarded.h"
 #include "core/qt_connect.h"
 #include "import_start_fixture.h"
@@ -288,6 +289,49 @@ TEST_F(ImportHandOverTest, ASaveAnotherOpenOrAnotherImportInTheMiddleLosesNothin
     EXPECT_EQ(editor().toPlainText(), Shown);
     ASSERT_TRUE(test::saves_settle(Screen->open_proposal()));
   }
+}
+
+// The pause's save comes due while the built document is laid out in turns, as on a busy machine,
+// where the hand-over outlasts the pause that follows the put-in. It waits: its copy of the text
+// on its way in would hold the window, the editor takes no typing meanwhile, and the save at the
+// hand-over's end stores that text. It is not asked for again after that save.
+TEST_F(ImportHandOverTest, ASaveComingDueWhileTheBuiltDocumentIsLaidOutWaitsForTheHandOversOwn) {
+  const QString Path = write_case(21, 1800, 2);
+  OpenProposal& Open = Screen->open_proposal();
+  QTimer* const Pause = test::pause_save_timer(Open);
+  ASSERT_NE(Pause, nullptr);
+  QObject Context;
+  std::optional<bool> IsLaidOutInTurns;
+  std::optional<int> SavesRunning;
+  // Connected after the proposal's own: told once the timer's save was asked for.
+  qz::connect(Pause, &QTimer::timeout, &Context, [&] {
+    if (IsLaidOutInTurns) return;
+    IsLaidOutInTurns = editor().is_laying_out_in_turns();
+    SavesRunning = background::running_count(&Open);
+  });
+  // Once the untouched import's version is written (its save would take the timer's in turn),
+  // and while the text is laid out a share per turn, the pause ends; tried on each turn of the
+  // layout, which ends.
+  std::function<void()> WhenNoSaveRuns = [&] {
+    if (!editor().is_laying_out_in_turns()) return;
+    if (background::running_count(&Open) != 0) {
+      QTimer::singleShot(0, &Context, [&] { guarded(QStringLiteral("waiting for the version's save"), WhenNoSaveRuns); });
+      return;
+    }
+    Pause->start(0);
+  };
+  on_turn_after_put_in(Context, WhenNoSaveRuns);
+  ASSERT_TRUE(import(Path));
+  ASSERT_TRUE(IsLaidOutInTurns.has_value()) << "the pause did not end during the layout";
+  ASSERT_TRUE(*IsLaidOutInTurns);
+  EXPECT_EQ(SavesRunning, std::optional<int>(0)) << "the pause's save copied the text while it was laid out";
+  EXPECT_FALSE(Pause->isActive()) << "a save is due again after the hand-over's own";
+  // The hand-over's save stored what the editor shows.
+  const std::shared_ptr<const ImportPlan> Plan = Open.import_plan();
+  ASSERT_TRUE(Plan);
+  EXPECT_NE(Plan->extra(QStringLiteral("body_size_pt")), nullptr) << "the hand-over did not end";
+  EXPECT_TRUE(Proposals.get_by_id(*Open.id())->ContentHtml == editor().toHtml());
+  EXPECT_FALSE(Open.has_unsaved_changes());
 }
 
 // The plan is changed on one turn after the built document is in, then stored over the turns

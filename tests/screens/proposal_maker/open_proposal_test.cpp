@@ -853,6 +853,55 @@ TEST_F(OpenProposalTest, ATimersSaveWhileASaveWritesFollowsItOnlyWithAChangeMade
   }
 }
 
+// While a read text goes into the held editor, the timers' saves wait: neither the pause's nor the
+// forced one writes. Once the last hold ends, one that came due follows the pause, unless a save
+// made meanwhile left nothing unsaved.
+TEST_F(OpenProposalTest, TheTimersSavesWaitWhileHeldAndOneThatCameDueFollowsTheLastHoldsEnd) {
+  OpenProposal Open(stores());
+  QTextDocument Document;
+  const std::int64_t Id = open_stored(Open, Document, QStringLiteral("<p>First</p>"));
+  QTimer* const Pause = test::pause_save_timer(Open);
+  QTimer* const Forced = test::forced_save_timer(Open);
+  ASSERT_TRUE(Pause != nullptr && Forced != nullptr);
+  int Ticks = 0;
+  qz::connect(Forced, &QTimer::timeout, &Open, [&] { ++Ticks; });
+  // Each save writes the record's row in a transaction of its own.
+  const test::StatementLog Writes(QStringLiteral("BEGIN IMMEDIATE"));
+  const auto both_timers_come_due = [&] {
+    Pause->start(0);
+    Forced->setInterval(20);
+    const int Before = Ticks;
+    EXPECT_TRUE(test::poll_until([&] { return !Pause->isActive() && Ticks >= Before + 2; })) << "the timers tick";
+    Forced->setInterval(proposal_maker_screen::FORCED_AUTOSAVE_INTERVAL_MS);
+  };
+  {
+    OpenProposal::TimedSaveHold First = Open.hold_timed_saves();
+    OpenProposal::TimedSaveHold Second = Open.hold_timed_saves();
+    type(Open, Document, QStringLiteral(" two"));
+    both_timers_come_due();
+    EXPECT_EQ(background::running_count(&Open), 0) << "a timer's save started while held";
+    First.end();
+    EXPECT_FALSE(Pause->isActive()) << "a save came due while the other hold holds";
+  }
+  EXPECT_TRUE(Pause->isActive()) << "the save that came due does not follow the hold's end";
+  EXPECT_TRUE(Writes.entries().empty());
+  ASSERT_TRUE(test::saves_settle(Open));
+  EXPECT_EQ(Writes.entries().size(), 1u);
+  EXPECT_EQ(stored_text(Id), QStringLiteral("First two"));
+
+  // A save made at once while held (an import's own at its hand-over's end) stores it all.
+  {
+    OpenProposal::TimedSaveHold Hold = Open.hold_timed_saves();
+    type(Open, Document, QStringLiteral(" three"));
+    both_timers_come_due();
+    ASSERT_TRUE(Open.save());
+  }
+  EXPECT_FALSE(Pause->isActive()) << "a save is asked for with nothing left unsaved";
+  ASSERT_TRUE(test::saves_settle(Open));
+  EXPECT_EQ(Writes.entries().size(), 2u);
+  EXPECT_EQ(stored_text(Id), QStringLiteral("First two three"));
+}
+
 // A restore that a held database refuses fails as a restore: with nothing else waiting no save
 // is said as failing, so no banner stays once the hold ends; with text waiting, that text is
 // said as failing and the retries store it once the hold ends.
