@@ -1500,13 +1500,77 @@ TEST_F(TableRowsKeptWhole, ARowCutBetweenItsParagraphsIsReadAsOnOnePage) {
   EXPECT_GT(Planned, 20);
 }
 
+// A table whose middle row holds a table of its own that ends the cell, of paddings, borders and
+// spacings of its own, behind a paragraph that stands it lower by two pixels each time: wherever
+// a page's foot cuts it (above or between the rows of the table in the cell, under that table, or
+// between the rows after it), it is as tall on one page as at a page's top, so whether it fits on
+// a page does not follow where the foot cuts it; and no row that fits on a page stands on two
+// after the rules. A row of the table in the cell that the layout moved on stands under what is
+// above it with the table's margin, paddings, borders and spacing between them, and the row after
+// the cell's table starts under the table's box, above the line the layout keeps under that table.
+TEST_F(TableRowsKeptWhole, ATableHoldingATableIsAsTallOnOnePageWhereverAPagesFootCutsIt) {
+  struct Nest {
+    int Padding;
+    int Border;
+    int Spacing;
+    int Rows;
+  };
+  const Nest Nests[] = {{3, 1, 2, 3}, {6, 1, 2, 3}, {0, 0, 0, 5}, {4, 2, 4, 3}};
+  int Measured = 0;
+  int Planned = 0;
+  for (const Nest& Each : Nests) {
+    QString Steps = QStringLiteral("<p>The steps follow.</p><table border='%1' cellpadding='%2' cellspacing='%3'>")
+                        .arg(Each.Border)
+                        .arg(Each.Padding)
+                        .arg(Each.Spacing);
+    for (int Row = 0; Row < Each.Rows; ++Row)
+      Steps += QStringLiteral("<tr><td>Step %1</td><td>%2</td></tr>").arg(Row).arg(Row % 3 == 1 ? "done in<br>two lines" : "done");
+    Steps += QStringLiteral("</table>");
+    QString Html = QStringLiteral("<p>The plan follows.</p><table border='1' cellpadding='3' cellspacing='2'>");
+    for (int Row = 0; Row < 5; ++Row)
+      Html += QStringLiteral("<tr><td>Activity %1</td><td>%2</td></tr>").arg(Row).arg(Row == 2 ? Steps : QStringLiteral("Means"));
+    Html += QStringLiteral("</table><p>After the plan.</p>");
+    const std::string Nested = "padding " + std::to_string(Each.Padding) + ", border " + std::to_string(Each.Border) +
+                               ", spacing " + std::to_string(Each.Spacing) + ", " + std::to_string(Each.Rows) + " rows";
+    const std::unique_ptr<QTextDocument> AtTop = small_pages_behind(Html, 1);
+    const QRectF Alone = AtTop->documentLayout()->frameBoundingRect(*AtTop->rootFrame()->childFrames().begin());
+    ASSERT_LT(Alone.bottom(), 380) << Nested << ": the table fits on the first page (" << Alone.height() << ")";
+    ASSERT_GT(test::unpaged_row_heights(*AtTop).front()[2], 100) << Nested << ": the row holding the table is not short";
+    for (int InFront = 3; InFront < 360; InFront += 2) {
+      std::unique_ptr<QTextDocument> Document = small_pages_behind(Html, InFront);
+      auto* Table = qobject_cast<QTextTable*>(*Document->rootFrame()->childFrames().begin());
+      ASSERT_NE(Table, nullptr);
+      const std::string Name = Nested + " behind " + std::to_string(InFront) + " px";
+      const QRectF Box = Document->documentLayout()->frameBoundingRect(Table);
+      if (page_index_at(Box.bottom() - 1, 400) != page_index_at(Box.top(), 400) + 1) continue;
+      if (const std::optional<double> OnePage = detail::one_page_height(*Document, *Table, 400)) {
+        ++Measured;
+        EXPECT_NEAR(*OnePage, Alone.height(), 0.5) << Name;
+      }
+      if (test::split_rows(*Document).empty()) continue;
+      lay_out_pages(*Document);
+      keep_table_rows_whole(*Document);
+      ++Planned;
+      const std::vector<test::SplitRow> Split = test::split_rows(*Document);
+      EXPECT_TRUE(Split.empty()) << Name << ": " << test::describe(Split);
+    }
+  }
+  EXPECT_GT(Measured, 200);
+  EXPECT_GT(Planned, 50);
+}
+
 // Proposals and edits the page-rule fuzz target builds from its input, read by its own builder in
 // the families it names, after which a pass over the whole document left a row that fits on a
 // page cut by a page's foot. Each row was planned from where the layout had it across the foot of
 // the page in front, and read shorter than it stands on one page: the line under a table that
 // ends a cell, moved on to the next page, lost the table's last padding and borders above it, and
-// a paragraph moved on lost the margin above it. The space the row then took to send the row
-// after it on ran its own last line past the next page's foot. Both show with the base fonts.
+// a paragraph moved on lost the margin above it, and a row of a table in the cell moved on lost
+// that table's paddings, borders and spacing above it. The space the row then took to send the
+// row after it on ran its own last line past the next page's foot. And a table that fits on a
+// page whose row holding a table the foot split was read taller than a page, for the gap under
+// that row was read from the line under the table in it, below where the next row starts: the
+// rule kept no break before it, and the table's rows were left to a foot that cut one. All show
+// with the base fonts; the table that fits on a page with the others too.
 TEST_F(TableRowsKeptWhole, FuzzedProposalsLeaveNoRowThatFitsCutAfterAWholePass) {
   const test::page_rule_input::Families& Office = test::page_rule_input::OFFICE_FAMILIES;
   struct Case {
@@ -1527,6 +1591,20 @@ TEST_F(TableRowsKeptWhole, FuzzedProposalsLeaveNoRowThatFitsCutAfterAWholePass) 
         0x5b, 0x52, 0x8f, 0x21, 0xe7, 0x02, 0x78, 0x0b, 0x40, 0x47, 0xf4, 0xc5, 0x89, 0xae, 0xb8, 0x2f, 0x58, 0xba,
         0x19, 0xd1, 0x1a, 0x16, 0x5e, 0x48, 0xb0, 0xbc, 0x3f, 0xdf, 0x2b, 0xc8, 0x0a, 0xc1, 0xc2, 0x2f, 0x8f, 0xa1,
         0x05, 0x09, 0xcc, 0x72, 0x06, 0xfb, 0x20, 0x09, 0xdc, 0x03, 0x04, 0x79, 0x95}},
+      {"a row holding a table, cut between the rows of that table",
+       {
+        0x52, 0x98, 0xa2, 0x0b, 0x37, 0x2f, 0x08, 0x66, 0xa9, 0x9e, 0xaa, 0x21, 0x13, 0x55, 0xe5, 0x58, 0x77, 0x5a,
+        0xc8, 0xd4, 0xb0, 0xc2, 0xb0, 0xd1, 0x28, 0xf5, 0x88, 0x8d, 0x00, 0x04, 0xae, 0x65}},
+      {"a table that fits on a page, read as taller where the foot cuts its row holding a table",
+       {
+        0x35, 0x5c, 0x94, 0x0a, 0xb7, 0xc4, 0x98, 0x22, 0x88, 0x4f, 0xe0, 0xdd, 0xbf, 0x79, 0x2a, 0x47, 0xd4, 0xbc,
+        0x00, 0x6f, 0xd0, 0x2a, 0x81, 0xcb, 0xd8, 0x88, 0x00, 0x04, 0x72, 0x4f}},
+      {"a late row of a long table holding a table, cut between the rows of that table",
+       {
+        0x53, 0x67, 0xf9, 0x16, 0x20, 0xb8, 0xc4, 0x9b, 0x30, 0xc6, 0x36, 0x65, 0x08, 0x52, 0x58, 0x7f, 0xb9, 0x2d,
+        0x01, 0xa9, 0x57, 0xf6, 0x68, 0xaa, 0xb3, 0x0e, 0xe6, 0x9e, 0xf8, 0xe5, 0x33, 0x56, 0x4a, 0x89, 0xff, 0xee,
+        0x88, 0x5d, 0xb9, 0x42, 0xc9, 0x64, 0x8c, 0x04, 0xf1, 0xaf, 0xbe, 0x59, 0xca, 0x68, 0x01, 0x04, 0xe8, 0x67,
+        0x06, 0x50, 0xf9}},
   };
   for (const Case& C : Cases) {
     test::page_rule_input::Bytes In(C.Input.data(), C.Input.size());
