@@ -80,9 +80,10 @@ std::optional<double> frame_foot(const QTextDocument& Document, const QTextFrame
 }
 
 // Calls Visit with the lines of each block Cell holds itself (not those of a table in it) that
-// has lines, and where they are offset from as the layout places them (cell_block_top).
+// has lines, and where they are offset from as the layout places them (cell_block_top); without
+// the block under a table in the cell where UnderTables is false.
 template <typename Visitor>
-void each_own_block(const QTextDocument& Document, const QTextTableCell& Cell, Visitor&& Visit) {
+void each_own_block(const QTextDocument& Document, const QTextTableCell& Cell, Visitor&& Visit, bool UnderTables = true) {
   std::optional<double> FrameFoot;
   for (QTextFrame::iterator It = Cell.begin(); !It.atEnd(); ++It) {
     if (const std::optional<double> Foot = frame_foot(Document, It)) {
@@ -92,6 +93,10 @@ void each_own_block(const QTextDocument& Document, const QTextTableCell& Cell, V
     const QTextBlock Block = It.currentBlock();
     const QTextLayout* Layout = Block.isValid() ? Block.layout() : nullptr;
     if (Layout == nullptr || Layout->lineCount() == 0) continue;
+    if (!UnderTables && FrameFoot) {
+      FrameFoot.reset();
+      continue;
+    }
     Visit(*Layout, cell_block_top(Document, Block, *Layout, FrameFoot));
   }
 }
@@ -755,7 +760,8 @@ std::vector<double> plan_spaces(const QTextDocument& Document, const QTextTable&
   }
   // With no such row, a row the layout has across a page's foot tells it: its cells go on at the
   // next page's top where a row moved there starts, the highest of their lines there standing in
-  // the cell itself, not in a table it holds.
+  // the cell itself, not in a table it holds nor under one (the layout has the line under a table
+  // that ends a cell, moved on, elsewhere than where the row's lines start).
   for (int Row = HeaderRows; Row < Rows && !Landing; ++Row) {
     const RowShape& Crossing = Shapes[std::size_t(Row)];
     if (!Crossing.HasLines) continue;
@@ -771,7 +777,7 @@ std::vector<double> plan_spaces(const QTextDocument& Document, const QTextTable&
           if (page_index_at(Line, PageHeight) == Next && (!Highest || Line - Next * Page < *Highest))
             Highest = Line - Next * Page;
         }
-      });
+      }, false);
     }
     Landing = Highest;
   }

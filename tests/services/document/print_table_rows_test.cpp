@@ -1501,21 +1501,25 @@ TEST_F(TableRowsKeptWhole, ARowCutBetweenItsParagraphsIsReadAsOnOnePage) {
 }
 
 // A table whose middle row holds a table of its own that ends the cell, of paddings, borders and
-// spacings of its own, behind a paragraph that stands it lower by two pixels each time: wherever
-// a page's foot cuts it (above or between the rows of the table in the cell, under that table, or
-// between the rows after it), it is as tall on one page as at a page's top, so whether it fits on
-// a page does not follow where the foot cuts it; and no row that fits on a page stands on two
-// after the rules. A row of the table in the cell that the layout moved on stands under what is
-// above it with the table's margin, paddings, borders and spacing between them, and the row after
-// the cell's table starts under the table's box, above the line the layout keeps under that table.
+// spacings of its own, behind a paragraph that stands it lower by three pixels each time. Wherever a
+// page's foot cuts it (above or between the rows of the table in the cell, under that table, or
+// between the rows after it), a table that fits on a page is as tall on one page as at a page's
+// top, so whether it fits does not follow where the foot cuts it; and, with a row after it that
+// fits on a page only without it or not, no row that fits on a page stands on two after the
+// rules. A row of the table in the cell that the layout moved on stands under what is above it
+// with the table's margin, paddings, borders and spacing between them; the row after the cell's
+// table starts under the table's box, above the line the layout keeps under that table; and that
+// line, moved on, does not tell where the rows moved on start.
 TEST_F(TableRowsKeptWhole, ATableHoldingATableIsAsTallOnOnePageWhereverAPagesFootCutsIt) {
   struct Nest {
     int Padding;
     int Border;
     int Spacing;
     int Rows;
+    int After;  // words in the row after the one holding the table
   };
-  const Nest Nests[] = {{3, 1, 2, 3}, {6, 1, 2, 3}, {0, 0, 0, 5}, {4, 2, 4, 3}};
+  const Nest Nests[] = {{3, 1, 2, 3, 1},  {6, 1, 2, 3, 1},  {0, 0, 0, 5, 1}, {4, 2, 4, 3, 1},
+                        {3, 1, 2, 5, 20}, {3, 1, 2, 6, 25}, {0, 0, 0, 8, 20}};
   int Measured = 0;
   int Planned = 0;
   for (const Nest& Each : Nests) {
@@ -1528,25 +1532,31 @@ TEST_F(TableRowsKeptWhole, ATableHoldingATableIsAsTallOnOnePageWhereverAPagesFoo
     Steps += QStringLiteral("</table>");
     QString Html = QStringLiteral("<p>The plan follows.</p><table border='1' cellpadding='3' cellspacing='2'>");
     for (int Row = 0; Row < 5; ++Row)
-      Html += QStringLiteral("<tr><td>Activity %1</td><td>%2</td></tr>").arg(Row).arg(Row == 2 ? Steps : QStringLiteral("Means"));
+      Html += QStringLiteral("<tr><td>Activity %1</td><td>%2</td></tr>")
+                  .arg(Row)
+                  .arg(Row == 2 ? Steps : Row == 3 ? shapes::prose(Row, Each.After) : QStringLiteral("Means"));
     Html += QStringLiteral("</table><p>After the plan.</p>");
     const std::string Nested = "padding " + std::to_string(Each.Padding) + ", border " + std::to_string(Each.Border) +
-                               ", spacing " + std::to_string(Each.Spacing) + ", " + std::to_string(Each.Rows) + " rows";
+                               ", spacing " + std::to_string(Each.Spacing) + ", " + std::to_string(Each.Rows) +
+                               " rows, " + std::to_string(Each.After) + " words after";
     const std::unique_ptr<QTextDocument> AtTop = small_pages_behind(Html, 1);
     const QRectF Alone = AtTop->documentLayout()->frameBoundingRect(*AtTop->rootFrame()->childFrames().begin());
-    ASSERT_LT(Alone.bottom(), 380) << Nested << ": the table fits on the first page (" << Alone.height() << ")";
-    ASSERT_GT(test::unpaged_row_heights(*AtTop).front()[2], 100) << Nested << ": the row holding the table is not short";
-    for (int InFront = 3; InFront < 360; InFront += 2) {
+    const bool Fits = Alone.bottom() < 380;
+    ASSERT_EQ(Fits, Each.After == 1) << Nested << ": the table fits on the first page (" << Alone.height() << ")";
+    const std::vector<double> Heights = test::unpaged_row_heights(*AtTop).front();
+    ASSERT_GT(Heights[2], 100) << Nested << ": the row holding the table is not short";
+    ASSERT_LT(std::max(Heights[2], Heights[3]) + 40, 360) << Nested << ": the rows fit on a page";
+    for (int InFront = 3; InFront < 360; InFront += 3) {
       std::unique_ptr<QTextDocument> Document = small_pages_behind(Html, InFront);
       auto* Table = qobject_cast<QTextTable*>(*Document->rootFrame()->childFrames().begin());
       ASSERT_NE(Table, nullptr);
       const std::string Name = Nested + " behind " + std::to_string(InFront) + " px";
       const QRectF Box = Document->documentLayout()->frameBoundingRect(Table);
-      if (page_index_at(Box.bottom() - 1, 400) != page_index_at(Box.top(), 400) + 1) continue;
-      if (const std::optional<double> OnePage = detail::one_page_height(*Document, *Table, 400)) {
-        ++Measured;
-        EXPECT_NEAR(*OnePage, Alone.height(), 0.5) << Name;
-      }
+      if (Fits && page_index_at(Box.bottom() - 1, 400) == page_index_at(Box.top(), 400) + 1)
+        if (const std::optional<double> OnePage = detail::one_page_height(*Document, *Table, 400)) {
+          ++Measured;
+          EXPECT_NEAR(*OnePage, Alone.height(), 0.5) << Name;
+        }
       if (test::split_rows(*Document).empty()) continue;
       lay_out_pages(*Document);
       keep_table_rows_whole(*Document);
@@ -1555,8 +1565,8 @@ TEST_F(TableRowsKeptWhole, ATableHoldingATableIsAsTallOnOnePageWhereverAPagesFoo
       EXPECT_TRUE(Split.empty()) << Name << ": " << test::describe(Split);
     }
   }
-  EXPECT_GT(Measured, 200);
-  EXPECT_GT(Planned, 50);
+  EXPECT_GT(Measured, 150);
+  EXPECT_GT(Planned, 150);
 }
 
 // Proposals and edits the page-rule fuzz target builds from its input, read by its own builder in
