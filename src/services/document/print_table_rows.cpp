@@ -80,9 +80,10 @@ std::optional<double> frame_foot(const QTextDocument& Document, const QTextFrame
 }
 
 // Calls Visit with the lines of each block Cell holds itself (not those of a table in it) that
-// has lines, and where they are offset from as the layout places them (cell_block_top).
+// has lines, and where they are offset from as the layout places them (cell_block_top); without
+// the block under a table in the cell where UnderTables is false.
 template <typename Visitor>
-void each_own_block(const QTextDocument& Document, const QTextTableCell& Cell, Visitor&& Visit) {
+void each_own_block(const QTextDocument& Document, const QTextTableCell& Cell, Visitor&& Visit, bool UnderTables = true) {
   std::optional<double> FrameFoot;
   for (QTextFrame::iterator It = Cell.begin(); !It.atEnd(); ++It) {
     if (const std::optional<double> Foot = frame_foot(Document, It)) {
@@ -92,6 +93,10 @@ void each_own_block(const QTextDocument& Document, const QTextTableCell& Cell, V
     const QTextBlock Block = It.currentBlock();
     const QTextLayout* Layout = Block.isValid() ? Block.layout() : nullptr;
     if (Layout == nullptr || Layout->lineCount() == 0) continue;
+    if (!UnderTables && FrameFoot) {
+      FrameFoot.reset();
+      continue;
+    }
     Visit(*Layout, cell_block_top(Document, Block, *Layout, FrameFoot));
   }
 }
@@ -409,6 +414,9 @@ struct RowShape {
   // foot of its last line's: what the layout rounds to a whole pixel, with the paddings, for the
   // row's height.
   double Full = 0;
+  // How far the row's lowest line's foot stands below where the layout ends the row for its
+  // height, so below where the next row starts from (see CellLine::Overhang).
+  double Overhang = 0;
 };
 
 // Under a row's lowest line its gap holds what the line height of its last lines gives them past
@@ -435,6 +443,15 @@ struct CellLine {
   // cell, the foot of that table's box, under which the line stands on one page (cell_block_top).
   bool IsFirstOfBlock = false;
   std::optional<double> BoxFoot = std::nullopt;
+  // For the first line of a row of a table in the cell: what the table holds between the lowest
+  // line above the row and the row's lines on one page (its margin, paddings, borders and
+  // spacing).
+  std::optional<double> RowGap = std::nullopt;
+  // For the line of a paragraph of one line under a table in the cell: how far below where the
+  // layout ends the cell for the row's height its foot is read. The layout reports that paragraph
+  // inside the table's box and counts it there for the height of the row (the next row starts
+  // under the box), though it keeps the line on the page only where it fits under the box.
+  double Overhang = 0;
 };
 
 // The lines of a cell's flow from It on, down the page as the layout places them: those of a
@@ -445,6 +462,7 @@ void cell_lines(const QTextDocument& Document, QTextFrame::iterator It, double S
   for (; !It.atEnd(); ++It) {
     if (QTextFrame* Frame = It.currentFrame()) {
       if (const auto* Nested = qobject_cast<const QTextTable*>(Frame)) {
+        bool IsFirstRow = true;
         for (int Row = 0; Row < Nested->rows(); ++Row) {
           std::vector<CellLine> RowLines;
           for (int Column = 0; Column < Nested->columns(); ++Column) {
@@ -454,6 +472,14 @@ void cell_lines(const QTextDocument& Document, QTextFrame::iterator It, double S
           }
           std::stable_sort(RowLines.begin(), RowLines.end(),
                            [](const CellLine& A, const CellLine& B) { return A.Top < B.Top; });
+          if (RowLines.empty()) continue;
+          // Above the first row the table's top margin, its border, the spacing and the cell's
+          // border and padding; between two rows the cells' paddings and borders and the spacing.
+          const QTextTableFormat Format = Nested->format();
+          RowLines.front().RowGap =
+              std::exchange(IsFirstRow, false)
+                  ? (Format.topMargin() + 2 * Format.border() + Format.cellSpacing() + Format.cellPadding()) * Scale
+                  : around_rows_text(Format, Scale);
           Lines.insert(Lines.end(), RowLines.begin(), RowLines.end());
         }
       } else {
@@ -480,6 +506,10 @@ void cell_lines(const QTextDocument& Document, QTextFrame::iterator It, double S
       }
       Lines.push_back({Top + Here.y(), Here.height(), Advance, Top, Lift, BlockFormat.lineHeight(Raw, Scale), Index == 0,
                        Index == 0 ? BoxFoot : std::nullopt});
+    }
+    if (BoxFoot && Layout->lineCount() == 1) {
+      const double Reported = Document.documentLayout()->blockBoundingRect(Block).bottom();
+      Lines.back().Overhang = std::max(0.0, *BoxFoot + Lines.back().Height - Reported);
     }
   }
 }
@@ -508,6 +538,7 @@ RowShape row_shape(const QTextDocument& Document, const QTextTable& Table, int R
   for (const std::vector<Line>& Lines : Cells)
     if (page_index_at(Lines.front().Top, PageHeight) == FirstPage) SlotTop = std::min(SlotTop, Lines.front().Top - Lines.front().Lift);
   Shape.Lift = Shape.First - SlotTop;
+  double Stacked = 0;
   for (std::size_t Cell = 0; Cell < Cells.size(); ++Cell) {
     const std::vector<Line>& Lines = Cells[Cell];
     // A line the layout moved to the next page would stand where the line before it puts the next;
@@ -520,8 +551,10 @@ RowShape row_shape(const QTextDocument& Document, const QTextTable& Table, int R
     // A line the layout moved on to the next page is read where it would stand on one page: under
     // the box of the table in front of it, where that box ends on the page of the line before (the
     // table's last padding and borders stand between them); at the top of its paragraph, below the
-    // margins between the paragraphs, where the paragraph starts on that page; otherwise where the
-    // line before puts the next.
+    // margins between the paragraphs, where the paragraph starts on that page; at the top of a row
+    // of a table in the cell, under the lowest line above it; otherwise where the line before puts
+    // the next.
+    double Lowest = Offset + Lines.front().Height;
     for (std::size_t Index = 1; Index < Lines.size(); ++Index) {
       const Line& Before = Lines[Index - 1];
       const Line& Here = Lines[Index];
@@ -533,11 +566,17 @@ RowShape row_shape(const QTextDocument& Document, const QTextTable& Table, int R
       } else if (Here.IsFirstOfBlock && page_index_at(Here.BlockTop, PageHeight) == BeforePage &&
                  Here.BlockTop + Here.Lift > Before.Top) {
         Offset += Here.BlockTop + Here.Lift - Before.Top;
+      } else if (Here.RowGap) {
+        // A row of a table in the cell, moved on whole: the table's margin, paddings, borders and
+        // spacing stand between it and the lowest line above it.
+        Offset = Lowest + *Here.RowGap;
       } else {
         Offset += Before.Advance;
       }
+      Lowest = std::max(Lowest, Offset + Here.Height);
     }
     Shape.Depth = std::max(Shape.Depth, Offset + Lines.back().Height);
+    Stacked = std::max(Stacked, Offset + Lines.back().Height - Lines.back().Overhang);
     Shape.Full = std::max(Shape.Full, Shape.Lift + Offset - Lines.back().Lift + Lines.back().Full);
     // Under a cell's last line the layout keeps its bottom padding, its border, the spacing
     // between the cells and the table's own border above the page's foot.
@@ -545,6 +584,7 @@ RowShape row_shape(const QTextDocument& Document, const QTextTable& Table, int R
     Shape.Reach = std::max(Shape.Reach, Offset + Lines.back().Height +
                                             (Paddings[Cell] + 2 * Format.border() + Format.cellSpacing()) * Scale);
   }
+  Shape.Overhang = Shape.Depth - Stacked;
   return Shape;
 }
 
@@ -646,13 +686,15 @@ double rounding_of(const QTextTable& Table, const std::vector<RowShape>& Shapes,
 // row's height and its own last lines (past_lines) added to it: a row whose gap is not known (it
 // stands on two pages) would stand that far from the next on one page, with what the rounding of
 // its own height and its own lines add, and not what rows of other line heights have under them.
-// Nothing without a known gap.
+// Each is read from where the layout ends its row (Overhang): under a table that ends a cell the
+// next row starts above the line the layout keeps under it. Nothing without a known gap.
 std::optional<double> usual_gap(const QTextTable& Table, const std::vector<RowShape>& Shapes,
                                 const std::vector<std::optional<double>>& Gaps, double Scale) {
   std::vector<double> Known;
   for (std::size_t Row = 0; Row < Gaps.size(); ++Row)
     if (Gaps[Row])
-      Known.push_back(*Gaps[Row] - rounding_of(Table, Shapes, int(Row), Scale) - past_lines(Shapes[Row]));
+      Known.push_back(*Gaps[Row] + Shapes[Row].Overhang - rounding_of(Table, Shapes, int(Row), Scale) -
+                      past_lines(Shapes[Row]));
   if (Known.empty()) return std::nullopt;
   std::nth_element(Known.begin(), Known.begin() + std::ptrdiff_t(Known.size() / 2), Known.end());
   return Known[Known.size() / 2];
@@ -718,7 +760,8 @@ std::vector<double> plan_spaces(const QTextDocument& Document, const QTextTable&
   }
   // With no such row, a row the layout has across a page's foot tells it: its cells go on at the
   // next page's top where a row moved there starts, the highest of their lines there standing in
-  // the cell itself, not in a table it holds.
+  // the cell itself, not in a table it holds nor under one (the layout has the line under a table
+  // that ends a cell, moved on, elsewhere than where the row's lines start).
   for (int Row = HeaderRows; Row < Rows && !Landing; ++Row) {
     const RowShape& Crossing = Shapes[std::size_t(Row)];
     if (!Crossing.HasLines) continue;
@@ -734,7 +777,7 @@ std::vector<double> plan_spaces(const QTextDocument& Document, const QTextTable&
           if (page_index_at(Line, PageHeight) == Next && (!Highest || Line - Next * Page < *Highest))
             Highest = Line - Next * Page;
         }
-      });
+      }, false);
     }
     Landing = Highest;
   }
@@ -1043,7 +1086,9 @@ std::optional<double> one_page_height(const QTextDocument& Document, const QText
     return std::round(Height) - Height;
   };
   const auto one_page_rounding = [&](int Row) { return rounded(Shapes[std::size_t(Row)].Full, 0); };
-  // A gap not known, under a row the foot splits, follows from that row's own lines (past_lines).
+  // A gap not known, under a row the foot splits, follows from that row's own lines (past_lines),
+  // and starts where the layout ends the row, above the line under a table that ends a cell
+  // (Overhang), as a gap between two rows on one page does.
   // Where no row stands on one page with the next (a short table whose middle row the foot
   // splits), the gap is the one the table's format sets, as the rows rule plans with it: without
   // it the table would count as taller than a page only where the foot splits it, and the break
@@ -1059,7 +1104,7 @@ std::optional<double> one_page_height(const QTextDocument& Document, const QText
     Height += Shapes[std::size_t(Row)].Depth;
     if (Row + 1 < Rows)
       Height += (Gaps[std::size_t(Row)] ? *Gaps[std::size_t(Row)] - rounding_of(Table, Shapes, Row, Scale)
-                                        : UsualGap + past_lines(Shapes[std::size_t(Row)])) +
+                                        : UsualGap + past_lines(Shapes[std::size_t(Row)]) - Shapes[std::size_t(Row)].Overhang) +
                 one_page_rounding(Row) + Shapes[std::size_t(Row) + 1].Lift;
   }
   return Height;

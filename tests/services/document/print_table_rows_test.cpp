@@ -1563,13 +1563,87 @@ TEST_F(TableRowsKeptWhole, ARowCutBetweenItsParagraphsIsReadAsOnOnePage) {
   EXPECT_GT(Planned, 20);
 }
 
+// A table whose middle row holds a table of its own that ends the cell, of paddings, borders and
+// spacings of its own, behind a paragraph that stands it lower by three pixels each time. Wherever a
+// page's foot cuts it (above or between the rows of the table in the cell, under that table, or
+// between the rows after it), a table that fits on a page is as tall on one page as at a page's
+// top, so whether it fits does not follow where the foot cuts it; and, with a row after it that
+// fits on a page only without it or not, no row that fits on a page stands on two after the
+// rules. A row of the table in the cell that the layout moved on stands under what is above it
+// with the table's margin, paddings, borders and spacing between them; the row after the cell's
+// table starts under the table's box, above the line the layout keeps under that table; and that
+// line, moved on, does not tell where the rows moved on start.
+TEST_F(TableRowsKeptWhole, ATableHoldingATableIsAsTallOnOnePageWhereverAPagesFootCutsIt) {
+  struct Nest {
+    int Padding;
+    int Border;
+    int Spacing;
+    int Rows;
+    int After;  // words in the row after the one holding the table
+  };
+  const Nest Nests[] = {{3, 1, 2, 3, 1},  {6, 1, 2, 3, 1},  {0, 0, 0, 5, 1}, {4, 2, 4, 3, 1},
+                        {3, 1, 2, 5, 20}, {3, 1, 2, 6, 25}, {0, 0, 0, 8, 20}};
+  int Measured = 0;
+  int Planned = 0;
+  for (const Nest& Each : Nests) {
+    QString Steps = QStringLiteral("<p>The steps follow.</p><table border='%1' cellpadding='%2' cellspacing='%3'>")
+                        .arg(Each.Border)
+                        .arg(Each.Padding)
+                        .arg(Each.Spacing);
+    for (int Row = 0; Row < Each.Rows; ++Row)
+      Steps += QStringLiteral("<tr><td>Step %1</td><td>%2</td></tr>").arg(Row).arg(Row % 3 == 1 ? "done in<br>two lines" : "done");
+    Steps += QStringLiteral("</table>");
+    QString Html = QStringLiteral("<p>The plan follows.</p><table border='1' cellpadding='3' cellspacing='2'>");
+    for (int Row = 0; Row < 5; ++Row)
+      Html += QStringLiteral("<tr><td>Activity %1</td><td>%2</td></tr>")
+                  .arg(Row)
+                  .arg(Row == 2 ? Steps : Row == 3 ? shapes::prose(Row, Each.After) : QStringLiteral("Means"));
+    Html += QStringLiteral("</table><p>After the plan.</p>");
+    const std::string Nested = "padding " + std::to_string(Each.Padding) + ", border " + std::to_string(Each.Border) +
+                               ", spacing " + std::to_string(Each.Spacing) + ", " + std::to_string(Each.Rows) +
+                               " rows, " + std::to_string(Each.After) + " words after";
+    const std::unique_ptr<QTextDocument> AtTop = small_pages_behind(Html, 1);
+    const QRectF Alone = AtTop->documentLayout()->frameBoundingRect(*AtTop->rootFrame()->childFrames().begin());
+    const bool Fits = Alone.bottom() < 380;
+    ASSERT_EQ(Fits, Each.After == 1) << Nested << ": the table fits on the first page (" << Alone.height() << ")";
+    const std::vector<double> Heights = test::unpaged_row_heights(*AtTop).front();
+    ASSERT_GT(Heights[2], 100) << Nested << ": the row holding the table is not short";
+    ASSERT_LT(std::max(Heights[2], Heights[3]) + 40, 360) << Nested << ": the rows fit on a page";
+    for (int InFront = 3; InFront < 360; InFront += 3) {
+      std::unique_ptr<QTextDocument> Document = small_pages_behind(Html, InFront);
+      auto* Table = qobject_cast<QTextTable*>(*Document->rootFrame()->childFrames().begin());
+      ASSERT_NE(Table, nullptr);
+      const std::string Name = Nested + " behind " + std::to_string(InFront) + " px";
+      const QRectF Box = Document->documentLayout()->frameBoundingRect(Table);
+      if (Fits && page_index_at(Box.bottom() - 1, 400) == page_index_at(Box.top(), 400) + 1)
+        if (const std::optional<double> OnePage = detail::one_page_height(*Document, *Table, 400)) {
+          ++Measured;
+          EXPECT_NEAR(*OnePage, Alone.height(), 0.5) << Name;
+        }
+      if (test::split_rows(*Document).empty()) continue;
+      lay_out_pages(*Document);
+      keep_table_rows_whole(*Document);
+      ++Planned;
+      const std::vector<test::SplitRow> Split = test::split_rows(*Document);
+      EXPECT_TRUE(Split.empty()) << Name << ": " << test::describe(Split);
+    }
+  }
+  EXPECT_GT(Measured, 150);
+  EXPECT_GT(Planned, 150);
+}
+
 // Proposals and edits the page-rule fuzz target builds from its input, read by its own builder in
 // the families it names, after which a pass over the whole document left a row that fits on a
 // page cut by a page's foot. Each row was planned from where the layout had it across the foot of
 // the page in front, and read shorter than it stands on one page: the line under a table that
 // ends a cell, moved on to the next page, lost the table's last padding and borders above it, and
-// a paragraph moved on lost the margin above it. The space the row then took to send the row
-// after it on ran its own last line past the next page's foot. Both show with the base fonts.
+// a paragraph moved on lost the margin above it, and a row of a table in the cell moved on lost
+// that table's paddings, borders and spacing above it. The space the row then took to send the
+// row after it on ran its own last line past the next page's foot. And a table that fits on a
+// page whose row holding a table the foot split was read taller than a page, for the gap under
+// that row was read from the line under the table in it, below where the next row starts: the
+// rule kept no break before it, and the table's rows were left to a foot that cut one. All show
+// with the base fonts; the table that fits on a page with the others too.
 // A section pasted into a row of a long table leaves a table at the end of the row's cell: where
 // the row fits on a page only without the line the layout keeps under that table, that line goes
 // on to the next page alone wherever the row stands, its text whole on one page, and no space
@@ -1602,6 +1676,20 @@ TEST_F(TableRowsKeptWhole, FuzzedProposalsLeaveNoRowThatFitsCutAfterAWholePass) 
        {0x47, 0xdd, 0xc2, 0x14, 0x16, 0xaa, 0x68, 0x5d, 0x01, 0x88, 0x1f, 0xc7, 0x48, 0xac, 0x20, 0x12, 0x78, 0xfe, 0xe7,
         0xda, 0xa8, 0x29, 0x77, 0xcd, 0xe1, 0x6d, 0x96, 0x04, 0x48, 0x5c, 0xf8, 0x1a, 0xe2, 0x1a, 0x63, 0xa4, 0xf0, 0xd5,
         0xc4, 0x90, 0x6d, 0x96, 0x26, 0x2b, 0x48, 0x42, 0x02, 0x09, 0x6b, 0xbe, 0x01, 0x8f, 0x77, 0x04, 0x67, 0xc8}},
+      {"a row holding a table, cut between the rows of that table",
+       {
+        0x52, 0x98, 0xa2, 0x0b, 0x37, 0x2f, 0x08, 0x66, 0xa9, 0x9e, 0xaa, 0x21, 0x13, 0x55, 0xe5, 0x58, 0x77, 0x5a,
+        0xc8, 0xd4, 0xb0, 0xc2, 0xb0, 0xd1, 0x28, 0xf5, 0x88, 0x8d, 0x00, 0x04, 0xae, 0x65}},
+      {"a table that fits on a page, read as taller where the foot cuts its row holding a table",
+       {
+        0x35, 0x5c, 0x94, 0x0a, 0xb7, 0xc4, 0x98, 0x22, 0x88, 0x4f, 0xe0, 0xdd, 0xbf, 0x79, 0x2a, 0x47, 0xd4, 0xbc,
+        0x00, 0x6f, 0xd0, 0x2a, 0x81, 0xcb, 0xd8, 0x88, 0x00, 0x04, 0x72, 0x4f}},
+      {"a late row of a long table holding a table, cut between the rows of that table",
+       {
+        0x53, 0x67, 0xf9, 0x16, 0x20, 0xb8, 0xc4, 0x9b, 0x30, 0xc6, 0x36, 0x65, 0x08, 0x52, 0x58, 0x7f, 0xb9, 0x2d,
+        0x01, 0xa9, 0x57, 0xf6, 0x68, 0xaa, 0xb3, 0x0e, 0xe6, 0x9e, 0xf8, 0xe5, 0x33, 0x56, 0x4a, 0x89, 0xff, 0xee,
+        0x88, 0x5d, 0xb9, 0x42, 0xc9, 0x64, 0x8c, 0x04, 0xf1, 0xaf, 0xbe, 0x59, 0xca, 0x68, 0x01, 0x04, 0xe8, 0x67,
+        0x06, 0x50, 0xf9}},
   };
   for (const Case& C : Cases) {
     test::page_rule_input::Bytes In(C.Input.data(), C.Input.size());
