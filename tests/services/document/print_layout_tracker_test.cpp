@@ -1617,15 +1617,15 @@ QStringList marks_and_row_spaces(QTextDocument& Document) {
 
 // A long table with a header row behind pictures and headings on short pages: the header row and
 // the long row under it do not fit under the empty line in front, so the layout sends the table on,
-// and the rows rule spaces that row at the next page's top. A picture in front made smaller then
-// brings the line in front up, and the two rows fit there: the walk after that edit measures the
+// and the rows rule spaces that row at the next page's top. An edit in front then brings the line
+// in front up, and the two rows fit there: the walk after that edit measures the
 // spaces again where the table comes back to, as a whole pass does, a page shorter, instead of
 // keeping those of the next page because the table still starts it with them.
 TEST(PageRuleTracker, ATableWithAHeaderRowSentOnComesBackOnceAPictureInFrontIsMadeSmaller) {
   ASSERT_FALSE(test::register_dejavu_fonts().isEmpty()) << "the DejaVu fonts are missing (fonts-dejavu-core)";
   const test::page_rule_input::Families Faces{nullptr, "DejaVu Sans", "DejaVu Sans", "DejaVu Serif"};
   const QByteArray Input = QByteArray::fromHex(
-      "0bd01514035c144f3a160ab32ac7353f1c6a306506a206131df5306d1ec71a3b1d0508b72ac23bca32a618783340030447b60627c801896f06880f");
+      "0bd01514035c144f3a160ab32a06353f1c6a306506a206131df5036d1ec71a3b1d0508b72ac23bca32a618783340030447b60627c801896f06880f");
   test::page_rule_input::Bytes In(reinterpret_cast<const std::uint8_t*>(Input.constData()), std::size_t(Input.size()));
   const std::unique_ptr<test::page_rule_input::Built> Made = test::page_rule_input::read_proposal(In, Faces);
   QTextDocument& Document = *Made->Document;
