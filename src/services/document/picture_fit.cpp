@@ -1,7 +1,10 @@
-// Pictures laid out no wider than the text column they stand in, and at the smaller size the
-// page layout may give one to keep it on its page.
+// Pictures laid out no wider than the text column they stand in, a picture on a line of its own
+// no taller than a page's text, and at the smaller size the page layout may give one to keep it
+// on its page.
 
 #include "services/document/picture_fit.h"
+
+#include "utils/text.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPaintDevice>
@@ -32,7 +35,12 @@ class FittedImageHandler final : public QObject, public QTextObjectInterface {
     const QSizeF Size = inner_->intrinsicSize(Document, Position, Image);
     if (Document == nullptr || Size.width() <= 0) return Size;
     const double Available = available_width(*Document, Position, device_scale(*Document, Image, Size));
-    const QSizeF Fitted = Available <= 0 || Size.width() <= Available ? Size : Size * (Available / Size.width());
+    QSizeF Fitted = Available <= 0 || Size.width() <= Available ? Size : Size * (Available / Size.width());
+    // Taller than a page's text, the layout would leave its line where it starts, across the
+    // page's foot, and print would cut off what falls in the margins: it is shown smaller, in
+    // proportion, so that it fits on a page whole.
+    const double Tallest = tallest_on_page(*Document, Position);
+    if (Tallest > 0 && Fitted.height() > Tallest) Fitted *= Tallest / Fitted.height();
     const double PageScale = Format.doubleProperty(PICTURE_LAYOUT_SCALE_PROPERTY);
     return PageScale > 0 && PageScale < 1 ? Fitted * PageScale : Fitted;
   }
@@ -101,6 +109,28 @@ class FittedImageHandler final : public QObject, public QTextObjectInterface {
                std::max(0.0, Format.textIndent());
     }
     return PageWidth - Taken * Scale;
+  }
+
+  // How tall a picture at Position may be laid out so that its line fits on a page: the page's
+  // text height, less a hair as the layout rounds line heights up to whole pixels. Only for a
+  // picture alone on a paragraph of the root frame, the one the page rules place as a line of its
+  // own; 0 for every other, and for a document not laid out in pages.
+  static double tallest_on_page(const QTextDocument& Document, int Position) {
+    const double PageHeight = Document.pageSize().height();
+    if (!(PageHeight > 0) || !std::isfinite(PageHeight)) return 0;
+    if (Document.frameAt(Position) != Document.rootFrame()) return 0;
+    // Asked while the layout runs: the text is read without laying anything out.
+    const QTextBlock Block = Document.findBlock(Position);
+    for (int At = Block.position(); At < Block.position() + Block.length() - 1; ++At) {
+      const QChar Character = Document.characterAt(At);
+      if (At != Position && !text::is_space(Character) && Character != QChar(0x200B)) return 0;
+    }
+    // The layout scales the root frame's margins by its paint device and places them at whole
+    // pixels.
+    const QPaintDevice* Device = Document.documentLayout()->paintDevice();
+    const double Scale = Device != nullptr ? Device->logicalDpiY() / 96.0 : 1.0;
+    const QTextFrameFormat Root = Document.rootFrame()->frameFormat();
+    return PageHeight - std::round(Root.topMargin() * Scale) - std::round(Root.bottomMargin() * Scale) - 1.0;
   }
 
   QTextObjectInterface* inner_;

@@ -287,6 +287,8 @@ bool has_computed_layout(const QTextDocument& Document);
 // pass shows it smaller, just small enough to stay, but never below MIN_PICTURE_SCALE of its
 // size (its width and height by the same factor). Every other picture keeps its size: a picture
 // that fits, one that leaves a smaller gap, one after a break of the writer's, one in a table.
+// The size it has here is the one it is laid out at: one taller than a page's text is laid out no
+// taller than that (see document_visuals::fit_pictures_to_text_width), so it fits on a page whole.
 inline constexpr double PICTURE_GAP_FRACTION = 0.5;
 inline constexpr double MIN_PICTURE_SCALE = 0.6;
 // Runs one format change of the pass with the cursor it gets; by default straight on the document.

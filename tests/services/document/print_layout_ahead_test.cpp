@@ -8,6 +8,8 @@
 #include "services/document/print_break_prediction.h"
 #include "services/document/print_page_rule_pass.h"
 #include "services/document/print_layout_tracker.h"
+#include "services/document/stored_html.h"
+#include "services/export/docx_exporter.h"
 #include "services/import/readers/proposal_import.h"
 #include "services/visuals/document_visuals.h"
 #include "support/proposal_shapes.h"
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QByteArray>
 #include <QFont>
 #include <QImage>
@@ -27,6 +30,7 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextFrame>
+#include <QTextImageFormat>
 #include <QTextTable>
 
 #include <algorithm>
@@ -1012,6 +1016,110 @@ TEST(PageRulesAfterAnEdit, AHeadingBehindAnEmptyLineMovedOnFromATablesFootIsSetI
     EXPECT_TRUE(has_empty_line_after_a_table_past_its_box(*Document)) << Name << ": what the case is about";
     EXPECT_EQ(test::relayout_of(Watched).Extra, 0) << Name << ": " << test::relayout_of(Watched).Detail;
   }
+}
+
+// The lines of Document that hold a picture and do not stand within their page's text: the
+// layout leaves a line taller than that text where it starts, and print cuts off what falls in
+// the margins. By block number and the line's top and bottom on its page.
+std::vector<std::string> pictures_past_their_page(QTextDocument& Document) {
+  const double PageHeight = Document.pageSize().height();
+  const QTextFrameFormat Root = Document.rootFrame()->frameFormat();
+  const double TextTop = std::round(Root.topMargin());
+  const double TextBottom = PageHeight - std::round(Root.bottomMargin());
+  std::vector<std::string> Past;
+  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
+    if (!Block.text().contains(QChar(0xFFFC))) continue;
+    const double Top = Document.documentLayout()->blockBoundingRect(Block).top();
+    for (int Line = 0; Line < Block.layout()->lineCount(); ++Line) {
+      const QTextLine Each = Block.layout()->lineAt(Line);
+      const int Page = page_index_at(Top + Each.y(), PageHeight);
+      const double OnPage = Top + Each.y() - Page * PageHeight;
+      if (OnPage < TextTop - 0.5 || OnPage + Each.height() > TextBottom + 0.5)
+        Past.push_back("block " + std::to_string(Block.blockNumber()) + " from " + std::to_string(OnPage) + " to " +
+                       std::to_string(OnPage + Each.height()));
+    }
+  }
+  return Past;
+}
+
+// A picture on a line of its own that is taller than a page's text, below text of so many lines,
+// the headings of a section right above it or not: at its own size its line would run on across
+// the page's foot, and the margins would hide part of it. It is shown smaller to fit on a page
+// whole: in the room left on its page where the picture rule's bounds allow, otherwise at the top
+// of the next page as tall as a page's text. The size the writer gave it is what the text keeps
+// and stores, and after an edit in front of it the pages are those of a pass over the whole text.
+TEST(KeepPictureOnItsPage, APictureTallerThanAPagesTextIsShownSmallerToFitOnAPageWhole) {
+  // On the small sheet a page's text is 272 px tall.
+  constexpr int WIDTH = 200;
+  constexpr int HEIGHT = 400;
+  int InTheRoom = 0;
+  int OnTheNextPage = 0;
+  for (const bool UnderHeadings : {false, true}) {
+    for (const int Lines : {0, 1, 2, 3, 5, 7, 9, 11}) {
+      const std::string Name = std::to_string(Lines) + " lines above" + (UnderHeadings ? ", under headings" : "");
+      QString Html = QStringLiteral("<p>Title</p>");
+      if (Lines > 0) Html += paragraph(Lines);
+      if (UnderHeadings) Html += heading(1, 1) + heading(3, 101);
+      Html += QStringLiteral("<p><img src='chart.png' width='%1' height='%2'/></p>").arg(WIDTH).arg(HEIGHT);
+      Html += paragraph(2) + heading(2, 2) + paragraph(3);
+      std::unique_ptr<QTextDocument> Document = laid_out(Html);
+      lay_out_pages(*Document);
+      keep_table_rows_whole(*Document);
+      EXPECT_EQ(pictures_past_their_page(*Document), std::vector<std::string>()) << Name;
+      QTextBlock Picture = Document->begin();
+      while (Picture.isValid() && !Picture.text().contains(QChar(0xFFFC))) Picture = Picture.next();
+      ASSERT_TRUE(Picture.isValid()) << Name;
+      const QTextLine Line = Picture.layout()->lineAt(0);
+      const double Top = Document->documentLayout()->blockBoundingRect(Picture).top();
+      const double PageHeight = Document->pageSize().height();
+      // Never below the rule's least scale of a page's text.
+      EXPECT_GE(Line.height(), MIN_PICTURE_SCALE * 271) << Name;
+      if (page_index_at(Top + Line.y(), PageHeight) == page_index_at(Top, PageHeight)) {
+        ++InTheRoom;
+      } else {
+        ++OnTheNextPage;
+        EXPECT_NEAR(Top + Line.y() - page_index_at(Top + Line.y(), PageHeight) * PageHeight, 20, 0.5) << Name;
+        EXPECT_GE(Line.height(), 270) << Name;
+      }
+      // The writer's size stays what the text holds and stores.
+      QTextCursor Cursor(Picture);
+      Cursor.movePosition(QTextCursor::NextCharacter);
+      const QTextImageFormat Format = Cursor.charFormat().toImageFormat();
+      EXPECT_EQ(Format.width(), WIDTH) << Name;
+      EXPECT_EQ(Format.height(), HEIGHT) << Name;
+      const QString Stored = stored_html::write(*Document);
+      EXPECT_TRUE(Stored.contains(QStringLiteral("width=\"%1\" height=\"%2\"").arg(WIDTH).arg(HEIGHT))) << Name;
+      // A paragraph added in front moves it down its page, or on to the next.
+      std::unique_ptr<QTextDocument> Edited = laid_out(Html);
+      const auto [AfterEdit, Whole] = after_edit_and_whole(
+          *Edited, [](QTextDocument& In) { return prose_at(In, 0.0); }, mix_edits()[1].second);
+      EXPECT_EQ(AfterEdit, Whole) << Name;
+      EXPECT_EQ(pictures_past_their_page(*Edited), std::vector<std::string>()) << Name << ", after the edit";
+    }
+  }
+  EXPECT_GT(InTheRoom, 0);
+  EXPECT_GT(OnTheNextPage, 0);
+}
+
+// The Word export writes a picture taller than a page's text at the size the writer gave it (the
+// height in its own proportions, as it writes every picture): only the page layout shows it
+// smaller, on its own pages.
+TEST(KeepPictureOnItsPage, TheWordExportKeepsTheWritersSizeOfAPictureTallerThanAPage) {
+  QImage Image(30, 90, QImage::Format_RGB32);
+  Image.fill(Qt::blue);
+  QByteArray Png;
+  QBuffer Buffer(&Png);
+  Buffer.open(QIODevice::WriteOnly);
+  Image.save(&Buffer, "PNG");
+  Proposal Record;
+  Record.ContentHtml = QStringLiteral("<p>Words in front.</p><p><img src='data:image/png;base64,%1' width='400' "
+                                      "height='1200'/></p><p>Words behind.</p>")
+                           .arg(QString::fromLatin1(Png.toBase64()));
+  const docx::Document Doc = docx_exporter::build_docx(Record);
+  EXPECT_EQ(Doc.body().xpath_strings(QStringLiteral(".//wp:inline/wp:extent/@cx")),
+            QStringList({QString::number(400 * 9525)}));
+  EXPECT_EQ(Doc.body().xpath_strings(QStringLiteral(".//wp:inline/wp:extent/@cy")),
+            QStringList({QString::number(1200 * 9525)}));
 }
 
 // The Word 2003 XML file of the corpus (two tables, a header and footer with page fields) as the

@@ -59,13 +59,17 @@ QTextCursor start_document(QTextDocument& Document) {
 }
 
 // A chart in a paragraph of its own, 180 px high unless Height is given.
-void insert_chart(QTextCursor& Cursor, double Height = 180) {
+// Beside, when given, stands on the picture's line after it: a picture alone on its line is shown
+// no taller than a page's text, one with words beside it keeps its height and its line runs past
+// its page's foot when it is taller.
+void insert_chart(QTextCursor& Cursor, double Height = 180, const QString& Beside = {}) {
   Cursor.insertBlock();
   QTextImageFormat Picture;
   Picture.setName(QStringLiteral("chart.png"));
   Picture.setWidth(120);
   Picture.setHeight(Height);
   Cursor.insertImage(Picture);
+  if (!Beside.isEmpty()) Cursor.insertText(Beside, QTextCharFormat());
 }
 
 // A one-row table, as a section's banner is.
@@ -1613,15 +1617,15 @@ QStringList marks_and_row_spaces(QTextDocument& Document) {
 
 // A long table with a header row behind pictures and headings on short pages: the header row and
 // the long row under it do not fit under the empty line in front, so the layout sends the table on,
-// and the rows rule spaces that row at the next page's top. A picture in front made smaller then
-// brings the line in front up, and the two rows fit there: the walk after that edit measures the
+// and the rows rule spaces that row at the next page's top. An edit in front then brings the line
+// in front up, and the two rows fit there: the walk after that edit measures the
 // spaces again where the table comes back to, as a whole pass does, a page shorter, instead of
 // keeping those of the next page because the table still starts it with them.
 TEST(PageRuleTracker, ATableWithAHeaderRowSentOnComesBackOnceAPictureInFrontIsMadeSmaller) {
   ASSERT_FALSE(test::register_dejavu_fonts().isEmpty()) << "the DejaVu fonts are missing (fonts-dejavu-core)";
   const test::page_rule_input::Families Faces{nullptr, "DejaVu Sans", "DejaVu Sans", "DejaVu Serif"};
   const QByteArray Input = QByteArray::fromHex(
-      "0bd01514035c144f3a160ab32ac7353f1c6a306506a206131df5306d1ec71a3b1d0508b72ac23bca32a618783340030447b60627c801896f06880f");
+      "0bd01514035c144f3a160ab32a06353f1c6a306506a206131df5036d1ec71a3b1d0508b72ac23bca32a618783340030447b60627c801896f06880f");
   test::page_rule_input::Bytes In(reinterpret_cast<const std::uint8_t*>(Input.constData()), std::size_t(Input.size()));
   const std::unique_ptr<test::page_rule_input::Built> Made = test::page_rule_input::read_proposal(In, Faces);
   QTextDocument& Document = *Made->Document;
@@ -2347,7 +2351,7 @@ TEST(PageRuleTracker, AfterAnEditInASpacedTableBehindAPictureTallerThanAPageEach
   QTextDocument Document;
   QTextCursor Cursor = start_document(Document);
   Document.setPageSize(QSizeF(400, PAGE_HEIGHT));
-  insert_chart(Cursor, PAGE_HEIGHT + 140);
+  insert_chart(Cursor, PAGE_HEIGHT + 140, QStringLiteral(" Figure 1"));
   QTextTable* Table = Cursor.insertTable(24, 2);
   for (int Row = 0; Row < Table->rows(); ++Row)
     Table->cellAt(Row, 0).firstCursorPosition().insertText(shapes::prose(Row, 8 + Row % 5 * 6));
@@ -2394,7 +2398,7 @@ TEST(PageRules, ALongTableBehindAPictureTallerThanAPageKeepsItsFirstRowOnOnePage
   QTextDocument Document;
   QTextCursor Cursor = start_document(Document);
   Document.setPageSize(QSizeF(400, PAGE_HEIGHT));
-  insert_chart(Cursor, PAGE_HEIGHT + 200);
+  insert_chart(Cursor, PAGE_HEIGHT + 200, QStringLiteral(" Figure 1"));
   QTextTable* Table = Cursor.insertTable(8, 2);
   for (int Row = 0; Row < Table->rows(); ++Row) {
     QTextCursor Cell = Table->cellAt(Row, 0).firstCursorPosition();
@@ -2623,9 +2627,10 @@ TEST(PageRules, AStretchMovedByWholePagesOnPagesTheLayoutCutsIsNotDecidedAgain) 
     QByteArray Hex;
     int MostChanges;
   } Cases[] = {
+      // One step sets a break that its check takes away again, in a change each.
       {"captions and tables behind writer's breaks, headings ending pages",
        "1c82920fa08ba0b9a662085d2ad45135a3bf6979865a686b2b61a7cd70a771ca36de488a040106f200fc18001ed300cfbb076cba",
-       3},
+       4},
       {"tables, banners and pictures between six writer's breaks",
        "a2b83a2156f118f0513bb6e7d842d745a1df6d62d347d0b2f3b2bb177b0e426243e3004943694367a6da28c5de6f299c3a024bd19865e8"
        "3830f1f33e344e91a1fede8f556768c10402009657075f07014df0",
