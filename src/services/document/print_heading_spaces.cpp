@@ -1,10 +1,12 @@
 #include "services/document/print_page_rule_pass.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QList>
 #include <QPaintDevice>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFormat>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -92,6 +94,14 @@ double space_target(const PageBand& Band, int Page) {
   return Page * as_laid_out(Band.Height) + Band.Height - Band.Bottom / 2;
 }
 
+// Whether any paragraph format of Document holds a space above: read from the formats alone, with
+// no walk over the text.
+bool may_hold_spaces(const QTextDocument& Document) {
+  const QList<QTextFormat> Formats = Document.allFormats();
+  return std::any_of(Formats.begin(), Formats.end(),
+                     [](const QTextFormat& Format) { return Format.isBlockFormat() && has_space_above(Format); });
+}
+
 }  // namespace
 
 double own_top_margin(const QTextFormat& Format) {
@@ -106,8 +116,10 @@ std::optional<std::pair<int, int>> space_headings_under_overruns(QTextDocument& 
   const PageBand Band = page_band(Document);
   if (PageHeight <= 0 || Band.Height - Band.Top - Band.Bottom <= 0) return std::nullopt;
   Document.pageCount();
+  // Most documents have no line that runs past its page's foot, and no space to take away.
+  const std::vector<Overrun> Lines = overruns(Document);
+  if (Lines.empty() && !may_hold_spaces(Document)) return std::nullopt;
   const std::vector<RootItem> Items = root_items(Document);
-  const std::vector<Overrun> Lines = overruns(Document, Items);
   QAbstractTextDocumentLayout* Layout = Document.documentLayout();
   const double Scale = margin_scale(Document);
   const auto page_of_line = [&](const QTextBlock& Block) {
@@ -192,6 +204,7 @@ std::optional<std::pair<int, int>> space_headings_under_overruns(QTextDocument& 
 
 std::optional<std::pair<int, int>> clear_heading_spaces(QTextDocument& Document, const FormatChangeRunner& Run, int From,
                                                         int To) {
+  if (!may_hold_spaces(Document)) return std::nullopt;
   const std::vector<RootItem> Items = root_items(Document);
   std::vector<std::size_t> Spaced;
   for (std::size_t Item = 0; Item < Items.size(); ++Item) {

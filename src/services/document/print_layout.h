@@ -378,7 +378,10 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run = {}, i
 // elsewhere gets the spaces this rule gives it there in the same change as its breaks (as
 // lay_out_pages_and_rows does), so that no break is decided on a table with spaces measured
 // where it stood before the break sent it on. The spaces of all the tables a round gives go in one
-// change. Returns how many changes it made, the passes' included.
+// change. Each round gives or takes away the spaces above headings under a line that runs on past
+// the next page's top as well (see COMPUTED_SPACE_ABOVE_PROPERTY): they follow the pages both
+// rules leave, and move what follows as the rows' spaces do. Returns how many changes it made, the
+// passes' included.
 int keep_table_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run = {}, int FromPosition = 0,
                           PageRuleMemo* Memo = nullptr);
 // Both rules as the editor, the print preview and the exports run them: lay_out_pages, then
