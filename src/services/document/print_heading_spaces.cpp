@@ -1,7 +1,6 @@
 #include "services/document/print_page_rule_pass.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QList>
 #include <QPaintDevice>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -35,11 +34,11 @@ struct HeadingRun {
   std::size_t Next = 0;
 };
 
-// The run of headings that starts at Items[First], right behind a paragraph: paragraphs that keep
-// with what follows them, up to a printed paragraph of text (a table or a picture after the run
-// follows rules of its own), with no break of any kind in or around it.
+// The run of headings that starts at Items[First], right behind a picture on a line of its own:
+// paragraphs that keep with what follows them, up to a printed paragraph of text (a table or a
+// picture after the run follows rules of its own), with no break of any kind in or around it.
 std::optional<HeadingRun> run_from(const std::vector<RootItem>& Items, std::size_t First) {
-  if (First == 0 || Items[First - 1].Frame != nullptr || page_break_after(Items[First - 1].Block.blockFormat()))
+  if (First == 0 || !lone_picture(Items[First - 1]) || page_break_after(Items[First - 1].Block.blockFormat()))
     return std::nullopt;
   std::size_t Next = First;
   while (Next < Items.size() && Items[Next].Frame == nullptr && keeps_with_next(Items[Next])) {
@@ -94,12 +93,19 @@ double space_target(const PageBand& Band, int Page) {
   return Page * as_laid_out(Band.Height) + Band.Height - Band.Bottom / 2;
 }
 
-// Whether any paragraph format of Document holds a space above: read from the formats alone, with
-// no walk over the text.
-bool may_hold_spaces(const QTextDocument& Document) {
-  const QList<QTextFormat> Formats = Document.allFormats();
-  return std::any_of(Formats.begin(), Formats.end(),
-                     [](const QTextFormat& Format) { return Format.isBlockFormat() && has_space_above(Format); });
+// What the formats of Document tell without a walk over its text: whether it holds a picture, and
+// whether a paragraph of it may hold a space above.
+struct FormatsHeld {
+  bool HasPictures = false;
+  bool MayHoldSpaces = false;
+};
+FormatsHeld formats_held(const QTextDocument& Document) {
+  FormatsHeld Held;
+  for (const QTextFormat& Format : Document.allFormats()) {
+    Held.HasPictures = Held.HasPictures || Format.isImageFormat();
+    Held.MayHoldSpaces = Held.MayHoldSpaces || (Format.isBlockFormat() && has_space_above(Format));
+  }
+  return Held;
 }
 
 }  // namespace
@@ -115,10 +121,12 @@ std::optional<std::pair<int, int>> space_headings_under_overruns(QTextDocument& 
   const double PageHeight = Document.pageSize().height();
   const PageBand Band = page_band(Document);
   if (PageHeight <= 0 || Band.Height - Band.Top - Band.Bottom <= 0) return std::nullopt;
+  // Most documents have no picture, and no space to take away.
+  const FormatsHeld Held = formats_held(Document);
+  if (!Held.HasPictures && !Held.MayHoldSpaces) return std::nullopt;
   Document.pageCount();
-  // Most documents have no line that runs past its page's foot, and no space to take away.
   const std::vector<Overrun> Lines = overruns(Document);
-  if (Lines.empty() && !may_hold_spaces(Document)) return std::nullopt;
+  if (Lines.empty() && !Held.MayHoldSpaces) return std::nullopt;
   const std::vector<RootItem> Items = root_items(Document);
   QAbstractTextDocumentLayout* Layout = Document.documentLayout();
   const double Scale = margin_scale(Document);
@@ -204,7 +212,7 @@ std::optional<std::pair<int, int>> space_headings_under_overruns(QTextDocument& 
 
 std::optional<std::pair<int, int>> clear_heading_spaces(QTextDocument& Document, const FormatChangeRunner& Run, int From,
                                                         int To) {
-  if (!may_hold_spaces(Document)) return std::nullopt;
+  if (!formats_held(Document).MayHoldSpaces) return std::nullopt;
   const std::vector<RootItem> Items = root_items(Document);
   std::vector<std::size_t> Spaced;
   for (std::size_t Item = 0; Item < Items.size(); ++Item) {

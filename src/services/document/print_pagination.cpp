@@ -484,8 +484,8 @@ int keep_table_rows_whole_with(QTextDocument& Document, const FormatChangeRunner
     std::optional<std::pair<int, int>> Spaces =
         detail::keep_rows_whole(Document, Run, From, Spaced, Settled.value_or(std::numeric_limits<int>::max()));
     // The spaces above headings under a line that runs on past the next page's top follow the
-    // pages the page rules and the rows rule left; what follows a heading given one or taken its
-    // away is decided again with the tables the rows rule moved.
+    // pages the page rules and the rows rule left; what follows a heading that gets one or loses
+    // it is decided again, with what follows the tables the rows rule moved.
     int Headed = 0;
     if (const std::optional<std::pair<int, int>> Heads = detail::space_headings_under_overruns(Document, Run, Headed)) {
       Spaces = Spaces ? std::pair(std::min(Spaces->first, Heads->first), std::max(Spaces->second, Heads->second)) : *Heads;
