@@ -108,6 +108,38 @@ FormatsHeld formats_held(const QTextDocument& Document) {
   return Held;
 }
 
+// The root frame's items from the one in front of the item that holds From, up to the last that
+// starts before To, and those after it up to the first that does not keep with what follows: what
+// the runs of headings from From up to To read. Found from the block at From, with no walk over
+// the items in front.
+std::vector<RootItem> root_items_between(const QTextDocument& Document, int From, int To) {
+  std::vector<RootItem> Items;
+  const QTextFrame* Root = Document.rootFrame();
+  // The root frame's item that holds the block: the block itself, or the table it stands in.
+  const auto item_of = [&](const QTextBlock& Block) -> RootItem {
+    QTextFrame* Frame = Document.frameAt(Block.position());
+    if (Frame == Root || Frame == nullptr) return {Block, nullptr};
+    while (Frame->parentFrame() != nullptr && Frame->parentFrame() != Root) Frame = Frame->parentFrame();
+    return {QTextBlock(), Frame};
+  };
+  const auto after = [&](const RootItem& Item) { return Document.findBlock(item_end(Item)); };
+  QTextBlock Block = Document.findBlock(std::max(From, 0));
+  if (!Block.isValid()) return Items;
+  RootItem Item = item_of(Block);
+  if (const QTextBlock Previous = Document.findBlock(item_start(Item) - 1); item_start(Item) > 0 && Previous.isValid())
+    Items.push_back(item_of(Previous));
+  bool IsPastTo = false;
+  for (;;) {
+    Items.push_back(Item);
+    if (item_start(Item) >= To) IsPastTo = true;
+    if (IsPastTo && (Item.Frame != nullptr || !keeps_with_next(Item))) break;
+    Block = after(Item);
+    if (!Block.isValid() || item_end(Item) >= Document.characterCount()) break;
+    Item = item_of(Block);
+  }
+  return Items;
+}
+
 }  // namespace
 
 double own_top_margin(const QTextFormat& Format) {
@@ -116,7 +148,7 @@ double own_top_margin(const QTextFormat& Format) {
 }
 
 std::optional<std::pair<int, int>> space_headings_under_overruns(QTextDocument& Document, const FormatChangeRunner& Run,
-                                                                 int& Changes) {
+                                                                 int From, int To, int& Changes) {
   Changes = 0;
   const double PageHeight = Document.pageSize().height();
   const PageBand Band = page_band(Document);
@@ -125,26 +157,25 @@ std::optional<std::pair<int, int>> space_headings_under_overruns(QTextDocument& 
   const FormatsHeld Held = formats_held(Document);
   if (!Held.HasPictures && !Held.MayHoldSpaces) return std::nullopt;
   Document.pageCount();
-  const std::vector<Overrun> Lines = overruns(Document);
-  if (Lines.empty() && !Held.MayHoldSpaces) return std::nullopt;
-  const std::vector<RootItem> Items = root_items(Document);
+  const std::vector<RootItem> Items = root_items_between(Document, From, To);
   QAbstractTextDocumentLayout* Layout = Document.documentLayout();
   const double Scale = margin_scale(Document);
   const auto page_of_line = [&](const QTextBlock& Block) {
     return page_index_at(first_line_top(Document, Block), PageHeight);
   };
-  // The headings that hold a space now, and those behind a line that runs on past a page's top.
+  // The headings from From up to To that hold a space now, and those right behind a picture
+  // whose line runs on past a page's top.
   std::vector<std::size_t> Heads;
-  {
-    std::size_t Line = 0;
-    for (std::size_t Item = 1; Item < Items.size(); ++Item) {
-      if (Items[Item].Frame != nullptr) continue;
-      const int Position = Items[Item - 1].Frame == nullptr ? Items[Item - 1].Block.position() : -1;
-      while (Line < Lines.size() && Lines[Line].Position < Position) ++Line;
-      const bool IsUnderLine = Line < Lines.size() && Lines[Line].Position == Position;
-      if (IsUnderLine || has_space_above(Items[Item].Block.blockFormat())) Heads.push_back(Item);
-    }
+  for (std::size_t Item = 1; Item < Items.size(); ++Item) {
+    if (Items[Item].Frame != nullptr || Items[Item - 1].Frame != nullptr) continue;
+    const int Start = item_start(Items[Item]);
+    if (Start < From || Start >= To) continue;
+    if (has_space_above(Items[Item].Block.blockFormat()) ||
+        (runs_on_to(Document, Items[Item - 1].Block, Scale) && lone_picture(Items[Item - 1])))
+      Heads.push_back(Item);
   }
+  if (Heads.empty()) return std::nullopt;
+  const std::vector<Overrun> Lines = overruns(Document);
   // (heading, the top margin it gets, or none to take its space away), and the page each given
   // one is to bring together with its text.
   std::vector<std::pair<std::size_t, std::optional<double>>> ToWrite;

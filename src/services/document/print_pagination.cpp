@@ -487,7 +487,8 @@ int keep_table_rows_whole_with(QTextDocument& Document, const FormatChangeRunner
     // pages the page rules and the rows rule left; what follows a heading that gets one or loses
     // it is decided again, with what follows the tables the rows rule moved.
     int Headed = 0;
-    if (const std::optional<std::pair<int, int>> Heads = detail::space_headings_under_overruns(Document, Run, Headed)) {
+    if (const std::optional<std::pair<int, int>> Heads = detail::space_headings_under_overruns(
+            Document, Run, From, Settled.value_or(std::numeric_limits<int>::max()), Headed)) {
       Spaces = Spaces ? std::pair(std::min(Spaces->first, Heads->first), std::max(Spaces->second, Heads->second)) : *Heads;
       Spaced += Headed;
     }
