@@ -1,11 +1,13 @@
 #include "services/document/print_page_rule_pass.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QList>
 #include <QPaintDevice>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFormat>
+#include <QTextFrame>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -114,28 +116,32 @@ FormatsHeld formats_held(const QTextDocument& Document) {
 // the items in front.
 std::vector<RootItem> root_items_between(const QTextDocument& Document, int From, int To) {
   std::vector<RootItem> Items;
-  const QTextFrame* Root = Document.rootFrame();
-  // The root frame's item that holds the block: the block itself, or the table it stands in.
-  const auto item_of = [&](const QTextBlock& Block) -> RootItem {
-    QTextFrame* Frame = Document.frameAt(Block.position());
-    if (Frame == Root || Frame == nullptr) return {Block, nullptr};
-    while (Frame->parentFrame() != nullptr && Frame->parentFrame() != Root) Frame = Frame->parentFrame();
-    return {QTextBlock(), Frame};
-  };
-  const auto after = [&](const RootItem& Item) { return Document.findBlock(item_end(Item)); };
+  // The root frame's tables in document order: a block in one of them belongs to the table's item.
+  const QList<QTextFrame*> Tables = Document.rootFrame()->childFrames();
+  auto Table = std::partition_point(Tables.begin(), Tables.end(),
+                                    [From](const QTextFrame* Frame) { return Frame->lastPosition() < From; });
+  // From the item in front of the one that holds From: the table in front, or the block in front.
   QTextBlock Block = Document.findBlock(std::max(From, 0));
   if (!Block.isValid()) return Items;
-  RootItem Item = item_of(Block);
-  if (const QTextBlock Previous = Document.findBlock(item_start(Item) - 1); item_start(Item) > 0 && Previous.isValid())
-    Items.push_back(item_of(Previous));
+  const bool IsInTable = Table != Tables.end() && (*Table)->firstPosition() <= Block.position();
+  if (const QTextBlock Front = IsInTable ? Document.findBlock((*Table)->firstPosition() - 1) : Block.previous();
+      Front.isValid()) {
+    Block = Front;
+    if (Table != Tables.begin() && (*std::prev(Table))->lastPosition() >= Front.position()) --Table;
+  }
   bool IsPastTo = false;
-  for (;;) {
+  while (Block.isValid()) {
+    RootItem Item{Block, nullptr};
+    if (Table != Tables.end() && (*Table)->firstPosition() <= Block.position()) {
+      Item = {QTextBlock(), *Table};
+      Block = Document.findBlock((*Table)->lastPosition() + 1);
+      ++Table;
+    } else {
+      Block = Block.next();
+    }
     Items.push_back(Item);
     if (item_start(Item) >= To) IsPastTo = true;
     if (IsPastTo && (Item.Frame != nullptr || !keeps_with_next(Item))) break;
-    Block = after(Item);
-    if (!Block.isValid() || item_end(Item) >= Document.characterCount()) break;
-    Item = item_of(Block);
   }
   return Items;
 }
