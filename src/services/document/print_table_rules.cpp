@@ -420,7 +420,8 @@ double first_rows_height(const QTextTable& Table) {
   const QTextTableFormat Format = Table.format();
   const int Last = Table.rows() > 1 && Format.headerRowCount() > 0 ? 1 : 0;
   const double Scale = format_scale(Table.document());
-  double Height = row_text_height(Table, Last) + (Format.cellPadding() + Format.border()) * Scale;
+  double Height =
+      row_text_height(Table, Last) + (Format.cellPadding() + 2 * Format.border() + Format.cellSpacing()) * Scale;
   for (int Row = 0; Row < Last; ++Row) Height += row_text_height(Table, Row) + around_rows_text(Format, Scale);
   return Height;
 }

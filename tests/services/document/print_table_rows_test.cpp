@@ -1527,6 +1527,11 @@ TEST_F(TableRowsKeptWhole, FuzzedProposalsLeaveNoRowThatFitsCutAfterAWholePass) 
         0x5b, 0x52, 0x8f, 0x21, 0xe7, 0x02, 0x78, 0x0b, 0x40, 0x47, 0xf4, 0xc5, 0x89, 0xae, 0xb8, 0x2f, 0x58, 0xba,
         0x19, 0xd1, 0x1a, 0x16, 0x5e, 0x48, 0xb0, 0xbc, 0x3f, 0xdf, 0x2b, 0xc8, 0x0a, 0xc1, 0xc2, 0x2f, 0x8f, 0xa1,
         0x05, 0x09, 0xcc, 0x72, 0x06, 0xfb, 0x20, 0x09, 0xdc, 0x03, 0x04, 0x79, 0x95}},
+      {"a title over a table that fits a page, its first row ending within its cells' room of the foot",
+       {
+        0x38, 0x6a, 0x8e, 0x14, 0x22, 0x1a, 0xf3, 0x97, 0x27, 0xd4, 0x28, 0x8e, 0xa6, 0x5e, 0x38, 0xbd, 0xa0, 0x77,
+        0x24, 0x81, 0xad, 0x85, 0x17, 0x58, 0xa2, 0x7c, 0xe3, 0xb4, 0x7c, 0xd0, 0xe6, 0x2e, 0x08, 0xc8, 0x07, 0xa5,
+        0xf8, 0xda, 0xb6, 0x81, 0xf8, 0x21, 0x88, 0x93, 0xe8, 0x3e, 0x00, 0x00, 0x0a, 0xe5}},
   };
   for (const Case& C : Cases) {
     test::page_rule_input::Bytes In(C.Input.data(), C.Input.size());
@@ -1873,6 +1878,81 @@ TEST_F(TableRowsKeptWhole, AFirstRowThatCannotShareAPageWithItsHeadingsTakesAlon
     }
   }
   EXPECT_GT(CutBefore, 0) << "the layout cuts a first row that fits on a page";
+}
+
+// The first rows a table keeps with the headings over it (its first row, or the one under its
+// header row) stay whole on the page its box starts on just when they fit there as
+// first_rows_height measures them: the layout keeps a cell's last line on its page only with the
+// cell's bottom padding, both its borders and the spacing under the cells below it, and moves the
+// line on to the next page otherwise. Measured short of that, the headings would keep a table
+// whose first row the foot then cuts, which no space in front of a first row can send on. Over
+// tables of several paddings, borders and spacings moved down a page by the pixel; every line has
+// a fixed height, so where each lands follows from the numbers here under any fonts.
+TEST_F(TableRowsKeptWhole, TheFirstRowsKeptWithTheHeadingsFitOnTheirPageJustAsTheyAreMeasured) {
+  constexpr double PAGE_HEIGHT = 400;
+  struct Case {
+    double Padding;
+    double Border;
+    double Spacing;
+  };
+  const Case Cases[] = {{4, 1, 2}, {2, 1, 4}, {6, 2, 0}, {3, 0, 3}, {5, 1, 0}};
+  const auto fixed = [](double Height) {
+    QTextBlockFormat Format;
+    Format.setLineHeight(Height, QTextBlockFormat::FixedHeight);
+    Format.setTopMargin(0);
+    Format.setBottomMargin(0);
+    return Format;
+  };
+  for (const Case& C : Cases) {
+    for (const bool IsHeaded : {false, true}) {
+      const std::string Shape = std::string(IsHeaded ? "under a header row" : "without a header row") + ", padding " +
+                                std::to_string(int(C.Padding)) + ", border " + std::to_string(int(C.Border)) +
+                                ", spacing " + std::to_string(int(C.Spacing));
+      int Whole = 0;
+      int Moved = 0;
+      for (double InFront = 200; InFront < 300; ++InFront) {
+        const std::string Name = Shape + ", " + std::to_string(int(InFront)) + " px in front";
+        std::unique_ptr<QTextDocument> Document = small_pages(QString());
+        // Lines of 20 in front, the last one up to 20 more.
+        QTextCursor Cursor(Document.get());
+        const int Lines = int(InFront / 20) - 1;
+        for (int Line = 0; Line < Lines; ++Line) {
+          if (Line > 0) Cursor.insertBlock();
+          Cursor.setBlockFormat(fixed(Line + 1 < Lines ? 20 : InFront - 20 * (Lines - 1)));
+          Cursor.insertText(QStringLiteral("Line %1 in front").arg(Line));
+        }
+        Cursor.insertBlock(fixed(20));
+        QTextTableFormat Format;
+        Format.setBorder(C.Border);
+        Format.setCellPadding(C.Padding);
+        Format.setCellSpacing(C.Spacing);
+        if (IsHeaded) Format.setHeaderRowCount(1);
+        QTextTable* Table = Cursor.insertTable(4, 2, Format);
+        const int Kept = IsHeaded ? 1 : 0;
+        for (int Row = 0; Row < Table->rows(); ++Row) {
+          for (int Column = 0; Column < 2; ++Column) {
+            QTextCursor Cell = Table->cellAt(Row, Column).firstCursorPosition();
+            Cell.setBlockFormat(fixed(20));
+            QStringList Text;
+            for (int Line = 0; Line < (Row == Kept && Column == 1 ? 4 : 1); ++Line)
+              Text << QStringLiteral("step %1.%2").arg(Row).arg(Line);
+            Cell.insertText(Text.join(QChar::LineSeparator));
+          }
+        }
+        Document->pageCount();
+        const double Top = Document->documentLayout()->frameBoundingRect(Table).top();
+        const int Page = page_index_at(Top, PAGE_HEIGHT);
+        const double Foot = (Page + 1) * PAGE_HEIGHT - 20;
+        const bool Fits = Top + detail::first_rows_height(*Table) <= Foot;
+        const bool IsOnItsPage = row_pages(*Document, *Table, 0, PAGE_HEIGHT) == std::pair(Page, Page) &&
+                                 row_pages(*Document, *Table, Kept, PAGE_HEIGHT) == std::pair(Page, Page);
+        EXPECT_EQ(Fits, IsOnItsPage) << Name << ": the table's box at " << Top - Page * PAGE_HEIGHT;
+        (IsOnItsPage ? Whole : Moved) += 1;
+      }
+      EXPECT_GT(Whole, 0) << Shape;
+      EXPECT_GT(Moved, 0) << Shape;
+    }
+  }
 }
 }  // namespace
 }  // namespace qz::print_layout
