@@ -1527,6 +1527,14 @@ TEST_F(TableRowsKeptWhole, FuzzedProposalsLeaveNoRowThatFitsCutAfterAWholePass) 
         0x5b, 0x52, 0x8f, 0x21, 0xe7, 0x02, 0x78, 0x0b, 0x40, 0x47, 0xf4, 0xc5, 0x89, 0xae, 0xb8, 0x2f, 0x58, 0xba,
         0x19, 0xd1, 0x1a, 0x16, 0x5e, 0x48, 0xb0, 0xbc, 0x3f, 0xdf, 0x2b, 0xc8, 0x0a, 0xc1, 0xc2, 0x2f, 0x8f, 0xa1,
         0x05, 0x09, 0xcc, 0x72, 0x06, 0xfb, 0x20, 0x09, 0xdc, 0x03, 0x04, 0x79, 0x95}},
+      {"a long table right behind a picture taller than a page, its first row under the picture",
+       {
+        0xd1, 0x83, 0x07, 0x11, 0xe7, 0x89, 0x10, 0x76, 0x76, 0x7b, 0x38, 0x22, 0x0c, 0xa0, 0x79, 0x5f, 0x21, 0xc3,
+        0x6f, 0x61, 0xc8, 0x0e, 0xb0, 0x63, 0x7f, 0x8b, 0xc7, 0xab, 0x22, 0x00, 0xb1, 0x45, 0x1a, 0xa9, 0x18, 0x42,
+        0x86, 0x1d, 0x58, 0x7d, 0x00, 0x02, 0x6e, 0x3c}},
+      {"a banner and a long table right behind a picture taller than a page",
+       {
+        0x9e, 0xa6, 0x75, 0x04, 0x08, 0xff, 0x98, 0x43, 0x78, 0x37, 0x1a, 0x16, 0xb8, 0x4e, 0x00, 0x06, 0x6c, 0x98}},
       {"a title over a table that fits a page, its first row ending within its cells' room of the foot",
        {
         0x38, 0x6a, 0x8e, 0x14, 0x22, 0x1a, 0xf3, 0x97, 0x27, 0xd4, 0x28, 0x8e, 0xa6, 0x5e, 0x38, 0xbd, 0xa0, 0x77,
@@ -1952,6 +1960,54 @@ TEST_F(TableRowsKeptWhole, TheFirstRowsKeptWithTheHeadingsFitOnTheirPageJustAsTh
       EXPECT_GT(Whole, 0) << Shape;
       EXPECT_GT(Moved, 0) << Shape;
     }
+  }
+}
+
+// A table right behind a picture taller than a page: the picture runs on past its page's foot, and
+// the table stands under it on the next page, its first row cut by that page's foot where the rest
+// of the page is short of it. The layout still counts the picture's line on the page it starts on:
+// a break after the picture takes it only to the page the line ends on, where it stands already,
+// and a second, on the table itself, opens the page after. So the table (a long one, or one under a
+// one-row banner that goes with it) opens the next page, its first row whole; no row that fits on a
+// page stands on two, and after an edit in front the pages are those of a whole pass.
+TEST_F(TableRowsKeptWhole, ATableRightBehindAPictureTallerThanAPageOpensTheNextPageWithItsFirstRowWhole) {
+  constexpr double TEXT_HEIGHT = 360;
+  const auto html = [](bool IsBannered, int Over) -> QString {
+    QString Html = QStringLiteral("<p>x</p><p><img src='chart.png' width='200' height='%1'></p>").arg(TEXT_HEIGHT + Over);
+    if (IsBannered)
+      Html += QStringLiteral("<table border='0' cellpadding='6' width='100%'><tr><td><b>WORK PLAN</b></td></tr></table>");
+    Html += QStringLiteral("<table border='1' cellpadding='4'><tr><td>Activity 1</td><td>%1</td></tr>")
+                .arg(QStringLiteral("Means<br>").repeated(6));
+    for (int Row = 2; Row < 24; ++Row) Html += QStringLiteral("<tr><td>Activity %1</td><td>%2</td></tr>").arg(Row).arg(Row * 250);
+    return Html + QStringLiteral("</table><p>After the plan.</p>");
+  };
+  const auto made = [&](bool IsBannered, int Over) {
+    std::unique_ptr<QTextDocument> Document = small_pages(html(IsBannered, Over));
+    QImage Image(20, 30, QImage::Format_RGB32);
+    Image.fill(Qt::blue);
+    Document->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("chart.png")), Image);
+    Document->pageCount();
+    return Document;
+  };
+  for (const bool IsBannered : {false, true}) {
+    int Cut = 0;
+    for (int Over = 2; Over < 300; Over += 11) {
+      const std::string Name = std::string(IsBannered ? "a banner and a table" : "a table") + " behind a picture " +
+                               std::to_string(Over) + " px over a page's text";
+      std::unique_ptr<QTextDocument> Document = made(IsBannered, Over);
+      const QTextTable* Table = nullptr;
+      for (QTextFrame* Frame : Document->rootFrame()->childFrames())
+        if (const auto* Each = qobject_cast<const QTextTable*>(Frame); Each != nullptr && Each->rows() > 1) Table = Each;
+      ASSERT_NE(Table, nullptr) << Name;
+      Cut += row_pages(*Document, *Table, 0, 400).first != row_pages(*Document, *Table, 0, 400).second ? 1 : 0;
+      lay_out_pages(*Document);
+      keep_table_rows_whole(*Document);
+      EXPECT_TRUE(test::split_rows(*Document).empty()) << Name << ": " << test::describe(test::split_rows(*Document));
+      std::unique_ptr<QTextDocument> Edited = made(IsBannered, Over);
+      type_in_front(*Edited, QStringLiteral(" now"));
+      expect_the_pages_of_a_whole_pass(*Edited, Name);
+    }
+    EXPECT_GT(Cut, 0) << (IsBannered ? "banner" : "table") << ": a page's foot meets the first row";
   }
 }
 }  // namespace
