@@ -4,10 +4,12 @@
 #include "services/document/picture_fit.h"
 #include "services/document/print_layout_detail.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextTable>
 
 #include <algorithm>
@@ -152,6 +154,22 @@ QTextFormat item_format(const RootItem& Item) {
   return Item.Frame != nullptr ? QTextFormat(Item.Frame->frameFormat()) : QTextFormat(Item.Block.blockFormat());
 }
 
+namespace {
+
+// Whether the last line of Block runs on past the foot of the page it starts on. The layout still
+// counts such a line on the page it starts on: a break after it takes what follows to the next
+// page, the one the line ends on, where it stands already.
+bool ends_past_its_page(const QTextBlock& Block) {
+  const QTextLayout* Lines = Block.isValid() ? Block.layout() : nullptr;
+  const double PageHeight = Block.isValid() ? Block.document()->pageSize().height() : 0;
+  if (Lines == nullptr || Lines->lineCount() == 0 || PageHeight <= 0) return false;
+  const QTextLine Last = Lines->lineAt(Lines->lineCount() - 1);
+  const double Top = Block.document()->documentLayout()->blockBoundingRect(Block).top() + Last.y();
+  return page_index_at(Top + Last.height() - 1, PageHeight) > page_index_at(Top, PageHeight);
+}
+
+}  // namespace
+
 bool breaks_on_the_table(const QTextBlock& Holder) { return Holder.isValid() && Holder.length() <= 1; }
 
 QTextBlock break_holder(const QTextFrame& Table) { return Table.document()->findBlock(Table.firstPosition() - 1); }
@@ -180,7 +198,13 @@ void set_computed_break(const RootItem& Item, bool IsBreak, const FormatChangeRu
       // written into since it was set.
       const bool IsOnTable = breaks_on_the_table(Block);
       QTextTableFormat Format = Table->format();
-      if (IsBreak ? IsOnTable : Format.hasProperty(COMPUTED_PAGE_BREAK_PROPERTY)) {
+      // Behind a paragraph whose last line runs on past its page's foot (a picture taller than a
+      // page's text) the break after it opens no page: one on the table too opens the next. A
+      // table that asks for a break before itself already has the second.
+      const int Policy = Format.intProperty(QTextFormat::PageBreakPolicy);
+      const bool IsTwice = IsBreak && !IsOnTable && (Policy & int(QTextFormat::PageBreak_AlwaysBefore)) == 0 &&
+                           ends_past_its_page(Block);
+      if (IsBreak ? IsOnTable || IsTwice : Format.hasProperty(COMPUTED_PAGE_BREAK_PROPERTY)) {
         mark_computed_break(Format, IsBreak, int(QTextFormat::PageBreak_AlwaysBefore));
         Table->setFormat(Format);
       }

@@ -161,8 +161,9 @@ bool fits_a_page_whole(const QTextDocument& Document, const QTextTable& Table, d
 // keeps with its headings (its first row, and the one under a header row), as the layout stacks
 // them on one page: the layout starts the first row's lines at the box's top, the rows above the
 // last are as tall as their lines with the cells' padding and the table's borders and spacing,
-// and the last one's lines stay on the page only with its cells' bottom padding, the borders and
-// the spacing under them.
+// and the last one's lines stay on the page only with its cells' bottom padding, both their
+// borders and the spacing under the cells below them (the layout moves a cell's last line on to
+// the next page otherwise, and a first row so cut has no row in front to hold a space).
 double first_rows_height(const QTextTable& Table);
 // How far down a page of TextHeight opened by a break before Items[From] the part of the table
 // Items[TableItem] that stays on one page (as kept_table_end has it: the whole table, or its rows

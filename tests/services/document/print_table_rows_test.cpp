@@ -1647,7 +1647,9 @@ TEST_F(TableRowsKeptWhole, ATableHoldingATableIsAsTallOnOnePageWhereverAPagesFoo
 // A section pasted into a row of a long table leaves a table at the end of the row's cell: where
 // the row fits on a page only without the line the layout keeps under that table, that line goes
 // on to the next page alone wherever the row stands, its text whole on one page, and no space
-// keeps it with the row. Those show with every font set.
+// keeps it with the row. Those show with every font set. A table right behind a picture taller
+// than a page, or under a title where its first row ends within its cells' room of the foot, had
+// that first row cut, with no row in front to take a space.
 TEST_F(TableRowsKeptWhole, FuzzedProposalsLeaveNoRowThatFitsCutAfterAWholePass) {
   const test::page_rule_input::Families& Office = test::page_rule_input::OFFICE_FAMILIES;
   struct Case {
@@ -1690,6 +1692,19 @@ TEST_F(TableRowsKeptWhole, FuzzedProposalsLeaveNoRowThatFitsCutAfterAWholePass) 
         0x01, 0xa9, 0x57, 0xf6, 0x68, 0xaa, 0xb3, 0x0e, 0xe6, 0x9e, 0xf8, 0xe5, 0x33, 0x56, 0x4a, 0x89, 0xff, 0xee,
         0x88, 0x5d, 0xb9, 0x42, 0xc9, 0x64, 0x8c, 0x04, 0xf1, 0xaf, 0xbe, 0x59, 0xca, 0x68, 0x01, 0x04, 0xe8, 0x67,
         0x06, 0x50, 0xf9}},
+      {"a long table right behind a picture taller than a page, its first row under the picture",
+       {
+        0xd1, 0x83, 0x07, 0x11, 0xe7, 0x89, 0x10, 0x76, 0x76, 0x7b, 0x38, 0x22, 0x0c, 0xa0, 0x79, 0x5f, 0x21, 0xc3,
+        0x6f, 0x61, 0xc8, 0x0e, 0xb0, 0x63, 0x7f, 0x8b, 0xc7, 0xab, 0x22, 0x00, 0xb1, 0x45, 0x1a, 0xa9, 0x18, 0x42,
+        0x86, 0x1d, 0x58, 0x7d, 0x00, 0x02, 0x6e, 0x3c}},
+      {"a banner and a long table right behind a picture taller than a page",
+       {
+        0x9e, 0xa6, 0x75, 0x04, 0x08, 0xff, 0x98, 0x43, 0x78, 0x37, 0x1a, 0x16, 0xb8, 0x4e, 0x00, 0x06, 0x6c, 0x98}},
+      {"a title over a table that fits a page, its first row ending within its cells' room of the foot",
+       {
+        0x38, 0x6a, 0x8e, 0x14, 0x22, 0x1a, 0xf3, 0x97, 0x27, 0xd4, 0x28, 0x8e, 0xa6, 0x5e, 0x38, 0xbd, 0xa0, 0x77,
+        0x24, 0x81, 0xad, 0x85, 0x17, 0x58, 0xa2, 0x7c, 0xe3, 0xb4, 0x7c, 0xd0, 0xe6, 0x2e, 0x08, 0xc8, 0x07, 0xa5,
+        0xf8, 0xda, 0xb6, 0x81, 0xf8, 0x21, 0x88, 0x93, 0xe8, 0x3e, 0x00, 0x00, 0x0a, 0xe5}},
   };
   for (const Case& C : Cases) {
     test::page_rule_input::Bytes In(C.Input.data(), C.Input.size());
@@ -2105,6 +2120,129 @@ TEST_F(TableRowsKeptWhole, AFirstRowThatCannotShareAPageWithItsHeadingsTakesAlon
     }
   }
   EXPECT_GT(CutBefore, 0) << "the layout cuts a first row that fits on a page";
+}
+
+// The first rows a table keeps with the headings over it (its first row, or the one under its
+// header row) stay whole on the page its box starts on just when they fit there as
+// first_rows_height measures them: the layout keeps a cell's last line on its page only with the
+// cell's bottom padding, both its borders and the spacing under the cells below it, and moves the
+// line on to the next page otherwise. Measured short of that, the headings would keep a table
+// whose first row the foot then cuts, which no space in front of a first row can send on. Over
+// tables of several paddings, borders and spacings moved down a page by the pixel; every line has
+// a fixed height, so where each lands follows from the numbers here under any fonts.
+TEST_F(TableRowsKeptWhole, TheFirstRowsKeptWithTheHeadingsFitOnTheirPageJustAsTheyAreMeasured) {
+  constexpr double PAGE_HEIGHT = 400;
+  struct Case {
+    double Padding;
+    double Border;
+    double Spacing;
+  };
+  const Case Cases[] = {{4, 1, 2}, {2, 1, 4}, {6, 2, 0}, {3, 0, 3}, {5, 1, 0}};
+  const auto fixed = [](double Height) {
+    QTextBlockFormat Format;
+    Format.setLineHeight(Height, QTextBlockFormat::FixedHeight);
+    Format.setTopMargin(0);
+    Format.setBottomMargin(0);
+    return Format;
+  };
+  for (const Case& C : Cases) {
+    for (const bool IsHeaded : {false, true}) {
+      const std::string Shape = std::string(IsHeaded ? "under a header row" : "without a header row") + ", padding " +
+                                std::to_string(int(C.Padding)) + ", border " + std::to_string(int(C.Border)) +
+                                ", spacing " + std::to_string(int(C.Spacing));
+      int Whole = 0;
+      int Moved = 0;
+      for (double InFront = 200; InFront < 300; ++InFront) {
+        const std::string Name = Shape + ", " + std::to_string(int(InFront)) + " px in front";
+        std::unique_ptr<QTextDocument> Document = small_pages(QString());
+        // Lines of 20 in front, the last one up to 20 more.
+        QTextCursor Cursor(Document.get());
+        const int Lines = int(InFront / 20) - 1;
+        for (int Line = 0; Line < Lines; ++Line) {
+          if (Line > 0) Cursor.insertBlock();
+          Cursor.setBlockFormat(fixed(Line + 1 < Lines ? 20 : InFront - 20 * (Lines - 1)));
+          Cursor.insertText(QStringLiteral("Line %1 in front").arg(Line));
+        }
+        Cursor.insertBlock(fixed(20));
+        QTextTableFormat Format;
+        Format.setBorder(C.Border);
+        Format.setCellPadding(C.Padding);
+        Format.setCellSpacing(C.Spacing);
+        if (IsHeaded) Format.setHeaderRowCount(1);
+        QTextTable* Table = Cursor.insertTable(4, 2, Format);
+        const int Kept = IsHeaded ? 1 : 0;
+        for (int Row = 0; Row < Table->rows(); ++Row) {
+          for (int Column = 0; Column < 2; ++Column) {
+            QTextCursor Cell = Table->cellAt(Row, Column).firstCursorPosition();
+            Cell.setBlockFormat(fixed(20));
+            QStringList Text;
+            for (int Line = 0; Line < (Row == Kept && Column == 1 ? 4 : 1); ++Line)
+              Text << QStringLiteral("step %1.%2").arg(Row).arg(Line);
+            Cell.insertText(Text.join(QChar::LineSeparator));
+          }
+        }
+        Document->pageCount();
+        const double Top = Document->documentLayout()->frameBoundingRect(Table).top();
+        const int Page = page_index_at(Top, PAGE_HEIGHT);
+        const double Foot = (Page + 1) * PAGE_HEIGHT - 20;
+        const bool Fits = Top + detail::first_rows_height(*Table) <= Foot;
+        const bool IsOnItsPage = row_pages(*Document, *Table, 0, PAGE_HEIGHT) == std::pair(Page, Page) &&
+                                 row_pages(*Document, *Table, Kept, PAGE_HEIGHT) == std::pair(Page, Page);
+        EXPECT_EQ(Fits, IsOnItsPage) << Name << ": the table's box at " << Top - Page * PAGE_HEIGHT;
+        (IsOnItsPage ? Whole : Moved) += 1;
+      }
+      EXPECT_GT(Whole, 0) << Shape;
+      EXPECT_GT(Moved, 0) << Shape;
+    }
+  }
+}
+
+// A table right behind a picture taller than a page: the picture runs on past its page's foot, and
+// the table stands under it on the next page, its first row cut by that page's foot where the rest
+// of the page is short of it. The layout still counts the picture's line on the page it starts on:
+// a break after the picture takes it only to the page the line ends on, where it stands already,
+// and a second, on the table itself, opens the page after. So the table (a long one, or one under a
+// one-row banner that goes with it) opens the next page, its first row whole; no row that fits on a
+// page stands on two, and after an edit in front the pages are those of a whole pass.
+TEST_F(TableRowsKeptWhole, ATableRightBehindAPictureTallerThanAPageOpensTheNextPageWithItsFirstRowWhole) {
+  constexpr double TEXT_HEIGHT = 360;
+  const auto html = [](bool IsBannered, int Over) -> QString {
+    QString Html = QStringLiteral("<p>x</p><p><img src='chart.png' width='200' height='%1'></p>").arg(TEXT_HEIGHT + Over);
+    if (IsBannered)
+      Html += QStringLiteral("<table border='0' cellpadding='6' width='100%'><tr><td><b>WORK PLAN</b></td></tr></table>");
+    Html += QStringLiteral("<table border='1' cellpadding='4'><tr><td>Activity 1</td><td>%1</td></tr>")
+                .arg(QStringLiteral("Means<br>").repeated(6));
+    for (int Row = 2; Row < 24; ++Row) Html += QStringLiteral("<tr><td>Activity %1</td><td>%2</td></tr>").arg(Row).arg(Row * 250);
+    return Html + QStringLiteral("</table><p>After the plan.</p>");
+  };
+  const auto made = [&](bool IsBannered, int Over) {
+    std::unique_ptr<QTextDocument> Document = small_pages(html(IsBannered, Over));
+    QImage Image(20, 30, QImage::Format_RGB32);
+    Image.fill(Qt::blue);
+    Document->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("chart.png")), Image);
+    Document->pageCount();
+    return Document;
+  };
+  for (const bool IsBannered : {false, true}) {
+    int Cut = 0;
+    for (int Over = 2; Over < 300; Over += 11) {
+      const std::string Name = std::string(IsBannered ? "a banner and a table" : "a table") + " behind a picture " +
+                               std::to_string(Over) + " px over a page's text";
+      std::unique_ptr<QTextDocument> Document = made(IsBannered, Over);
+      const QTextTable* Table = nullptr;
+      for (QTextFrame* Frame : Document->rootFrame()->childFrames())
+        if (const auto* Each = qobject_cast<const QTextTable*>(Frame); Each != nullptr && Each->rows() > 1) Table = Each;
+      ASSERT_NE(Table, nullptr) << Name;
+      Cut += row_pages(*Document, *Table, 0, 400).first != row_pages(*Document, *Table, 0, 400).second ? 1 : 0;
+      lay_out_pages(*Document);
+      keep_table_rows_whole(*Document);
+      EXPECT_TRUE(test::split_rows(*Document).empty()) << Name << ": " << test::describe(test::split_rows(*Document));
+      std::unique_ptr<QTextDocument> Edited = made(IsBannered, Over);
+      type_in_front(*Edited, QStringLiteral(" now"));
+      expect_the_pages_of_a_whole_pass(*Edited, Name);
+    }
+    EXPECT_GT(Cut, 0) << (IsBannered ? "banner" : "table") << ": a page's foot meets the first row";
+  }
 }
 }  // namespace
 }  // namespace qz::print_layout
