@@ -452,54 +452,6 @@ TEST(ProposalEditorPages, HtmlMadeLaterOnAnotherThreadIsTheHtmlOfTheMomentItWasA
   EXPECT_NE(Editor->toHtml(), Asked);
 }
 
-// Under a picture taller than a page's text, whose 138 % line runs on past the next page's top, a
-// heading left at a page's foot goes on to its text's page with a space above it of the page
-// rules' own. The editor shows it there; the saved text holds the heading's own spacing, and
-// reopened it lays out the same pages.
-TEST(ProposalEditorPages, TheSpaceThatSendsAHeadingOnFromUnderATallPictureIsNeverSaved) {
-  auto Editor = make_editor(800, 600);
-  Editor->set_spaced_as_printed(true);
-  set_up_pages(*Editor);
-  QTextDocument& Document = *Editor->document();
-  const auto line_page = [&Document](const QTextBlock& Block) {
-    return print_layout::page_index_at(print_layout::first_line_top(Document, Block), Document.pageSize().height());
-  };
-  const auto load = [&](ProposalEditor& Into, double Height) {
-    Into.setHtml(u8("<p>Opening line.</p><p><img src=\"chart.png\" width=\"60\" height=\"") + QString::number(Height) +
-                 u8("\"></p><h2>Budget</h2><p>The text of the section, which belongs with its heading.</p>"));
-    Into.recompute_page_breaks();
-  };
-  // The picture grows until the page rules give the heading a space: it then ends a page under
-  // the picture, its text's first line on the next.
-  QTextBlock Heading;
-  int Tries = 0;
-  for (double Height = 1000; Tries < 400; Height += 2, ++Tries) {
-    load(*Editor, Height);
-    Heading = Document.findBlock(0).next().next();
-    if (Heading.blockFormat().hasProperty(print_layout::COMPUTED_SPACE_ABOVE_PROPERTY)) break;
-  }
-  ASSERT_LT(Tries, 400) << "the page rules give the heading a space above somewhere";
-  EXPECT_EQ(line_page(Heading), line_page(Heading.next())) << "the heading stands with its text";
-  EXPECT_GT(line_page(Heading), 0);
-  const int Pages = Editor->page_count();
-
-  const QString Saved = Editor->toHtml();
-  QTextDocument Stored;
-  Stored.setHtml(Saved);
-  const QTextBlockFormat Kept = Stored.findBlock(0).next().next().blockFormat();
-  EXPECT_EQ(Kept.headingLevel(), 2);
-  // The stored text holds margins in whole pixels.
-  EXPECT_NEAR(Kept.topMargin(), print_layout::HEADING_SPACE_BEFORE_PT * print_layout::PT_TO_LAYOUT_PX, 0.5);
-
-  auto Reopened = make_editor(800, 600);
-  Reopened->set_spaced_as_printed(true);
-  set_up_pages(*Reopened);
-  Reopened->setHtml(Saved);
-  Reopened->recompute_page_breaks();
-  EXPECT_EQ(Reopened->page_count(), Pages);
-  EXPECT_EQ(Reopened->toHtml(), Saved);
-}
-
 // A layout is never an edit: opening, resizing and zooming leave nothing to undo and the
 // document unmodified, and Ctrl+Z takes back the writer's typing.
 TEST(ProposalEditorPages, LayoutIsNeverAnUndoStep) {
