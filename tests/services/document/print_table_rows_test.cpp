@@ -1519,8 +1519,12 @@ TEST_F(TableRowsKeptWhole, ARowWhoseCellEndsWithATableFitsAPageWithTheLineTheLay
       keep_table_rows_whole(*Document);
       const auto TextAfter = printed_row_pages(*Document, *Table, 1, PageHeight);
       const auto AllAfter = row_pages(*Document, *Table, 1, PageHeight);
-      if (FitsWithText) EXPECT_EQ(TextAfter.first, TextAfter.second) << Name;
-      if (FitsWithLine) EXPECT_EQ(AllAfter.first, AllAfter.second) << Name;
+      if (FitsWithText) {
+        EXPECT_EQ(TextAfter.first, TextAfter.second) << Name;
+      }
+      if (FitsWithLine) {
+        EXPECT_EQ(AllAfter.first, AllAfter.second) << Name;
+      }
       EXPECT_TRUE(test::split_rows(*Document).empty()) << Name << ": " << test::describe(test::split_rows(*Document));
     }
   }
