@@ -184,6 +184,12 @@ std::vector<RecordedRequest> StandInServer::requests() const {
   return Requests;
 }
 
+int StandInServer::open_now(const std::string& Path) const {
+  const std::lock_guard<std::mutex> Lock(Mutex);
+  const auto Now = Open.find(Path);
+  return Now != Open.end() ? Now->second : 0;
+}
+
 int StandInServer::most_open(const std::string& Path) const {
   const std::lock_guard<std::mutex> Lock(Mutex);
   const auto Most = MostOpen.find(Path);

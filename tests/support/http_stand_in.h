@@ -78,6 +78,9 @@ class StandInServer {
   // count, a streamed reply only until its stream begins. Requests to other paths the client
   // sends beside them (an embedding between two chats) count apart.
   int most_open(const std::string& Path) const;
+  // The requests to Path being answered now: one the client gave up on counts until its scripted
+  // pause ends.
+  int open_now(const std::string& Path) const;
   // Waits until at least N requests arrived or TimeoutMs passed; true when they did.
   bool wait_for_requests(std::size_t N, int TimeoutMs = 2000) const;
 

@@ -291,6 +291,10 @@ TEST_F(ImportFlowIntegration, ThreeChatsAtOnceWriteEverySectionInTheSourcesLook)
     EXPECT_TRUE(IsTextShown);
     EXPECT_TRUE(stored_plan().contains(QStringLiteral("\"slots\"")));
     Screen.reset();
+    // A chat the closed screen gave up on is still answered until its pause ends: the next source
+    // starts once none is, so that its chats are counted alone.
+    ASSERT_TRUE(test::wait_until([this] { return Server.server().open_now("/api/chat") == 0; }, 60000))
+        << "a chat of the closed screen was never ended";
   }
   // The proposal has sections enough to keep all three chats busy.
   EXPECT_EQ(Server.server().most_open("/api/chat"), 3);
