@@ -24,10 +24,13 @@ using namespace detail;
 namespace {
 
 // Adds Flag with the mark (which keeps the flag it added), or takes the added flag and the mark
-// away; the writer's own break flags stay.
+// away; the writer's own break flags stay. A flag the writer set already stays the writer's and
+// takes no mark: marked, it would go with the pass's marks at their next clearing, and the saved
+// proposal and its export would lose the writer's break.
 void mark_computed_break(QTextFormat& Format, bool IsBreak, int Flag) {
   const int Policy = Format.intProperty(QTextFormat::PageBreakPolicy);
   if (IsBreak) {
+    if ((Policy & Flag) != 0 && (Format.intProperty(COMPUTED_PAGE_BREAK_PROPERTY) & Flag) == 0) return;
     Format.setProperty(QTextFormat::PageBreakPolicy, Policy | Flag);
     Format.setProperty(COMPUTED_PAGE_BREAK_PROPERTY, Flag);
     return;

@@ -11,6 +11,9 @@
 #include "services/document/clone.h"
 #include "services/document/print_layout_detail.h"
 #include "services/document/print_page_rule_pass.h"
+#include "services/document/stored_html.h"
+#include "services/docx/document.h"
+#include "services/export/docx_exporter.h"
 #include "services/visuals/document_visuals.h"
 
 #include <gtest/gtest.h>
@@ -2451,6 +2454,126 @@ TEST(PageRules, ALongTableBehindAPictureTallerThanAPageKeepsItsFirstRowOnOnePage
   lay_out_pages(Document);
   keep_table_rows_whole(Document);
   EXPECT_EQ(AfterEdit, test::page_rule_state(Document)) << "the pages of a whole pass";
+}
+
+// Fill lines under the title, a paragraph, then a table whose first row is ten lines long, with
+// the first number of lines that has the pass send the table on by a break after the paragraph in
+// front, whatever the fonts; the pass's marks cleared. Null when no number of lines does.
+QTextTable* write_table_sent_on(QTextDocument& Document) {
+  for (int Fill = 0; Fill < 40; ++Fill) {
+    Document.clear();
+    QTextCursor Cursor = start_document(Document);
+    for (int Line = 0; Line < Fill; ++Line) {
+      Cursor.insertBlock();
+      Cursor.insertText(QStringLiteral("Filler line %1").arg(Line + 1));
+    }
+    Cursor.insertBlock();
+    Cursor.insertText(QStringLiteral("The paragraph in front of the table."));
+    QTextTable* Table = Cursor.insertTable(6, 2);
+    for (int Row = 0; Row < Table->rows(); ++Row) {
+      QTextCursor Cell = Table->cellAt(Row, 0).firstCursorPosition();
+      for (int Line = 0; Line < (Row == 0 ? 10 : 3); ++Line) {
+        if (Line > 0) Cell.insertBlock();
+        Cell.insertText(QStringLiteral("Activity %1, step %2").arg(Row + 1).arg(Line + 1));
+      }
+    }
+    Cursor.movePosition(QTextCursor::End);
+    Cursor.insertBlock();
+    Cursor.insertText(QStringLiteral("The text behind the table."));
+    Document.setPageSize(QSizeF(400, PAGE_HEIGHT));
+    lay_out_pages(Document);
+    keep_table_rows_whole(Document);
+    const bool IsSentOn = detail::break_holder(*Table).blockFormat().hasProperty(COMPUTED_PAGE_BREAK_PROPERTY);
+    clear_computed_layout(Document);
+    if (IsSentOn) return Table;
+  }
+  return nullptr;
+}
+
+// The proposal as the editor saves it: the pass's marks taken off a copy first.
+QString saved_html(const QTextDocument& Document) {
+  const std::unique_ptr<QTextDocument> Copy(document_clone::clone_document(Document));
+  clear_computed_layout(*Copy);
+  return stored_html::write(*Copy);
+}
+
+// A break of the writer's on a table whose first row the pass sent on by a break after the
+// paragraph in front: the writer then emptied that paragraph before the next pass, which moved
+// the pass's break onto the table, where the writer's stood already. The mark took the writer's
+// flag for the pass's own, and the next clearing of the marks took the writer's break away: the
+// table stayed where the layout put it, and the saved proposal, the reopened one and its export
+// lost the break. The writer's break stays through the edits and the passes after them, the walk
+// or a pass over the whole document, through the save, the reopening and the export, where a page
+// break stands before the table.
+TEST(PageRuleTracker, AWritersBreakOnATableThePassAlsoBreaksBeforeStaysTheWritersThroughEditsSaveAndExport) {
+  const auto writers_break_on = [](const QTextTable& Table) {
+    return writers_page_breaks(Table.format()).testFlag(QTextFormat::PageBreak_AlwaysBefore);
+  };
+  for (const bool IsWalk : {true, false}) {
+    const char* const Road = IsWalk ? "the walk after each edit" : "a pass over the whole document after each edit";
+    QTextDocument Document;
+    QTextTable* const Table = write_table_sent_on(Document);
+    ASSERT_NE(Table, nullptr) << "the pass sends the table on by a break after the paragraph in front";
+    PageRuleTracker Tracker;
+    const auto pass = [&] {
+      if (IsWalk) {
+        Tracker.lay_out_pages(Document);
+        return;
+      }
+      lay_out_pages(Document);
+      keep_table_rows_whole(Document);
+    };
+    pass();
+    ASSERT_TRUE(detail::break_holder(*Table).blockFormat().hasProperty(COMPUTED_PAGE_BREAK_PROPERTY)) << Road;
+    // The writer's break before the table, as the editor gives it.
+    test::page_rule_input::toggle_break(Table->cellAt(0, 0).firstCursorPosition().block());
+    ASSERT_TRUE(writers_break_on(*Table)) << Road;
+    const struct {
+      const char* What;
+      std::function<void()> Edit;
+    } Edits[] = {
+        {"the paragraph in front emptied",
+         [&] {
+           QTextCursor Cursor(detail::break_holder(*Table));
+           Cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+           Cursor.removeSelectedText();
+         }},
+        {"words typed behind the table", [&] { QTextCursor(Document.lastBlock()).insertText(QStringLiteral("Typed ")); }},
+    };
+    for (const auto& Edit : Edits) {
+      Edit.Edit();
+      pass();
+      EXPECT_TRUE(writers_break_on(*Table)) << Road << ", " << Edit.What << ": the writer's break stays";
+    }
+    const QStringList AfterEdits = test::page_rule_state(Document);
+    clear_computed_layout(Document);
+    EXPECT_TRUE(writers_break_on(*Table)) << Road << ": the pass's marks cleared";
+    lay_out_pages(Document);
+    keep_table_rows_whole(Document);
+    EXPECT_EQ(AfterEdits, test::page_rule_state(Document)) << Road << ": the pages of a whole pass";
+    // Saved, reopened and exported.
+    const QString Saved = saved_html(Document);
+    QTextDocument Reopened;
+    Reopened.setHtml(Saved);
+    const QTextTable* Stored = nullptr;
+    for (const detail::RootItem& Item : detail::root_items(Reopened))
+      if (Stored == nullptr) Stored = qobject_cast<const QTextTable*>(Item.Frame);
+    ASSERT_NE(Stored, nullptr) << Road;
+    EXPECT_TRUE(page_break_before(Stored->format())) << Road << ": the reopened proposal keeps the writer's break";
+    EXPECT_FALSE(has_computed_layout(Reopened)) << Road;
+    Proposal Record;
+    Record.ContentHtml = Saved;
+    Record.ShowPageNumbers = false;
+    const docx::Document Exported = docx_exporter::build_docx(Record);
+    docx::Element InFront;
+    for (const docx::Element& Child : Exported.body().children()) {
+      if (Child.is(u"w:tbl")) break;
+      InFront = Child;
+    }
+    ASSERT_TRUE(InFront && InFront.is(u"w:p")) << Road << ": a paragraph in front of the table in the export";
+    EXPECT_EQ(InFront.xpath_strings(QStringLiteral("count(.//w:br[@w:type='page'])")).value(0), QStringLiteral("1"))
+        << Road << ": the export breaks the page before the table";
+  }
 }
 
 // A paragraph added at the end of a table's title that the earlier pass sent on with its table:
