@@ -453,6 +453,19 @@ struct PageRulePass {
         [this](std::size_t At) { return last_line_page(printed(At)); },
         [this](std::size_t At) { return to_layout_units(top_at(Printed[At])); }, false);
   }
+  // A lone picture right behind the heading step Step that the picture rule left at its own size
+  // where it stood, its line not fitting under the headings there: a break before the headings
+  // gives it the size the rule gives it where the break leaves it, under them at the top of the
+  // next page (see the heading steps of the two walks). Pictures forgets the size it had, so that
+  // a prediction with that break gives it the one the rule gives it there.
+  void size_again_under_break(std::size_t Step, PictureSizes& Pictures) {
+    if (Pictures.Rule != PictureRule::Decides || Step + 1 >= Printed.size() || !printed_keeps_with_next(Step)) return;
+    const std::size_t Next = Printed[Step + 1];
+    if (const auto Given = Pictures.Scales.find(Next); Given != Pictures.Scales.end() && Given->second == 0) {
+      Pictures.Scales.erase(Given);
+      Pictures.Places.erase(Next);
+    }
+  }
   // Whether the break set before the printed item at Start brought the headings from there to
   // Index together with what follows them. It did not when that is taller than a page: the break
   // is then taken away again, or the page would be lost.
@@ -491,7 +504,9 @@ struct PageRulePass {
           Keeps(J) ? break_start_in(J, Page, TextPage, LastLinePage, Top) : std::nullopt;
       if (J < Step ? Found.has_value() : Found != Start) return false;
     }
-    // The pictures up to the one after Step are sized before its break is set.
+    // The pictures up to the one after Step are sized before its break is set; the one after Step
+    // again with it, where it kept its own size.
+    if (Pictures != nullptr) size_again_under_break(Step, *Pictures);
     const std::optional<std::vector<BlockPlace>> With = Prediction.place_all(First, Last, {First}, Pictures);
     return With && Prediction.agrees(*With, First);
   }
@@ -531,6 +546,7 @@ struct PageRulePass {
     std::vector<std::pair<std::size_t, std::size_t>> Breaks;
     const std::size_t First = From ? std::min(*From, Printed[Start]) : Printed[Start];
     std::vector<std::size_t> BreakItems{Printed[Start]};
+    if (Pictures != nullptr) size_again_under_break(Step, *Pictures);
     // As far as the prediction places the items: a table it cannot place further on ends the walk
     // there, not before. The items are worked out only as far as the walk reads them, a stretch at
     // a time: a break moves everything behind it, which is worked out anew from the break on.
@@ -628,6 +644,7 @@ struct PageRulePass {
       if (Pictures != nullptr) {
         Pictures->forget_after(Printed[Index + 1]);
         SizedBeforeBreak = *Pictures;
+        size_again_under_break(Index, *Pictures);
       }
       place_with_break(Printed[*Next]);
     }

@@ -528,6 +528,7 @@ int PageRulePass::lay_out_after_edit() {
       // again: it goes on as without it.
       PictureSizes Fixed = Alone;
       Fixed.forget_after(Printed[Step + 1]);
+      size_again_under_break(Step, Fixed);
       const std::optional<std::vector<BlockPlace>> With =
           Prediction.place_all(First, Printed[Step + 1], {Printed[Start]}, &Fixed);
       const auto is_together_there = [&] {
@@ -1021,6 +1022,7 @@ int PageRulePass::lay_out_after_edit() {
     std::optional<RowSpaces> SentOnWas;
     if (predicts_here() && IsAheadBehind) {
       PictureSizes Sizes = pictures_walked_to(Printed[*Start], Index + 1);
+      size_again_under_break(Index, Sizes);
       const std::optional<std::vector<BlockPlace>> With =
           Prediction.place_all(Printed[*Start], Printed[Index + 1], {Printed[*Start]}, &Sizes);
       if (auto* Table = qobject_cast<QTextTable*>(Items[Next].Frame); With && SpacesRows && Table != nullptr) {
@@ -1087,6 +1089,28 @@ int PageRulePass::lay_out_after_edit() {
       Runner([Table](QTextCursor&) { take_row_spaces_away(*Table); });
       IsTogether = is_together(*Start, Index);
     }
+    // A lone picture behind the headings that kept its own size where it stood and that the break
+    // sends on past the page it opens gets the size the picture rule gives it where the break
+    // leaves it, under the headings: a heading and a picture as tall as a page's text never share
+    // a page at their own sizes, and the picture shown smaller there keeps the heading off the
+    // foot of the page in front. Should they still not come together, it gets its own size back
+    // with the break taken away.
+    std::optional<int> SizedUnder;
+    if (const std::optional<int> Own = Prediction.picture_of(Next);
+        !IsTogether && !SentOn && Own && printed_keeps_with_next(Index) && Prediction.scale_now(Next) == 0) {
+      const PictureSizing Sizing = picture_sizing(Document, Items[Next], Items[Next - 1], Band);
+      if (!Sizing.Scales.empty()) {
+        SizedUnder = *Own;
+        if (size_picture(Next, *Own, Sizing.Scales)) IsTogether = is_together(*Start, Index);
+        if (IsTogether) {
+          ++Changes;
+          Sized.emplace_back(item_start(Items[Next]), Sizing.Height);
+        }
+      }
+    }
+    const auto own_size_back = [&](const PlacedRunner& Here) {
+      if (SizedUnder && Prediction.scale_now(Next) != 0) set_picture_scale(*SizedUnder, 0, at(Here, *SizedUnder));
+    };
     if (IsTogether) {
       ++Changes;
       // Set alone before a table of tables, its spaces untouched in the step: a later round
@@ -1100,6 +1124,7 @@ int PageRulePass::lay_out_after_edit() {
     } else if (Ahead.empty()) {
       in_one_change([&](const PlacedRunner& Here) {
         break_at(printed(*Start), false, Here);
+        own_size_back(Here);
         space_sent_on(Here, SentOnWas);
       });
       if (IsAlone)
@@ -1107,6 +1132,7 @@ int PageRulePass::lay_out_after_edit() {
     } else {
       in_one_change([&](const PlacedRunner& Here) {
         break_at(printed(*Start), false, Here);
+        own_size_back(Here);
         take_away_ahead(Here);
         space_sent_on(Here, SentOnWas);
       });

@@ -2776,3 +2776,102 @@ TEST(PageRules, AStretchMovedByWholePagesOnPagesTheLayoutCutsIsNotDecidedAgain) 
 
 }  // namespace
 }  // namespace qz::print_layout
+
+namespace qz::print_layout {
+namespace {
+
+// Lines of text, then one heading or two over a lone picture Height high, and a paragraph; on
+// small pages, the pictures shown no taller than a page's text, as the editor shows them. Behind
+// a page of text and a break of the writer's when IsBehindABreak, so that the whole pass decides
+// two stretches side by side; otherwise the document is one stretch.
+void write_headings_over_a_lone_picture(QTextDocument& Document, bool IsBehindABreak, int Lead, int Headings,
+                                        double Height) {
+  QTextCursor Cursor = start_document(Document);
+  if (IsBehindABreak) {
+    write_paragraph(Cursor, 3);
+    QTextBlockFormat Broken;
+    Broken.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    Cursor.insertBlock(Broken, QTextCharFormat());
+    Cursor.insertText(QStringLiteral("A page of its own."));
+  }
+  write_paragraph(Cursor, Lead);
+  for (int Heading = 0; Heading < Headings; ++Heading) write_heading(Cursor, QStringLiteral("Section %1").arg(Heading));
+  Cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+  QTextImageFormat Picture;
+  Picture.setName(QStringLiteral("chart.png"));
+  Picture.setWidth(120);
+  Picture.setHeight(Height);
+  Cursor.insertImage(Picture);
+  write_paragraph(Cursor, 2);
+  Document.setPageSize(QSizeF(400, PAGE_HEIGHT));
+  document_visuals::fit_pictures_to_text_width(Document);
+}
+
+// Where the lone picture's line of Document stands: on the page of the last heading above it, and
+// whole on that page; and its scale. Empty when it does.
+std::string picture_apart_from_its_heading(QTextDocument& Document, double& Scale) {
+  QAbstractTextDocumentLayout* Layout = Document.documentLayout();
+  QTextBlock Heading;
+  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
+    if (Block.blockFormat().headingLevel() > 0) Heading = Block;
+    for (auto It = Block.begin(); !It.atEnd(); ++It) {
+      const QTextCharFormat Format = It.fragment().charFormat();
+      if (!Format.isImageFormat()) continue;
+      Scale = Format.doubleProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY);
+      const double Top = first_line_top(Document, Block);
+      const double Bottom = Top + Block.layout()->lineAt(0).height();
+      const int Page = page_index_at(Top, PAGE_HEIGHT);
+      const int HeadingPage = page_index_at(Layout->blockBoundingRect(Heading).top(), PAGE_HEIGHT);
+      if (Page != HeadingPage)
+        return "the picture starts page " + std::to_string(Page) + ", its heading page " + std::to_string(HeadingPage);
+      if (Bottom > (Page + 1) * PAGE_HEIGHT) return "the picture runs past its page's foot";
+      return {};
+    }
+  }
+  return "no picture";
+}
+
+// A heading and a picture as tall as a page's text never share a page at their own sizes, nor
+// headings and a picture nearly that tall. Where the picture does not fit under them on their
+// page, they go on together to the next page, and the picture is shown there in the room under
+// them at the size the picture rule gives it: no heading ends a page alone, whatever the text in
+// front, on both roads of a whole pass (one stretch walked, stretches side by side in rounds).
+// After an edit in front, the pages are those of a whole pass.
+TEST(PageRules, HeadingsOverALonePictureTooTallForTheRoomUnderThemGoOnWithIt) {
+  int SizedUnderHeadings = 0;
+  for (const bool IsBehindABreak : {false, true}) {
+    for (const int Headings : {1, 2}) {
+      for (const double Height : {2 * PAGE_HEIGHT, 0.9 * PAGE_HEIGHT}) {
+        for (int Lead = 1; Lead <= 18; ++Lead) {
+          const std::string Name = std::to_string(Headings) + " heading(s) over a picture " + std::to_string(int(Height)) +
+                                   " high, " + std::to_string(Lead) + " lines in front" +
+                                   (IsBehindABreak ? ", behind a writer's break" : "");
+          QTextDocument Document;
+          write_headings_over_a_lone_picture(Document, IsBehindABreak, Lead, Headings, Height);
+          PageRuleTracker Tracker;
+          Tracker.lay_out_pages(Document);
+          EXPECT_EQ(heading_left_alone(Document), "") << Name;
+          double Scale = 0;
+          EXPECT_EQ(picture_apart_from_its_heading(Document, Scale), "") << Name;
+          if (Scale > 0) {
+            EXPECT_GE(Scale, MIN_PICTURE_SCALE) << Name;
+            if (marks_in(Document) > 0) ++SizedUnderHeadings;
+          }
+          // A line more in front, laid out after the edit.
+          QTextCursor Cursor(Document.findBlock(0));
+          Cursor.movePosition(QTextCursor::EndOfBlock);
+          Cursor.insertText(QStringLiteral(" A few more words, enough to need a line of their own on the page."));
+          Tracker.lay_out_pages(Document);
+          const QStringList AfterEdit = layout_state(Document);
+          clear_computed_layout(Document);
+          lay_out_pages(Document);
+          EXPECT_EQ(AfterEdit, layout_state(Document)) << Name << ", after the edit";
+        }
+      }
+    }
+  }
+  EXPECT_GT(SizedUnderHeadings, 20) << "many pictures are shown smaller under their headings on the next page";
+}
+
+}  // namespace
+}  // namespace qz::print_layout
