@@ -2836,7 +2836,7 @@ std::string picture_apart_from_its_heading(QTextDocument& Document, double& Scal
 // page, they go on together to the next page, and the picture is shown there in the room under
 // them at the size the picture rule gives it: no heading ends a page alone, whatever the text in
 // front, on both roads of a whole pass (one stretch walked, stretches side by side in rounds).
-// After an edit in front, the pages are those of a whole pass.
+// After an edit in front, and a page put in front, the pages are those of a whole pass.
 TEST(PageRules, HeadingsOverALonePictureTooTallForTheRoomUnderThemGoOnWithIt) {
   int SizedUnderHeadings = 0;
   for (const bool IsBehindABreak : {false, true}) {
@@ -2866,6 +2866,19 @@ TEST(PageRules, HeadingsOverALonePictureTooTallForTheRoomUnderThemGoOnWithIt) {
           clear_computed_layout(Document);
           lay_out_pages(Document);
           EXPECT_EQ(AfterEdit, layout_state(Document)) << Name << ", after the edit";
+          // A cover page put in front moves everything by a whole page.
+          QTextCursor Cover(&Document);
+          QTextBlockFormat Broken;
+          Broken.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysAfter);
+          Cover.insertBlock(QTextBlockFormat(), QTextCharFormat());
+          Cover.movePosition(QTextCursor::Start);
+          Cover.setBlockFormat(Broken);
+          Cover.insertText(QStringLiteral("Cover"));
+          Tracker.lay_out_pages(Document);
+          const QStringList AfterCover = layout_state(Document);
+          clear_computed_layout(Document);
+          lay_out_pages(Document);
+          EXPECT_EQ(AfterCover, layout_state(Document)) << Name << ", after a cover page";
         }
       }
     }
