@@ -453,18 +453,16 @@ struct PageRulePass {
         [this](std::size_t At) { return last_line_page(printed(At)); },
         [this](std::size_t At) { return to_layout_units(top_at(Printed[At])); }, false);
   }
-  // A lone picture right behind the heading step Step that the picture rule left at its own size
-  // where it stood, its line not fitting under the headings there: a break before the headings
-  // gives it the size the rule gives it where the break leaves it, under them at the top of the
-  // next page (see the heading steps of the two walks). Pictures forgets the size it had, so that
-  // a prediction with that break gives it the one the rule gives it there.
+  // A lone picture right behind the heading step Step, at the size the picture rule gave it where
+  // it stood (its own, its line not fitting under the headings there; or a smaller one on the
+  // next page, where it stood alone): a break before the headings gives it the size the rule
+  // gives it where the break leaves it, under them at the top of the next page (see the heading
+  // steps of the two walks). Pictures forgets the size it had, so that a prediction with that
+  // break gives it the one the rule gives it there.
   void size_again_under_break(std::size_t Step, PictureSizes& Pictures) {
     if (Pictures.Rule != PictureRule::Decides || Step + 1 >= Printed.size() || !printed_keeps_with_next(Step)) return;
-    const std::size_t Next = Printed[Step + 1];
-    if (const auto Given = Pictures.Scales.find(Next); Given != Pictures.Scales.end() && Given->second == 0) {
-      Pictures.Scales.erase(Given);
-      Pictures.Places.erase(Next);
-    }
+    Pictures.Scales.erase(Printed[Step + 1]);
+    Pictures.Places.erase(Printed[Step + 1]);
   }
   // Whether the break set before the printed item at Start brought the headings from there to
   // Index together with what follows them. It did not when that is taller than a page: the break

@@ -1089,27 +1089,30 @@ int PageRulePass::lay_out_after_edit() {
       Runner([Table](QTextCursor&) { take_row_spaces_away(*Table); });
       IsTogether = is_together(*Start, Index);
     }
-    // A lone picture behind the headings that kept its own size where it stood and that the break
-    // sends on past the page it opens gets the size the picture rule gives it where the break
-    // leaves it, under the headings: a heading and a picture as tall as a page's text never share
-    // a page at their own sizes, and the picture shown smaller there keeps the heading off the
-    // foot of the page in front. Should they still not come together, it gets its own size back
-    // with the break taken away.
+    // A lone picture behind the headings, at the size the picture rule gave it where it stood, that
+    // does not fit under them where the break leaves them gets the size the rule gives it there,
+    // worked out from its own: a heading and a picture as tall as a page's text never share a
+    // page at their own sizes, and the picture shown smaller there keeps the heading off the foot
+    // of the page in front. Should they still not come together, it gets its size back with the
+    // break taken away.
     std::optional<int> SizedUnder;
+    double SizeWas = 0;
     if (const std::optional<int> Own = Prediction.picture_of(Next);
-        !IsTogether && !SentOn && Own && printed_keeps_with_next(Index) && Prediction.scale_now(Next) == 0) {
+        !IsTogether && !SentOn && Own && printed_keeps_with_next(Index)) {
+      SizedUnder = *Own;
+      SizeWas = Prediction.scale_now(Next);
+      if (SizeWas != 0) set_picture_scale(*Own, 0, Runner);
       const PictureSizing Sizing = picture_sizing(Document, Items[Next], Items[Next - 1], Band);
-      if (!Sizing.Scales.empty()) {
-        SizedUnder = *Own;
-        if (size_picture(Next, *Own, Sizing.Scales)) IsTogether = is_together(*Start, Index);
-        if (IsTogether) {
-          ++Changes;
-          Sized.emplace_back(item_start(Items[Next]), Sizing.Height);
-        }
+      if (Sizing.Scales.empty() ? SizeWas != 0 : size_picture(Next, *Own, Sizing.Scales))
+        IsTogether = is_together(*Start, Index);
+      if (IsTogether && Prediction.scale_now(Next) != 0) {
+        ++Changes;
+        Sized.emplace_back(item_start(Items[Next]), Sizing.Height);
       }
     }
     const auto own_size_back = [&](const PlacedRunner& Here) {
-      if (SizedUnder && Prediction.scale_now(Next) != 0) set_picture_scale(*SizedUnder, 0, at(Here, *SizedUnder));
+      if (SizedUnder && Prediction.scale_now(Next) != SizeWas)
+        set_picture_scale(*SizedUnder, SizeWas, at(Here, *SizedUnder));
     };
     if (IsTogether) {
       ++Changes;

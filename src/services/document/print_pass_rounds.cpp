@@ -80,8 +80,10 @@ int PageRulePass::lay_out_in_rounds() {
     // The spaces taken away from the table the break at SetAt sent on, which the rows rule
     // measured where it stood without that break: they go back should the break go.
     std::optional<std::pair<QTextTable*, RowSpaces>> SentOnUnspaced;
-    // The lone picture behind the headings the break at SetAt sent on at its own size, given the
-    // size Scales[UnderTry] of those the picture rule gives it where the break leaves it.
+    // The lone picture behind the headings the break at SetAt did not bring together with them:
+    // the size it had (UnderWas), given its own first when that was another; then the size
+    // Scales[UnderTry] of those the picture rule gives it where the break leaves it.
+    std::optional<double> UnderWas;
     std::optional<PictureSizing> UnderBreak;
     std::size_t UnderTry = 0;
     // Where its first item stood on its page when the lane last looked, and how often it went
@@ -192,7 +194,12 @@ int PageRulePass::lay_out_in_rounds() {
     }
     Lane.Made.erase(From, Lane.Made.end());
     if (Lane.SetAt) ToTakeAway.push_back(*std::exchange(Lane.SetAt, std::nullopt));
-    if (Lane.UnderBreak) ToSize.emplace_back(std::exchange(Lane.UnderBreak, std::nullopt)->Position, 0.0);
+    if (Lane.UnderWas) {
+      // The picture rule sizes it again at its step.
+      if (const std::optional<int> Picture = Prediction.picture_of(Printed[Lane.Step + 1])) ToSize.emplace_back(*Picture, 0.0);
+      Lane.UnderWas.reset();
+      Lane.UnderBreak.reset();
+    }
     take_away_predicted(Lane);
     if (Lane.Sizing) ToSize.emplace_back(std::exchange(Lane.Sizing, std::nullopt)->Position, 0.0);
     // The row spaces a step from there on took away to read the table without them go back: the
@@ -279,7 +286,12 @@ int PageRulePass::lay_out_in_rounds() {
       note_walk_cut_short("in rounds", MostRounds, IsLogged);
       for (Lane& Lane : Lanes) {
         if (Lane.SetAt) ToTakeAway.push_back(*std::exchange(Lane.SetAt, std::nullopt));
-        if (Lane.UnderBreak) ToSize.emplace_back(std::exchange(Lane.UnderBreak, std::nullopt)->Position, 0.0);
+        if (Lane.UnderWas) {
+          if (const std::optional<int> Picture = Prediction.picture_of(Printed[Lane.Step + 1]))
+            ToSize.emplace_back(*Picture, *Lane.UnderWas);
+          Lane.UnderWas.reset();
+          Lane.UnderBreak.reset();
+        }
         take_away_predicted(Lane);
       }
       if (!ToTakeAway.empty())
@@ -332,18 +344,12 @@ int PageRulePass::lay_out_in_rounds() {
         const std::size_t Start = *Lane.SetAt;
         const std::size_t Next = Printed[Lane.Step + 1];
         const bool IsTogether = is_together(Start, Lane.Step);
-        // A lone picture behind the headings that kept its own size where it stood and that the
-        // break sent on past the page it opens gets the sizes the picture rule gives it where the
-        // break leaves it, under the headings, as the walk gives them (see lay_out_after_edit), a
-        // round each: the first at which it stays there. Should they still not come together, it
-        // gets its own size back with the break taken away.
-        const auto under_break = [&]() -> std::optional<PictureSizing> {
-          if (IsTogether || Lane.SentOnUnspaced || !printed_keeps_with_next(Lane.Step) || !Prediction.picture_of(Next) ||
-              Prediction.scale_now(Next) != 0)
-            return std::nullopt;
-          PictureSizing Sizing = picture_sizing(Document, Items[Next], Items[Next - 1], Band);
-          return Sizing.Scales.empty() ? std::nullopt : std::optional(std::move(Sizing));
-        };
+        // A lone picture behind the headings, at the size the picture rule gave it where it stood,
+        // that does not fit under them where the break leaves them gets the sizes the rule gives
+        // it there, as the walk gives them (see lay_out_after_edit), a round each: its own first
+        // when it had another, then the first at which it stays there. Should they still not come
+        // together, it gets its size back with the break taken away.
+        const std::optional<int> Picture = Prediction.picture_of(Next);
         if (Lane.UnderBreak && !picture_stays(Document, Items[Next], Band)) {
           const std::vector<double>& Scales = Lane.UnderBreak->Scales;
           while (Lane.UnderTry + 1 < Scales.size() &&
@@ -353,11 +359,21 @@ int PageRulePass::lay_out_in_rounds() {
             ToSize.emplace_back(Lane.UnderBreak->Position, Scales[Lane.UnderTry]);
             Waits = true;
           }
-        } else if (std::optional<PictureSizing> Sizing = !Lane.UnderBreak ? under_break() : std::nullopt) {
-          ToSize.emplace_back(Sizing->Position, Sizing->Scales.front());
-          Lane.UnderBreak = std::move(Sizing);
-          Lane.UnderTry = 0;
-          Waits = true;
+        } else if (!Lane.UnderWas && !IsTogether && !Lane.SentOnUnspaced && Picture &&
+                   printed_keeps_with_next(Lane.Step)) {
+          Lane.UnderWas = Prediction.scale_now(Next);
+          if (*Lane.UnderWas != 0) {
+            ToSize.emplace_back(*Picture, 0.0);
+            Waits = true;
+          }
+        }
+        if (!Waits && Lane.UnderWas && !Lane.UnderBreak && !IsTogether) {
+          if (PictureSizing Sizing = picture_sizing(Document, Items[Next], Items[Next - 1], Band); !Sizing.Scales.empty()) {
+            ToSize.emplace_back(Sizing.Position, Sizing.Scales.front());
+            Lane.UnderBreak = std::move(Sizing);
+            Lane.UnderTry = 0;
+            Waits = true;
+          }
         }
         // A table the break sent on with the spaces the rows rule measured where it stood without
         // it is read without them, next round. A picture given a size is looked at first.
@@ -372,18 +388,20 @@ int PageRulePass::lay_out_in_rounds() {
           Lane.SetAt.reset();
           if (IsTogether) {
             Lane.Made.push_back({Lane.Step, Start, std::nullopt, 0, 0.0});
-            if (Lane.UnderBreak)
+            if (Lane.UnderBreak && Prediction.scale_now(Next) != 0)
               Lane.Made.push_back({Lane.Step, 0, Lane.UnderBreak->Position, Next, Lane.UnderBreak->Height});
           } else {
             // The lane goes on once the break is gone again, and those set ahead with it.
             ToTakeAway.push_back(Start);
-            if (Lane.UnderBreak && Prediction.scale_now(Next) != 0) ToSize.emplace_back(Lane.UnderBreak->Position, 0.0);
+            if (Lane.UnderWas && Picture && Prediction.scale_now(Next) != *Lane.UnderWas)
+              ToSize.emplace_back(*Picture, *Lane.UnderWas);
             if (Lane.SentOnUnspaced)
               ToRespace.emplace_back(Lane.SentOnUnspaced->first, std::move(Lane.SentOnUnspaced->second));
             take_away_predicted(Lane);
             Waits = true;
           }
           Lane.SentOnUnspaced.reset();
+          Lane.UnderWas.reset();
           Lane.UnderBreak.reset();
           ++Lane.Step;
           Lane.IsPictureDone = false;

@@ -2780,12 +2780,13 @@ TEST(PageRules, AStretchMovedByWholePagesOnPagesTheLayoutCutsIsNotDecidedAgain) 
 namespace qz::print_layout {
 namespace {
 
-// Lines of text, then one heading or two over a lone picture Height high, and a paragraph; on
+// Lines of text, then one heading or two over a lone picture Height high, in a paragraph of
+// LineHeight % line height (over 100: with a space under each heading too), and a paragraph; on
 // small pages, the pictures shown no taller than a page's text, as the editor shows them. Behind
 // a page of text and a break of the writer's when IsBehindABreak, so that the whole pass decides
 // two stretches side by side; otherwise the document is one stretch.
 void write_headings_over_a_lone_picture(QTextDocument& Document, bool IsBehindABreak, int Lead, int Headings,
-                                        double Height) {
+                                        double Height, double LineHeight) {
   QTextCursor Cursor = start_document(Document);
   if (IsBehindABreak) {
     write_paragraph(Cursor, 3);
@@ -2795,8 +2796,19 @@ void write_headings_over_a_lone_picture(QTextDocument& Document, bool IsBehindAB
     Cursor.insertText(QStringLiteral("A page of its own."));
   }
   write_paragraph(Cursor, Lead);
-  for (int Heading = 0; Heading < Headings; ++Heading) write_heading(Cursor, QStringLiteral("Section %1").arg(Heading));
-  Cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+  for (int Heading = 0; Heading < Headings; ++Heading) {
+    write_heading(Cursor, QStringLiteral("Section %1").arg(Heading));
+    // Spaced as the text: a heading at a page's foot may leave no room for its space under it,
+    // and the picture's paragraph then starts the next page.
+    if (LineHeight > 100) {
+      QTextBlockFormat Heading = Cursor.blockFormat();
+      Heading.setBottomMargin(12);
+      Cursor.setBlockFormat(Heading);
+    }
+  }
+  QTextBlockFormat Spaced;
+  Spaced.setLineHeight(LineHeight, QTextBlockFormat::ProportionalHeight);
+  Cursor.insertBlock(Spaced, QTextCharFormat());
   QTextImageFormat Picture;
   Picture.setName(QStringLiteral("chart.png"));
   Picture.setWidth(120);
@@ -2842,43 +2854,46 @@ TEST(PageRules, HeadingsOverALonePictureTooTallForTheRoomUnderThemGoOnWithIt) {
   for (const bool IsBehindABreak : {false, true}) {
     for (const int Headings : {1, 2}) {
       for (const double Height : {2 * PAGE_HEIGHT, 0.9 * PAGE_HEIGHT}) {
-        for (int Lead = 1; Lead <= 18; ++Lead) {
-          const std::string Name = std::to_string(Headings) + " heading(s) over a picture " + std::to_string(int(Height)) +
-                                   " high, " + std::to_string(Lead) + " lines in front" +
-                                   (IsBehindABreak ? ", behind a writer's break" : "");
-          QTextDocument Document;
-          write_headings_over_a_lone_picture(Document, IsBehindABreak, Lead, Headings, Height);
-          PageRuleTracker Tracker;
-          Tracker.lay_out_pages(Document);
-          EXPECT_EQ(heading_left_alone(Document), "") << Name;
-          double Scale = 0;
-          EXPECT_EQ(picture_apart_from_its_heading(Document, Scale), "") << Name;
-          if (Scale > 0) {
-            EXPECT_GE(Scale, MIN_PICTURE_SCALE) << Name;
-            if (marks_in(Document) > 0) ++SizedUnderHeadings;
+        for (const double LineHeight : {100.0, 115.0}) {
+          for (int Lead = 1; Lead <= 40; ++Lead) {
+            const std::string Name = std::to_string(Headings) + " heading(s) over a picture " +
+                                     std::to_string(int(Height)) + " high at a line height of " +
+                                     std::to_string(int(LineHeight)) + " %, " + std::to_string(Lead) +
+                                     " lines in front" + (IsBehindABreak ? ", behind a writer's break" : "");
+            QTextDocument Document;
+            write_headings_over_a_lone_picture(Document, IsBehindABreak, Lead, Headings, Height, LineHeight);
+            PageRuleTracker Tracker;
+            Tracker.lay_out_pages(Document);
+            EXPECT_EQ(heading_left_alone(Document), "") << Name;
+            double Scale = 0;
+            EXPECT_EQ(picture_apart_from_its_heading(Document, Scale), "") << Name;
+            if (Scale > 0) {
+              EXPECT_GE(Scale, MIN_PICTURE_SCALE) << Name;
+              if (marks_in(Document) > 0) ++SizedUnderHeadings;
+            }
+            // A line more in front, laid out after the edit.
+            QTextCursor Cursor(Document.findBlock(0));
+            Cursor.movePosition(QTextCursor::EndOfBlock);
+            Cursor.insertText(QStringLiteral(" A few more words, enough to need a line of their own on the page."));
+            Tracker.lay_out_pages(Document);
+            const QStringList AfterEdit = layout_state(Document);
+            clear_computed_layout(Document);
+            lay_out_pages(Document);
+            EXPECT_EQ(AfterEdit, layout_state(Document)) << Name << ", after the edit";
+            // A cover page put in front moves everything by a whole page.
+            QTextCursor Cover(&Document);
+            QTextBlockFormat Broken;
+            Broken.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysAfter);
+            Cover.insertBlock(QTextBlockFormat(), QTextCharFormat());
+            Cover.movePosition(QTextCursor::Start);
+            Cover.setBlockFormat(Broken);
+            Cover.insertText(QStringLiteral("Cover"));
+            Tracker.lay_out_pages(Document);
+            const QStringList AfterCover = layout_state(Document);
+            clear_computed_layout(Document);
+            lay_out_pages(Document);
+            EXPECT_EQ(AfterCover, layout_state(Document)) << Name << ", after a cover page";
           }
-          // A line more in front, laid out after the edit.
-          QTextCursor Cursor(Document.findBlock(0));
-          Cursor.movePosition(QTextCursor::EndOfBlock);
-          Cursor.insertText(QStringLiteral(" A few more words, enough to need a line of their own on the page."));
-          Tracker.lay_out_pages(Document);
-          const QStringList AfterEdit = layout_state(Document);
-          clear_computed_layout(Document);
-          lay_out_pages(Document);
-          EXPECT_EQ(AfterEdit, layout_state(Document)) << Name << ", after the edit";
-          // A cover page put in front moves everything by a whole page.
-          QTextCursor Cover(&Document);
-          QTextBlockFormat Broken;
-          Broken.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysAfter);
-          Cover.insertBlock(QTextBlockFormat(), QTextCharFormat());
-          Cover.movePosition(QTextCursor::Start);
-          Cover.setBlockFormat(Broken);
-          Cover.insertText(QStringLiteral("Cover"));
-          Tracker.lay_out_pages(Document);
-          const QStringList AfterCover = layout_state(Document);
-          clear_computed_layout(Document);
-          lay_out_pages(Document);
-          EXPECT_EQ(AfterCover, layout_state(Document)) << Name << ", after a cover page";
         }
       }
     }
