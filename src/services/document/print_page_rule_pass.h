@@ -502,8 +502,8 @@ struct PageRulePass {
           Keeps(J) ? break_start_in(J, Page, TextPage, LastLinePage, Top) : std::nullopt;
       if (J < Step ? Found.has_value() : Found != Start) return false;
     }
-    // The pictures up to the one after Step are sized before its break is set; the one after Step
-    // again with it, where it kept its own size.
+    // The pictures up to the one after Step are sized before its break is set; that one, a lone
+    // picture behind the headings, again with it (see size_again_under_break).
     if (Pictures != nullptr) size_again_under_break(Step, *Pictures);
     const std::optional<std::vector<BlockPlace>> With = Prediction.place_all(First, Last, {First}, Pictures);
     return With && Prediction.agrees(*With, First);
