@@ -17,6 +17,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -260,7 +261,8 @@ bool is_broken_before(const QTextDocument& Document, const QTextTable& Table) {
 // sent on to the next page stays there only as long as what stands in front leaves it no room:
 // where the paragraph in front ends counts too, so that spaces which send the table on themselves
 // are worked out again once what stands in front moves, as they would be from none.
-QByteArray row_space_key(const QTextDocument& Document, QTextTable& Table, double PageHeight, const PageBand& Band) {
+QByteArray row_space_key(const QTextDocument& Document, QTextTable& Table, double PageHeight, const PageBand& Band,
+                         const QByteArray& RowsPast = {}) {
   const QRectF Box = Document.documentLayout()->frameBoundingRect(&Table);
   const double OnPage = Box.top() - page_index_at(Box.top(), PageHeight) * as_laid_out(PageHeight);
   QByteArray Key;
@@ -268,6 +270,7 @@ QByteArray row_space_key(const QTextDocument& Document, QTextTable& Table, doubl
                              double(Table.format().headerRowCount())})
     Key += QByteArray::number(to_layout_units(Value)) + ' ';
   for (int Row = 0; Row < Table.rows(); ++Row) Key += QByteArray::number(to_layout_units(row_text_height(Table, Row))) + ' ';
+  Key += RowsPast;
   if (const std::optional<QByteArray> From = sent_on_from(Document, Table, PageHeight)) {
     Key += "sent on " + *From;
   } else if (is_broken_before(Document, Table)) {
@@ -720,6 +723,22 @@ std::optional<double> format_gap(const QTextTable& Table, double Scale) {
   return around_rows_text(Format, Scale);
 }
 
+// What a plan read of the rows that tells whether a copy of the table cut to its first rows plans
+// them as the table would (see RowsCopy).
+struct PlanReads {
+  // The plan went on to the last row: the table's own rows after it would have been planned too.
+  bool IsToTheEnd = false;
+  // Where a row moved on to the next page starts was read from two rows in front of the end.
+  bool IsLandingOfTwoRows = false;
+  std::optional<double> UsualGap;
+  // Given for a copy: the row after its last one, as the table has it (its shape where it stands
+  // there, and whether it fits on a page). A plan that reaches the last row stops there as the
+  // table's would, without reading on, where that row after it is taller than a page and the
+  // page's foot cuts it.
+  std::optional<RowShape> After;
+  bool IsAfterFitting = false;
+};
+
 // The spaces of a table's rows from Split on, worked out from the layout as it stands: Split is
 // the first row the layout has on two pages, every row before it stands where it will stay. The
 // row in front of Split is padded to the page's foot; from there each row's place follows from the
@@ -729,7 +748,7 @@ std::optional<double> format_gap(const QTextTable& Table, double Scale) {
 // the layout to place. Returns each row's space from Split - 1 on, up to where the plan stopped;
 // none when no space keeps Split whole.
 std::vector<double> plan_spaces(const QTextDocument& Document, const QTextTable& Table, int Split, double PageHeight,
-                                const PageBand& Band, double Scale) {
+                                const PageBand& Band, double Scale, PlanReads* Reads = nullptr) {
   const int Rows = Table.rows();
   const int HeaderRows = std::clamp(Table.format().headerRowCount(), 0, Rows);
   const double TextHeight = Band.Height - Band.Top - Band.Bottom;
@@ -758,6 +777,7 @@ std::vector<double> plan_spaces(const QTextDocument& Document, const QTextTable&
         page_index_at(Next.End, PageHeight) == NextPage)
       Landing = Next.First - NextPage * Page;
   }
+  if (Reads != nullptr) Reads->IsLandingOfTwoRows = Landing.has_value();
   // With no such row, a row the layout has across a page's foot tells it: its cells go on at the
   // next page's top where a row moved there starts, the highest of their lines there standing in
   // the cell itself, not in a table it holds nor under one (the layout has the line under a table
@@ -785,6 +805,7 @@ std::vector<double> plan_spaces(const QTextDocument& Document, const QTextTable&
   // (one_page_height): the usual gap and the gap the table's format sets hold none of a row's
   // last lines, and the row's own are added back.
   std::optional<double> UsualGap = usual_gap(Table, Shapes, Gaps, Scale);
+  if (Reads != nullptr) Reads->UsualGap = UsualGap;
   if (!UsualGap) UsualGap = format_gap(Table, Scale);
   const auto foot_of = [&](double Y) { return (page_index_at(Y, PageHeight) + 1) * Page - Band.Bottom; };
   const auto fits_on_a_page = [&](int Row) {
@@ -821,12 +842,16 @@ std::vector<double> plan_spaces(const QTextDocument& Document, const QTextTable&
   std::vector<double> Spaces{space_of_row(Table, Split - 1) + Added / Scale};
   if (!Landing) return Spaces;
   Y = (page_index_at(Y, PageHeight) + 1) * Page + *Landing;
+  if (Reads != nullptr) Reads->IsToTheEnd = true;
   for (int Row = Split; Row + 1 < Rows; ++Row) {
     const RowShape& This = Shapes[std::size_t(Row)];
     const RowShape& Next = Shapes[std::size_t(Row + 1)];
     std::optional<double> Gap = Gaps[std::size_t(Row)];
     if (!Gap && UsualGap) Gap = *UsualGap + past_lines(This) + rounding_of(Table, Shapes, Row, Scale);
-    if (!This.HasLines || !Next.HasLines || !Gap) break;
+    if (!This.HasLines || !Next.HasLines || !Gap) {
+      if (Reads != nullptr) Reads->IsToTheEnd = false;
+      break;
+    }
     const double Foot = foot_of(Y);
     const double NextY = Y + This.Depth + *Gap + Next.Lift;
     if (NextY + Next.Reach <= Foot) {
@@ -840,7 +865,19 @@ std::vector<double> plan_spaces(const QTextDocument& Document, const QTextTable&
       Spaces.push_back((Foot - NextY + 1) / Scale);
       Y = (page_index_at(Y, PageHeight) + 1) * Page + *Landing;
     } else {
+      if (Reads != nullptr) Reads->IsToTheEnd = false;
       break;
+    }
+  }
+  if (Reads != nullptr && Reads->IsToTheEnd && Reads->After && !Reads->IsAfterFitting && Rows > Split) {
+    // The step the table's plan takes from the last row to the one after it, read where the
+    // outcome does not hang on a fraction of a pixel.
+    const RowShape& This = Shapes[std::size_t(Rows - 1)];
+    const RowShape& Next = *Reads->After;
+    if (This.HasLines && Next.HasLines && UsualGap) {
+      const double Foot = foot_of(Y);
+      const double NextY = Y + This.Depth + *UsualGap + past_lines(This) + rounding_of(Table, Shapes, Rows - 1, Scale) + Next.Lift;
+      if (NextY + Next.Reach > Foot + 0.5 && NextY + Next.FirstLineDepth < Foot - 0.5) Reads->IsToTheEnd = false;
     }
   }
   return Spaces;
@@ -884,12 +921,33 @@ struct TableSpacing {
   QByteArray KeyBefore;
 };
 
+// A copy of a table cut to its first rows, for rounds of the rule that read only those (see
+// keep_rows_whole): how many rows the table has, what its key holds of the rows the copy lacks, and
+// the usual gap under its rows. A step that would read more marks IsPast.
+struct RowsCopy {
+  int Rows = 0;
+  QByteArray RowsPast;
+  std::optional<double> UsualGap;
+  // The table's row after the copy's last one (see PlanReads::After).
+  std::optional<RowShape> After;
+  bool IsAfterFitting = false;
+  // Until a change of the copy, its rows stand as the table's: a plan on them is the one the table
+  // would take where the two plan alike, whatever it read.
+  const QTextTable* Whole = nullptr;
+  bool IsAsLaidOut = false;
+  bool IsPast = false;
+};
+
 struct RowRule {
   QTextDocument& Document;
   double PageHeight;
   PageBand Band;
   double TextHeight;
   double Scale;
+  RowsCopy* Copy = nullptr;
+  QByteArray key_of(QTextTable& Table) const {
+    return row_space_key(Document, Table, PageHeight, Band, Copy != nullptr ? Copy->RowsPast : QByteArray());
+  }
 };
 
 // The next step of Spacing on the layout as it stands: what it changes is added to Changes.
@@ -907,7 +965,7 @@ void step(const RowRule& Rule, TableSpacing& Spacing, std::vector<std::function<
     case TableSpacing::Step::Done:
       return;
     case TableSpacing::Step::Read: {
-      Spacing.Key = row_space_key(Rule.Document, Table, Rule.PageHeight, Rule.Band);
+      Spacing.Key = Rule.key_of(Table);
       Spacing.InFrontEnd = in_front_end(Rule.Document, Table);
       const bool WasSpaced = has_spaced_rows(Table);
       const QByteArray Keyed = WasSpaced ? Table.format().property(COMPUTED_ROW_SPACE_KEY_PROPERTY).toByteArray() : QByteArray();
@@ -927,6 +985,7 @@ void step(const RowRule& Rule, TableSpacing& Spacing, std::vector<std::function<
       Spacing.IsKeyed = false;
       Spacing.IsBroughtBack = false;
       if (!WasSpaced && !Spacing.Split) {
+        if (Rule.Copy != nullptr) Rule.Copy->IsPast = true;
         Spacing.Next = TableSpacing::Step::Done;
         return;
       }
@@ -972,7 +1031,8 @@ void step(const RowRule& Rule, TableSpacing& Spacing, std::vector<std::function<
   bool StartsTallRow = false;
   std::vector<double> Spaces;
   for (;;) {
-    if (!Spacing.Split || Spacing.Rounds >= Table.rows()) {
+    if (!Spacing.Split || Spacing.Rounds >= (Rule.Copy != nullptr ? Rule.Copy->Rows : Table.rows())) {
+      if (Rule.Copy != nullptr && !Spacing.Split) Rule.Copy->IsPast = true;
       Spacing.Next = TableSpacing::Step::Done;
       return;
     }
@@ -993,7 +1053,18 @@ void step(const RowRule& Rule, TableSpacing& Spacing, std::vector<std::function<
       --Row;
       Spacing.StartedOnAPage = Row;
     }
-    Spaces = plan_spaces(Rule.Document, Table, Row, Rule.PageHeight, Rule.Band, Rule.Scale);
+    PlanReads Reads;
+    if (Rule.Copy != nullptr) {
+      Reads.After = Rule.Copy->After;
+      Reads.IsAfterFitting = Rule.Copy->IsAfterFitting;
+    }
+    Spaces = plan_spaces(Rule.Document, Table, Row, Rule.PageHeight, Rule.Band, Rule.Scale, &Reads);
+    if (const RowsCopy* Copy = Rule.Copy; Copy != nullptr &&
+        (Copy->IsAsLaidOut ? plan_spaces(*Copy->Whole->document(), *Copy->Whole, Row, Rule.PageHeight, Rule.Band, Rule.Scale) != Spaces
+                           : Reads.IsToTheEnd || !Reads.IsLandingOfTwoRows || Reads.UsualGap != Copy->UsualGap)) {
+      Rule.Copy->IsPast = true;
+      return;
+    }
     if (!Spaces.empty()) break;
     Spacing.Split = split_from(*Spacing.Split + 1);
   }
@@ -1047,6 +1118,213 @@ void step(const RowRule& Rule, TableSpacing& Spacing, std::vector<std::function<
   Spacing.InFrontTop = first_line_on_page(Rule.Document, Table, Row - 1, Rule.PageHeight);
   ++Spacing.Rounds;
   Spacing.Next = TableSpacing::Step::AfterPlan;
+}
+
+// Before a change: where each table the rule is done with stands, to tell whether the change moves
+// it.
+void before_change(const RowRule& Rule, TableSpacing& Spacing) {
+  if (Spacing.Key.isEmpty() && Spacing.Next == TableSpacing::Step::Done) Spacing.Key = Rule.key_of(*Spacing.Table);
+}
+
+// After a change and its layout: a table the changes in front of it moved starts again from where
+// it stands now. One that its own spaces sent on to the next page, with what stands in front where
+// it stood, keeps them: cleared, they would bring it back, and the same spaces would send it on
+// again. So does one that the space of a row it starts with (starts_with_a_space) brought back to
+// an earlier page (a first row taller than a page, whose cells on one page hold the space, may
+// then start in the room left at the foot of the page in front; so may header rows whose next row
+// the space keeps whole there): cleared, they would send it on again, and the same spaces would
+// bring it back. Its key becomes where it stands now, which the same spaces keep, and its next plan
+// reads the rows from there. Brought back, it keeps where the spaces were measured too: the lines
+// of the first row's cells that hold the space may run past the foot of the page in front, and the
+// break the page rules then set in front of the table holds it where the spaces were measured, as
+// spaced.
+void after_change(const RowRule& Rule, TableSpacing& Spacing) {
+  if (Spacing.Key.isEmpty()) return;
+  const QByteArray Now = Rule.key_of(*Spacing.Table);
+  if (Now == Spacing.Key) return;
+  const bool IsBroughtBack = starts_with_a_space(*Spacing.Table) &&
+                             table_page(Rule.Document, *Spacing.Table, Rule.PageHeight) < Spacing.PlannedPage;
+  if (Spacing.Next == TableSpacing::Step::AfterPlan && in_front_end(Rule.Document, *Spacing.Table) == Spacing.InFrontEnd &&
+      (IsBroughtBack || sent_on_from(Rule.Document, *Spacing.Table, Rule.PageHeight))) {
+    if (IsBroughtBack) Spacing.BroughtBackFrom = BROUGHT_BACK_FROM + Spacing.Key;
+    Spacing.Key = Now;
+    Spacing.IsRekeyed = true;
+    // Brought back, every row stands elsewhere on its page than the plan read it.
+    if (IsBroughtBack) Spacing.LastPlanned = 0;
+    Spacing.IsBroughtBack = IsBroughtBack;
+    return;
+  }
+  Spacing.Next = TableSpacing::Step::Read;
+}
+
+// The usual gap under the rows of Table as laid out (usual_gap), where every row whose gap is
+// known has the same one, each read as usual_gap reads it: then the rows of any part of the table
+// tell it. Nothing in IsOne where they differ.
+std::optional<double> one_usual_gap(const QTextDocument& Document, const QTextTable& Table, double PageHeight,
+                                    double Scale, bool& IsOne) {
+  std::vector<RowShape> Shapes(std::size_t(Table.rows()));
+  for (int Row = 0; Row < Table.rows(); ++Row) Shapes[std::size_t(Row)] = row_shape(Document, Table, Row, PageHeight, Scale);
+  const std::vector<std::optional<double>> Gaps = row_gaps(Table, Shapes, PageHeight, Scale);
+  std::optional<double> Gap;
+  IsOne = true;
+  for (std::size_t Row = 0; Row < Gaps.size() && IsOne; ++Row) {
+    if (!Gaps[Row]) continue;
+    const double Own = *Gaps[Row] + Shapes[Row].Overhang - rounding_of(Table, Shapes, int(Row), Scale) - past_lines(Shapes[Row]);
+    IsOne = !Gap || Own == *Gap;
+    Gap = Own;
+  }
+  return Gap;
+}
+
+// A copy of Document in which Table keeps only its rows in front of Cut, and nothing past the
+// paragraph after it, laid out, with the copy's
+// table in Copied: each of those rows stands there as in Document, the columns as wide (a table cut
+// so would work out its widths from the rows it keeps: they are set as fixed). Nothing where the
+// copy does not lay them out so, or where a cell spans rows across Cut.
+std::unique_ptr<QTextDocument> copy_cut_at(const QTextDocument& Document, const QTextTable& Table, int Cut,
+                                           const RowRule& Rule, const QByteArray& RowsPast, QTextTable*& Copied) {
+  const QTextTableFormat Format = Table.format();
+  QList<QTextLength> Widths;
+  for (int Column = 0; Column < Table.columns(); ++Column) {
+    std::optional<double> Width;
+    for (int Row = 0; Row < Cut && !Width; ++Row) {
+      const std::optional<QTextTableCell> Cell = own_cell(Table, Row, Column);
+      if (!Cell || Cell->columnSpan() != 1) continue;
+      const QTextBlock First = Document.findBlock(Cell->firstPosition());
+      const QTextLayout* Lines = First.isValid() ? First.layout() : nullptr;
+      const QTextBlockFormat Block = First.blockFormat();
+      if (Lines == nullptr || Lines->lineCount() == 0 || Block.leftMargin() != 0 || Block.rightMargin() != 0 ||
+          Block.indent() != 0 || Block.textIndent() != 0)
+        continue;
+      const QTextTableCellFormat Own = Cell->format().toTableCellFormat();
+      const double Left = Own.hasProperty(QTextFormat::TableCellLeftPadding) ? Own.leftPadding() : Format.cellPadding();
+      const double Right = Own.hasProperty(QTextFormat::TableCellRightPadding) ? Own.rightPadding() : Format.cellPadding();
+      Width = Lines->lineAt(0).width() + Left + Right;
+    }
+    if (!Width) return nullptr;
+    Widths << QTextLength(QTextLength::FixedLength, *Width);
+  }
+  for (int Row = 0; Row < Cut; ++Row)
+    for (int Column = 0; Column < Table.columns(); ++Column)
+      if (const std::optional<QTextTableCell> Cell = own_cell(Table, Row, Column); Cell && Row + Cell->rowSpan() > Cut)
+        return nullptr;
+  std::unique_ptr<QTextDocument> Copy(Document.clone());
+  Copied = nullptr;
+  for (QTextFrame::iterator It = Copy->rootFrame()->begin(); !It.atEnd() && Copied == nullptr; ++It) {
+    auto* Frame = qobject_cast<QTextTable*>(It.currentFrame());
+    if (Frame != nullptr && Frame->firstPosition() == Table.firstPosition()) Copied = Frame;
+  }
+  if (Copied == nullptr || Copied->rows() != Table.rows()) return nullptr;
+  {
+    QTextCursor Change(Copy.get());
+    const EditBlockGuard Guard(Change);
+    Copied->removeRows(Cut, Copied->rows() - Cut);
+    // Nor does it hold what follows the table, which the rule does not read.
+    QTextCursor After(Copy.get());
+    After.setPosition(Copied->lastPosition() + 1);
+    After.movePosition(QTextCursor::NextBlock);
+    After.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    if (After.hasSelection() && Copy->frameAt(After.selectionStart()) == Copy->rootFrame()) After.removeSelectedText();
+    QTextTableFormat Fixed = Copied->format();
+    Fixed.setColumnWidthConstraints(Widths);
+    Copied->setFormat(Fixed);
+  }
+  QAbstractTextDocumentLayout* Layout = Document.documentLayout();
+  Copy->setDefaultFont(Document.defaultFont());
+  Copy->setDefaultTextOption(Document.defaultTextOption());
+  Copy->setIndentWidth(Document.indentWidth());
+  Copy->setUseDesignMetrics(Document.useDesignMetrics());
+  Copy->setDocumentMargin(Document.documentMargin());
+  Copy->rootFrame()->setFrameFormat(Document.rootFrame()->frameFormat());
+  Copy->documentLayout()->setPaintDevice(Layout->paintDevice());
+  if (auto* Pictures = dynamic_cast<QObject*>(Layout->handlerForObject(QTextFormat::ImageObject)))
+    Copy->documentLayout()->registerHandler(QTextFormat::ImageObject, Pictures);
+  Copy->setPageSize(Document.pageSize());
+  Copy->pageCount();
+  if (row_space_key(*Copy, *Copied, Rule.PageHeight, Rule.Band, RowsPast) != Rule.key_of(const_cast<QTextTable&>(Table)) ||
+      has_header_row(*Copied) != has_header_row(Table))
+    return nullptr;
+  for (int Row = 0; Row < Cut; ++Row) {
+    const RowLines Here = row_lines(*Copy, *Copied, Row);
+    const RowLines There = row_lines(Document, Table, Row);
+    if (Here.FirstTop != There.FirstTop || Here.LastTop != There.LastTop) return nullptr;
+    for (int Column = 0; Column < Table.columns(); ++Column) {
+      const std::optional<QTextTableCell> Cell = own_cell(Table, Row, Column);
+      const std::optional<QTextTableCell> Made = own_cell(*Copied, Row, Column);
+      if (Cell.has_value() != Made.has_value()) return nullptr;
+      if (!Cell) continue;
+      const QTextLayout* Own = Document.findBlock(Cell->firstPosition()).layout();
+      const QTextLayout* Its = Copy->findBlock(Made->firstPosition()).layout();
+      if ((Own == nullptr) != (Its == nullptr) || (Own != nullptr && (Own->lineCount() != Its->lineCount() ||
+                                                                      (Own->lineCount() > 0 && Own->lineAt(0).width() != Its->lineAt(0).width()))))
+        return nullptr;
+    }
+  }
+  return Copy;
+}
+
+// Gives the rows of Table in front of Cut the spaces those of Copied, Table's copy cut there, hold,
+// and, where the copy's steps cleared or planned spaces (IsRespaced), takes away those of its rows
+// from Cut on, which each such step takes away; with the copy's key, as part of a change.
+void take_spaces_of_copy(const QTextTable& Copied, QTextTable& Table, int Cut, bool IsRespaced) {
+  const int Properties[] = {int(QTextFormat::TableCellBottomPadding), COMPUTED_ROW_SPACE_PROPERTY,
+                            COMPUTED_ROW_SPACE_OWN_PROPERTY};
+  for (int Row = 0; Row < Cut; ++Row) {
+    for (int Column = 0; Column < Table.columns(); ++Column) {
+      std::optional<QTextTableCell> Cell = own_cell(Table, Row, Column);
+      const std::optional<QTextTableCell> From = own_cell(Copied, Row, Column);
+      if (!Cell || !From) continue;
+      QTextTableCellFormat Format = Cell->format().toTableCellFormat();
+      const QTextFormat Given = From->format();
+      bool IsChanged = false;
+      for (const int Property : Properties) {
+        if (Format.property(Property) == Given.property(Property)) continue;
+        IsChanged = true;
+        if (Given.hasProperty(Property)) {
+          Format.setProperty(Property, Given.property(Property));
+        } else {
+          Format.clearProperty(Property);
+        }
+      }
+      if (IsChanged) Cell->setFormat(Format);
+    }
+  }
+  if (IsRespaced)
+    for (int Row = Cut; Row < Table.rows(); ++Row) space_row(Table, Row, 0);
+  QTextTableFormat Format = Table.format();
+  const QVariant Key = Copied.format().property(COMPUTED_ROW_SPACE_KEY_PROPERTY);
+  if (Format.property(COMPUTED_ROW_SPACE_KEY_PROPERTY) == Key) return;
+  if (Key.isValid()) {
+    Format.setProperty(COMPUTED_ROW_SPACE_KEY_PROPERTY, Key);
+  } else {
+    Format.clearProperty(COMPUTED_ROW_SPACE_KEY_PROPERTY);
+  }
+  Table.setFormat(Format);
+}
+
+// The row of Table that holds three quarters of the document's height and more, with an eighth of
+// it at most in front, where a row in front of it is on two pages or the table holds spaces to plan
+// again: the rounds of the rule that plan the rows in front of it then need not lay it out, nor all
+// behind it, and a copy that ends in front of it, made and laid out at a small part of the cost of
+// a layout of the document, lays out each at a small part of that cost too.
+std::optional<int> row_holding_most(const QTextDocument& Document, const QTextTable& Table, double PageHeight,
+                                    double TextHeight, double Scale) {
+  if (Table.rows() < 3) return std::nullopt;
+  double Most = 0;
+  int Holding = -1;
+  double HoldingTop = 0;
+  for (int Row = 0; Row < Table.rows(); ++Row) {
+    const RowLines Lines = row_lines(Document, Table, Row);
+    if (!Lines.has_lines() || Lines.LastTop - Lines.FirstTop <= Most) continue;
+    Most = Lines.LastTop - Lines.FirstTop;
+    Holding = Row;
+    HoldingTop = Lines.FirstTop;
+  }
+  const double Height = Document.pageCount() * as_laid_out(PageHeight);
+  if (Holding < 2 || 4 * Most < 3 * Height || 8 * HoldingTop > Height) return std::nullopt;
+  const std::optional<int> Split = first_split_row(Document, Table, 0, PageHeight, TextHeight, Scale);
+  if (!has_spaced_rows(Table) && (!Split || *Split + 1 >= Holding)) return std::nullopt;
+  return Holding;
 }
 
 }  // namespace
@@ -1144,54 +1422,102 @@ std::optional<std::pair<int, int>> keep_rows_whole(QTextDocument& Document, cons
   // rounds end; the bound only guards against a layout that never settles.
   int Bound = 1;
   for (const TableSpacing& Spacing : Tables) Bound += Spacing.Table->rows() + 2;
+  int CopyTries = 0;
   for (int Round = 0;; ++Round) {
+    // Where the last table the rule is not done with has one row holding most of its height (a
+    // row of tables of tables may run over hundreds of pages), the rounds that plan the rows in
+    // front of that row run on a copy of the document whose table ends in front of it: each lays
+    // out those rows alone, as the document would lay them out, not the row and all behind it.
+    // The copy steps the table as the document would, until a step would read a row it lacks
+    // (IsPast); its spaces then go in at once, in one change of the document. A copy that does not
+    // lay out the rows as the document does is dropped. Its first step is checked against the
+    // document's own; where that reads past the copy's rows (a plan the layout sends on past the
+    // long row), the copy is made once more after that round.
+    if (const auto Open = [&] {
+          return std::count_if(Tables.begin(), Tables.end(),
+                               [](const TableSpacing& Each) { return Each.Next != TableSpacing::Step::Done; });
+        };
+        CopyTries < 2 && Round < Bound && !Tables.empty() && Tables.back().Next != TableSpacing::Step::Done && Open() == 1) {
+      ++CopyTries;
+      TableSpacing& Spacing = Tables.back();
+      QTextTable& Table = *Spacing.Table;
+      const std::optional<int> Cut = row_holding_most(Document, Table, PageHeight, Rule.TextHeight, Rule.Scale);
+      bool IsOneGap = false;
+      const std::optional<double> Gap = Cut ? one_usual_gap(Document, Table, PageHeight, Rule.Scale, IsOneGap) : std::nullopt;
+      QByteArray RowsPast;
+      for (int Row = Cut.value_or(Table.rows()); Row < Table.rows(); ++Row)
+        RowsPast += QByteArray::number(to_layout_units(row_text_height(Table, Row))) + ' ';
+      QTextTable* Copied = nullptr;
+      std::unique_ptr<QTextDocument> Copy = Cut && IsOneGap ? copy_cut_at(Document, Table, *Cut, Rule, RowsPast, Copied) : nullptr;
+      if (Cut && IsOneGap && !Copy) CopyTries = 2;
+      if (Copy) {
+        RowsCopy Rows;
+        Rows.Rows = Table.rows();
+        Rows.RowsPast = RowsPast;
+        Rows.UsualGap = Gap;
+        Rows.After = row_shape(Document, Table, *Cut, PageHeight, Rule.Scale);
+        Rows.IsAfterFitting = header_height(Table, Rule.Scale) + row_height(Table, *Cut, Rule.Scale) <= Rule.TextHeight;
+        Rows.Whole = &Table;
+        Rows.IsAsLaidOut = true;
+        const RowRule OnCopy{*Copy, PageHeight, Band, Rule.TextHeight, Rule.Scale, &Rows};
+        TableSpacing Stepped = Spacing;
+        Stepped.Table = Copied;
+        int Made = 0;
+        bool IsRespaced = false;
+        // Laid out after each change as the document is (see overruns).
+        std::vector<Overrun> Tall = overruns(*Copy);
+        const FormatChangeRunner Runs =
+            Tall.empty() ? runner_or_plain({}, *Copy) : laying_out_after_overruns(*Copy, {}, std::move(Tall));
+        for (; Round < Bound; ++Round) {
+          const TableSpacing Before = Stepped;
+          std::vector<std::function<void()>> Steps;
+          step(OnCopy, Stepped, Steps);
+          if (Rows.IsPast) {
+            Stepped = Before;
+            break;
+          }
+          if (Steps.empty()) break;
+          IsRespaced = IsRespaced || Stepped.Next == TableSpacing::Step::AfterClear ||
+                       Stepped.Next == TableSpacing::Step::AfterPlan;
+          Runs([&](QTextCursor&) {
+            for (const std::function<void()>& Each : Steps) Each();
+          });
+          Copy->pageCount();
+          Rows.IsAsLaidOut = false;
+          after_change(OnCopy, Stepped);
+          ++Made;
+        }
+        if (Made > 0) {
+          CopyTries = 2;
+          for (TableSpacing& Each : Tables) before_change(Rule, Each);
+          runner()([&](QTextCursor&) { take_spaces_of_copy(*Copied, Table, *Cut, IsRespaced); });
+          Document.pageCount();
+        }
+        Stepped.Table = &Table;
+        Spacing = Stepped;
+        if (Made > 0) {
+          for (TableSpacing& Each : Tables)
+            if (&Each != &Spacing) after_change(Rule, Each);
+          continue;
+        }
+      }
+    }
     std::vector<std::function<void()>> Steps;
     // The steps of every table in one change: the layout walks the document behind them once.
     for (TableSpacing& Spacing : Tables) step(Rule, Spacing, Steps);
     if (Steps.empty()) break;
-    if (Round == Bound) {
+    if (Round >= Bound) {
       static std::atomic_bool IsLogged{false};
       note_walk_cut_short("of the table rows", std::size_t(Bound), IsLogged);
       break;
     }
     // Where each settled table stands before the change, to tell whether the change moved it.
-    for (TableSpacing& Spacing : Tables)
-      if (Spacing.Key.isEmpty() && Spacing.Next == TableSpacing::Step::Done)
-        Spacing.Key = row_space_key(Document, *Spacing.Table, PageHeight, Band);
+    for (TableSpacing& Spacing : Tables) before_change(Rule, Spacing);
     runner()([&](QTextCursor&) {
       for (const std::function<void()>& Change : Steps) Change();
     });
     Document.pageCount();
-    // A table the changes in front of it moved starts again from where it stands now. One that
-    // its own spaces sent on to the next page, with what stands in front where it stood, keeps
-    // them: cleared, they would bring it back, and the same spaces would send it on again. So
-    // does one that the space of a row it starts with (starts_with_a_space) brought back to an
-    // earlier page (a first row taller than a page, whose cells on one page hold the space, may
-    // then start in the room left at the foot of the page in front; so may header rows whose next
-    // row the space keeps whole there): cleared, they would send it on again, and the same spaces
-    // would bring it back. Its key becomes where it stands now, which the same spaces
-    // keep, and its next plan reads the rows from there. Brought back, it keeps where the spaces
-    // were measured too: the lines of the first row's cells that hold the space may run past the
-    // foot of the page in front, and the break the page rules then set in front of the table
-    // holds it where the spaces were measured, as spaced.
-    for (TableSpacing& Spacing : Tables) {
-      if (Spacing.Key.isEmpty()) continue;
-      const QByteArray Now = row_space_key(Document, *Spacing.Table, PageHeight, Band);
-      if (Now == Spacing.Key) continue;
-      const bool IsBroughtBack = starts_with_a_space(*Spacing.Table) &&
-                                 table_page(Document, *Spacing.Table, PageHeight) < Spacing.PlannedPage;
-      if (Spacing.Next == TableSpacing::Step::AfterPlan && in_front_end(Document, *Spacing.Table) == Spacing.InFrontEnd &&
-          (IsBroughtBack || sent_on_from(Document, *Spacing.Table, PageHeight))) {
-        if (IsBroughtBack) Spacing.BroughtBackFrom = BROUGHT_BACK_FROM + Spacing.Key;
-        Spacing.Key = Now;
-        Spacing.IsRekeyed = true;
-        // Brought back, every row stands elsewhere on its page than the plan read it.
-        if (IsBroughtBack) Spacing.LastPlanned = 0;
-        Spacing.IsBroughtBack = IsBroughtBack;
-        continue;
-      }
-      Spacing.Next = TableSpacing::Step::Read;
-    }
+    for (TableSpacing& Spacing : Tables) after_change(Rule, Spacing);
   }
   std::optional<std::pair<int, int>> Changed;
   // A table changed where its spaces were not measured where it stands: one a step of the rule

@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <map>
 #include <optional>
@@ -2246,6 +2247,46 @@ TEST_F(TableRowsKeptWhole, ATableRightBehindAPictureTallerThanAPageOpensTheNextP
       expect_the_pages_of_a_whole_pass(*Edited, Name);
     }
     EXPECT_GT(Cut, 0) << (IsBannered ? "banner" : "table") << ": a page's foot meets the first row";
+  }
+}
+// A work plan whose row of a table of many pages holds most of its height, behind rows of which
+// three hold tables taller than a page: each plan of the rows rule in front of that row stops at a row
+// taller than a page, whose cut only a layout tells, but those rounds lay out the rows in front
+// alone, not the long row each time. The document takes few layouts of its own, and its rows get
+// the spaces the rule gives them laying out every round on the document itself (as it does on a
+// table of its own, space_rows_alone); no row that fits on a page is cut.
+TEST_F(TableRowsKeptWhole, TheRoundsInFrontOfARowHoldingMostOfATableDoNotLayThatRowOutEach) {
+  const auto nested = [](int Rows) -> QString {
+    QString Html = QStringLiteral("<table border='1' cellpadding='2'>");
+    for (int Row = 0; Row < Rows; ++Row)
+      Html += QStringLiteral("<tr><td>Step %1</td><td>%2</td></tr>").arg(Row).arg(shapes::prose(Row, 3 + Row % 5));
+    return Html + QStringLiteral("</table>");
+  };
+  for (const int InFront : {1, 90, 170}) {
+    QString Html = QStringLiteral("<p>The plan follows.</p><table border='1' cellpadding='4' width='100%'>");
+    for (int Row = 0; Row < 14; ++Row) {
+      const QString Cell = Row % 3 == 2 && Row < 11 ? nested(24) : Row == 11 ? nested(1100) : shapes::prose(Row, 8 + (Row * 11) % 29);
+      Html += QStringLiteral("<tr><td>Activity %1</td><td>%2</td></tr>").arg(Row).arg(Cell);
+    }
+    Html += QStringLiteral("</table><p>After the plan.</p>");
+    const std::string Name = "behind " + std::to_string(InFront) + " px";
+    std::unique_ptr<QTextDocument> Document = small_pages_behind(Html, InFront);
+    auto* Table = qobject_cast<QTextTable*>(*Document->rootFrame()->childFrames().begin());
+    ASSERT_NE(Table, nullptr);
+    const std::unique_ptr<QTextDocument> Alone(Document->clone());
+    Alone->setDefaultFont(Document->defaultFont());
+    auto* Own = qobject_cast<QTextTable*>(*Alone->rootFrame()->childFrames().begin());
+    ASSERT_NE(Own, nullptr);
+    Alone->pageCount();
+    const std::optional<detail::RowSpaces> Expected = detail::space_rows_alone(*Alone, *Own);
+    ASSERT_TRUE(Expected.has_value()) << Name;
+    test::ChangesWatched Watched;
+    int Changes = 0;
+    detail::keep_rows_whole(*Document, test::watching_runner(*Document, Watched), 0, Changes,
+                            std::numeric_limits<int>::max());
+    EXPECT_EQ(detail::row_spaces_key(*Table).toStdString(), detail::row_spaces_key(*Own).toStdString()) << Name;
+    EXPECT_TRUE(test::split_rows(*Document).empty()) << Name << ": " << test::describe(test::split_rows(*Document));
+    EXPECT_LE(Watched.Touched.size(), 2U) << Name << ": the document's own layouts";
   }
 }
 }  // namespace
