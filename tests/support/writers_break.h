@@ -12,7 +12,6 @@
 #include "services/document/stored_html.h"
 #include "services/export/docx_exporter.h"
 #include "support/page_rule_state.h"
-#include "support/text_documents.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +60,13 @@ inline bool is_writers_break_before(const QTextBlock& Block) {
          print_layout::writers_page_breaks(Block.blockFormat()).testFlag(QTextFormat::PageBreak_AlwaysBefore);
 }
 
+// The first paragraph reading Text outside any table (a Contents row may read the same).
+inline QTextBlock paragraph_with_text(const QTextDocument& Document, const QString& Text) {
+  for (QTextBlock Block = Document.firstBlock(); Block.isValid(); Block = Block.next())
+    if (Block.text() == Text && QTextCursor(Block).currentTable() == nullptr) return Block;
+  return {};
+}
+
 // The proposal as the editor saves it: the pass's marks taken off a copy first.
 inline QString saved_proposal_html(const QTextDocument& Document) {
   const std::unique_ptr<QTextDocument> Copy(document_clone::clone_document(Document));
@@ -68,14 +74,14 @@ inline QString saved_proposal_html(const QTextDocument& Document) {
   return stored_html::write(*Copy);
 }
 
-// The writer's break before the paragraph reading Text, which an action just gave: it is there
+// The writer's break before the paragraph reading Text (outside tables), which an action just gave: it is there
 // straight after the action, after the walk of the page rules that follows (Tracker saw the
 // document before the action), after an edit and its walk, through the save and the reopening,
 // and in the DOCX export, where a page break stands in front of the paragraph. The walk leaves
 // the pages of a whole pass.
 inline void expect_writers_break_stays(QTextDocument& Document, print_layout::PageRuleTracker& Tracker,
                                        const QString& Text) {
-  const auto writers = [&] { return is_writers_break_before(block_with_text(Document, Text)); };
+  const auto writers = [&] { return is_writers_break_before(paragraph_with_text(Document, Text)); };
   EXPECT_TRUE(writers()) << "straight after the action";
   Tracker.lay_out_pages(Document);
   EXPECT_TRUE(writers()) << "after the pass";
@@ -91,7 +97,7 @@ inline void expect_writers_break_stays(QTextDocument& Document, print_layout::Pa
 
   QTextDocument Reopened;
   Reopened.setHtml(Saved);
-  EXPECT_TRUE(is_breaks_before(block_with_text(Reopened, Text))) << "the reopened proposal";
+  EXPECT_TRUE(is_breaks_before(paragraph_with_text(Reopened, Text))) << "the reopened proposal";
 
   Proposal Record;
   Record.ContentHtml = Saved;
