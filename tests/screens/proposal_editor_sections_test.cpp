@@ -2,6 +2,7 @@
 #include "editor_fixture.h"
 #include "screens/proposal_maker/editor/section_writing.h"
 #include "services/document/print_layout.h"
+#include "support/writers_break.h"
 
 #include "core/font_manager.h"
 #include "core/theme.h"
@@ -323,6 +324,26 @@ TEST(ProposalEditorSections, APageKeepsItsLeadingBreakExceptAtTheTop) {
   Editor->insert_page_html(Editor->document()->characterCount() - 1, u8("<div><p>No break</p></div>"));
   EXPECT_EQ(structure(*Editor->document()), (QStringList{u8("Top"), u8("More"), u8("No break")}))
       << "a break already on the first block is cleared too";
+}
+
+// The editor's page break before a heading the page rules already break before (kept with what
+// follows, at a page's foot): the break becomes the writer's. Left marked as the pass's, it went
+// at the pass's next clearing and with the save.
+TEST(ProposalEditorSections, APageBreakWhereThePassBrokeAlreadyBecomesTheWriters) {
+  QTextDocument Document;
+  print_layout::PageRuleTracker Tracker;
+  bool IsSentOn = false;
+  for (int Lines = 1; Lines < 60 && !IsSentOn; ++Lines) {
+    Document.setHtml(u8("<p>Proposal</p>") + test::lines_html(u8("Line"), Lines) + test::heading_html(u8("Aims")) +
+                     test::lines_html(u8("Aims line"), 6));
+    test::set_up_small_pages(Document);
+    test::whole_page_pass(Document);
+    IsSentOn = test::is_pass_break_before(block_with_text(Document, u8("Aims")));
+  }
+  ASSERT_TRUE(IsSentOn);
+  Tracker.lay_out_pages(Document);
+  ASSERT_TRUE(section_writing::force_page_break_at(Document, block_with_text(Document, u8("Aims")).position()));
+  test::expect_writers_break_stays(Document, Tracker, u8("Aims"));
 }
 
 TEST(ProposalEditorSections, ReplacingABodyKeepsTheNextHeadingAndUndoesExactly) {

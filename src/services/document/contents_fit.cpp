@@ -37,12 +37,26 @@ constexpr QTextFormat::PageBreakFlag BREAK_AFTER = QTextFormat::PageBreak_Always
 QTextTable* table_of(const QTextBlock& Block) { return QTextCursor(Block).currentTable(); }
 
 
-bool block_has(const QTextBlock& Block, QTextFormat::PageBreakFlag Flag) {
-  return (Block.blockFormat().pageBreakPolicy() & Flag) != 0;
+// The format's break flags, or (IsWritersOnly) only those the writer set, not the page rules.
+int breaks_of(const QTextFormat& Format, bool IsWritersOnly) {
+  return IsWritersOnly ? int(print_layout::writers_page_breaks(Format))
+                       : Format.intProperty(QTextFormat::PageBreakPolicy);
 }
 
-bool table_has(const QTextTable* Table, QTextFormat::PageBreakFlag Flag) {
-  return Table != nullptr && (Table->format().pageBreakPolicy() & Flag) != 0;
+bool block_has(const QTextBlock& Block, QTextFormat::PageBreakFlag Flag, bool IsWritersOnly = false) {
+  return (breaks_of(Block.blockFormat(), IsWritersOnly) & Flag) != 0;
+}
+
+bool table_has(const QTextTable* Table, QTextFormat::PageBreakFlag Flag, bool IsWritersOnly = false) {
+  return Table != nullptr && (breaks_of(Table->format(), IsWritersOnly) & Flag) != 0;
+}
+
+// Format with the writer's break before: a break the page rules set there becomes the writer's,
+// which their next clearing, and the save, keep.
+void add_writers_break_before(QTextFormat& Format) {
+  Format.setProperty(QTextFormat::PageBreakPolicy, Format.intProperty(QTextFormat::PageBreakPolicy) | BREAK_BEFORE);
+  if ((Format.intProperty(print_layout::COMPUTED_PAGE_BREAK_PROPERTY) & BREAK_BEFORE) != 0)
+    Format.clearProperty(print_layout::COMPUTED_PAGE_BREAK_PROPERTY);
 }
 
 // The blocks of the page in document order, table cells in their place.
@@ -167,10 +181,16 @@ QTextTable* table_at_start(const QTextBlock& Block) {
   return First.isValid() && First.position() == Block.position() ? Table : nullptr;
 }
 
-bool has_break_before(const QTextBlock& Block) {
-  if (block_has(Block, BREAK_BEFORE)) return true;
-  return table_has(table_at_start(Block), BREAK_BEFORE);
+namespace {
+
+bool has_break_before(const QTextBlock& Block, bool IsWritersOnly) {
+  if (block_has(Block, BREAK_BEFORE, IsWritersOnly)) return true;
+  return table_has(table_at_start(Block), BREAK_BEFORE, IsWritersOnly);
 }
+
+}  // namespace
+
+bool has_break_before(const QTextBlock& Block) { return has_break_before(Block, false); }
 
 bool is_blank(const QTextBlock& Block) {
   const QString Text = QString(Block.text()).remove(ZERO_WIDTH);
@@ -178,28 +198,34 @@ bool is_blank(const QTextBlock& Block) {
   return table_of(Block) == nullptr && Block.textList() == nullptr;
 }
 
-bool starts_new_page(const QTextBlock& Block) {
+namespace {
+
+bool starts_new_page(const QTextBlock& Block, bool IsWritersOnly) {
   QTextBlock Current = Block;
   while (true) {
-    if (has_break_before(Current)) return true;
+    if (has_break_before(Current, IsWritersOnly)) return true;
     const QTextBlock Previous = Current.previous();
     if (!Previous.isValid()) return true;
-    if (block_has(Previous, BREAK_AFTER)) return true;
-    if (table_has(table_of(Previous), BREAK_AFTER)) return true;
+    if (block_has(Previous, BREAK_AFTER, IsWritersOnly)) return true;
+    if (table_has(table_of(Previous), BREAK_AFTER, IsWritersOnly)) return true;
     if (!is_blank(Previous)) return false;
     Current = Previous;
   }
 }
 
+}  // namespace
+
+bool starts_new_page(const QTextBlock& Block) { return starts_new_page(Block, false); }
+
 void set_break_before(const QTextBlock& Block) {
   if (QTextTable* Table = table_of(Block)) {
     QTextTableFormat Format = Table->format();
-    Format.setPageBreakPolicy(Format.pageBreakPolicy() | BREAK_BEFORE);
+    add_writers_break_before(Format);
     Table->setFormat(Format);
     return;
   }
   QTextBlockFormat Format = Block.blockFormat();
-  Format.setPageBreakPolicy(Format.pageBreakPolicy() | BREAK_BEFORE);
+  add_writers_break_before(Format);
   QTextCursor(Block).setBlockFormat(Format);
 }
 
@@ -403,8 +429,11 @@ bool isolate_contents_page(QTextDocument& Document) {
     set_break_before(Block);
   };
   bool IsAdded = false;
+  // Only the writer's breaks keep the page apart: one the page rules set goes at their next
+  // clearing and with every save, and the saved proposal and its export would run the Contents
+  // page on into the pages around it.
   const QTextBlock First = first_block(Document, Pages.front());
-  if (First.isValid() && !starts_new_page(First)) {
+  if (First.isValid() && !starts_new_page(First, true)) {
     add_break(First);
     IsAdded = true;
   }
@@ -414,8 +443,8 @@ bool isolate_contents_page(QTextDocument& Document) {
   const int End = Fresh.front().End;
   if (End < Document.characterCount() - 1) {
     QTextBlock Block = Document.findBlock(End);
-    while (Block.isValid() && is_blank(Block) && !has_break_before(Block)) Block = Block.next();
-    if (Block.isValid() && !starts_new_page(Block)) {
+    while (Block.isValid() && is_blank(Block) && !has_break_before(Block, true)) Block = Block.next();
+    if (Block.isValid() && !starts_new_page(Block, true)) {
       add_break(Block);
       IsAdded = true;
     }

@@ -68,7 +68,8 @@ bool has_break_before(const QTextBlock& Block);
 bool is_blank(const QTextBlock& Block);
 
 // Adds a page break before Block, keeping the other page-break flags: on its table's format when
-// it lies in a table (whichever cell), else on its own block format. Opens no edit block.
+// it lies in a table (whichever cell), else on its own block format. A break the page rules set
+// there becomes the writer's. Opens no edit block.
 void set_break_before(const QTextBlock& Block);
 
 // The block a Contents page opens with: its heading block, or the first block at or after its
@@ -107,7 +108,8 @@ FirstPagesResult fit_contents_to_one_page(QTextDocument& Document, const QSizeF&
 FirstPagesResult fit_measuring_every_step(QTextDocument& Document, const QSizeF& ContentSize);
 
 // Makes the first Contents page start a page (unless nothing prints before it) and what follows
-// it start the next one, never adding a break where one already takes effect. One edit block
+// it start the next one, never adding a break where one of the writer's already takes effect (a
+// break the page rules set goes with their marks, at the save too). One edit block
 // when a break is added, none otherwise. True when a break was added.
 bool isolate_contents_page(QTextDocument& Document);
 

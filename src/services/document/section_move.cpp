@@ -2,6 +2,7 @@
 
 #include "services/document/body_typography.h"
 #include "services/document/contents_page.h"
+#include "services/document/print_layout.h"
 #include "utils/regex.h"
 #include "utils/text.h"
 
@@ -102,8 +103,12 @@ bool has_page_break_before(const QTextBlockFormat& Format) {
 
 void set_page_break_before(const QTextBlock& Block, bool IsBreak) {
   QTextBlockFormat Format = Block.blockFormat();
-  if (has_page_break_before(Format) == IsBreak) return;
+  // Only the writer's own break counts. A break the page rules set is theirs to take away at their
+  // next clearing (and on every save): asked for where they broke already, the break becomes the
+  // writer's by losing their mark; a writer's break that is not there leaves theirs alone.
+  if (print_layout::writers_page_breaks(Format).testFlag(QTextFormat::PageBreak_AlwaysBefore) == IsBreak) return;
   Format.setPageBreakPolicy(IsBreak ? QTextFormat::PageBreak_AlwaysBefore : QTextFormat::PageBreak_Auto);
+  Format.clearProperty(print_layout::COMPUTED_PAGE_BREAK_PROPERTY);
   QTextCursor(Block).setBlockFormat(Format);
 }
 
@@ -159,7 +164,9 @@ bool reorder_sections(QTextDocument& Document, const std::vector<QTextBlock>& He
     Chunks.push_back({Selection.selection(), Document.findBlock(Positions[size_t(I)]).blockFormat()});
   }
   const int Last = Count - 1;
-  const bool IsFirstBreaking = has_page_break_before(Chunks.front().HeadingFormat);
+  // The writer's break only: one the page rules set there is theirs, not a section's to pass on.
+  const bool IsFirstBreaking =
+      print_layout::writers_page_breaks(Chunks.front().HeadingFormat).testFlag(QTextFormat::PageBreak_AlwaysBefore);
 
   QTextCursor Cursor(&Document);
   Cursor.setPosition(Positions.front());

@@ -39,7 +39,8 @@ QTextCursor cursor_in_fresh_block(QTextDocument& Document, int Position);
 bool has_page_break_before(const QTextBlockFormat& Format);
 
 // Sets the block's page-break policy to exactly "break before" (IsBreak) or to automatic; a
-// block that already has the requested state is not touched.
+// block whose writer's own break is already as requested is not touched. A break the page rules
+// set there becomes the writer's (IsBreak) or stays the rules' own (not IsBreak).
 void set_page_break_before(const QTextBlock& Block, bool IsBreak);
 
 // The heading blocks from the block holding the body start on whose text, without zero-width

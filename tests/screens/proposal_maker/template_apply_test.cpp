@@ -11,6 +11,7 @@
 #include "services/templates/document.h"
 #include "services/templates/fixtures.h"
 #include "utils/text.h"
+#include "support/writers_break.h"
 
 #include <gtest/gtest.h>
 
@@ -477,6 +478,30 @@ TEST_F(TemplateApplyTest, KeepsOneContentsPage) {
   EXPECT_EQ(contents_page::find_contents_pages(doc()).size(), 1u);
   EXPECT_EQ(td::contents_rows(doc()).size(), 2u);
   EXPECT_EQ(top_level_texts(), (QStringList{u8("1. Aims"), u8("2. Plan")}));
+}
+
+// A Contents page written afresh in place of a page of plain lines, over a section the page
+// rules sent to the next page (its heading at the old page's foot): the break the writing puts
+// before the section found theirs there and left it so, marked as theirs, and it went once the
+// pass no longer needed it and with the save, running the new Contents page on into the section.
+// The section's break is the writer's now, through the passes, an edit, the save, the reopening
+// and the export.
+TEST(TemplateContentsBreaks, ContentsWrittenOverASectionThePassSendsOnGiveItTheWritersBreak) {
+  QTextDocument Document;
+  print_layout::PageRuleTracker Tracker;
+  bool IsSentOn = false;
+  for (int Lines = 1; Lines < 60 && !IsSentOn; ++Lines) {
+    Document.setHtml(u8("<h1>Contents</h1>") + test::lines_html(u8("Line"), Lines) + test::heading_html(u8("Aims")) +
+                     test::lines_html(u8("Aims line"), 6));
+    test::set_up_small_pages(Document);
+    test::whole_page_pass(Document);
+    IsSentOn = test::is_pass_break_before(test::paragraph_with_text(Document, u8("Aims")));
+  }
+  ASSERT_TRUE(IsSentOn);
+  Tracker.lay_out_pages(Document);
+  ta::detail::write_contents(Document, section_writing::Rules{});
+  ASSERT_EQ(td::contents_rows(Document).size(), 1u);
+  test::expect_writers_break_stays(Document, Tracker, u8("Aims"));
 }
 
 TEST_F(TemplateApplyTest, WritesContentsInPlaceOfAnotherKindAndRefillsATemplateTable) {

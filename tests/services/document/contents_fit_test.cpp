@@ -6,6 +6,7 @@
 #include "services/templates/document.h"
 #include "support/fonts.h"
 #include "support/text_documents.h"
+#include "support/writers_break.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,32 @@ TEST(IsolateContents, BreaksOnlyWhereNoneTakesEffect) {
   const auto None = html_document(QStringLiteral("<p>Text</p>"));
   EXPECT_FALSE(isolate_contents_page(*None));
   EXPECT_EQ(test::undo_steps(*None), 0);
+}
+
+// A Contents page whose section under it the page rules already send to the next page (its
+// heading kept with what follows, at the page's foot): the break the settling of the first pages
+// found there was the pass's, so it added none of its own, and the pass's went with the save: the
+// saved proposal and its export ran the Contents page on into the section, and so did the editor
+// once the pass no longer needed its break. The section's break is the writer's now, through the
+// passes, an edit, the save, the reopening and the export.
+TEST(IsolateContents, ASectionThePassAlreadySendsOnTakesTheWritersBreakUnderTheContents) {
+  QTextDocument Document;
+  print_layout::PageRuleTracker Tracker;
+  bool IsSentOn = false;
+  for (int Rows = 1; Rows < 60 && !IsSentOn; ++Rows) {
+    Document.setHtml(QStringLiteral("<h1>Contents</h1>") + test::lines_html(QStringLiteral("Row"), Rows) +
+                     test::heading_html(QStringLiteral("Aims")) + test::lines_html(QStringLiteral("Aims line"), 6));
+    test::set_up_small_pages(Document);
+    test::whole_page_pass(Document);
+    IsSentOn = test::is_pass_break_before(block_with_text(Document, QStringLiteral("Aims")));
+  }
+  ASSERT_TRUE(IsSentOn);
+  Tracker.lay_out_pages(Document);
+  ASSERT_TRUE(test::is_pass_break_before(block_with_text(Document, QStringLiteral("Aims"))));
+  EXPECT_TRUE(settle_first_pages(Document, std::nullopt).IsContentsIsolated);
+  test::expect_writers_break_stays(Document, Tracker, QStringLiteral("Aims"));
+  // Kept apart by the writer's breaks, the page is settled: nothing more to add.
+  EXPECT_FALSE(isolate_contents_page(Document));
 }
 
 TEST(ContentsHeight, CountsFromTheFirstPrintedBlockAndTablesWhole) {

@@ -3,6 +3,7 @@
 
 #include "core/guarded.h"
 #include "support/text_documents.h"
+#include "support/writers_break.h"
 
 #include <gtest/gtest.h>
 
@@ -293,6 +294,65 @@ TEST(ContentsRowOrder, NothingToReorder) {
   EXPECT_FALSE(reorder_contents_rows(*NoContents, [](const QTextBlock&) { return std::optional<int>(1); }));
   const auto Paragraphs = html_document(QStringLiteral("<h1>Contents</h1><p>A</p><p>B</p><h1>Body</h1>"));
   EXPECT_FALSE(reorder_contents_rows(*Paragraphs, [](const QTextBlock&) { return std::optional<int>(1); }));
+}
+
+// Three sections, "1. Aims" with its writer's break before it after a title and Intro lines,
+// "2. Work" with Fill lines, then "3. Results": laid out on small pages, with the first Fill that
+// has the page rules break before the heading reading Broken (kept with what follows it, at a
+// page's foot) whatever the fonts, then a pass of Tracker over it. False when no Fill does.
+bool write_sections_broken_before(QTextDocument& Document, print_layout::PageRuleTracker& Tracker, int Intro,
+                                  bool IsAimsBroken, const QString& Broken) {
+  for (int Fill = 0; Fill < 60; ++Fill) {
+    const char* const AimsStyle = IsAimsBroken ? " style='page-break-before:always'" : "";
+    Document.setHtml(QStringLiteral("<p>Proposal</p>") + test::lines_html(QStringLiteral("Intro line"), Intro) +
+                     QStringLiteral("<h1%1>1. Aims</h1>").arg(AimsStyle) +
+                     test::lines_html(QStringLiteral("Aims line"), 3) + test::heading_html(QStringLiteral("2. Work")) +
+                     test::lines_html(QStringLiteral("Work line"), Fill) +
+                     test::heading_html(QStringLiteral("3. Results")) +
+                     test::lines_html(QStringLiteral("Results line"), 6));
+    test::set_up_small_pages(Document);
+    test::whole_page_pass(Document);
+    if (!test::is_pass_break_before(block_with_text(Document, Broken))) continue;
+    Tracker.lay_out_pages(Document);
+    return test::is_pass_break_before(block_with_text(Document, Broken));
+  }
+  return false;
+}
+
+// A section whose heading the page rules break before (at a page's foot) moved to the front
+// takes the writer's break that opened the first section: the break was there already, the pass's,
+// and the move left it so, marked as the pass's. It went at the next pass, or with the save, and
+// the section ran on from the title in the editor, the saved proposal and the export. It is the
+// writer's now, through the passes, an edit, the save, the reopening and the export.
+TEST(SectionMoveBreaks, ASectionMovedToTheFrontKeepsTheWritersBreakWhereThePassBrokeBeforeIt) {
+  QTextDocument Document;
+  print_layout::PageRuleTracker Tracker;
+  ASSERT_TRUE(write_sections_broken_before(Document, Tracker, 0, true, QStringLiteral("3. Results")));
+  ASSERT_TRUE(move_section(Document, block_with_text(Document, QStringLiteral("3. Results")).position(),
+                           block_with_text(Document, QStringLiteral("1. Aims")).position()));
+  renumber_sections(Document);
+  EXPECT_EQ(top_level_section_blocks(Document).front().text(), QStringLiteral("1. Results"));
+  EXPECT_FALSE(test::is_breaks_before(block_with_text(Document, QStringLiteral("2. Aims")))) << "the break passed on";
+  test::expect_writers_break_stays(Document, Tracker, QStringLiteral("1. Results"));
+}
+
+// A first section that only the page rules break before (its heading at a page's foot) has no
+// writer's break to pass on: a move gives the section now first none of the writer's, which
+// would have stayed for good and opened a page after the intro the writer never asked for.
+TEST(SectionMoveBreaks, ABreakThePassSetBeforeTheFirstSectionIsNotPassedOnAsTheWriters) {
+  QTextDocument Document;
+  print_layout::PageRuleTracker Tracker;
+  bool IsBroken = false;
+  for (int Intro = 0; Intro < 40 && !IsBroken; ++Intro)
+    IsBroken = write_sections_broken_before(Document, Tracker, Intro, false, QStringLiteral("1. Aims"));
+  ASSERT_TRUE(IsBroken);
+  ASSERT_TRUE(move_section(Document, block_with_text(Document, QStringLiteral("2. Work")).position(),
+                           block_with_text(Document, QStringLiteral("1. Aims")).position()));
+  EXPECT_FALSE(test::is_writers_break_before(block_with_text(Document, QStringLiteral("2. Work"))));
+  Tracker.lay_out_pages(Document);
+  print_layout::clear_computed_layout(Document);
+  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next())
+    EXPECT_FALSE(test::is_breaks_before(Block)) << Block.text().toStdString() << ": no break of the writer's";
 }
 
 }  // namespace

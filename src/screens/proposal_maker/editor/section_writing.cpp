@@ -212,6 +212,9 @@ bool force_page_break_at(QTextDocument& Document, int Position) {
   if (!Block.isValid() || Block == Document.firstBlock()) return false;
   QTextBlockFormat Format = Block.blockFormat();
   Format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+  // Where the page rules broke already the break becomes the writer's: still marked as theirs, it
+  // would go at their next clearing and with every save.
+  Format.clearProperty(print_layout::COMPUTED_PAGE_BREAK_PROPERTY);
   QTextCursor(Block).setBlockFormat(Format);
   return true;
 }
