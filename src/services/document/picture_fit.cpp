@@ -1,15 +1,15 @@
-// Pictures laid out no wider than the text column they stand in, a picture on a line of its own
-// no taller than a page's text, and at the smaller size the page layout may give one to keep it
-// on its page.
+// Pictures laid out no wider than the text column they stand in, a picture on a paragraph of the
+// page's own text small enough that its line is no taller than a page's text, and at the smaller
+// size the page layout may give one to keep it on its page.
 
 #include "services/document/picture_fit.h"
 
-#include "utils/text.h"
-
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFragment>
 #include <QTextFrame>
 #include <QTextList>
 #include <QTextObjectInterface>
@@ -36,9 +36,9 @@ class FittedImageHandler final : public QObject, public QTextObjectInterface {
     if (Document == nullptr || Size.width() <= 0) return Size;
     const double Available = available_width(*Document, Position, device_scale(*Document, Image, Size));
     QSizeF Fitted = Available <= 0 || Size.width() <= Available ? Size : Size * (Available / Size.width());
-    // Taller than a page's text, the layout would leave its line where it starts, across the
-    // page's foot, and print would cut off what falls in the margins: it is shown smaller, in
-    // proportion, so that it fits on a page whole.
+    // A line taller than a page's text the layout leaves where it starts, across the page's foot,
+    // and print cuts off what falls in the margins: a picture that would make its line so tall is
+    // shown smaller, in proportion, so that its line fits on a page whole.
     const double Tallest = tallest_on_page(*Document, Position);
     if (Tallest > 0 && Fitted.height() > Tallest) Fitted *= Tallest / Fitted.height();
     const double PageScale = Format.doubleProperty(PICTURE_LAYOUT_SCALE_PROPERTY);
@@ -112,25 +112,41 @@ class FittedImageHandler final : public QObject, public QTextObjectInterface {
   }
 
   // How tall a picture at Position may be laid out so that its line fits on a page: the page's
-  // text height, less a hair as the layout rounds line heights up to whole pixels. Only for a
-  // picture alone on a paragraph of the root frame, the one the page rules place as a line of its
-  // own; 0 for every other, and for a document not laid out in pages.
+  // text height, less a hair as the layout rounds line heights up to whole pixels, and less what
+  // the text of its paragraph reaches below the line's base, on which the picture stands. Only for
+  // a picture on a paragraph of the root frame, whose line the layout moves on to the next page
+  // whole; 0 for every other, and for a document not laid out in pages.
   static double tallest_on_page(const QTextDocument& Document, int Position) {
     const double PageHeight = Document.pageSize().height();
     if (!(PageHeight > 0) || !std::isfinite(PageHeight)) return 0;
     if (Document.frameAt(Position) != Document.rootFrame()) return 0;
-    // Asked while the layout runs: the text is read without laying anything out.
-    const QTextBlock Block = Document.findBlock(Position);
-    for (int At = Block.position(); At < Block.position() + Block.length() - 1; ++At) {
-      const QChar Character = Document.characterAt(At);
-      if (At != Position && !text::is_space(Character) && Character != QChar(0x200B)) return 0;
-    }
     // The layout scales the root frame's margins by its paint device and places them at whole
     // pixels.
     const QPaintDevice* Device = Document.documentLayout()->paintDevice();
     const double Scale = Device != nullptr ? Device->logicalDpiY() / 96.0 : 1.0;
     const QTextFrameFormat Root = Document.rootFrame()->frameFormat();
-    return PageHeight - std::round(Root.topMargin() * Scale) - std::round(Root.bottomMargin() * Scale) - 1.0;
+    return PageHeight - std::round(Root.topMargin() * Scale) - std::round(Root.bottomMargin() * Scale) - 1.0 -
+           depth_below_base(Document.findBlock(Position), Device);
+  }
+
+  // The most the text of Block reaches below its lines' base: the descent and leading of its fonts
+  // as the layout measures them on Device. A line with a picture on it is the picture's height
+  // above its base and the deepest of the text beside it below. Every character counts, a space
+  // too, as which of them share the picture's line is known only once the block is laid out.
+  static double depth_below_base(const QTextBlock& Block, const QPaintDevice* Device) {
+    // Asked while the layout runs: the text is read without laying anything out.
+    double Depth = 0;
+    int Measured = -1;
+    for (auto It = Block.begin(); !It.atEnd(); ++It) {
+      const QTextFragment Fragment = It.fragment();
+      if (!Fragment.isValid() || Fragment.charFormatIndex() == Measured) continue;
+      const QTextCharFormat Format = Fragment.charFormat();
+      if (Format.isImageFormat()) continue;
+      Measured = Fragment.charFormatIndex();
+      const QFontMetricsF Metrics(Format.font(), Device);
+      Depth = std::max(Depth, Metrics.descent() + std::max(0.0, Metrics.leading()));
+    }
+    return Depth;
   }
 
   QTextObjectInterface* inner_;

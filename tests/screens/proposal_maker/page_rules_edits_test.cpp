@@ -116,43 +116,48 @@ TEST_F(PageRulesEditsTest, TypingAtTheEndOfATemplateProposalEndsWithThePagesOfAW
   }
 }
 
-// A picture taller than a page's text inserted in the paged editor, on a line of its own: it is
-// shown smaller at once, whole on one page, and not run across a page's foot with part of it under
-// the margins and the gap between the sheets; its own size stays the one inserted.
+// A picture taller than a page's text inserted in the paged editor, on a line of its own or with a
+// word typed beside it: it is shown smaller at once, its line whole on one page, and not run
+// across a page's foot with part of it under the margins and the gap between the sheets; its own
+// size stays the one inserted.
 TEST_F(PageRulesEditsTest, APictureTallerThanAPageInsertedInTheEditorShowsWholeOnOnePage) {
-  ProposalEditor& Editor = start("T001");
-  QTextDocument& Document = *Editor.document();
-  QImage Image(40, 200, QImage::Format_RGB32);
-  Image.fill(Qt::darkGreen);
-  Document.addResource(QTextDocument::ImageResource, QUrl(u8("tall.png")), Image);
-  const double PageHeight = Document.pageSize().height();
-  ASSERT_GT(PageHeight, 0) << "the editor shows pages";
-  const QTextFrameFormat Root = Document.rootFrame()->frameFormat();
-  const double Height = 2 * PageHeight;
-  QTextCursor Cursor(&Document);
-  Cursor.movePosition(QTextCursor::End);
-  Editor.setTextCursor(Cursor);
-  Editor.textCursor().insertBlock();
-  QTextImageFormat Picture;
-  Picture.setName(u8("tall.png"));
-  Picture.setWidth(Height / 5);
-  Picture.setHeight(Height);
-  Editor.textCursor().insertImage(Picture);
-  const int At = Editor.textCursor().position() - 1;
-  Editor.textCursor().insertBlock();
-  Editor.textCursor().insertText(u8("Words behind the picture."));
-  Editor.recompute_page_breaks();
-  const QTextBlock Block = Document.findBlock(At);
-  const QTextLine Line = Block.layout()->lineAt(0);
-  const double Top = Document.documentLayout()->blockBoundingRect(Block).top() + Line.y();
-  const double OnPage = Top - std::floor(Top / PageHeight) * PageHeight;
-  EXPECT_GE(OnPage, std::round(Root.topMargin()) - 0.5);
-  EXPECT_LE(OnPage + Line.height(), PageHeight - std::round(Root.bottomMargin()) + 0.5);
-  QTextCursor Read(&Document);
-  Read.setPosition(At + 1);
-  EXPECT_EQ(Read.charFormat().toImageFormat().height(), Height);
-  const auto [Now, Whole] = test::marks_and_those_of_a_whole_pass(Editor);
-  EXPECT_EQ(Now, Whole);
+  for (const char* Beside : {"", " Figure"}) {
+    ProposalEditor& Editor = start("T001");
+    QTextDocument& Document = *Editor.document();
+    QImage Image(40, 200, QImage::Format_RGB32);
+    Image.fill(Qt::darkGreen);
+    Document.addResource(QTextDocument::ImageResource, QUrl(u8("tall.png")), Image);
+    const double PageHeight = Document.pageSize().height();
+    ASSERT_GT(PageHeight, 0) << "the editor shows pages";
+    const QTextFrameFormat Root = Document.rootFrame()->frameFormat();
+    const double Height = 2 * PageHeight;
+    QTextCursor Cursor(&Document);
+    Cursor.movePosition(QTextCursor::End);
+    Editor.setTextCursor(Cursor);
+    Editor.textCursor().insertBlock();
+    QTextImageFormat Picture;
+    Picture.setName(u8("tall.png"));
+    Picture.setWidth(Height / 5);
+    Picture.setHeight(Height);
+    Editor.textCursor().insertImage(Picture);
+    const int At = Editor.textCursor().position() - 1;
+    Editor.textCursor().insertText(u8(Beside));
+    Editor.textCursor().insertBlock();
+    Editor.textCursor().insertText(u8("Words behind the picture."));
+    Editor.recompute_page_breaks();
+    const QTextBlock Block = Document.findBlock(At);
+    const QTextLine Line = Block.layout()->lineAt(0);
+    EXPECT_EQ(Line.textLength(), Block.length() - 1) << Beside;
+    const double Top = Document.documentLayout()->blockBoundingRect(Block).top() + Line.y();
+    const double OnPage = Top - std::floor(Top / PageHeight) * PageHeight;
+    EXPECT_GE(OnPage, std::round(Root.topMargin()) - 0.5) << Beside;
+    EXPECT_LE(OnPage + Line.height(), PageHeight - std::round(Root.bottomMargin()) + 0.5) << Beside;
+    QTextCursor Read(&Document);
+    Read.setPosition(At + 1);
+    EXPECT_EQ(Read.charFormat().toImageFormat().height(), Height) << Beside;
+    const auto [Now, Whole] = test::marks_and_those_of_a_whole_pass(Editor);
+    EXPECT_EQ(Now, Whole) << Beside;
+  }
 }
 
 // The move, the renumbering and the new Contents order were made, then the pass after them went

@@ -1101,9 +1101,79 @@ TEST(KeepPictureOnItsPage, APictureTallerThanAPagesTextIsShownSmallerToFitOnAPag
   EXPECT_GT(OnTheNextPage, 0);
 }
 
+// A picture that shares its line with words (a caption behind it, words in front, or both in a
+// larger type), so tall that the line would be taller than a page's text: the picture itself
+// taller than that text, or as tall as a picture alone on its line may be, where only the depth
+// of the words below the line's base takes the line past; the paragraph at the body's line height
+// or at 138 %, below text of so many lines. The layout would leave that line across the page's
+// foot and print would cut off what falls in the margins: the picture is shown smaller, in
+// proportion, so that its line fits on a page whole. The size the writer gave it is what the text
+// keeps and stores, and after an edit in front of it the pages are those of a pass over the whole
+// text.
+TEST(KeepPictureOnItsPage, APictureWhoseLineWithTheWordsBesideItIsTallerThanAPagesTextIsShownSmallerToFitOnAPage) {
+  // On the small sheet a page's text is 272 px tall; a picture alone on its line may be 271.
+  constexpr int WIDTH = 100;
+  constexpr double TEXT_HEIGHT = 272;
+  const struct {
+    const char* Name;
+    const char* Before;
+    const char* After;
+  } Besides[] = {
+      {"a caption behind it", "", " Figure 1. Water budget."},
+      {"words in front", "Budget: ", ""},
+      {"both, in a larger type", "<span style='font-size:16pt'>Budget </span>",
+       "<span style='font-size:16pt'> by district</span>"},
+  };
+  for (const int Height : {400, 271}) {
+    for (const auto& Beside : Besides) {
+      for (const char* LineHeight : {"", "line-height:138%"}) {
+        for (const int Lines : {0, 2, 5, 11}) {
+          const std::string Name = std::to_string(Height) + " px, " + Beside.Name + (*LineHeight ? ", at 138 %" : "") +
+                                   ", " + std::to_string(Lines) + " lines above";
+          QString Html = QStringLiteral("<p>Title</p>");
+          if (Lines > 0) Html += paragraph(Lines);
+          Html += QStringLiteral("<p style='%1'>%2<img src='chart.png' width='%3' height='%4'/>%5</p>")
+                      .arg(QString::fromLatin1(LineHeight), QString::fromUtf8(Beside.Before))
+                      .arg(WIDTH)
+                      .arg(Height)
+                      .arg(QString::fromUtf8(Beside.After));
+          Html += paragraph(2) + heading(2, 2) + paragraph(3);
+          std::unique_ptr<QTextDocument> Document = laid_out(Html);
+          lay_out_pages(*Document);
+          keep_table_rows_whole(*Document);
+          EXPECT_EQ(pictures_past_their_page(*Document), std::vector<std::string>()) << Name;
+          QTextBlock Picture = Document->begin();
+          while (Picture.isValid() && !Picture.text().contains(QChar(0xFFFC))) Picture = Picture.next();
+          ASSERT_TRUE(Picture.isValid()) << Name;
+          const int At = Picture.position() + int(Picture.text().indexOf(QChar(0xFFFC)));
+          // The words stay beside it, and it is made no smaller than its line needs.
+          const QTextLine Line = Picture.layout()->lineForTextPosition(At - Picture.position());
+          EXPECT_EQ(Line.textLength(), Picture.length() - 1) << Name;
+          EXPECT_LE(Line.height(), TEXT_HEIGHT) << Name;
+          EXPECT_GE(Line.height(), TEXT_HEIGHT - 2) << Name;
+          // The writer's size stays what the text holds and stores.
+          QTextCursor Cursor(Document.get());
+          Cursor.setPosition(At + 1);
+          const QTextImageFormat Format = Cursor.charFormat().toImageFormat();
+          EXPECT_EQ(Format.width(), WIDTH) << Name;
+          EXPECT_EQ(Format.height(), Height) << Name;
+          const QString Stored = stored_html::write(*Document);
+          EXPECT_TRUE(Stored.contains(QStringLiteral("width=\"%1\" height=\"%2\"").arg(WIDTH).arg(Height))) << Name;
+          // A paragraph added in front moves it down its page, or on to the next.
+          std::unique_ptr<QTextDocument> Edited = laid_out(Html);
+          const auto [AfterEdit, Whole] = after_edit_and_whole(
+              *Edited, [](QTextDocument& In) { return prose_at(In, 0.0); }, mix_edits()[1].second);
+          EXPECT_EQ(AfterEdit, Whole) << Name;
+          EXPECT_EQ(pictures_past_their_page(*Edited), std::vector<std::string>()) << Name << ", after the edit";
+        }
+      }
+    }
+  }
+}
+
 // The Word export writes a picture taller than a page's text at the size the writer gave it (the
-// height in its own proportions, as it writes every picture): only the page layout shows it
-// smaller, on its own pages.
+// height in its own proportions, as it writes every picture), alone on its line or with a caption
+// beside it: only the page layout shows it smaller, on its own pages.
 TEST(KeepPictureOnItsPage, TheWordExportKeepsTheWritersSizeOfAPictureTallerThanAPage) {
   QImage Image(30, 90, QImage::Format_RGB32);
   Image.fill(Qt::blue);
@@ -1111,15 +1181,19 @@ TEST(KeepPictureOnItsPage, TheWordExportKeepsTheWritersSizeOfAPictureTallerThanA
   QBuffer Buffer(&Png);
   Buffer.open(QIODevice::WriteOnly);
   Image.save(&Buffer, "PNG");
-  Proposal Record;
-  Record.ContentHtml = QStringLiteral("<p>Words in front.</p><p><img src='data:image/png;base64,%1' width='400' "
-                                      "height='1200'/></p><p>Words behind.</p>")
-                           .arg(QString::fromLatin1(Png.toBase64()));
-  const docx::Document Doc = docx_exporter::build_docx(Record);
-  EXPECT_EQ(Doc.body().xpath_strings(QStringLiteral(".//wp:inline/wp:extent/@cx")),
-            QStringList({QString::number(400 * 9525)}));
-  EXPECT_EQ(Doc.body().xpath_strings(QStringLiteral(".//wp:inline/wp:extent/@cy")),
-            QStringList({QString::number(1200 * 9525)}));
+  for (const QString& Beside : {QString(), QStringLiteral(" Figure 1. Water budget.")}) {
+    Proposal Record;
+    Record.ContentHtml = QStringLiteral("<p>Words in front.</p><p><img src='data:image/png;base64,%1' width='400' "
+                                        "height='1200'/>%2</p><p>Words behind.</p>")
+                             .arg(QString::fromLatin1(Png.toBase64()), Beside);
+    const docx::Document Doc = docx_exporter::build_docx(Record);
+    EXPECT_EQ(Doc.body().xpath_strings(QStringLiteral(".//wp:inline/wp:extent/@cx")),
+              QStringList({QString::number(400 * 9525)}))
+        << Beside.toStdString();
+    EXPECT_EQ(Doc.body().xpath_strings(QStringLiteral(".//wp:inline/wp:extent/@cy")),
+              QStringList({QString::number(1200 * 9525)}))
+        << Beside.toStdString();
+  }
 }
 
 // The Word 2003 XML file of the corpus (two tables, a header and footer with page fields) as the

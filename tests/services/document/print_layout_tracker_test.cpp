@@ -62,17 +62,26 @@ QTextCursor start_document(QTextDocument& Document) {
 }
 
 // A chart in a paragraph of its own, 180 px high unless Height is given.
-// Beside, when given, stands on the picture's line after it: a picture alone on its line is shown
-// no taller than a page's text, one with words beside it keeps its height and its line runs past
-// its page's foot when it is taller.
-void insert_chart(QTextCursor& Cursor, double Height = 180, const QString& Beside = {}) {
+// Beside, when given, stands on the picture's line after it, in BesideFormat: a picture is shown
+// small enough that its line fits in a page's text, so that line runs past its page's foot only
+// where the words beside it are taller than that themselves.
+void insert_chart(QTextCursor& Cursor, double Height = 180, const QString& Beside = {},
+                  const QTextCharFormat& BesideFormat = {}) {
   Cursor.insertBlock();
   QTextImageFormat Picture;
   Picture.setName(QStringLiteral("chart.png"));
   Picture.setWidth(120);
   Picture.setHeight(Height);
   Cursor.insertImage(Picture);
-  if (!Beside.isEmpty()) Cursor.insertText(Beside, QTextCharFormat());
+  if (!Beside.isEmpty()) Cursor.insertText(Beside, BesideFormat);
+}
+
+// Type of Height px, for words taller than a page's text that make their line run past its
+// page's foot.
+QTextCharFormat tall_type(double Height) {
+  QTextCharFormat Format;
+  Format.setProperty(QTextFormat::FontPixelSize, int(Height));
+  return Format;
 }
 
 // A one-row table, as a section's banner is.
@@ -2231,12 +2240,15 @@ void picture_taller_than_a_page_over_a_table(QTextDocument& Document) {
   }
 }
 
-// Where the items of a copy of Document laid out whole afresh stand, and its page count.
-std::vector<double> item_tops_afresh(const QTextDocument& Document) {
+// Where the items of a copy of Document laid out whole afresh stand, and its page count. With
+// PicturesFitted, the copy's pictures are laid out at the size the page rules' own pass gives
+// them, as Document's are once those rules ran on it.
+std::vector<double> item_tops_afresh(const QTextDocument& Document, bool PicturesFitted = false) {
   const std::unique_ptr<QTextDocument> Anew(document_clone::clone_document(Document));
   Anew->setDocumentMargin(Document.documentMargin());
   Anew->setDefaultFont(Document.defaultFont());
   Anew->setPageSize(Document.pageSize());
+  if (PicturesFitted) document_visuals::fit_pictures_to_text_width(*Anew);
   return item_tops(*Anew);
 }
 
@@ -2354,7 +2366,7 @@ TEST(PageRuleTracker, AfterAnEditInASpacedTableBehindAPictureTallerThanAPageEach
   QTextDocument Document;
   QTextCursor Cursor = start_document(Document);
   Document.setPageSize(QSizeF(400, PAGE_HEIGHT));
-  insert_chart(Cursor, PAGE_HEIGHT + 140, QStringLiteral(" Figure 1"));
+  insert_chart(Cursor, PAGE_HEIGHT + 140, QStringLiteral(" 1"), tall_type(PAGE_HEIGHT));
   QTextTable* Table = Cursor.insertTable(24, 2);
   for (int Row = 0; Row < Table->rows(); ++Row)
     Table->cellAt(Row, 0).firstCursorPosition().insertText(shapes::prose(Row, 8 + Row % 5 * 6));
@@ -2383,7 +2395,7 @@ TEST(PageRuleTracker, AfterAnEditInASpacedTableBehindAPictureTallerThanAPageEach
   QObject::disconnect(Document.documentLayout(), nullptr, &Watching, nullptr);
   EXPECT_GE(Changes, 2) << "the spaces taken away, and given again";
   EXPECT_EQ(Layouts, Changes) << "each change laid out once";
-  EXPECT_EQ(item_tops(Document), item_tops_afresh(Document));
+  EXPECT_EQ(item_tops(Document), item_tops_afresh(Document, true));
   const QStringList AfterEdit = test::page_rule_state(Document);
   clear_computed_layout(Document);
   lay_out_pages(Document);
@@ -2401,7 +2413,7 @@ TEST(PageRules, ALongTableBehindAPictureTallerThanAPageKeepsItsFirstRowOnOnePage
   QTextDocument Document;
   QTextCursor Cursor = start_document(Document);
   Document.setPageSize(QSizeF(400, PAGE_HEIGHT));
-  insert_chart(Cursor, PAGE_HEIGHT + 200, QStringLiteral(" Figure 1"));
+  insert_chart(Cursor, PAGE_HEIGHT + 200, QStringLiteral("1"), tall_type(1.4 * PAGE_HEIGHT));
   QTextTable* Table = Cursor.insertTable(8, 2);
   for (int Row = 0; Row < Table->rows(); ++Row) {
     QTextCursor Cell = Table->cellAt(Row, 0).firstCursorPosition();
@@ -2410,6 +2422,8 @@ TEST(PageRules, ALongTableBehindAPictureTallerThanAPageKeepsItsFirstRowOnOnePage
       Cell.insertText(QStringLiteral("Activity %1, step %2").arg(Row + 1).arg(Line + 1));
     }
   }
+  // At the size the page rules lay the picture out at.
+  document_visuals::fit_pictures_to_text_width(Document);
   QAbstractTextDocumentLayout* Layout = Document.documentLayout();
   const QTextBlock PictureLine = Document.findBlock(Table->firstPosition() - 1);
   // Where the first row's lines stand, and the foot of the picture's line.
@@ -2426,6 +2440,7 @@ TEST(PageRules, ALongTableBehindAPictureTallerThanAPageKeepsItsFirstRowOnOnePage
     return std::pair(First, Last);
   };
   const double PictureFoot = Layout->blockBoundingRect(PictureLine).bottom();
+  ASSERT_EQ(page_index_at(Layout->blockBoundingRect(PictureLine).top(), PAGE_HEIGHT), 0);
   ASSERT_EQ(page_index_at(PictureFoot - 1, PAGE_HEIGHT), 1) << "the picture's line runs on into the second page";
   ASSERT_GT(Layout->frameBoundingRect(Table).height(), PAGE_HEIGHT) << "a long table";
   const auto [SplitFrom, SplitTo] = first_row_pages();
