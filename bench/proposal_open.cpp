@@ -27,6 +27,16 @@
 //                                         both, their ratio, the longest turns, the floors and
 //                                         the processor time of the hand-over's turn whose change
 //                                         put the text in the editor (the take-in)
+//   build/bench/proposal_open --save [SHAPE]
+//                                         each shape (or that one) opened, and its Word file imported
+//                                         RUNS times: the interface thread's part of a timed save (the
+//                                         save asked for as the timer asks, until its worker has what
+//                                         it needs; processor and wall time, RUNS saves) of the opened
+//                                         and of the imported proposal, and the processor time of the
+//                                         copy a save takes while an import's hand-over still lays the
+//                                         text out in turns; beside them the floor, the processor time
+//                                         of writing the document's HTML once, and the worker's own
+//                                         time making the HTML
 //
 // Aims: no turn over 300 ms; the open within 1.5x of the import's hand-over of the same text.
 #include "bench_contents.h"
@@ -40,6 +50,7 @@
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/panels/sections_checklist.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
+#include "screens/proposal_maker/proposal_maker_texts.h"
 #include "services/document/print_layout.h"
 #include "services/export/docx_exporter.h"
 #include "support/proposal_shapes.h"
@@ -47,6 +58,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QTextCursor>
 #include <QFile>
 #include <QTextDocument>
 #include <QTemporaryDir>
@@ -57,6 +70,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace qz;
@@ -239,6 +253,109 @@ int time_beside_import(const QString& Only, std::int64_t SmallId) {
   return 0;
 }
 
+// The interface thread's part of RUNS timed saves of what Screen holds, each asked for as the
+// save timer asks and waited for before the next: the medians of its processor and wall time, and
+// of the floor (the document's HTML written once).
+struct SaveShare {
+  double CpuMs = 0, WallMs = 0, FloorMs = 0, WorkerMs = 0;
+};
+SaveShare time_saves(ZozozuviVazazScreen& Screen) {
+  ProposalEditor& Editor = *Screen.findChild<ProposalEditor*>(QStringLiteral("ProposalEditor"));
+  OpenProposal& Open = Screen.open_proposal();
+  std::vector<double> Cpu, Wall, Floor, Worker;
+  for (int Run = 0; Run < bench::RUNS; ++Run) {
+    bool IsSaved = false;
+    QObject Context;
+    qz::connect(&Open, &OpenProposal::Saved, &Context, [&IsSaved] { IsSaved = true; });
+    const double CpuStart = bench::thread_cpu_ms();
+    const auto Start = std::chrono::steady_clock::now();
+    Open.save_in_background();
+    Wall.push_back(bench::ms_since(Start));
+    Cpu.push_back(bench::thread_cpu_ms() - CpuStart);
+    const auto Waiting = std::chrono::steady_clock::now();
+    while (!IsSaved && bench::ms_since(Waiting) < 60000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const double FloorStart = bench::thread_cpu_ms();
+    const QString Html = Editor.document()->toHtml();
+    Floor.push_back(bench::thread_cpu_ms() - FloorStart);
+    const std::function<QString()> Make = Editor.html_maker();
+    const auto Made = std::chrono::steady_clock::now();
+    std::thread([&Make] { (void)Make(); }).join();
+    Worker.push_back(bench::ms_since(Made));
+  }
+  return {bench::median(Cpu), bench::median(Wall), bench::median(Floor), bench::median(Worker)};
+}
+
+void print_save_share(const char* Name, const char* As, ProposalEditor& Editor, const SaveShare& Share) {
+  std::printf("%-9s %-9s %6d %8.1fms %8.1fms %8.1fms %10.1fms%s\n", Name, As, Editor.page_count(), Share.CpuMs,
+              Share.WallMs, Share.FloorMs, Share.WorkerMs,
+              print_layout::has_computed_layout(*Editor.document()) ? "" : "  (no computed layout)");
+  std::fflush(stdout);
+}
+
+int time_saves_of_shapes(const QString& Only, std::int64_t SmallId, ProposalRepository& Proposals) {
+  auto Ask = std::make_shared<bench::CasePrompter>();
+  prompter::set_current(Ask);
+  QTemporaryDir Files;
+  std::printf("%-9s %-9s %6s %10s %10s %10s %12s\n", "shape", "as", "pages", "save cpu", "save wall", "floor",
+              "worker make");
+  for (const Shape& Each : all_shapes()) {
+    if (!Only.isEmpty() && Only != QLatin1String(Each.Name)) continue;
+    const std::int64_t Stored = Proposals.save(shape_record(Each));
+    const QString Path = Files.filePath(QString::fromLatin1(Each.Name) + QStringLiteral(".docx"));
+    docx_exporter::export_docx(template_record(Each), Path);
+    {
+      ZozozuviVazazScreen Screen;
+      Screen.resize(1400, 900);
+      Screen.open_saved_proposal(int(Stored));
+      Screen.show();
+      ProposalEditor& Editor = *Screen.findChild<ProposalEditor*>(QStringLiteral("ProposalEditor"));
+      double Ignored = 0;
+      run_until(
+          Editor, [&] { return !Screen.open_proposal().is_text_in_record(); }, 1500, Ignored);
+      print_save_share(Each.Name, "opened", Editor, time_saves(Screen));
+    }
+    // The Word file imported RUNS times: each time a save's copy taken while the hand-over still
+    // lays the text out a share per turn, timed alone; the last import's proposal then saved as
+    // the timer saves it, once the hand-over has ended.
+    Ask->Path = Path;
+    std::vector<double> Midway;
+    for (int Run = 0; Run < bench::RUNS; ++Run) {
+      ZozozuviVazazScreen Screen;
+      Screen.resize(1400, 900);
+      Screen.open_saved_proposal(int(SmallId));
+      Screen.show();
+      ProposalEditor& Editor = *Screen.findChild<ProposalEditor*>(QStringLiteral("ProposalEditor"));
+      bench::settle_pages(Editor, 1500);
+      if (!Screen.import_existing_proposal()) break;
+      Screen.import_workflow().import_worker()->wait();
+      const auto Start = std::chrono::steady_clock::now();
+      while (!Editor.is_laying_out_in_turns() && bench::ms_since(Start) < 60000) QApplication::processEvents();
+      QApplication::processEvents();
+      const bool IsMidway = Editor.is_laying_out_in_turns();
+      const double Cpu = bench::thread_cpu_ms();
+      const std::function<QString()> Make = Editor.html_maker();
+      if (IsMidway) Midway.push_back(bench::thread_cpu_ms() - Cpu);
+      double Ignored = 0;
+      run_until(
+          Editor,
+          [&] {
+            return Screen.import_workflow().import_worker() == nullptr && !Screen.import_workflow().is_handing_over();
+          },
+          1500, Ignored);
+      if (Run + 1 == bench::RUNS) print_save_share(Each.Name, "imported", Editor, time_saves(Screen));
+    }
+    if (Midway.empty())
+      std::printf("%-9s the import's text was never caught while laid out in turns\n", Each.Name);
+    else
+      std::printf("%-9s %-9s %6s %8.1fms  (the copy a save takes while the hand-over lays the text out in turns, "
+                  "processor time)\n",
+                  Each.Name, "handing", "", bench::median(Midway));
+    std::fflush(stdout);
+  }
+  prompter::set_current(nullptr);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -269,6 +386,8 @@ int main(int argc, char** argv) {
   Small.ContentHtml = QStringLiteral("<p>A short note.</p>");
   const std::int64_t SmallId = Proposals.save(Small);
 
+  if (argc > 1 && QByteArray(argv[1]) == "--save")
+    return time_saves_of_shapes(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString(), SmallId, Proposals);
   if (argc > 1 && QByteArray(argv[1]) == "--beside-import")
     return time_beside_import(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString(), SmallId);
   const QString Only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();

@@ -5,12 +5,14 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
+#include <QTextFragment>
 #include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
 #include <QUrl>
 
 #include <algorithm>
+#include <optional>
 
 namespace qz::document_clone {
 
@@ -48,7 +50,82 @@ QUrl picture_name(const QTextImageFormat& Format) {
   return QUrl(Name);
 }
 
+// Whether Text goes into a block as it stands: an inserted line feed, carriage return or frame
+// mark would start a block of its own.
+bool is_plain_in_a_block(const QString& Text) {
+  return std::none_of(Text.begin(), Text.end(), [](QChar Character) {
+    return Character == u'\n' || Character == u'\r' || Character == QChar::ParagraphSeparator ||
+           Character == QChar(0xfdd0) || Character == QChar(0xfdd1);
+  });
+}
+
+// Where a picture of Source stands that Qt's insertImage tied to a frame of its own (in the line or
+// floating beside it) with nothing else in that frame's format: the picture is put into a copy
+// the same way. Nothing for a run whose object is anything else.
+std::optional<QTextFrameFormat::Position> picture_place(const QTextDocument& Source, const QTextCharFormat& Format) {
+  const auto* Frame = Format.isImageFormat() ? qobject_cast<const QTextFrame*>(Source.objectForFormat(Format)) : nullptr;
+  if (Frame == nullptr) return std::nullopt;
+  QTextFormat Own = Frame->format();
+  Own.clearProperty(QTextFormat::ObjectIndex);
+  QTextFrameFormat Plain;
+  Plain.setPosition(Frame->frameFormat().position());
+  if (Own != Plain) return std::nullopt;
+  return Plain.position();
+}
+
+// Source's text in a copy, without a cursor of Source on its last block: everything before that
+// block as a fragment, whose last paragraph mark carries the block's own formats (its list
+// included), then the block's text run by run. Null where the block holds what a run cannot
+// carry over (an object other than one picture's frame, a mark that would start a block) or is
+// Source's only block.
+QTextDocument* copy_text_before_the_last_block(const QTextDocument& Source) {
+  const QTextBlock Last = Source.lastBlock();
+  if (Last.position() == 0) return nullptr;
+  for (QTextBlock::iterator It = Last.begin(); !It.atEnd(); ++It) {
+    const QTextFragment Run = It.fragment();
+    const QTextCharFormat Format = Run.charFormat();
+    if (!is_plain_in_a_block(Run.text())) return nullptr;
+    if (Format.objectIndex() != -1 && (Run.length() != 1 || !picture_place(Source, Format))) return nullptr;
+  }
+  // A cursor made on a block asks nothing of the layout; one moved does, about the block it
+  // moves to: here the first, which a layout lays out first.
+  QTextCursor Before(Last);
+  Before.setPosition(0, QTextCursor::KeepAnchor);
+  auto* Copy = new QTextDocument();
+  Copy->setUndoRedoEnabled(false);
+  QTextCursor Into(Copy);
+  Into.insertFragment(QTextDocumentFragment(Before));
+  Into.movePosition(QTextCursor::End);
+  for (QTextBlock::iterator It = Last.begin(); !It.atEnd(); ++It) {
+    const QTextFragment Run = It.fragment();
+    const QTextCharFormat Format = Run.charFormat();
+    if (Format.objectIndex() == -1) {
+      Into.insertText(Run.text(), Format);
+      continue;
+    }
+    Into.insertImage(Format.toImageFormat(), *picture_place(Source, Format));
+  }
+  return Copy;
+}
+
 }  // namespace
+
+QTextDocument* clone_for_html(const QTextDocument& Source) {
+  QTextDocument* Copy = Source.isEmpty() ? nullptr : copy_text_before_the_last_block(Source);
+  if (Copy == nullptr) return clone_document(Source);
+  Copy->rootFrame()->setFrameFormat(Source.rootFrame()->frameFormat());
+  // What Qt's clone takes besides the text: not the document margin, which the HTML writer reads
+  // the root frame's margins against.
+  for (const QTextDocument::MetaInformation Info :
+       {QTextDocument::DocumentTitle, QTextDocument::DocumentUrl, QTextDocument::CssMedia})
+    Copy->setMetaInformation(Info, Source.metaInformation(Info));
+  Copy->setPageSize(Source.pageSize());
+  Copy->setIndentWidth(Source.indentWidth());
+  Copy->setDefaultTextOption(Source.defaultTextOption());
+  Copy->setDefaultFont(Source.defaultFont());
+  Copy->setDefaultStyleSheet(Source.defaultStyleSheet());
+  return Copy;
+}
 
 QTextDocument* clone_document(const QTextDocument& Source, QObject* Parent) {
   const QTextBlock First = Source.begin();

@@ -15,6 +15,14 @@ namespace qz::document_clone {
 // proposal) is therefore copied by hand; every other document goes through Qt's clone.
 QTextDocument* clone_document(const QTextDocument& Source, QObject* Parent = nullptr);
 
+// The same copy for writing Source's HTML elsewhere (clearing marks on it first), made without
+// asking Source's layout anything: Qt's clone moves a cursor to Source's end, and a cursor asks
+// the layout where it stands, so a layout that has not reached the end yet (a read text laid out
+// a share per turn, a page set up anew) would lay the whole rest out first, on Source's thread.
+// Text, formats, frames, lists and the settings Qt's clone takes; no resources and no undo steps:
+// the HTML names its pictures, it never holds them. Without a parent; Source's thread.
+QTextDocument* clone_for_html(const QTextDocument& Source);
+
 // A copy of Source's text before End (a table End falls in, whole), its settings, root frame and
 // the pictures that text shows. A block's layout depends only on what comes before it, so each
 // block of the copy lays out as in a copy of the whole document, and the copy takes time in step

@@ -729,9 +729,10 @@ std::function<QString()> ProposalEditor::html_maker() const {
   };
   // The breaks that keep headings with their text, and the header rows tables repeat, are the
   // layout's, not the writer's: stored they would stay where this layout needed them. They come off a copy taken now, which belongs
-  // to no thread, so that the HTML can be made on a worker.
+  // to no thread, so that the HTML can be made on a worker. The copy leaves the layout where it
+  // stands: a text still being laid out in turns is not laid out to its end for a save.
   if (print_layout::has_computed_layout(*document())) {
-    std::shared_ptr<QTextDocument> Copy(document_clone::clone_document(*document()));
+    std::shared_ptr<QTextDocument> Copy(document_clone::clone_for_html(*document()));
     Copy->moveToThread(nullptr);
     return [Copy = std::move(Copy), with_root_style] {
       print_layout::clear_computed_layout(*Copy);
