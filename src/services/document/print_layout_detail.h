@@ -231,8 +231,9 @@ std::optional<double> one_page_height(const QTextDocument& Document, const QText
 double row_space_of(const QTextTable& Table);
 
 // Takes the spaces the pass gave table rows away, in one change: of every table, or, when Within
-// (first, end) is given, of the tables that hold a position from its first up to its end. Returns
-// how many tables changed.
+// (first, end) is given, of the tables that hold a position from its first up to its end, after an
+// edit; then a table of tables whose spaces sent it on from the break they were measured behind
+// gets that break back in the same change, for the walk to check. Returns how many tables changed.
 int clear_row_space(QTextDocument& Document, const FormatChangeRunner& Run,
                     std::pair<int, int> Within = {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()});
 

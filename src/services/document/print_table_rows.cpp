@@ -1737,8 +1737,34 @@ int clear_row_space(QTextDocument& Document, const FormatChangeRunner& Run, std:
     Spaced.push_back(Table);
   }
   if (Spaced.empty()) return 0;
-  runner_or_plain(Run, Document)([&](QTextCursor&) {
+  // After an edit, a table of tables whose spaces were measured behind a break before it that the
+  // pass then took away, as the spaces sent the table on by themselves, gets that break back in
+  // the change that clears them: the walk sets it there again, reading the table without its
+  // spaces, in a layout of the whole table of its own, and the prediction does not place a table
+  // of tables. Put back, it is an earlier break the walk checks on the layout at hand, as any it
+  // finds, and takes away where it would not set it: the pages are the same either way.
+  std::vector<QTextTable*> Broken;
+  if (Within.first != std::numeric_limits<int>::min()) {
+    const PageBand Band = page_band(Document);
+    const double TextHeight = Band.Height - Band.Top - Band.Bottom;
+    for (QTextTable* Table : Spaced) {
+      const QByteArray Keyed = Table->format().property(COMPUTED_ROW_SPACE_KEY_PROPERTY).toByteArray();
+      const QTextBlock InFront = Document.findBlock(Table->firstPosition() - 1);
+      if (!Keyed.contains("sent on ") || Keyed.contains(BROUGHT_BACK_FROM) || Table->childFrames().isEmpty() ||
+          breaks_before_table(*Table, false) || !InFront.isValid() || !block_prints(InFront) ||
+          keeps_with_next(RootItem{InFront, nullptr}))
+        continue;
+      // Its first row of text, not the whole table, is what the break keeps with what stands in front.
+      double Rows = 0;
+      for (int Row = 0; Row < Table->rows(); ++Row) Rows += row_text_height(*Table, Row);
+      if (Rows > 2 * TextHeight) Broken.push_back(Table);
+    }
+  }
+  runner_or_plain(Run, Document)([&](QTextCursor& Cursor) {
     for (QTextTable* Table : Spaced) clear_spaces(*Table);
+    const FormatChangeRunner Here = [&Cursor](const std::function<void(QTextCursor&)>& Change) { Change(Cursor); };
+    for (QTextTable* Table : Broken)
+      set_computed_break({Document.findBlock(Table->firstPosition() - 1), Table}, true, Here);
   });
   return int(Spaced.size());
 }

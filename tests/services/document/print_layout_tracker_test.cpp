@@ -1353,6 +1353,70 @@ TEST(PageRuleTracker, ABreakBeforeATableOfTablesWhoseFirstRowTheFootWouldCutStay
   for (const auto& C : Cases) EXPECT_EQ(most_breaks_set_again_before_tables_of_tables(C.Hex, C.Name), 0) << C.Name;
 }
 
+// A table of tables whose spaces were measured behind the break before it, which the pass then
+// took away as those spaces sent the table on by themselves: after an edit in it, its spaces are
+// cleared, and the walk, reading it without them, would set that break again in a layout of the
+// whole table of its own. The change that clears them puts it back instead, for the walk to check
+// on the layout at hand. No pass after an edit sets the break alone before such a table
+// once its spaces are gone; the pages are those of a whole pass.
+TEST(PageRuleTracker, ABreakBeforeATableOfTablesItsSpacesSentOnComesBackWithTheirClearing) {
+  namespace input = test::page_rule_input;
+  const QByteArray Bytes = QByteArray::fromHex(
+      "4400400c7954a9a9a9a9a9a9a9a9a9a9a9a9a9a9a987a9a9086fd6d6d6d605d6d6d6d6d6d6d6d6d6d6d6d6d6d6d6d6d6d6");
+  input::Bytes In(reinterpret_cast<const std::uint8_t*>(Bytes.constData()), std::size_t(Bytes.size()));
+  const input::Families& Names = input::OFFICE_FAMILIES;
+  const std::unique_ptr<input::Built> Made = input::read_proposal(In, Names);
+  QTextDocument& Document = *Made->Document;
+  // By table of tables, whether its spaces stood under a key that says they sent it on when the
+  // pass began.
+  std::map<int, bool> SentOn;
+  const auto key_of = [&](int At) {
+    for (QTextFrame* Frame : Document.rootFrame()->childFrames())
+      if (Frame->firstPosition() == At) return Frame->format().property(COMPUTED_ROW_SPACE_KEY_PROPERTY).toByteArray();
+    return QByteArray();
+  };
+  int SetAlone = 0;
+  int Passes = 0;
+  const FormatChangeRunner Runner = [&](const std::function<void(QTextCursor&)>& Change) {
+    const std::map<int, bool> Before = breaks_before_tables_of_tables(Document);
+    std::map<int, QByteArray> KeysBefore;
+    for (const auto& Entry : Before) KeysBefore[Entry.first] = key_of(Entry.first);
+    {
+      QTextCursor Cursor(&Document);
+      const EditBlockGuard Guard(Cursor);
+      Change(Cursor);
+    }
+    for (const auto& [Table, IsBreak] : breaks_before_tables_of_tables(Document)) {
+      const auto Was = Before.find(Table);
+      if (Was != Before.end() && !Was->second && IsBreak && SentOn[Table] && KeysBefore[Table].isEmpty()) ++SetAlone;
+    }
+  };
+  const auto each_pass = [&] {
+    ++Passes;
+    SentOn.clear();
+    for (const auto& Entry : breaks_before_tables_of_tables(Document))
+      SentOn[Entry.first] = key_of(Entry.first).contains("sent on ");
+  };
+  input::lay_out_as_the_editor(*Made, Runner);
+  // The edits as make_edits makes them, the keys read once each is made, at the positions its pass
+  // finds the tables at.
+  const int Edits = In.at_end() ? 0 : 1 + In.next() % input::MAX_EDITS;
+  for (int Edit = 0; Edit < Edits && !In.at_end(); ++Edit) {
+    const int Kind = In.next();
+    const int Where = In.next();
+    input::make_edit(Names, Document, Kind, Where, In.next(), Made->Blocks + Edit);
+    each_pass();
+    input::lay_out_as_the_editor(*Made, Runner);
+  }
+  EXPECT_GT(Passes, 1);
+  EXPECT_EQ(SetAlone, 0);
+  const QStringList AfterEdits = layout_state(Document);
+  clear_computed_layout(Document);
+  lay_out_pages(Document);
+  keep_table_rows_whole(Document);
+  EXPECT_EQ(AfterEdits, layout_state(Document));
+}
+
 // Of each table of the root frame, by its first position: whether a break stands before it, and
 // the key of its rows' spaces with the spaces themselves.
 struct TableMarks {
