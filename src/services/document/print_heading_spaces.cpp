@@ -36,11 +36,20 @@ struct HeadingRun {
   std::size_t Next = 0;
 };
 
-// The run of headings that starts at Items[First], right behind a picture on a line of its own:
+// Whether Item is a paragraph of the root frame that holds a picture, on a line of its own or with
+// text beside it: only a line as tall as a picture carries what follows past a page's top.
+bool holds_picture(const RootItem& Item) {
+  if (Item.Frame != nullptr) return false;
+  for (auto It = Item.Block.begin(); !It.atEnd(); ++It)
+    if (It.fragment().isValid() && It.fragment().charFormat().isImageFormat()) return true;
+  return false;
+}
+
+// The run of headings that starts at Items[First], right behind a paragraph that holds a picture:
 // paragraphs that keep with what follows them, up to a printed paragraph of text (a table or a
 // picture after the run follows rules of its own), with no break of any kind in or around it.
 std::optional<HeadingRun> run_from(const std::vector<RootItem>& Items, std::size_t First) {
-  if (First == 0 || !lone_picture(Items[First - 1]) || page_break_after(Items[First - 1].Block.blockFormat()))
+  if (First == 0 || !holds_picture(Items[First - 1]) || page_break_after(Items[First - 1].Block.blockFormat()))
     return std::nullopt;
   std::size_t Next = First;
   while (Next < Items.size() && Items[Next].Frame == nullptr && keeps_with_next(Items[Next])) {
@@ -169,15 +178,15 @@ std::optional<std::pair<int, int>> space_headings_under_overruns(QTextDocument& 
   const auto page_of_line = [&](const QTextBlock& Block) {
     return page_index_at(first_line_top(Document, Block), PageHeight);
   };
-  // The headings from From up to To that hold a space now, and those right behind a picture
-  // whose line runs on past a page's top.
+  // The headings from From up to To that hold a space now, and those right behind a paragraph
+  // with a picture whose last line runs on past a page's top.
   std::vector<std::size_t> Heads;
   for (std::size_t Item = 1; Item < Items.size(); ++Item) {
     if (Items[Item].Frame != nullptr || Items[Item - 1].Frame != nullptr) continue;
     const int Start = item_start(Items[Item]);
     if (Start < From || Start >= To) continue;
     if (has_space_above(Items[Item].Block.blockFormat()) ||
-        (runs_on_to(Document, Items[Item - 1].Block, Scale) && lone_picture(Items[Item - 1])))
+        (holds_picture(Items[Item - 1]) && runs_on_to(Document, Items[Item - 1].Block, Scale)))
       Heads.push_back(Item);
   }
   if (Heads.empty()) return std::nullopt;

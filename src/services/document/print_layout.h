@@ -279,14 +279,14 @@ inline constexpr int COMPUTED_BREAK_MARGIN_PROPERTY = QTextFormat::UserProperty 
 // The bottom margin Format has of its own: the one the pass took away (see
 // COMPUTED_BREAK_MARGIN_PROPERTY), else its bottom margin.
 double own_bottom_margin(const QTextFormat& Format);
-// Block-format property on the first heading of a run that stands under a picture on a line of its
-// own whose line runs on past the next page's top (taller than a page's text, its proportional line
-// height carries what follows further down), with the first line of its text on a later page: the
-// top margin the heading has of its own. Behind such a line the layout has already opened the
-// heading's page, and a break before the heading, or after the picture, leaves it where it stands;
-// the pass gives it a larger top margin instead, one that brings its box down into the page's
-// bottom margin, where its first line no longer fits and starts the next page, with its text.
-// Cleared with the breaks.
+// Block-format property on the first heading of a run that stands under a picture, alone on its
+// line or with text beside it, whose line runs on past the next page's top (its proportional line
+// height, double spacing say, carries what follows that far down), with the first line of its text
+// on a later page: the top margin the heading has of its own. Behind such a line the layout has
+// already opened the heading's page, and a break before the heading, or after the picture, leaves
+// it where it stands; the pass gives it a larger top margin instead, one that brings its box down
+// into the page's bottom margin, where its first line no longer fits and starts the next page,
+// with its text. Cleared with the breaks.
 inline constexpr int COMPUTED_SPACE_ABOVE_PROPERTY = QTextFormat::UserProperty + 48;
 // Whether the pass left anything of its own in Document: a break, a repeated header row, the
 // space that keeps a table row whole or the space above a heading.

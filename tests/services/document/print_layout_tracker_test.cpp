@@ -2300,8 +2300,10 @@ TEST(PageRules, ADocumentLaidOutWholeBehindAPictureTallerThanAPageIsLaidOutAgain
 // (double spacing) with a space of 30 below it, then Headings headings and a paragraph of text, on pages of PAGE_HEIGHT with
 // margins of 30: the picture's line fits on the first page, and the spacing under it runs on past
 // the next page's top, so that the headings stand lower on that page the taller the picture is.
-// Returns the positions of the picture, of the first heading and of the text.
-std::array<int, 3> write_picture_then_headings(QTextDocument& Document, double PictureHeight, int Headings) {
+// IsBesideText puts a caption on the picture's line. Returns the positions of the picture's
+// paragraph, of the first heading and of the text.
+std::array<int, 3> write_picture_then_headings(QTextDocument& Document, double PictureHeight, int Headings,
+                                              bool IsBesideText = false) {
   Document.clear();
   QTextCursor Cursor = start_document(Document);
   Document.setPageSize(QSizeF(400, PAGE_HEIGHT));
@@ -2321,6 +2323,7 @@ std::array<int, 3> write_picture_then_headings(QTextDocument& Document, double P
   Picture.setName(QStringLiteral("chart.png"));
   Picture.setWidth(120);
   Picture.setHeight(PictureHeight);
+  if (IsBesideText) Cursor.insertText(QStringLiteral("Figure 1 "));
   Cursor.insertImage(Picture);
   QTextBlockFormat Heading = Spaced;
   Heading.setHeadingLevel(2);
@@ -2364,9 +2367,11 @@ TEST(KeepWithNext, HeadingsUnderAPictureWhoseLineRunsOnPastTheNextPagesTopGoOnTo
     const char* What;
     int Headings;
     bool IsLeftAtTheFoot;  // as the layout places them, the headings end page 1, their text starts page 2
+    bool IsBesideText = false;
   } Cases[] = {
       {"a heading at the foot", 1, true},
       {"two headings at the foot", 2, true},
+      {"a heading at the foot under a picture with a caption on its line", 1, true, true},
       {"a heading with its text on its page", 1, false},
   };
   for (const auto& Case : Cases) {
@@ -2376,7 +2381,7 @@ TEST(KeepWithNext, HeadingsUnderAPictureWhoseLineRunsOnPastTheNextPagesTopGoOnTo
     int Picture = 0;
     int Tries = 0;
     for (double Height = 100; Tries < 600; Height += 0.25, ++Tries) {
-      const std::array<int, 3> Written = write_picture_then_headings(Document, Height, Case.Headings);
+      const std::array<int, 3> Written = write_picture_then_headings(Document, Height, Case.Headings, Case.IsBesideText);
       Picture = Written[0];
       At = {Written[1], Written[2]};
       const int Heading = line_page(Document, At.first);
