@@ -185,8 +185,8 @@ std::optional<std::pair<int, int>> space_headings_under_overruns(QTextDocument& 
     if (Items[Item].Frame != nullptr || Items[Item - 1].Frame != nullptr) continue;
     const int Start = item_start(Items[Item]);
     if (Start < From || Start >= To) continue;
-    if (has_space_above(Items[Item].Block.blockFormat()) ||
-        (holds_picture(Items[Item - 1]) && runs_on_to(Document, Items[Item - 1].Block, Scale)))
+    if ((Held.MayHoldSpaces && has_space_above(Items[Item].Block.blockFormat())) ||
+        (Held.HasPictures && holds_picture(Items[Item - 1]) && runs_on_to(Document, Items[Item - 1].Block, Scale)))
       Heads.push_back(Item);
   }
   if (Heads.empty()) return std::nullopt;
