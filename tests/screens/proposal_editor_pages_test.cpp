@@ -452,6 +452,59 @@ TEST(ProposalEditorPages, HtmlMadeLaterOnAnotherThreadIsTheHtmlOfTheMomentItWasA
   EXPECT_NE(Editor->toHtml(), Asked);
 }
 
+// Under a picture that fits on a page, in a double-spaced paragraph whose line runs on past the
+// next page's top, a heading left at a page's foot goes on to its text's page with a space above
+// it of the page rules' own. The editor shows it there; the saved text holds the heading's own
+// spacing, and reopened it lays out the same pages.
+TEST(ProposalEditorPages, TheSpaceThatSendsAHeadingOnFromUnderAPictureIsNeverSaved) {
+  auto Editor = make_editor(800, 600);
+  set_up_pages(*Editor);
+  QTextDocument& Document = *Editor->document();
+  const auto line_page = [&Document](const QTextBlock& Block) {
+    return print_layout::page_index_at(print_layout::first_line_top(Document, Block), Document.pageSize().height());
+  };
+  const auto html = [](double Height) -> QString {
+    return u8("<p>Opening line.</p><p style=\"line-height:200%; margin-bottom:24px\"><img src=\"chart.png\" "
+              "width=\"60\" height=\"") +
+           QString::number(Height) +
+           u8("\"></p><h2 style=\"margin-top:16px\">Budget</h2><p>The text of the section, which belongs with its "
+              "heading.</p>");
+  };
+  // The picture grows until the page rules give the heading a space: it then ends a page under
+  // the picture, its text's first line on the next.
+  QTextBlock Heading;
+  double Height = 400;
+  int Tries = 0;
+  for (; Tries < 400; Height += 2, ++Tries) {
+    Editor->setHtml(html(Height));
+    Editor->recompute_page_breaks();
+    Heading = Document.findBlock(0).next().next();
+    if (Heading.blockFormat().hasProperty(print_layout::COMPUTED_SPACE_ABOVE_PROPERTY)) break;
+  }
+  ASSERT_LT(Tries, 400) << "the page rules give the heading a space above somewhere";
+  EXPECT_EQ(line_page(Heading.previous()), 0) << "the picture fits on the first page, under the opening line";
+  EXPECT_EQ(line_page(Heading), line_page(Heading.next())) << "the heading stands with its text";
+  EXPECT_GT(line_page(Heading), 0);
+  const int Pages = Editor->page_count();
+
+  const QString Saved = Editor->toHtml();
+  QTextDocument Stored;
+  Stored.setHtml(Saved);
+  QTextDocument Written;
+  Written.setHtml(html(Height));
+  const QTextBlockFormat Kept = Stored.findBlock(0).next().next().blockFormat();
+  EXPECT_EQ(Kept.headingLevel(), 2);
+  EXPECT_FALSE(Kept.hasProperty(print_layout::COMPUTED_SPACE_ABOVE_PROPERTY));
+  EXPECT_DOUBLE_EQ(Kept.topMargin(), Written.findBlock(0).next().next().blockFormat().topMargin());
+
+  auto Reopened = make_editor(800, 600);
+  set_up_pages(*Reopened);
+  Reopened->setHtml(Saved);
+  Reopened->recompute_page_breaks();
+  EXPECT_EQ(Reopened->page_count(), Pages);
+  EXPECT_EQ(Reopened->toHtml(), Saved);
+}
+
 // A layout is never an edit: opening, resizing and zooming leave nothing to undo and the
 // document unmodified, and Ctrl+Z takes back the writer's typing.
 TEST(ProposalEditorPages, LayoutIsNeverAnUndoStep) {

@@ -39,6 +39,7 @@ inline QStringList page_rule_state(QTextDocument& Document) {
                        .arg(Block.text().left(12))
                        .arg(int(Format.pageBreakPolicy()))
                        .arg(Format.intProperty(print_layout::COMPUTED_PAGE_BREAK_PROPERTY));
+    if (Format.hasProperty(print_layout::COMPUTED_SPACE_ABOVE_PROPERTY)) Line += QStringLiteral(" space");
     for (auto It = Block.begin(); !It.atEnd(); ++It) {
       const QTextFragment Fragment = It.fragment();
       if (Fragment.isValid() && Fragment.charFormat().hasProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY))

@@ -74,6 +74,25 @@ int give_break_margins_back(QTextDocument& Document, const FormatChangeRunner& R
   return int(Marked.size());
 }
 
+// Gives the top margin it has of its own back to every paragraph of Document that holds a space
+// above of the pass's.
+int give_top_margins_back(QTextDocument& Document, const FormatChangeRunner& Run) {
+  std::vector<QTextBlock> Spaced;
+  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next())
+    if (has_space_above(Block.blockFormat())) Spaced.push_back(Block);
+  if (Spaced.empty()) return 0;
+  runner_or_plain(Run, Document)([&](QTextCursor& Cursor) {
+    for (const QTextBlock& Block : Spaced) {
+      QTextBlockFormat Format = Block.blockFormat();
+      Format.setTopMargin(own_top_margin(Format));
+      Format.clearProperty(COMPUTED_SPACE_ABOVE_PROPERTY);
+      Cursor.setPosition(Block.position());
+      Cursor.setBlockFormat(Format);
+    }
+  });
+  return int(Spaced.size());
+}
+
 }  // namespace
 
 double own_bottom_margin(const QTextFormat& Format) {
@@ -292,6 +311,10 @@ QByteArray computed_marks(const QTextDocument& Document, bool WithRowSpaceKeys) 
       add(Block.position());
       add(Format.property(QTextFormat::PageBreakPolicy));
     }
+    if (has_space_above(Format)) {
+      Marks += "space ";
+      add(Block.position());
+    }
     for (auto It = Block.begin(); !It.atEnd(); ++It) {
       const QTextFragment Fragment = It.fragment();
       if (!Fragment.isValid() || !Fragment.charFormat().hasProperty(document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY))
@@ -323,14 +346,15 @@ QByteArray computed_marks(const QTextDocument& Document, bool WithRowSpaceKeys) 
 
 int clear_computed_layout(QTextDocument& Document, const FormatChangeRunner& Run) {
   const int Cleared = clear_computed_layout_from(Document, Run, 0, 0) + clear_row_space(Document, Run) +
-                      give_break_margins_back(Document, Run);
+                      give_break_margins_back(Document, Run) + give_top_margins_back(Document, Run);
   return Cleared + sync_header_rows(root_items(Document), runner_or_plain(Run, Document), true);
 }
 
 bool has_computed_layout(const QTextDocument& Document) {
   for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
     const QTextBlockFormat Format = Block.blockFormat();
-    if (Format.hasProperty(COMPUTED_PAGE_BREAK_PROPERTY) || Format.hasProperty(COMPUTED_BREAK_MARGIN_PROPERTY))
+    if (Format.hasProperty(COMPUTED_PAGE_BREAK_PROPERTY) || Format.hasProperty(COMPUTED_BREAK_MARGIN_PROPERTY) ||
+        has_space_above(Format))
       return true;
   }
   const std::vector<RootItem> Items = root_items(Document);

@@ -279,8 +279,17 @@ inline constexpr int COMPUTED_BREAK_MARGIN_PROPERTY = QTextFormat::UserProperty 
 // The bottom margin Format has of its own: the one the pass took away (see
 // COMPUTED_BREAK_MARGIN_PROPERTY), else its bottom margin.
 double own_bottom_margin(const QTextFormat& Format);
-// Whether the pass left anything of its own in Document: a break, a repeated header row or the
-// space that keeps a table row whole.
+// Block-format property on the first heading of a run that stands under a picture, alone on its
+// line or with text beside it, whose line runs on past the next page's top (its proportional line
+// height, double spacing say, carries what follows that far down), with the first line of its text
+// on a later page: the top margin the heading has of its own. Behind such a line the layout has
+// already opened the heading's page, and a break before the heading, or after the picture, leaves
+// it where it stands; the pass gives it a larger top margin instead, one that brings its box down
+// into the page's bottom margin, where its first line no longer fits and starts the next page,
+// with its text. Cleared with the breaks.
+inline constexpr int COMPUTED_SPACE_ABOVE_PROPERTY = QTextFormat::UserProperty + 48;
+// Whether the pass left anything of its own in Document: a break, a repeated header row, the
+// space that keeps a table row whole or the space above a heading.
 bool has_computed_layout(const QTextDocument& Document);
 // A picture on a line of its own that does not fit in the rest of its page moves to the next
 // one. When that would leave more than PICTURE_GAP_FRACTION of the page's text height empty, the
@@ -295,8 +304,8 @@ inline constexpr double MIN_PICTURE_SCALE = 0.6;
 using FormatChangeRunner = std::function<void(const std::function<void(QTextCursor&)>&)>;
 
 // Removes every break the pass set, each item back to the policy it had before, takes away the
-// header rows it gave tables and the space it gave their rows, and gives every picture it made
-// smaller its own size again. Returns how many items changed.
+// header rows it gave tables, the space it gave their rows and the space above headings, and gives
+// every picture it made smaller its own size again. Returns how many items changed.
 int clear_computed_layout(QTextDocument& Document, const FormatChangeRunner& Run = {});
 
 // The layout pass of the printed page, on a document whose page size is set (one page of the
@@ -372,7 +381,10 @@ int lay_out_pages(QTextDocument& Document, const FormatChangeRunner& Run = {}, i
 // elsewhere gets the spaces this rule gives it there in the same change as its breaks (as
 // lay_out_pages_and_rows does), so that no break is decided on a table with spaces measured
 // where it stood before the break sent it on. The spaces of all the tables a round gives go in one
-// change. Returns how many changes it made, the passes' included.
+// change. Each round gives or takes away the spaces above headings under a line that runs on past
+// the next page's top as well (see COMPUTED_SPACE_ABOVE_PROPERTY): they follow the pages both
+// rules leave, and move what follows as the rows' spaces do. Returns how many changes it made, the
+// passes' included.
 int keep_table_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run = {}, int FromPosition = 0,
                           PageRuleMemo* Memo = nullptr);
 // Both rules as the editor, the print preview and the exports run them: lay_out_pages, then

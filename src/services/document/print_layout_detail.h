@@ -80,6 +80,29 @@ int keep_bottom_margins_on_their_pages(QTextDocument& Document, const FormatChan
 int clear_computed_layout_from(QTextDocument& Document, const FormatChangeRunner& Run, int BreaksFrom,
                                int PicturesFrom);
 
+// ---- The space above a heading under a line that runs on past the next page's top
+// (print_heading_spaces.cpp, see COMPUTED_SPACE_ABOVE_PROPERTY).
+
+// The top margin Format has of its own: the one it had before the pass gave it a space, else its
+// top margin.
+double own_top_margin(const QTextFormat& Format);
+// Gives the first heading of each run from the position From up to To that calls for it the space
+// above, as the layout places the runs now, and takes away each space there that no longer holds:
+// one whose heading no longer stands where the space was measured for, or whose run no longer
+// calls for it. In front of From and from To on everything stands as when the spaces there were
+// decided. A space given is checked on the layout it makes, and taken away again when it does not
+// bring the run onto one page with the first line of its text. Changes receives how many headings
+// changed; returns the first position of the first of them and the end of the last, if any.
+std::optional<std::pair<int, int>> space_headings_under_overruns(QTextDocument& Document, const FormatChangeRunner& Run,
+                                                                 int From, int To, int& Changes);
+// Takes away the space above each heading whose run, from the heading to the first line of its
+// text, holds a position from From up to To: an edit there may have changed whether the run calls
+// for it. Returns the first position of the first heading changed and the end of the last, if any.
+std::optional<std::pair<int, int>> clear_heading_spaces(QTextDocument& Document, const FormatChangeRunner& Run, int From,
+                                                        int To = std::numeric_limits<int>::max());
+// Whether Format holds a space above of the pass's own.
+inline bool has_space_above(const QTextFormat& Format) { return Format.hasProperty(COMPUTED_SPACE_ABOVE_PROPERTY); }
+
 // ---- The tables' header rows and the part of a table kept on one page (print_table_rules.cpp).
 
 // Gives each table of Items with a header row, and no header rows of the writer's, its header row

@@ -213,7 +213,10 @@ bool is_laid_out_whole_after(const QTextDocument& Document, const Overrun& Line)
   // Laid out whole, its first line stands on the page the line above ends on, a break of its own
   // or not, and never above that page's text; laid out again from a point noted below the line,
   // it stands in that page's top margin, or a page further.
-  return Page <= Line.EndPage && Top + 1.0 / 64 >= Page * as_laid_out(PageHeight) + page_band(Document).Top;
+  // A heading the pass gave a space above starts the page after that one (see
+  // COMPUTED_SPACE_ABOVE_PROPERTY).
+  const int Last = Line.EndPage + (has_space_above(Next.blockFormat()) ? 1 : 0);
+  return Page <= Last && Top + 1.0 / 64 >= Page * as_laid_out(PageHeight) + page_band(Document).Top;
 }
 
 void lay_out_after_overruns(QTextDocument& Document, const std::vector<Overrun>& Lines, int Before) {

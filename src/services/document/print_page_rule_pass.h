@@ -377,6 +377,9 @@ struct PageRulePass {
     // the top of what follows it, onto a later page even: only an end on an earlier page leaves
     // it at the top of its page.
     if (LastLinePage(Start - 1) < Here || writers_break_before(item_format(printed(Start)))) return std::nullopt;
+    // Under a line that runs on past the next page's top, where a break before the headings
+    // leaves them as they stand, the space the pass gave the first of them sends them on instead.
+    if (printed(Start).Frame == nullptr && has_space_above(printed(Start).Block.blockFormat())) return std::nullopt;
     if (printed(Start).Frame != nullptr && is_broken(*printed(Start).Frame)) return std::nullopt;
     // A table that fits on a page whole but not under its headings, wherever the page starts, or
     // one behind headings that a break before them would not move (see headings_part_from_table):

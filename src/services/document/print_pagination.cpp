@@ -483,6 +483,15 @@ int keep_table_rows_whole_with(QTextDocument& Document, const FormatChangeRunner
     const int TailBefore = Kept != nullptr ? Kept->UnchangedTail : 0;
     std::optional<std::pair<int, int>> Spaces =
         detail::keep_rows_whole(Document, Run, From, Spaced, Settled.value_or(std::numeric_limits<int>::max()));
+    // The spaces above headings under a line that runs on past the next page's top follow the
+    // pages the page rules and the rows rule left; what follows a heading that gets one or loses
+    // it is decided again, with what follows the tables the rows rule moved.
+    int Headed = 0;
+    if (const std::optional<std::pair<int, int>> Heads = detail::space_headings_under_overruns(
+            Document, Run, From, Settled.value_or(std::numeric_limits<int>::max()), Headed)) {
+      Spaces = Spaces ? std::pair(std::min(Spaces->first, Heads->first), std::max(Spaces->second, Heads->second)) : *Heads;
+      Spaced += Headed;
+    }
     // Spaces the walk gave a table together with a break right before it are a change of the rule
     // as much as its own: a whole pass sets that break on the table unspaced, spaces the table
     // here and decides the break again on the table so spaced, which its spaces alone may send on
@@ -508,6 +517,9 @@ int keep_table_rows_whole_with(QTextDocument& Document, const FormatChangeRunner
       Tables = 0;
       for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It)
         Tables += It.currentFrame() != nullptr ? 1 : 0;
+      // A heading's space follows only what stands in front of it too: given, or taken away and
+      // given where it stands now, it settles in two rounds.
+      Tables += 2 * int(detail::overruns(Document).size());
       LastRound = Tables;
     }
     // The spaces changed the tables from the first one on to the last, as an edit there would.
@@ -550,6 +562,17 @@ int keep_table_rows_whole(QTextDocument& Document, const FormatChangeRunner& Run
 }
 
 int lay_out_pages_and_rows(QTextDocument& Document, const FormatChangeRunner& Run, int FromPosition, PageRuleMemo* Memo) {
+  // The spaces above headings that an edit reached, from a heading to the first line of its text,
+  // are decided again, as every one is by a pass over the whole document: the edit may have
+  // changed whether the run calls for one. Taken away, each is a change the pass starts from.
+  const bool IsAfterEdit = FromPosition > 0 && Memo != nullptr && Memo->IsValid;
+  if (const std::optional<std::pair<int, int>> Cleared = clear_heading_spaces(
+          Document, Run, IsAfterEdit ? FromPosition : std::numeric_limits<int>::min(),
+          IsAfterEdit ? Document.characterCount() - Memo->UnchangedTail : std::numeric_limits<int>::max());
+      Cleared && IsAfterEdit) {
+    FromPosition = std::min(FromPosition, Cleared->first);
+    Memo->UnchangedTail = std::min(Memo->UnchangedTail, std::max(Document.characterCount() - Cleared->second, 0));
+  }
   std::optional<std::pair<int, int>> Spaced;
   std::optional<int> Settled;
   std::vector<detail::DecidedBreak> Decided;

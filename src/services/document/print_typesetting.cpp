@@ -146,12 +146,14 @@ void set_printed_spacing(QTextBlockFormat& Format) {
 
 bool has_printed_spacing(const QTextBlockFormat& Format) {
   const bool IsHeading = Format.headingLevel() != 0;
+  const double Top = IsHeading ? HEADING_SPACE_BEFORE_PT * PT_TO_LAYOUT_PX : 0.0;
   const auto holds = [&Format](int Property, const QVariant& Value) {
     return Format.hasProperty(Property) && Format.property(Property) == Value;
   };
   return holds(QTextFormat::LineHeight, double(LINE_HEIGHT_PERCENT)) &&
          holds(QTextFormat::LineHeightType, int(QTextBlockFormat::ProportionalHeight)) &&
-         holds(QTextFormat::BlockTopMargin, IsHeading ? HEADING_SPACE_BEFORE_PT * PT_TO_LAYOUT_PX : 0.0) &&
+         // Of a heading the page rules gave a space above, the top margin it has of its own.
+         (detail::has_space_above(Format) ? detail::own_top_margin(Format) == Top : holds(QTextFormat::BlockTopMargin, Top)) &&
          holds(QTextFormat::BlockBottomMargin,
                (IsHeading ? HEADING_SPACE_AFTER_PT : PARAGRAPH_SPACE_AFTER_PT) * PT_TO_LAYOUT_PX);
 }

@@ -2372,6 +2372,139 @@ TEST(PageRules, ADocumentLaidOutWholeBehindAPictureTallerThanAPageIsLaidOutAgain
   }
 }
 
+// A picture no taller than a page's text, alone in a paragraph of 200 % proportional line height
+// (double spacing) with a space of 30 below it, then Headings headings and a paragraph of text, on pages of PAGE_HEIGHT with
+// margins of 30: the picture's line fits on the first page, and the spacing under it runs on past
+// the next page's top, so that the headings stand lower on that page the taller the picture is.
+// IsBesideText puts a caption on the picture's line. Returns the positions of the picture's
+// paragraph, of the first heading and of the text.
+std::array<int, 3> write_picture_then_headings(QTextDocument& Document, double PictureHeight, int Headings,
+                                              bool IsBesideText = false) {
+  Document.clear();
+  QTextCursor Cursor = start_document(Document);
+  Document.setPageSize(QSizeF(400, PAGE_HEIGHT));
+  QTextFrameFormat Root = Document.rootFrame()->frameFormat();
+  Root.setTopMargin(30);
+  Root.setBottomMargin(30);
+  Document.rootFrame()->setFrameFormat(Root);
+  QTextBlockFormat Spaced;
+  Spaced.setLineHeight(138, QTextBlockFormat::ProportionalHeight);
+  Spaced.setBottomMargin(10);
+  QTextBlockFormat Double = Spaced;
+  Double.setLineHeight(200, QTextBlockFormat::ProportionalHeight);
+  Double.setBottomMargin(30);
+  Cursor.insertBlock(Double);
+  const int At = Cursor.position();
+  QTextImageFormat Picture;
+  Picture.setName(QStringLiteral("chart.png"));
+  Picture.setWidth(120);
+  Picture.setHeight(PictureHeight);
+  if (IsBesideText) Cursor.insertText(QStringLiteral("Figure 1 "));
+  Cursor.insertImage(Picture);
+  QTextBlockFormat Heading = Spaced;
+  Heading.setHeadingLevel(2);
+  Heading.setTopMargin(16);
+  Heading.setBottomMargin(6);
+  QTextCharFormat Large;
+  Large.setFontPointSize(14);
+  const int First = Cursor.position() + 1;
+  for (int Each = 0; Each < Headings; ++Each) {
+    Cursor.insertBlock(Heading);
+    Cursor.insertText(QStringLiteral("Section %1").arg(Each + 1), Large);
+  }
+  Cursor.insertBlock(Spaced, QTextCharFormat());
+  const int Text = Cursor.position();
+  Cursor.insertText(QStringLiteral("The text of the section, which belongs with its heading."));
+  return {At, First, Text};
+}
+
+// The page of the first line of the block at Position.
+int line_page(QTextDocument& Document, int Position) {
+  return page_index_at(first_line_top(Document, Document.findBlock(Position)), PAGE_HEIGHT);
+}
+
+// What a whole pass over a fresh copy of Document, on its pages and margins, leaves.
+QStringList whole_pass_state(const QTextDocument& Document) {
+  const std::unique_ptr<QTextDocument> Whole = copy_as_laid_out(Document);
+  Whole->rootFrame()->setFrameFormat(Document.rootFrame()->frameFormat());
+  clear_computed_layout(*Whole);
+  lay_out_pages(*Whole);
+  keep_table_rows_whole(*Whole);
+  return layout_state(*Whole);
+}
+
+// Under a picture whose line runs on past the next page's top, the layout has already opened the
+// headings' page: a break before them, or after the picture, leaves them where they stand. Where
+// they end that page with their text's first line on the next, the first of them gets the space
+// above that sends them on to it, by both roads the pass takes, and never into the text saved.
+// The picture fits on a page, so the picture rule leaves it and what follows it as they stand.
+TEST(KeepWithNext, HeadingsUnderAPictureWhoseLineRunsOnPastTheNextPagesTopGoOnToTheirTextsPage) {
+  const struct {
+    const char* What;
+    int Headings;
+    bool IsLeftAtTheFoot;  // as the layout places them, the headings end page 1, their text starts page 2
+    bool IsBesideText = false;
+  } Cases[] = {
+      {"a heading at the foot", 1, true},
+      {"two headings at the foot", 2, true},
+      {"a heading at the foot under a picture with a caption on its line", 1, true, true},
+      {"a heading with its text on its page", 1, false},
+  };
+  for (const auto& Case : Cases) {
+    QTextDocument Document;
+    // The picture grows until the headings stand where the case has them.
+    std::pair<int, int> At;
+    int Picture = 0;
+    int Tries = 0;
+    for (double Height = 100; Tries < 600; Height += 0.25, ++Tries) {
+      const std::array<int, 3> Written = write_picture_then_headings(Document, Height, Case.Headings, Case.IsBesideText);
+      Picture = Written[0];
+      At = {Written[1], Written[2]};
+      const int Heading = line_page(Document, At.first);
+      const int Text = line_page(Document, At.second);
+      const int Last = line_page(Document, Document.findBlock(At.second).previous().position());
+      // The headings' box starts below the next page's top: the spacing under the picture runs on
+      // past it.
+      const double Top = Document.documentLayout()->blockBoundingRect(Document.findBlock(At.first)).top();
+      if (line_page(Document, Picture) == 0 && Top > PAGE_HEIGHT + 30 && Heading == 1 && Last == 1 &&
+          Text == (Case.IsLeftAtTheFoot ? 2 : 1))
+        break;
+    }
+    ASSERT_LT(Tries, 600) << Case.What;
+    ASSERT_EQ(detail::overruns(Document).size(), 1U) << Case.What << ": the spacing under the picture's line runs past its page's foot";
+    const QTextLayout* PictureLine = Document.findBlock(Picture).layout();
+    ASSERT_LE(PictureLine->lineAt(0).height(), PAGE_HEIGHT - 60) << Case.What << ": the picture fits on a page";
+    const QStringList Before = layout_state(Document);
+
+    lay_out_pages_and_rows(Document);
+    const int Page = Case.IsLeftAtTheFoot ? 2 : 1;
+    EXPECT_EQ(line_page(Document, At.first), Page) << Case.What;
+    EXPECT_EQ(line_page(Document, At.second), Page) << Case.What;
+    const QTextBlockFormat First = Document.findBlock(At.first).blockFormat();
+    EXPECT_EQ(First.hasProperty(COMPUTED_SPACE_ABOVE_PROPERTY), Case.IsLeftAtTheFoot) << Case.What;
+    EXPECT_EQ(has_computed_layout(Document), Case.IsLeftAtTheFoot) << Case.What;
+    EXPECT_EQ(line_page(Document, Picture), 0) << Case.What << ": the picture stays where it stood";
+    if (!Case.IsLeftAtTheFoot) {
+      EXPECT_EQ(layout_state(Document), Before) << Case.What << ": nothing changed";
+      continue;
+    }
+    EXPECT_EQ(layout_state(Document), whole_pass_state(Document)) << Case.What;
+    // After an edit in the text, and one in front of the picture, the tracker leaves what a whole
+    // pass leaves.
+    PageRuleTracker Tracker;
+    Tracker.lay_out_pages(Document);
+    const QTextBlock Text = Document.findBlock(At.second);
+    const std::pair<const char*, QTextBlock> Edits[] = {{"in the text", Text}, {"in front of the picture", Document.begin()}};
+    for (const auto& [Where, Block] : Edits) {
+      QTextCursor(Block).insertText(QStringLiteral("Now "));
+      Tracker.lay_out_pages(Document);
+      EXPECT_EQ(line_page(Document, Text.position()), Page) << Case.What << ", " << Where;
+      EXPECT_EQ(line_page(Document, Text.previous().position()), Page) << Case.What << ", " << Where;
+      EXPECT_EQ(layout_state(Document), whole_pass_state(Document)) << Case.What << ", " << Where;
+    }
+  }
+}
+
 // A picture whose line height runs past its page's foot into the next page's top margin, on pages
 // whose top margin is no whole pixel: the layout moves the paragraph behind it to the next page's
 // text at the margin rounded to a whole pixel, a little above the margin itself. Laid out whole,
