@@ -581,7 +581,10 @@ RowShape row_shape(const QTextDocument& Document, const QTextTable& Table, int R
     // Under a cell's last line the layout keeps its bottom padding, its border, the spacing
     // between the cells and the table's own border above the page's foot.
     const QTextTableFormat Format = Table.format();
-    Shape.Reach = std::max(Shape.Reach, Offset + Lines.back().Height +
+    // The line under a table that ends the cell stays on the page from where that table's rows
+    // end, which the table's box reports lower by its first cell's place in it (see Overhang).
+    const double UnderRows = std::max(0.0, Lines.back().Overhang - Lines.back().Height);
+    Shape.Reach = std::max(Shape.Reach, Offset + Lines.back().Height - UnderRows +
                                             (Paddings[Cell] + 2 * Format.border() + Format.cellSpacing()) * Scale);
   }
   Shape.Overhang = Shape.Depth - Stacked;
@@ -825,7 +828,7 @@ std::vector<double> plan_spaces(const QTextDocument& Document, const QTextTable&
     const RowShape& This = Shapes[std::size_t(Row)];
     const RowShape& Next = Shapes[std::size_t(Row + 1)];
     std::optional<double> Gap = Gaps[std::size_t(Row)];
-    if (!Gap && UsualGap) Gap = *UsualGap + past_lines(This) + rounding_of(Table, Shapes, Row, Scale);
+    if (!Gap && UsualGap) Gap = *UsualGap + past_lines(This) - This.Overhang + rounding_of(Table, Shapes, Row, Scale);
     if (!This.HasLines || !Next.HasLines || !Gap) break;
     const double Foot = foot_of(Y);
     const double NextY = Y + This.Depth + *Gap + Next.Lift;
@@ -837,7 +840,12 @@ std::vector<double> plan_spaces(const QTextDocument& Document, const QTextTable&
       Spaces.push_back(0);
       Y = (page_index_at(Y, PageHeight) + 1) * Page + *Landing;
     } else if (fits_on_a_page(Row + 1)) {
-      Spaces.push_back((Foot - NextY + 1) / Scale);
+      // The row keeps its own lines above the foot with the space under them, as the row in front
+      // of Split does: the line under a table that ends a cell stands beside the next row's first.
+      double Added = Foot - NextY + 1;
+      const double Room = Foot - Y - This.Reach;
+      if (Room >= 0 && Room < Added && NextY + Room + Next.FirstLineDepth + (Next.Reach - Next.Depth) > Foot) Added = Room;
+      Spaces.push_back(Added / Scale);
       Y = (page_index_at(Y, PageHeight) + 1) * Page + *Landing;
     } else {
       break;
