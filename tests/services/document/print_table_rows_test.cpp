@@ -1636,6 +1636,48 @@ TEST_F(TableRowsKeptWhole, ATableHoldingATableIsAsTallOnOnePageWhereverAPagesFoo
   EXPECT_GT(Planned, 150);
 }
 
+// A long table one of whose rows ends its cell with a table of its own, behind a paragraph that
+// stands it lower by three pixels each time, the rows around it of several lines each. The layout
+// starts the row after it beside the empty line it keeps under that table, not under that line,
+// and keeps that line on the page only with the cell's padding under it, from where the table's
+// rows end (its box reports its foot lower, by its first cell's place in it). Wherever a page's
+// foot falls, no row that fits on a page stands on two after the rules: the space that sends the
+// row after it on leaves that line on the page.
+TEST_F(TableRowsKeptWhole, ARowWhoseCellEndsWithATableKeepsTheLineUnderItWhereverTheRowAfterItIsSentOn) {
+  struct Nest {
+    int Rows;   // of the table in the cell
+    int After;  // words in each row after the one holding the table
+  };
+  const Nest Nests[] = {{2, 12}, {3, 12}, {2, 20}, {3, 16}, {4, 10}};
+  int Planned = 0;
+  for (const Nest& Each : Nests) {
+    QString Steps = QStringLiteral("<p>The steps follow.</p><table border='1' cellpadding='4' cellspacing='2'>");
+    for (int Row = 0; Row < Each.Rows; ++Row)
+      Steps += QStringLiteral("<tr><td>Step %1</td><td>%2</td></tr>").arg(Row).arg(shapes::prose(Row, 3));
+    Steps += QStringLiteral("</table>");
+    QString Html = QStringLiteral("<p>The plan follows.</p><table border='1' cellpadding='2' cellspacing='2'>");
+    for (int Row = 0; Row < 8; ++Row)
+      Html += QStringLiteral("<tr><td>Activity %1</td><td>%2</td></tr>")
+                  .arg(Row)
+                  .arg(Row == 2 ? Steps : shapes::prose(Row, Row < 2 ? 6 : Each.After));
+    Html += QStringLiteral("</table><p>After the plan.</p>");
+    const std::string Nested = std::to_string(Each.Rows) + " rows in the cell, " + std::to_string(Each.After) + " words after";
+    const std::unique_ptr<QTextDocument> AtTop = small_pages_behind(Html, 1);
+    const std::vector<double> Heights = test::unpaged_row_heights(*AtTop).front();
+    ASSERT_LT(*std::max_element(Heights.begin(), Heights.end()) + 60, 360) << Nested << ": the rows fit on a page";
+    for (int InFront = 3; InFront < 360; InFront += 3) {
+      std::unique_ptr<QTextDocument> Document = small_pages_behind(Html, InFront);
+      if (test::split_rows(*Document).empty()) continue;
+      lay_out_pages(*Document);
+      keep_table_rows_whole(*Document);
+      ++Planned;
+      const std::vector<test::SplitRow> Split = test::split_rows(*Document);
+      EXPECT_TRUE(Split.empty()) << Nested << " behind " << InFront << " px: " << test::describe(Split);
+    }
+  }
+  EXPECT_GT(Planned, 200);
+}
+
 // Proposals and edits the page-rule fuzz target builds from its input, read by its own builder in
 // the families it names, after which a pass over the whole document left a row that fits on a
 // page cut by a page's foot. Each row was planned from where the layout had it across the foot of
