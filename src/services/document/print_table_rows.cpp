@@ -840,11 +840,15 @@ std::vector<double> plan_spaces(const QTextDocument& Document, const QTextTable&
       Spaces.push_back(0);
       Y = (page_index_at(Y, PageHeight) + 1) * Page + *Landing;
     } else if (fits_on_a_page(Row + 1)) {
-      // The row keeps its own lines above the foot with the space under them, as the row in front
-      // of Split does: the line under a table that ends a cell stands beside the next row's first.
+      // A row whose cell ends with a table keeps the line under that table above the foot with the
+      // space under it: that line stands beside the next row's first, and the layout keeps it on
+      // the page only with room to spare. The row is given only as much as leaves it that room,
+      // when that is enough for none of the next row's first lines to fit above the foot.
       double Added = Foot - NextY + 1;
-      const double Room = Foot - Y - This.Reach;
-      if (Room >= 0 && Room < Added && NextY + Room + Next.FirstLineDepth + (Next.Reach - Next.Depth) > Foot) Added = Room;
+      if (const double Room = Foot - Y - This.Reach - 1;
+          This.Overhang > 0 && Room >= 0 && Room < Added &&
+          NextY + Room + Next.FirstLineDepth + (Next.Reach - Next.Depth) > Foot)
+        Added = Room;
       Spaces.push_back(Added / Scale);
       Y = (page_index_at(Y, PageHeight) + 1) * Page + *Landing;
     } else {
