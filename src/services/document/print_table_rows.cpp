@@ -786,7 +786,8 @@ std::vector<double> plan_spaces(const QTextDocument& Document, const QTextTable&
   }
   // The gap under a row whose gap is not known follows from that row's own lines, as on one page
   // (one_page_height): the usual gap and the gap the table's format sets hold none of a row's
-  // last lines, and the row's own are added back.
+  // last lines, and the row's own are added back; it starts where the layout ends the row, above
+  // the line under a table that ends a cell (Overhang), beside which the next row starts.
   std::optional<double> UsualGap = usual_gap(Table, Shapes, Gaps, Scale);
   if (!UsualGap) UsualGap = format_gap(Table, Scale);
   const auto foot_of = [&](double Y) { return (page_index_at(Y, PageHeight) + 1) * Page - Band.Bottom; };
