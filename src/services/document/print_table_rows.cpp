@@ -584,7 +584,10 @@ RowShape row_shape(const QTextDocument& Document, const QTextTable& Table, int R
     // Under a cell's last line the layout keeps its bottom padding, its border, the spacing
     // between the cells and the table's own border above the page's foot.
     const QTextTableFormat Format = Table.format();
-    Shape.Reach = std::max(Shape.Reach, Offset + Lines.back().Height +
+    // The line under a table that ends the cell stays on the page from where that table's rows
+    // end, which the table's box reports lower by its first cell's place in it (see Overhang).
+    const double UnderRows = std::max(0.0, Lines.back().Overhang - Lines.back().Height);
+    Shape.Reach = std::max(Shape.Reach, Offset + Lines.back().Height - UnderRows +
                                             (Paddings[Cell] + 2 * Format.border() + Format.cellSpacing()) * Scale);
   }
   Shape.Overhang = Shape.Depth - Stacked;
@@ -803,7 +806,8 @@ std::vector<double> plan_spaces(const QTextDocument& Document, const QTextTable&
   }
   // The gap under a row whose gap is not known follows from that row's own lines, as on one page
   // (one_page_height): the usual gap and the gap the table's format sets hold none of a row's
-  // last lines, and the row's own are added back.
+  // last lines, and the row's own are added back; it starts where the layout ends the row, above
+  // the line under a table that ends a cell (Overhang), beside which the next row starts.
   std::optional<double> UsualGap = usual_gap(Table, Shapes, Gaps, Scale);
   if (Reads != nullptr) Reads->UsualGap = UsualGap;
   if (!UsualGap) UsualGap = format_gap(Table, Scale);
@@ -847,7 +851,7 @@ std::vector<double> plan_spaces(const QTextDocument& Document, const QTextTable&
     const RowShape& This = Shapes[std::size_t(Row)];
     const RowShape& Next = Shapes[std::size_t(Row + 1)];
     std::optional<double> Gap = Gaps[std::size_t(Row)];
-    if (!Gap && UsualGap) Gap = *UsualGap + past_lines(This) + rounding_of(Table, Shapes, Row, Scale);
+    if (!Gap && UsualGap) Gap = *UsualGap + past_lines(This) - This.Overhang + rounding_of(Table, Shapes, Row, Scale);
     if (!This.HasLines || !Next.HasLines || !Gap) {
       if (Reads != nullptr) Reads->IsToTheEnd = false;
       break;
@@ -862,7 +866,16 @@ std::vector<double> plan_spaces(const QTextDocument& Document, const QTextTable&
       Spaces.push_back(0);
       Y = (page_index_at(Y, PageHeight) + 1) * Page + *Landing;
     } else if (fits_on_a_page(Row + 1)) {
-      Spaces.push_back((Foot - NextY + 1) / Scale);
+      // A row whose cell ends with a table keeps the line under that table above the foot with the
+      // space under it: that line stands beside the next row's first, and the layout keeps it on
+      // the page only with room to spare. The row is given only as much as leaves it that room,
+      // when that is enough for none of the next row's first lines to fit above the foot.
+      double Added = Foot - NextY + 1;
+      if (const double Room = Foot - Y - This.Reach - 1;
+          This.Overhang > 0 && Room >= 0 && Room < Added &&
+          NextY + Room + Next.FirstLineDepth + (Next.Reach - Next.Depth) > Foot)
+        Added = Room;
+      Spaces.push_back(Added / Scale);
       Y = (page_index_at(Y, PageHeight) + 1) * Page + *Landing;
     } else {
       if (Reads != nullptr) Reads->IsToTheEnd = false;
@@ -876,7 +889,8 @@ std::vector<double> plan_spaces(const QTextDocument& Document, const QTextTable&
     const RowShape& Next = *Reads->After;
     if (This.HasLines && Next.HasLines && UsualGap) {
       const double Foot = foot_of(Y);
-      const double NextY = Y + This.Depth + *UsualGap + past_lines(This) + rounding_of(Table, Shapes, Rows - 1, Scale) + Next.Lift;
+      const double NextY = Y + This.Depth + *UsualGap + past_lines(This) - This.Overhang +
+                           rounding_of(Table, Shapes, Rows - 1, Scale) + Next.Lift;
       if (NextY + Next.Reach > Foot + 0.5 && NextY + Next.FirstLineDepth < Foot - 0.5) Reads->IsToTheEnd = false;
     }
   }

@@ -1637,6 +1637,48 @@ TEST_F(TableRowsKeptWhole, ATableHoldingATableIsAsTallOnOnePageWhereverAPagesFoo
   EXPECT_GT(Planned, 150);
 }
 
+// A long table one of whose rows ends its cell with a table of its own, behind a paragraph that
+// stands it lower by three pixels each time, the rows around it of several lines each. The layout
+// starts the row after it beside the empty line it keeps under that table, not under that line,
+// and keeps that line on the page only with the cell's padding under it, from where the table's
+// rows end (its box reports its foot lower, by its first cell's place in it). Wherever a page's
+// foot falls, no row that fits on a page stands on two after the rules: the space that sends the
+// row after it on leaves that line on the page.
+TEST_F(TableRowsKeptWhole, ARowWhoseCellEndsWithATableKeepsTheLineUnderItWhereverTheRowAfterItIsSentOn) {
+  struct Nest {
+    int Rows;   // of the table in the cell
+    int After;  // words in each row after the one holding the table
+  };
+  const Nest Nests[] = {{2, 12}, {3, 12}, {2, 20}, {3, 16}, {4, 10}};
+  int Planned = 0;
+  for (const Nest& Each : Nests) {
+    QString Steps = QStringLiteral("<p>The steps follow.</p><table border='1' cellpadding='4' cellspacing='2'>");
+    for (int Row = 0; Row < Each.Rows; ++Row)
+      Steps += QStringLiteral("<tr><td>Step %1</td><td>%2</td></tr>").arg(Row).arg(shapes::prose(Row, 3));
+    Steps += QStringLiteral("</table>");
+    QString Html = QStringLiteral("<p>The plan follows.</p><table border='1' cellpadding='2' cellspacing='2'>");
+    for (int Row = 0; Row < 8; ++Row)
+      Html += QStringLiteral("<tr><td>Activity %1</td><td>%2</td></tr>")
+                  .arg(Row)
+                  .arg(Row == 2 ? Steps : shapes::prose(Row, Row < 2 ? 6 : Each.After));
+    Html += QStringLiteral("</table><p>After the plan.</p>");
+    const std::string Nested = std::to_string(Each.Rows) + " rows in the cell, " + std::to_string(Each.After) + " words after";
+    const std::unique_ptr<QTextDocument> AtTop = small_pages_behind(Html, 1);
+    const std::vector<double> Heights = test::unpaged_row_heights(*AtTop).front();
+    ASSERT_LT(*std::max_element(Heights.begin(), Heights.end()) + 60, 360) << Nested << ": the rows fit on a page";
+    for (int InFront = 3; InFront < 360; InFront += 3) {
+      std::unique_ptr<QTextDocument> Document = small_pages_behind(Html, InFront);
+      if (test::split_rows(*Document).empty()) continue;
+      lay_out_pages(*Document);
+      keep_table_rows_whole(*Document);
+      ++Planned;
+      const std::vector<test::SplitRow> Split = test::split_rows(*Document);
+      EXPECT_TRUE(Split.empty()) << Nested << " behind " << InFront << " px: " << test::describe(Split);
+    }
+  }
+  EXPECT_GT(Planned, 200);
+}
+
 // Proposals and edits the page-rule fuzz target builds from its input, read by its own builder in
 // the families it names, after which a pass over the whole document left a row that fits on a
 // page cut by a page's foot. Each row was planned from where the layout had it across the foot of
@@ -1654,7 +1696,13 @@ TEST_F(TableRowsKeptWhole, ATableHoldingATableIsAsTallOnOnePageWhereverAPagesFoo
 // on to the next page alone wherever the row stands, its text whole on one page, and no space
 // keeps it with the row. Those show with every font set. A table right behind a picture taller
 // than a page, or under a title where its first row ends within its cells' room of the foot, had
-// that first row cut, with no row in front to take a space.
+// that first row cut, with no row in front to take a space. Behind a row whose cell ends with a
+// table, the next row starts beside the line the layout keeps under that table: planned as if it
+// started under that line, a row behind such a row on two pages was sent on too late (base
+// fonts); and the space that sends the next row on must leave that line room above the foot,
+// which it takes from where the table's rows end, not from the foot of the table's box, which
+// stands lower by its first cell's place (urw and all fonts), and with room to spare: given to
+// the last pixel, the line went on alone (every font set).
 TEST_F(TableRowsKeptWhole, FuzzedProposalsLeaveNoRowThatFitsCutAfterAWholePass) {
   const test::page_rule_input::Families& Office = test::page_rule_input::OFFICE_FAMILIES;
   struct Case {
@@ -1710,6 +1758,25 @@ TEST_F(TableRowsKeptWhole, FuzzedProposalsLeaveNoRowThatFitsCutAfterAWholePass) 
         0x38, 0x6a, 0x8e, 0x14, 0x22, 0x1a, 0xf3, 0x97, 0x27, 0xd4, 0x28, 0x8e, 0xa6, 0x5e, 0x38, 0xbd, 0xa0, 0x77,
         0x24, 0x81, 0xad, 0x85, 0x17, 0x58, 0xa2, 0x7c, 0xe3, 0xb4, 0x7c, 0xd0, 0xe6, 0x2e, 0x08, 0xc8, 0x07, 0xa5,
         0xf8, 0xda, 0xb6, 0x81, 0xf8, 0x21, 0x88, 0x93, 0xe8, 0x3e, 0x00, 0x00, 0x0a, 0xe5}},
+      {"a row behind a row on two pages whose cell ends with a table, planned as if it started under the line "
+       "under that table",
+       {
+        0x60, 0xd8, 0x6b, 0x16, 0x7e, 0x93, 0x6f, 0x95, 0x58, 0x38, 0x20, 0x7c, 0x4e, 0xa9, 0x4a, 0x2b, 0x5e, 0xde,
+        0x63, 0xba, 0xa8, 0xf0, 0xf9, 0x14, 0x0a, 0xc1, 0x75, 0xfd, 0x81, 0x89, 0x64, 0x61, 0x7a, 0xd9, 0x53, 0x20,
+        0x28, 0x34, 0x20, 0x1d, 0xd4, 0x07, 0x56, 0x94, 0xf8, 0x58, 0xe8, 0xdc, 0x18, 0xd7, 0x03, 0x04, 0x42, 0x79,
+        0x04, 0xa5, 0x50, 0x04, 0x16, 0x7a, 0x04, 0x0f, 0x62}},
+      {"a row whose cell ends with a table, given a space that sends the line under that table on with the next row",
+       {
+        0x24, 0xfa, 0x86, 0x0c, 0x49, 0x61, 0x0e, 0x14, 0x80, 0x61, 0x86, 0xa4, 0xc8, 0xa5, 0x58, 0xd2, 0x58, 0x19,
+        0xcf, 0xea, 0xe3, 0x07, 0xe2, 0x3a, 0x13, 0x67, 0x10, 0x7e, 0xc5, 0x48, 0x05, 0x04, 0x8a, 0x48, 0x07, 0x88,
+        0x6c, 0x04, 0x9c, 0xc0, 0x04, 0x5b, 0x42, 0x04, 0x89, 0xce, 0x09, 0x73, 0xbb}},
+      {"a row at a page's top whose cell ends with a table, given no more than the room the line under that table "
+       "leaves",
+       {
+        0x51, 0x32, 0x24, 0x0c, 0xd0, 0xf3, 0x25, 0xd9, 0xc7, 0xe4, 0x08, 0x87, 0x11, 0xe5, 0x25, 0x57, 0x48, 0xac,
+        0x77, 0x02, 0xc8, 0xd8, 0x71, 0x06, 0xde, 0x55, 0xe0, 0x22, 0xa4, 0x34, 0x07, 0x00, 0xde, 0x47, 0x05, 0x1a,
+        0x28, 0x06, 0x4a, 0xf5, 0x01, 0x7a, 0x69, 0x06, 0x39, 0x62, 0x04, 0xa8, 0xc0, 0x05, 0x30, 0xc4, 0x02, 0x18,
+        0x91}},
   };
   for (const Case& C : Cases) {
     test::page_rule_input::Bytes In(C.Input.data(), C.Input.size());
