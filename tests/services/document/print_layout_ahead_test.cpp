@@ -1042,6 +1042,25 @@ std::vector<std::string> pictures_past_their_page(QTextDocument& Document) {
   return Past;
 }
 
+// The picture at At keeps the size the writer gave it, Width x Height, in the text and in what is
+// stored; and the text built from Html again, with a paragraph added in front of the picture,
+// has the pages of a pass over the whole text and no picture past its page.
+void expect_writers_size_and_a_whole_pass_after_an_edit(const QTextDocument& Document, int At, const QString& Html,
+                                                        int Width, int Height, const std::string& Name) {
+  QTextCursor Cursor(const_cast<QTextDocument*>(&Document));
+  Cursor.setPosition(At + 1);
+  const QTextImageFormat Format = Cursor.charFormat().toImageFormat();
+  EXPECT_EQ(Format.width(), Width) << Name;
+  EXPECT_EQ(Format.height(), Height) << Name;
+  const QString Stored = stored_html::write(Document);
+  EXPECT_TRUE(Stored.contains(QStringLiteral("width=\"%1\" height=\"%2\"").arg(Width).arg(Height))) << Name;
+  std::unique_ptr<QTextDocument> Edited = laid_out(Html);
+  const auto [AfterEdit, Whole] = after_edit_and_whole(
+      *Edited, [](QTextDocument& In) { return prose_at(In, 0.0); }, mix_edits()[1].second);
+  EXPECT_EQ(AfterEdit, Whole) << Name;
+  EXPECT_EQ(pictures_past_their_page(*Edited), std::vector<std::string>()) << Name << ", after the edit";
+}
+
 // A picture on a line of its own that is taller than a page's text, below text of so many lines,
 // the headings of a section right above it or not: at its own size its line would run on across
 // the page's foot, and the margins would hide part of it. It is shown smaller to fit on a page
@@ -1081,20 +1100,8 @@ TEST(KeepPictureOnItsPage, APictureTallerThanAPagesTextIsShownSmallerToFitOnAPag
         EXPECT_NEAR(Top + Line.y() - page_index_at(Top + Line.y(), PageHeight) * PageHeight, 20, 0.5) << Name;
         EXPECT_GE(Line.height(), 270) << Name;
       }
-      // The writer's size stays what the text holds and stores.
-      QTextCursor Cursor(Picture);
-      Cursor.movePosition(QTextCursor::NextCharacter);
-      const QTextImageFormat Format = Cursor.charFormat().toImageFormat();
-      EXPECT_EQ(Format.width(), WIDTH) << Name;
-      EXPECT_EQ(Format.height(), HEIGHT) << Name;
-      const QString Stored = stored_html::write(*Document);
-      EXPECT_TRUE(Stored.contains(QStringLiteral("width=\"%1\" height=\"%2\"").arg(WIDTH).arg(HEIGHT))) << Name;
-      // A paragraph added in front moves it down its page, or on to the next.
-      std::unique_ptr<QTextDocument> Edited = laid_out(Html);
-      const auto [AfterEdit, Whole] = after_edit_and_whole(
-          *Edited, [](QTextDocument& In) { return prose_at(In, 0.0); }, mix_edits()[1].second);
-      EXPECT_EQ(AfterEdit, Whole) << Name;
-      EXPECT_EQ(pictures_past_their_page(*Edited), std::vector<std::string>()) << Name << ", after the edit";
+      // The writer's size stays; a paragraph added in front moves it down its page, or on to the next.
+      expect_writers_size_and_a_whole_pass_after_an_edit(*Document, Picture.position(), Html, WIDTH, HEIGHT, Name);
     }
   }
   EXPECT_GT(InTheRoom, 0);
@@ -1151,20 +1158,8 @@ TEST(KeepPictureOnItsPage, APictureWhoseLineWithTheWordsBesideItIsTallerThanAPag
           EXPECT_EQ(Line.textLength(), Picture.length() - 1) << Name;
           EXPECT_LE(Line.height(), TEXT_HEIGHT) << Name;
           EXPECT_GE(Line.height(), TEXT_HEIGHT - 2) << Name;
-          // The writer's size stays what the text holds and stores.
-          QTextCursor Cursor(Document.get());
-          Cursor.setPosition(At + 1);
-          const QTextImageFormat Format = Cursor.charFormat().toImageFormat();
-          EXPECT_EQ(Format.width(), WIDTH) << Name;
-          EXPECT_EQ(Format.height(), Height) << Name;
-          const QString Stored = stored_html::write(*Document);
-          EXPECT_TRUE(Stored.contains(QStringLiteral("width=\"%1\" height=\"%2\"").arg(WIDTH).arg(Height))) << Name;
-          // A paragraph added in front moves it down its page, or on to the next.
-          std::unique_ptr<QTextDocument> Edited = laid_out(Html);
-          const auto [AfterEdit, Whole] = after_edit_and_whole(
-              *Edited, [](QTextDocument& In) { return prose_at(In, 0.0); }, mix_edits()[1].second);
-          EXPECT_EQ(AfterEdit, Whole) << Name;
-          EXPECT_EQ(pictures_past_their_page(*Edited), std::vector<std::string>()) << Name << ", after the edit";
+          // The writer's size stays; a paragraph added in front moves it down its page, or on to the next.
+          expect_writers_size_and_a_whole_pass_after_an_edit(*Document, At, Html, WIDTH, Height, Name);
         }
       }
     }
