@@ -157,6 +157,17 @@ std::optional<PagePrediction::Placing> PagePrediction::start_placing(std::size_t
   return Going;
 }
 
+std::optional<bool> PagePrediction::share_a_page_opened(std::size_t First, std::size_t Last) {
+  if (First == 0 || Last < First || Last >= items_.size() || page_height_ <= 0) return std::nullopt;
+  // Nothing in front: the break opens the page after the first, from its top margin.
+  Placing Going;
+  Going.Next = First;
+  const std::vector<std::size_t> Breaks{First};
+  place_further(Going, Last, Breaks);
+  if (Going.Places.size() != Last - First + 1) return std::nullopt;
+  return page_at(Going.Places.front().Top) == page_at(Going.Places.back().FirstLine);
+}
+
 bool PagePrediction::goes_on_from_box_end(std::size_t Table) const {
   if (Table + 1 >= items_.size() || !items_[Table + 1].Block.isValid()) return false;
   const QTextLayout* Lines = items_[Table + 1].Block.layout();

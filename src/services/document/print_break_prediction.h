@@ -213,6 +213,11 @@ class PagePrediction {
     std::vector<BlockPlace> Places;
   };
 
+  // Whether Items[First] to Items[Last], the first line of Items[Last] included, stand on one page
+  // where a break before Items[First] opens it: what stands in front plays no part. Nothing when
+  // it cannot be told (an item the prediction does not place).
+  std::optional<bool> share_a_page_opened(std::size_t First, std::size_t Last);
+
   // place from First on, none placed yet; nothing where place gives nothing for any Last.
   std::optional<Placing> start_placing(std::size_t First, const std::vector<std::size_t>& Breaks,
                                        std::optional<LayoutUnits> PageInFront = std::nullopt,

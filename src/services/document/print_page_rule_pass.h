@@ -371,6 +371,24 @@ struct PageRulePass {
       // Where not even the table's kept part fits on a page alone, nothing keeps its row whole.
       if (From <= Index) Start = From;
     }
+    // A run of headings (a banner over a long heading, say) that does not share a page with the
+    // first line of its text even on a page of its own gains nothing from a break before its first
+    // item: the break goes before the first of them that shares a page with that line, and those
+    // in front stay behind. So it does for a run whose first item the prediction does not place
+    // (a banner, at times) when that item opens its page already, which shows it does not. Where
+    // not even the last one does (a heading taller than a page's text), it stays. How far down a
+    // page each reaches follows from the text alone, so the layout and the prediction choose alike.
+    if (const std::optional<bool> RunShares =
+            Start < Index && !is_table(printed(Index + 1))
+                ? Prediction.share_a_page_opened(Printed[Start], Printed[Index + 1])
+                : std::optional<bool>(true);
+        RunShares == false || (!RunShares && LastLinePage(Start - 1) < Here)) {
+      std::size_t From = Start + 1;
+      std::optional<bool> Shares;
+      while (From <= Index && (Shares = Prediction.share_a_page_opened(Printed[From], Printed[Index + 1])) == false)
+        ++From;
+      if (From <= Index && Shares == true) Start = From;
+    }
     // Already at the top of its page, or after a break of the writer's: a break gains nothing.
     // What prints above it is what is in front: a paragraph that started on an earlier page and
     // ends on this one stands above it, and it opens no page. A long table's box can reach past

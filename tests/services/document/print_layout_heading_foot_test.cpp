@@ -1,0 +1,196 @@
+#include "services/document/print_layout.h"
+#include "services/document/print_layout_tracker.h"
+
+#include "services/document/clone.h"
+#include "support/page_rule_state.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QFont>
+#include <QStringList>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace qz::print_layout {
+namespace {
+
+constexpr double PAGE_WIDTH = 600.0;
+constexpr double PAGE_HEIGHT = 400.0;
+
+// Words enough for a heading of several lines: the first Words of them, over and over.
+QString heading_words(int Words) {
+  const QStringList All =
+      QStringLiteral("Strengthening community water committees and the district services that stand behind them")
+          .split(QLatin1Char(' '));
+  QStringList Taken;
+  for (int Word = 0; Word < Words; ++Word) Taken << All[Word % All.size()];
+  return Taken.join(QLatin1Char(' '));
+}
+
+// The blocks a template writes, a letter of Shape each: W a cover paragraph the writer breaks a
+// page after, F Lead small lines that push what follows down, B a banner (a full-width coloured
+// one-cell table of bold capitals over a section), H a heading, L a heading of LongWords words,
+// T a paragraph of four lines. Every paragraph and heading at LineHeight %.
+QString template_html(const std::string& Shape, int Lead, double LineHeight, int LongWords) {
+  const QString Spacing = QStringLiteral("line-height:%1%;").arg(LineHeight);
+  QString Html;
+  int Number = 0;
+  for (const char Letter : Shape) {
+    ++Number;
+    switch (Letter) {
+      case 'W': Html += QStringLiteral("<p style='page-break-after:always'>Cover of the proposal.</p>"); break;
+      case 'F':
+        for (int Line = 0; Line < Lead; ++Line) Html += QStringLiteral("<p style='font-size:3pt; margin:0'>Filler</p>");
+        break;
+      case 'B':
+        Html += QStringLiteral(
+                    "<table border='0' cellpadding='6' width='100%' bgcolor='#1f4e79'><tr><td><b>PART %1: THE "
+                    "PROGRAMME</b></td></tr></table>")
+                    .arg(Number);
+        break;
+      case 'H':
+        Html += QStringLiteral("<h2 style='%1 margin-top:16pt; margin-bottom:6pt'>Section %2 outcomes</h2>")
+                    .arg(Spacing)
+                    .arg(Number);
+        break;
+      case 'L':
+        Html += QStringLiteral("<h2 style='%1 margin-top:16pt; margin-bottom:6pt'>Section %2 %3</h2>")
+                    .arg(Spacing)
+                    .arg(Number)
+                    .arg(heading_words(LongWords));
+        break;
+      default:
+        Html += QStringLiteral("<p style='%1 margin-bottom:8pt'>%2</p>")
+                    .arg(Spacing)
+                    .arg(QStringLiteral("The words of the section, which belong with the heading above them. ").repeated(4));
+        break;
+    }
+  }
+  return Html;
+}
+
+void write_template(QTextDocument& Document, const std::string& Shape, int Lead, double LineHeight, int LongWords) {
+  Document.setDocumentMargin(0);
+  Document.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+  Document.setHtml(template_html(Shape, Lead, LineHeight, LongWords));
+  Document.setPageSize(QSizeF(PAGE_WIDTH, PAGE_HEIGHT));
+}
+
+int page_at(double Y) { return int(std::floor(Y / PAGE_HEIGHT)); }
+
+// The first block behind Heading that is no heading: its text.
+QTextBlock text_of(const QTextBlock& Heading) {
+  QTextBlock Text = Heading.next();
+  while (Text.isValid() && Text.blockFormat().headingLevel() > 0) Text = Text.next();
+  return Text;
+}
+
+// Whether Heading, the headings behind it and the first line of their text share a page where a
+// break before the heading opens one for them.
+bool shares_a_page_with_its_text(const QTextDocument& Document, const QTextBlock& Heading) {
+  const std::unique_ptr<QTextDocument> Copy(document_clone::clone_document(Document));
+  Copy->setDocumentMargin(Document.documentMargin());
+  Copy->setDefaultFont(Document.defaultFont());
+  Copy->setPageSize(Document.pageSize());
+  clear_computed_layout(*Copy);
+  const QTextBlock Opening = Copy->findBlock(Heading.position());
+  QTextBlockFormat Format = Opening.blockFormat();
+  Format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+  QTextCursor(Opening).setBlockFormat(Format);
+  Copy->pageCount();
+  return page_at(first_line_top(*Copy, Opening)) == page_at(first_line_top(*Copy, text_of(Opening)));
+}
+
+// The first heading that does not open its page and stands on another page than the first line
+// of its text, where the two would share one: empty when there is none.
+std::string heading_at_a_foot(QTextDocument& Document) {
+  Document.pageCount();
+  QAbstractTextDocumentLayout* Layout = Document.documentLayout();
+  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
+    if (Block.blockFormat().headingLevel() == 0 || !Block.previous().isValid() || !text_of(Block).isValid()) continue;
+    const int Page = page_at(first_line_top(Document, Block));
+    const int InFront = page_at(Layout->blockBoundingRect(Block.previous()).bottom() - 1);
+    if (Page != page_at(first_line_top(Document, text_of(Block))) && InFront == Page &&
+        shares_a_page_with_its_text(Document, Block))
+      return Block.text().left(12).toStdString() + " ends page " + std::to_string(Page);
+  }
+  return {};
+}
+
+// The most words a heading at LineHeight % takes (in steps of five) that still shares a page with
+// the first line of its text: a heading nearly as tall as a page's text, whatever the fonts.
+int longest_heading_with_its_text(double LineHeight) {
+  int Longest = 5;
+  for (int Words = 10; Words <= 200; Words += 5) {
+    QTextDocument Document;
+    write_template(Document, "LT", 0, LineHeight, Words);
+    Document.pageCount();
+    if (page_at(first_line_top(Document, Document.begin().next())) != 0) break;
+    Longest = Words;
+  }
+  return Longest;
+}
+
+// A heading goes on to the next page with the first line of its text wherever the two share a
+// page: under a banner, or a heading, that would not share that page with them, the break goes
+// before the heading and leaves what stands over it behind, as it does where the banner opens its
+// page already (behind the writer's break, or at the document's top). A heading taller than a
+// page's text, which shares no page with its text, stays where it is. So on the walk over one
+// stretch and in the rounds over stretches side by side (behind a writer's break), after an edit
+// in front as in a whole pass, which leave the same pages.
+TEST(KeepWithNext, AHeadingGoesOnWithItsTextWhereverTheTwoShareAPage) {
+  const struct {
+    const char* Name;
+    const char* Shape;
+  } Cases[] = {
+      {"a banner over a long heading", "FBLT"},
+      {"a banner over a long heading behind a writer's break", "WFBLT"},
+      {"a banner opening its page behind a writer's break over a long heading", "FWBLT"},
+      {"a banner opening the document over a long heading", "BLT"},
+      {"a heading over a long heading", "FHLT"},
+      {"a banner and a heading over a long heading", "FBHLT"},
+      {"a long heading", "FLT"},
+      {"a long heading behind a writer's break", "WFLT"},
+      {"a banner over a heading", "FBHTHT"},
+      {"two headings", "FHHT"},
+  };
+  int AtAFoot = 0;
+  for (const double LineHeight : {100.0, 138.0, 200.0}) {
+    const int Longest = longest_heading_with_its_text(LineHeight);
+    // As tall as that, and a few lines taller than a page's text.
+    for (const int LongWords : {Longest, Longest * 2}) {
+      for (const auto& C : Cases) {
+        const bool IsPushed = std::string(C.Shape).find('F') != std::string::npos;
+        for (int Lead = 0; Lead <= (IsPushed ? 80 : 0); ++Lead) {
+          const std::string Name = std::string(C.Name) + " at " + std::to_string(int(LineHeight)) + " % of " +
+                                   std::to_string(LongWords) + " words, " + std::to_string(Lead) + " lines in front";
+          QTextDocument Document;
+          write_template(Document, C.Shape, Lead, LineHeight, LongWords);
+          AtAFoot += heading_at_a_foot(Document).empty() ? 0 : 1;
+          PageRuleTracker Tracker;
+          Tracker.lay_out_pages(Document);
+          EXPECT_EQ(heading_at_a_foot(Document), "") << Name;
+          // A line more in front, laid out after the edit.
+          QTextCursor Cursor(&Document);
+          Cursor.insertText(QStringLiteral("Title of the proposal, in words enough for a line of their own on the page. "));
+          Tracker.lay_out_pages(Document);
+          EXPECT_EQ(heading_at_a_foot(Document), "") << Name << ", after an edit in front";
+          const QStringList AfterEdit = test::page_rule_state(Document);
+          clear_computed_layout(Document);
+          lay_out_pages_and_rows(Document);
+          EXPECT_EQ(AfterEdit, test::page_rule_state(Document)) << Name << ", after an edit in front";
+        }
+      }
+    }
+  }
+  EXPECT_GT(AtAFoot, 100) << "many headings end a page, as the text stands";
+}
+
+}  // namespace
+}  // namespace qz::print_layout
