@@ -4,6 +4,7 @@
 #include "models/proposal.h"
 #include "support/fonts.h"
 #include "support/proposal_shapes.h"
+#include "support/page_faults.h"
 #include "support/page_rule_input.h"
 #include "support/page_rule_state.h"
 #include "support/table_row_pages.h"
@@ -1947,83 +1948,20 @@ TEST(PageRuleTracker, ALongTableWhoseFirstRowsSpaceLeavesNoRoomForALineStandsAsI
       {"a long table whose row the layout cuts at a page's top, behind a row the space in front sends on",
        "fe838921330ea114f660588d3bf21637782d0ad4e5cc17ad58af1804f234bf4e71980079279a10947ae9a691e856aeff604aaae165e25b7ed2aff6a43137b4d82ad1043fe61ba8650004443d"},
   };
-  // Each line of a table row that fits on a page whose foot passes its page's foot, by table,
-  // row and page.
-  const auto lines_past_the_foot = [](const QTextDocument& Document) {
-    const double PageHeight = Document.pageSize().height();
-    const detail::PageBand Band = detail::page_band(Document);
-    const double TextHeight = Band.Height - Band.Top - Band.Bottom;
-    QAbstractTextDocumentLayout* Layout = Document.documentLayout();
-    QStringList Past;
-    int TableIndex = 0;
-    for (QTextFrame::iterator Root = Document.rootFrame()->begin(); !Root.atEnd(); ++Root) {
-      const auto* Table = qobject_cast<const QTextTable*>(Root.currentFrame());
-      if (Table == nullptr) continue;
-      for (int Row = 0; Row < Table->rows(); ++Row) {
-        if (detail::row_text_height(*Table, Row) >= TextHeight) continue;
-        for (int Column = 0; Column < Table->columns(); ++Column)
-          for (auto It = Table->cellAt(Row, Column).begin(); !It.atEnd(); ++It) {
-            const QTextLayout* Lines = It.currentBlock().layout();
-            if (Lines == nullptr) continue;
-            for (int Line = 0; Line < Lines->lineCount(); ++Line) {
-              const double Top = Layout->blockBoundingRect(It.currentBlock()).top() + Lines->lineAt(Line).y();
-              const int Page = page_index_at(Top, PageHeight);
-              if (Top + Lines->lineAt(Line).height() > (Page + 1) * as_laid_out(PageHeight) - Band.Bottom + 0.5)
-                Past << QStringLiteral("table %1 row %2 on page %3").arg(TableIndex).arg(Row).arg(Page + 1);
-            }
-          }
-      }
-      ++TableIndex;
-    }
-    Past.removeDuplicates();
-    return Past.join(QStringLiteral("; ")).toStdString();
-  };
-  // Each table whose bold first row ends on an earlier page than the first line of the row under it.
-  const auto header_rows_apart = [](const QTextDocument& Document) {
-    const double PageHeight = Document.pageSize().height();
-    QAbstractTextDocumentLayout* Layout = Document.documentLayout();
-    const auto line_pages = [&](const QTextTableCell& Cell) {
-      std::pair<int, int> Pages{INT_MAX, -1};
-      for (auto It = Cell.begin(); !It.atEnd(); ++It) {
-        const QTextLayout* Lines = It.currentBlock().layout();
-        if (Lines == nullptr || Lines->lineCount() == 0 || It.currentBlock().text().trimmed().isEmpty()) continue;
-        const double Top = Layout->blockBoundingRect(It.currentBlock()).top();
-        Pages.first = std::min(Pages.first, page_index_at(Top + Lines->lineAt(0).y(), PageHeight));
-        Pages.second = std::max(Pages.second, page_index_at(Top + Lines->lineAt(Lines->lineCount() - 1).y(), PageHeight));
-      }
-      return Pages;
-    };
-    QStringList Apart;
-    int TableIndex = 0;
-    for (QTextFrame::iterator Root = Document.rootFrame()->begin(); !Root.atEnd(); ++Root) {
-      const auto* Table = qobject_cast<const QTextTable*>(Root.currentFrame());
-      if (Table == nullptr) continue;
-      const QTextBlock Head = Document.findBlock(Table->cellAt(0, 0).firstPosition());
-      if (Table->rows() > 1 && Head.begin() != Head.end() && Head.begin().fragment().charFormat().fontWeight() >= QFont::Bold) {
-        int HeaderEnd = -1;
-        int TextStart = INT_MAX;
-        for (int Column = 0; Column < Table->columns(); ++Column) {
-          HeaderEnd = std::max(HeaderEnd, line_pages(Table->cellAt(0, Column)).second);
-          TextStart = std::min(TextStart, line_pages(Table->cellAt(1, Column)).first);
-        }
-        if (HeaderEnd >= 0 && TextStart != INT_MAX && HeaderEnd < TextStart)
-          Apart << QStringLiteral("table %1 on page %2").arg(TableIndex).arg(HeaderEnd + 1);
-      }
-      ++TableIndex;
-    }
-    return Apart.join(QStringLiteral("; ")).toStdString();
-  };
   for (const Case& C : Cases) {
     const std::unique_ptr<test::page_rule_input::Built> Made =
         test::page_rule_input::edited_proposal(C.Input, test::page_rule_input::OFFICE_FAMILIES);
     QTextDocument& Document = *Made->Document;
-    EXPECT_EQ(lines_past_the_foot(Document), "") << C.Name << ", as the editor lays the pages out";
+    EXPECT_EQ(test::table_lines_past_the_foot(Document).join(QStringLiteral("; ")).toStdString(), "")
+        << C.Name << ", as the editor lays the pages out";
     const QStringList AsTheEditor = layout_state(Document);
     clear_computed_layout(Document);
     lay_out_pages(Document);
     keep_table_rows_whole(Document);
-    EXPECT_EQ(lines_past_the_foot(Document), "") << C.Name << ", in a whole pass";
-    EXPECT_EQ(header_rows_apart(Document), "") << C.Name << ", in a whole pass";
+    EXPECT_EQ(test::table_lines_past_the_foot(Document).join(QStringLiteral("; ")).toStdString(), "")
+        << C.Name << ", in a whole pass";
+    EXPECT_EQ(test::header_rows_apart(Document).join(QStringLiteral("; ")).toStdString(), "")
+        << C.Name << ", in a whole pass";
     EXPECT_EQ(AsTheEditor, layout_state(Document)) << C.Name;
   }
 }
@@ -2135,15 +2073,7 @@ void write_break_behind_a_tall_picture(QTextDocument& Document, int Lead, int Li
 // Whether every heading prints on the page its next block's first line starts on, or starts its
 // page: none ends a page alone.
 std::string heading_left_alone(QTextDocument& Document) {
-  QAbstractTextDocumentLayout* Layout = Document.documentLayout();
-  for (QTextBlock Block = Document.begin(); Block.isValid() && Block.next().isValid(); Block = Block.next()) {
-    if (Block.blockFormat().headingLevel() == 0) continue;
-    const int Page = page_index_at(Layout->blockBoundingRect(Block).top(), PAGE_HEIGHT);
-    const int Next = page_index_at(first_line_top(Document, Block.next()), PAGE_HEIGHT);
-    const int InFront = page_index_at(Layout->blockBoundingRect(Block.previous()).bottom() - 1, PAGE_HEIGHT);
-    if (Page != Next && InFront == Page) return Block.text().toStdString() + " ends page " + std::to_string(Page);
-  }
-  return {};
+  return test::headings_left_alone(Document, PAGE_HEIGHT).join(QStringLiteral("; ")).toStdString();
 }
 
 // A break of the writer's right behind a picture taller than a page's text starts no page of its

@@ -1,0 +1,537 @@
+// The page rules over thousands of generated proposals, an input at a time in one process: each
+// input is built and edited as the page-rule fuzz target does (fuzz/page_rules.cpp, through
+// tests/support/page_rule_input.h), and one line tells what came of it:
+//   NAME VERDICT PAGES AFTER WHOLE MS cut=N past=N headfoot=N hdralone=N picpast=N
+// VERDICT: ok; mismatch (the pages and marks the walks left after the last edit differ from those
+// of a pass over the whole edited document); bound (a walk passed its bound); exception (one came
+// out of the rules, what it said follows the line); slow (the input ran past its time limit, checked
+// at each change the rules write and between the stages). PAGES AFTER WHOLE: the page count before
+// the edits, after them and after the whole pass; MS: the input's time. The counts are read on
+// the pages after the edits, as the user sees them: cut, rows that fit a page split between two;
+// past, lines (of text, in the tables' rows that fit a page and outside tables) running past the
+// foot of their page's text; headfoot, headings left alone at a page's foot; hdralone, a table's
+// bold first row apart from the row under it; picpast, pictures whose line crosses the foot of
+// their page's text. A summary closes the run. Run by hand, never by ctest.
+//
+//   build/bench/page_rule_sweep --kind shaped|nested|seeds [--seed S] [--count N] [--limit SECONDS]
+//                               [--seeds DIR] [--only NAME] [--hex NAME]
+// shaped: proposals as writers make them (sections under headings and runs of headings, prose,
+// pictures up to taller than a page, captions, long tables with header rows, banners, lists, the
+// writer's breaks) and edits; nested: long tables that edits paste sections with tables into;
+// seeds: every file of DIR (fuzz/seeds/page_rules). Inputs are named s00000, n00000 (or by their
+// file): --only NAME replays one with what is wrong on its pages and the pages each item prints
+// on, --hex NAME prints its bytes in hex, as the page-rule tests take them.
+//
+// The sweep of main, three font sets side by side (from the worktree, built with
+// `cmake --build build -j3 --target page_rule_sweep`):
+//   R=/work/briefs/reports59; mkdir -p $R; B="nice -n 5 build/bench/page_rule_sweep"
+//   for Set in base urw all; do
+//     ( if [ $Set = all ]; then unset FONTCONFIG_FILE; else export FONTCONFIG_FILE=$PWD/tools/fonts/$Set-fonts.conf; fi
+//       export QT_QPA_PLATFORM=offscreen
+//       $B --kind shaped --seed 1 --count 3000 > $R/sweep_main_${Set}_shaped.out
+//       $B --kind nested --seed 1 --count 1200 > $R/sweep_main_${Set}_nested.out
+//       $B --kind seeds --seeds fuzz/seeds/page_rules > $R/sweep_main_${Set}_seeds.out
+//     ) &
+//   done; wait
+#include "bench_support.h"
+#include "services/document/edit_block.h"
+#include "services/document/print_layout.h"
+#include "services/document/print_layout_detail.h"
+#include "services/document/print_page_rule_pass.h"
+#include "support/page_faults.h"
+#include "support/page_rule_input.h"
+#include "support/page_rule_state.h"
+#include "support/proposal_shapes.h"
+#include "support/table_row_pages.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QString>
+#include <QStringList>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTextLayout>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace print_layout = qz::print_layout;
+namespace input = qz::test::page_rule_input;
+using qz::shapes::Draw;
+using Clock = std::chrono::steady_clock;
+
+// ---- The inputs, in the bytes tests/support/page_rule_input.h reads.
+
+struct Blocks {
+  std::vector<std::uint8_t> Bytes;
+  int Family = 0;
+  Draw* D = nullptr;
+  int count() const { return int(Bytes.size() / 2); }
+  bool is_full() const { return count() >= input::MAX_BLOCKS; }
+  // A block of Kind (its low nibble), most in the document's family, now and then in another.
+  void add(int Kind, int Detail) {
+    if (is_full()) return;
+    Bytes.push_back(std::uint8_t(Kind | ((D->one_in(6) ? D->between(0, 3) : Family) << 4)));
+    Bytes.push_back(std::uint8_t(Detail));
+  }
+};
+
+// A paragraph's detail: its length, and mostly single line height, now and then another.
+int paragraph_detail(Draw& D) { return ((D.one_in(4) ? D.between(1, 5) : 0) << 5) | D.between(0, 31); }
+
+// A table's detail: the row count (long tables half the time), the header row, the cells' text.
+int table_detail(Draw& D, bool IsLong) {
+  const int Rows = IsLong ? D.between(12, 23) : D.between(0, 11);
+  return 24 * D.between(0, 9) + Rows;  // a header row from 128 up
+}
+
+std::vector<std::uint8_t> sheet(Draw& D, Blocks& Into) {
+  const int Margins = D.one_in(2) ? 0x66 : D.between(0, 255);
+  const int Height = D.one_in(5) ? D.between(128, 255) : D.between(0, 127);
+  Into.Family = D.one_in(2) ? 0 : D.between(1, 3);
+  const int Type = Into.Family | (D.between(0, 3) << 2) | (D.one_in(3) ? 0x40 : 0) | (D.one_in(2) ? 0x80 : 0);
+  return {std::uint8_t(Margins), std::uint8_t(Height), std::uint8_t(Type)};
+}
+
+std::vector<std::uint8_t> put_together(const std::vector<std::uint8_t>& Sheet, const Blocks& Made,
+                                       const std::vector<std::uint8_t>& Edits) {
+  std::vector<std::uint8_t> Bytes = Sheet;
+  Bytes.push_back(std::uint8_t(Made.count() - 1));
+  Bytes.insert(Bytes.end(), Made.Bytes.begin(), Made.Bytes.end());
+  Bytes.push_back(std::uint8_t(Edits.size() / 3 - 1));
+  Bytes.insert(Bytes.end(), Edits.begin(), Edits.end());
+  return Bytes;
+}
+
+// A proposal in the mixes writers make, each mix with its own odds of each piece, and its edits.
+std::vector<std::uint8_t> shaped_input(Draw& D) {
+  Blocks Made;
+  Made.D = &D;
+  const std::vector<std::uint8_t> Sheet = sheet(D, Made);
+  const int Target = D.between(6, input::MAX_BLOCKS);
+  const int ListOdds = D.between(0, 3);
+  const int TableOdds = D.between(0, 3);
+  const int PictureOdds = D.between(0, 3);
+  const int BreakOdds = D.between(0, 3);
+  const int EmptyOdds = D.between(0, 3);
+  const int BannerOdds = D.between(0, 4);
+  const int RunOdds = D.between(1, 4);
+  const int CaptionOdds = D.between(1, 3);
+  const int GuideOdds = D.between(0, 6);
+  while (Made.count() < Target) {
+    if (BannerOdds > 0 && D.one_in(BannerOdds)) Made.add(7, D.between(0, 255));
+    const int Level = D.one_in(3) ? 1 : 0;
+    Made.add(Level, D.between(0, 255));
+    if (D.one_in(RunOdds)) {
+      Made.add(Level + 1, D.between(0, 255));
+      if (D.one_in(3)) Made.add(2, D.between(0, 255));
+    }
+    if (GuideOdds > 0 && D.one_in(GuideOdds)) Made.add(12, D.between(0, 255));
+    const int Pieces = D.between(1, 6);
+    for (int Piece = 0; Piece < Pieces && Made.count() < Target; ++Piece) {
+      const int Kind = D.between(0, 11);
+      if (Kind == 5 && ListOdds > 0 && D.one_in(ListOdds)) {
+        Made.add(9, D.between(0, 255));
+      } else if (Kind == 6 && TableOdds > 0 && D.one_in(TableOdds)) {
+        if (D.one_in(CaptionOdds)) Made.add(6, D.between(0, 255));
+        Made.add(8, table_detail(D, D.one_in(2)));
+      } else if (Kind == 7 && PictureOdds > 0 && D.one_in(PictureOdds)) {
+        Made.add(10, D.between(0, 255));
+        if (D.one_in(3)) Made.add(6, D.between(0, 255));  // a caption under it
+      } else if (Kind == 8 && BreakOdds > 0 && D.one_in(BreakOdds)) {
+        Made.add(11, D.between(0, 255));
+      } else if (Kind == 9 && EmptyOdds > 0 && D.one_in(EmptyOdds)) {
+        Made.add(13, 0);
+      } else if (Kind == 10) {
+        if (D.one_in(2))
+          Made.add(D.between(1, 2), D.between(0, 255));
+        else
+          Made.add(6, D.between(0, 255));
+      } else {
+        Made.add(3, paragraph_detail(D));
+      }
+    }
+  }
+  std::vector<std::uint8_t> Edits;
+  for (int Edit = D.between(1, input::MAX_EDITS); Edit > 0; --Edit)
+    for (const int Byte : {D.between(0, 9), D.between(0, 255), D.between(0, 255)}) Edits.push_back(std::uint8_t(Byte));
+  return put_together(Sheet, Made, Edits);
+}
+
+// Long tables, and edits that paste sections with tables into their cells, so that tables come
+// to hold tables, some of those tables again.
+std::vector<std::uint8_t> nested_input(Draw& D) {
+  Blocks Made;
+  Made.D = &D;
+  const std::vector<std::uint8_t> Sheet = sheet(D, Made);
+  const int Target = D.between(4, 16);
+  while (Made.count() < Target) {
+    if (D.one_in(3)) Made.add(7, D.between(0, 255));
+    Made.add(D.one_in(3) ? 1 : 0, D.between(0, 255));
+    if (D.one_in(2)) Made.add(3, paragraph_detail(D));
+    if (D.one_in(2)) Made.add(6, D.between(0, 255));
+    Made.add(8, table_detail(D, !D.one_in(4)));
+    if (D.one_in(5)) Made.add(10, D.between(0, 255));
+  }
+  std::vector<std::uint8_t> Edits;
+  for (int Edit = D.between(1, input::MAX_EDITS); Edit > 0; --Edit) {
+    static constexpr int OTHERS[] = {0, 1, 2, 9, 3, 7};
+    const int Kind = D.between(1, 10) <= 6 ? 4 : OTHERS[D.between(0, 5)];
+    const int Detail = Kind == 4 ? (D.between(0, 255) | 0x40) : D.between(0, 255);
+    for (const int Byte : {Kind, D.between(0, 255), Detail}) Edits.push_back(std::uint8_t(Byte));
+  }
+  return put_together(Sheet, Made, Edits);
+}
+
+struct Input {
+  QString Name;
+  QByteArray Bytes;
+};
+
+QString generated_name(bool IsNested, int Index) {
+  return (IsNested ? QStringLiteral("n") : QStringLiteral("s")) +
+         QStringLiteral("%1").arg(Index, 5, 10, QLatin1Char('0'));
+}
+
+QByteArray generated(bool IsNested, std::uint32_t Seed, int Index) {
+  Draw D(Seed * 1000003u + std::uint32_t(Index) * 2u + (IsNested ? 1u : 0u));
+  const std::vector<std::uint8_t> Bytes = IsNested ? nested_input(D) : shaped_input(D);
+  return QByteArray(reinterpret_cast<const char*>(Bytes.data()), qsizetype(Bytes.size()));
+}
+
+// ---- What the pages show.
+
+struct Counts {
+  int Cut = 0;
+  int Past = 0;
+  int HeadFoot = 0;
+  int HeaderAlone = 0;
+  int PicturePast = 0;
+  QStringList Detail;
+};
+
+// The lines outside tables that run past the foot of their page's text: of text whose line fits
+// the text (Lines), and of pictures (Pictures, whatever their height).
+void lines_past_outside_tables(const QTextDocument& Document, QStringList& Lines, QStringList& Pictures) {
+  const double PageHeight = Document.pageSize().height();
+  const print_layout::detail::PageBand Band = print_layout::detail::page_band(Document);
+  const double TextHeight = Band.Height - Band.Top - Band.Bottom;
+  QAbstractTextDocumentLayout* Layout = Document.documentLayout();
+  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
+    const QTextLayout* Laid = Block.layout();
+    if (Laid == nullptr || QTextCursor(Block).currentTable() != nullptr) continue;
+    std::vector<int> PictureAt;
+    for (auto It = Block.begin(); !It.atEnd(); ++It)
+      if (It.fragment().charFormat().isImageFormat()) PictureAt.push_back(It.fragment().position() - Block.position());
+    const double BlockTop = Layout->blockBoundingRect(Block).top();
+    for (int Index = 0; Index < Laid->lineCount(); ++Index) {
+      const QTextLine Line = Laid->lineAt(Index);
+      const double Top = BlockTop + Line.y();
+      const int Page = print_layout::page_index_at(Top, PageHeight);
+      if (Top + Line.height() <= (Page + 1) * print_layout::as_laid_out(PageHeight) - Band.Bottom + 0.5) continue;
+      bool HasPicture = false;
+      for (const int At : PictureAt)
+        HasPicture = HasPicture || (At >= Line.textStart() && At < Line.textStart() + Line.textLength());
+      const QString Where =
+          QStringLiteral("\"%1\" at %2 on page %3").arg(Block.text().left(24)).arg(Block.position()).arg(Page + 1);
+      if (HasPicture)
+        Pictures << QStringLiteral("picture ") + Where;
+      else if (Line.height() < TextHeight)
+        Lines << QStringLiteral("line of ") + Where;
+    }
+  }
+}
+
+Counts read_pages(const QTextDocument& Document) {
+  Counts Result;
+  const std::vector<qz::test::SplitRow> Cut = qz::test::split_rows(Document);
+  Result.Cut = int(Cut.size());
+  if (!Cut.empty()) Result.Detail << QStringLiteral("cut: ") + QString::fromStdString(qz::test::describe(Cut));
+  QStringList Past = qz::test::table_lines_past_the_foot(Document);
+  QStringList Pictures;
+  lines_past_outside_tables(Document, Past, Pictures);
+  Result.Past = int(Past.size());
+  Result.PicturePast = int(Pictures.size());
+  const QStringList Headings = qz::test::headings_left_alone(Document, Document.pageSize().height());
+  Result.HeadFoot = int(Headings.size());
+  const QStringList Headers = qz::test::header_rows_apart(Document);
+  Result.HeaderAlone = int(Headers.size());
+  for (const auto& [What, Lines] : {std::pair{"past", Past}, std::pair{"headfoot", Headings},
+                                    std::pair{"hdralone", Headers}, std::pair{"picpast", Pictures}})
+    if (!Lines.isEmpty())
+      Result.Detail << QString::fromLatin1(What) + QStringLiteral(": ") + Lines.join(QStringLiteral("; "));
+  return Result;
+}
+
+// The root frame's items with the pages their first and last lines print on, what each is, and the
+// breaks the writer and the rules put before it: how the pages of one input read.
+QStringList page_map(const QTextDocument& Document) {
+  const double PageHeight = Document.pageSize().height();
+  QAbstractTextDocumentLayout* Layout = Document.documentLayout();
+  const auto line_page = [&](const QTextBlock& Block, bool IsLast) {
+    const QTextLayout* Laid = Block.layout();
+    if (Laid == nullptr || Laid->lineCount() == 0) return -1;
+    const QTextLine Line = Laid->lineAt(IsLast ? Laid->lineCount() - 1 : 0);
+    return print_layout::page_index_at(Layout->blockBoundingRect(Block).top() + Line.y(), PageHeight) + 1;
+  };
+  QStringList Map;
+  for (const print_layout::detail::RootItem& Item : print_layout::detail::root_items(Document)) {
+    const QTextFormat Format = print_layout::detail::item_format(Item);
+    const QString Breaks = QStringLiteral("break %1 mark %2")
+                               .arg(int(Format.toFrameFormat().isValid() ? Format.toFrameFormat().pageBreakPolicy()
+                                                                         : Format.toBlockFormat().pageBreakPolicy()))
+                               .arg(Format.intProperty(print_layout::COMPUTED_PAGE_BREAK_PROPERTY));
+    if (const auto* Table = qobject_cast<const QTextTable*>(Item.Frame)) {
+      const QTextBlock First = Document.findBlock(Table->firstPosition());
+      const QTextBlock Last = Document.findBlock(Table->lastPosition());
+      Map << QStringLiteral("  p%1-%2 table %3x%4 \"%5\" %6")
+                 .arg(line_page(First, false))
+                 .arg(line_page(Last, true))
+                 .arg(Table->rows())
+                 .arg(Table->columns())
+                 .arg(First.text().left(30), Breaks);
+      continue;
+    }
+    const QTextBlock& Block = Item.Block;
+    bool HasPicture = false;
+    for (auto It = Block.begin(); !It.atEnd(); ++It)
+      HasPicture = HasPicture || It.fragment().charFormat().isImageFormat();
+    const int Level = Block.blockFormat().headingLevel();
+    const QString What = Level > 0    ? QStringLiteral("h%1").arg(Level)
+                         : HasPicture ? QStringLiteral("picture")
+                                      : QStringLiteral("p");
+    Map << QStringLiteral("  p%1-%2 %3 \"%4\" %5 lines %6")
+               .arg(line_page(Block, false))
+               .arg(line_page(Block, true))
+               .arg(What, Block.text().left(30), Breaks)
+               .arg(Block.layout() != nullptr ? Block.layout()->lineCount() : 0);
+  }
+  return Map;
+}
+
+// ---- One input.
+
+struct TooSlow {};
+
+struct Outcome {
+  QString Verdict = QStringLiteral("ok");
+  int Pages = -1;
+  int After = -1;
+  int Whole = -1;
+  double Ms = 0;
+  std::optional<Counts> Read;
+  QStringList Detail;  // what differs, or what the exception said
+  QStringList Map;     // the page map after the edits, when asked for
+};
+
+QStringList differing(const QStringList& After, const QStringList& Whole, const QString& What) {
+  QStringList Lines;
+  for (qsizetype Line = 0; Line < std::max(After.size(), Whole.size()); ++Line) {
+    const QString A = Line < After.size() ? After[Line] : QString();
+    const QString B = Line < Whole.size() ? Whole[Line] : QString();
+    if (A != B) Lines << QStringLiteral("%1after the edits: %2 | whole pass: %3").arg(What, A, B);
+  }
+  return Lines;
+}
+
+Outcome run(const QByteArray& Data, double LimitSeconds, bool IsMapped) {
+  Outcome Result;
+  const Clock::time_point Start = Clock::now();
+  const Clock::time_point Deadline = Start + std::chrono::milliseconds(std::int64_t(LimitSeconds * 1000));
+  const std::size_t CutShort = print_layout::walks_cut_short();
+  bool IsCutShort = false;
+  const auto check = [&] {
+    IsCutShort = IsCutShort || print_layout::walks_cut_short() != CutShort;
+    if (Clock::now() > Deadline) throw TooSlow{};
+  };
+  try {
+    input::Bytes In(reinterpret_cast<const std::uint8_t*>(Data.constData()), std::size_t(Data.size()));
+    const std::unique_ptr<input::Built> Made = input::read_proposal(In, input::OFFICE_FAMILIES);
+    QTextDocument& Document = *Made->Document;
+    // Makes each change as the rules' own runner does, past the deadline none.
+    const print_layout::FormatChangeRunner Runner = [&](const std::function<void(QTextCursor&)>& Change) {
+      check();
+      QTextCursor Cursor(&Document);
+      const qz::EditBlockGuard Guard(Cursor);
+      Change(Cursor);
+    };
+    input::lay_out_as_the_editor(*Made, Runner);
+    check();
+    Result.Pages = Document.pageCount();
+    input::make_edits(*Made, In, input::OFFICE_FAMILIES, check, Runner);
+    const QStringList AfterEdits = qz::test::page_rule_state(Document);
+    const QByteArray MarksAfterEdits = print_layout::detail::computed_marks(Document);
+    Result.After = Document.pageCount();
+    const Clock::time_point Reading = Clock::now();
+    Result.Read = read_pages(Document);
+    if (IsMapped) Result.Map = page_map(Document);
+    const Clock::duration ReadFor = Clock::now() - Reading;
+    print_layout::clear_computed_layout(Document, Runner);
+    print_layout::lay_out_pages(Document, Runner);
+    print_layout::keep_table_rows_whole(Document, Runner);
+    check();
+    Result.Whole = Document.pageCount();
+    Result.Ms = std::chrono::duration<double, std::milli>(Clock::now() - Start - ReadFor).count();
+    const QStringList Whole = qz::test::page_rule_state(Document);
+    if (IsCutShort) {
+      Result.Verdict = QStringLiteral("bound");
+    } else if (AfterEdits != Whole) {
+      Result.Verdict = QStringLiteral("mismatch");
+      Result.Detail << differing(AfterEdits, Whole, QString())
+                    << differing(QString::fromLatin1(MarksAfterEdits).split(u'|'),
+                                 QString::fromLatin1(print_layout::detail::computed_marks(Document)).split(u'|'),
+                                 QStringLiteral("marks "));
+    }
+    return Result;
+  } catch (const TooSlow&) {
+    Result.Verdict = QStringLiteral("slow");
+  } catch (const std::exception& Error) {
+    Result.Verdict = QStringLiteral("exception");
+    Result.Detail << QString::fromLocal8Bit(Error.what());
+  } catch (...) {
+    Result.Verdict = QStringLiteral("exception");
+    Result.Detail << QStringLiteral("not a std::exception");
+  }
+  Result.Ms = std::chrono::duration<double, std::milli>(Clock::now() - Start).count();
+  return Result;
+}
+
+QString number_or_dash(int Value) { return Value < 0 ? QStringLiteral("-") : QString::number(Value); }
+
+void print_line(const QString& Name, const Outcome& Result) {
+  QString Line = QStringLiteral("%1 %2 %3 %4 %5 %6")
+                     .arg(Name, Result.Verdict, number_or_dash(Result.Pages), number_or_dash(Result.After),
+                          number_or_dash(Result.Whole))
+                     .arg(Result.Ms, 0, 'f', 0);
+  if (Result.Read) {
+    const Counts& C = *Result.Read;
+    Line += QStringLiteral(" cut=%1 past=%2 headfoot=%3 hdralone=%4 picpast=%5")
+                .arg(C.Cut)
+                .arg(C.Past)
+                .arg(C.HeadFoot)
+                .arg(C.HeaderAlone)
+                .arg(C.PicturePast);
+  } else {
+    Line += QStringLiteral(" cut=- past=- headfoot=- hdralone=- picpast=-");
+  }
+  if (Result.Verdict == QStringLiteral("exception"))
+    Line += QStringLiteral(" what=\"%1\"").arg(Result.Detail.join(u' '));
+  std::printf("%s\n", Line.toUtf8().constData());
+  std::fflush(stdout);
+}
+
+[[noreturn]] void usage(const char* Why) {
+  std::fprintf(stderr,
+               "page_rule_sweep: %s\n"
+               "usage: page_rule_sweep --kind shaped|nested|seeds [--seed S] [--count N] [--limit SECONDS]\n"
+               "                       [--seeds DIR] [--only NAME] [--hex NAME]\n",
+               Why);
+  std::exit(2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qz::bench::PrivateHome Home;
+  QGuiApplication App(argc, argv);
+  QString Kind;
+  std::uint32_t Seed = 1;
+  int Count = 100;
+  double Limit = 60;
+  QString SeedsDir = QStringLiteral("fuzz/seeds/page_rules");
+  QString Only;
+  bool IsHex = false;
+  for (int Arg = 1; Arg < argc; ++Arg) {
+    const QByteArray Flag(argv[Arg]);
+    if (Arg + 1 >= argc) usage("a flag without its value");
+    const QString Value = QString::fromLocal8Bit(argv[++Arg]);
+    if (Flag == "--kind")
+      Kind = Value;
+    else if (Flag == "--seed")
+      Seed = Value.toUInt();
+    else if (Flag == "--count")
+      Count = Value.toInt();
+    else if (Flag == "--limit")
+      Limit = Value.toDouble();
+    else if (Flag == "--seeds")
+      SeedsDir = Value;
+    else if (Flag == "--only")
+      Only = Value;
+    else if (Flag == "--hex") {
+      Only = Value;
+      IsHex = true;
+    } else
+      usage("an unknown flag");
+  }
+  if (Kind.isEmpty() && !Only.isEmpty()) {
+    const bool IsGenerated = Only.size() == 6 && (Only[0] == u's' || Only[0] == u'n') && Only.mid(1).toInt() >= 0;
+    Kind = !IsGenerated      ? QStringLiteral("seeds")
+           : Only[0] == u's' ? QStringLiteral("shaped")
+                             : QStringLiteral("nested");
+  }
+  std::vector<Input> Inputs;
+  if (Kind == QStringLiteral("seeds")) {
+    const QDir Dir(SeedsDir);
+    for (const QString& File : Dir.entryList(QDir::Files, QDir::Name)) {
+      if (!Only.isEmpty() && File != Only) continue;
+      QFile Seeded(Dir.filePath(File));
+      if (!Seeded.open(QIODevice::ReadOnly)) usage("a seed that cannot be read");
+      Inputs.push_back({File, Seeded.readAll()});
+    }
+  } else if (Kind == QStringLiteral("shaped") || Kind == QStringLiteral("nested")) {
+    const bool IsNested = Kind == QStringLiteral("nested");
+    if (!Only.isEmpty()) {
+      Inputs.push_back({Only, generated(IsNested, Seed, Only.mid(1).toInt())});
+    } else {
+      for (int Index = 0; Index < Count; ++Index)
+        Inputs.push_back({generated_name(IsNested, Index), generated(IsNested, Seed, Index)});
+    }
+  } else {
+    usage("no --kind");
+  }
+  if (Inputs.empty()) usage("no input of that name");
+  if (IsHex) {
+    std::printf("%s\n", Inputs.front().Bytes.toHex().constData());
+    return 0;
+  }
+  std::map<QString, int> ByVerdict;
+  Counts Sums;
+  for (const Input& Each : Inputs) {
+    const Outcome Result = run(Each.Bytes, Limit, !Only.isEmpty());
+    print_line(Each.Name, Result);
+    if (!Only.isEmpty()) {
+      for (const QString& Line : Result.Detail) std::printf("  %s\n", Line.toUtf8().constData());
+      if (Result.Read)
+        for (const QString& Line : Result.Read->Detail) std::printf("  %s\n", Line.toUtf8().constData());
+      for (const QString& Line : Result.Map) std::printf("%s\n", Line.toUtf8().constData());
+    }
+    ++ByVerdict[Result.Verdict];
+    if (Result.Read) {
+      Sums.Cut += Result.Read->Cut;
+      Sums.Past += Result.Read->Past;
+      Sums.HeadFoot += Result.Read->HeadFoot;
+      Sums.HeaderAlone += Result.Read->HeaderAlone;
+      Sums.PicturePast += Result.Read->PicturePast;
+    }
+  }
+  QStringList Verdicts;
+  for (const auto& [Verdict, Many] : ByVerdict) Verdicts << QStringLiteral("%1=%2").arg(Verdict).arg(Many);
+  std::printf("# %zu inputs: %s; sums cut=%d past=%d headfoot=%d hdralone=%d picpast=%d\n", Inputs.size(),
+              Verdicts.join(u' ').toUtf8().constData(), Sums.Cut, Sums.Past, Sums.HeadFoot, Sums.HeaderAlone,
+              Sums.PicturePast);
+  return 0;
+}

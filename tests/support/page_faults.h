@@ -1,0 +1,116 @@
+#pragma once
+
+// What a reader sees wrong on pages laid out by the page rules, read off the layout: a heading
+// left alone at a page's foot, a line of a table row cut off at a page's foot, a bold first row
+// standing apart from the row it heads. Each gives one line per fault, none when the pages are
+// sound. Shared by the page-rule tests and the page-rule sweep (bench/page_rule_sweep.cpp).
+
+#include "services/document/print_layout.h"
+#include "services/document/print_layout_detail.h"
+#include "services/document/print_page_rule_pass.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFont>
+#include <QString>
+#include <QStringList>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <QTextTable>
+
+#include <algorithm>
+#include <climits>
+#include <utility>
+
+namespace qz::test {
+
+// Every heading that ends its page alone: it does not start its page, and its next block's first
+// line prints on a later page than the heading itself, on pages of PageHeight.
+inline QStringList headings_left_alone(const QTextDocument& Document, double PageHeight) {
+  QAbstractTextDocumentLayout* Layout = Document.documentLayout();
+  QStringList Alone;
+  for (QTextBlock Block = Document.begin(); Block.isValid() && Block.next().isValid(); Block = Block.next()) {
+    if (Block.blockFormat().headingLevel() == 0) continue;
+    const int Page = print_layout::page_index_at(Layout->blockBoundingRect(Block).top(), PageHeight);
+    const int Next = print_layout::page_index_at(print_layout::first_line_top(Document, Block.next()), PageHeight);
+    const int InFront =
+        print_layout::page_index_at(Layout->blockBoundingRect(Block.previous()).bottom() - 1, PageHeight);
+    if (Page != Next && InFront == Page) Alone << QStringLiteral("%1 ends page %2").arg(Block.text()).arg(Page);
+  }
+  return Alone;
+}
+
+// Each line of a table row that fits on a page whose foot passes the foot of its page's text, by
+// table, row and page: cut off in print.
+inline QStringList table_lines_past_the_foot(const QTextDocument& Document) {
+  const double PageHeight = Document.pageSize().height();
+  const print_layout::detail::PageBand Band = print_layout::detail::page_band(Document);
+  const double TextHeight = Band.Height - Band.Top - Band.Bottom;
+  QAbstractTextDocumentLayout* Layout = Document.documentLayout();
+  QStringList Past;
+  int TableIndex = 0;
+  for (QTextFrame::iterator Root = Document.rootFrame()->begin(); !Root.atEnd(); ++Root) {
+    const auto* Table = qobject_cast<const QTextTable*>(Root.currentFrame());
+    if (Table == nullptr) continue;
+    for (int Row = 0; Row < Table->rows(); ++Row) {
+      if (print_layout::detail::row_text_height(*Table, Row) >= TextHeight) continue;
+      for (int Column = 0; Column < Table->columns(); ++Column)
+        for (auto It = Table->cellAt(Row, Column).begin(); !It.atEnd(); ++It) {
+          const QTextLayout* Lines = It.currentBlock().layout();
+          if (Lines == nullptr) continue;
+          for (int Line = 0; Line < Lines->lineCount(); ++Line) {
+            const double Top = Layout->blockBoundingRect(It.currentBlock()).top() + Lines->lineAt(Line).y();
+            const int Page = print_layout::page_index_at(Top, PageHeight);
+            if (Top + Lines->lineAt(Line).height() >
+                (Page + 1) * print_layout::as_laid_out(PageHeight) - Band.Bottom + 0.5)
+              Past << QStringLiteral("table %1 row %2 on page %3").arg(TableIndex).arg(Row).arg(Page + 1);
+          }
+        }
+    }
+    ++TableIndex;
+  }
+  Past.removeDuplicates();
+  return Past;
+}
+
+// Each table whose bold first row ends on an earlier page than the first line of the row under
+// it: the row that heads the others left alone at a page's foot.
+inline QStringList header_rows_apart(const QTextDocument& Document) {
+  const double PageHeight = Document.pageSize().height();
+  QAbstractTextDocumentLayout* Layout = Document.documentLayout();
+  const auto line_pages = [&](const QTextTableCell& Cell) {
+    std::pair<int, int> Pages{INT_MAX, -1};
+    for (auto It = Cell.begin(); !It.atEnd(); ++It) {
+      const QTextLayout* Lines = It.currentBlock().layout();
+      if (Lines == nullptr || Lines->lineCount() == 0 || It.currentBlock().text().trimmed().isEmpty()) continue;
+      const double Top = Layout->blockBoundingRect(It.currentBlock()).top();
+      Pages.first = std::min(Pages.first, print_layout::page_index_at(Top + Lines->lineAt(0).y(), PageHeight));
+      Pages.second = std::max(Pages.second,
+                              print_layout::page_index_at(Top + Lines->lineAt(Lines->lineCount() - 1).y(), PageHeight));
+    }
+    return Pages;
+  };
+  QStringList Apart;
+  int TableIndex = 0;
+  for (QTextFrame::iterator Root = Document.rootFrame()->begin(); !Root.atEnd(); ++Root) {
+    const auto* Table = qobject_cast<const QTextTable*>(Root.currentFrame());
+    if (Table == nullptr) continue;
+    const QTextBlock Head = Document.findBlock(Table->cellAt(0, 0).firstPosition());
+    if (Table->rows() > 1 && Head.begin() != Head.end() &&
+        Head.begin().fragment().charFormat().fontWeight() >= QFont::Bold) {
+      int HeaderEnd = -1;
+      int TextStart = INT_MAX;
+      for (int Column = 0; Column < Table->columns(); ++Column) {
+        HeaderEnd = std::max(HeaderEnd, line_pages(Table->cellAt(0, Column)).second);
+        TextStart = std::min(TextStart, line_pages(Table->cellAt(1, Column)).first);
+      }
+      if (HeaderEnd >= 0 && TextStart != INT_MAX && HeaderEnd < TextStart)
+        Apart << QStringLiteral("table %1 on page %2").arg(TableIndex).arg(HeaderEnd + 1);
+    }
+    ++TableIndex;
+  }
+  return Apart;
+}
+
+}  // namespace qz::test
