@@ -20,7 +20,8 @@
 // writer's breaks) and edits; nested: long tables that edits paste sections with tables into;
 // seeds: every file of DIR (fuzz/seeds/page_rules). Inputs are named s00000, n00000 (or by their
 // file): --only NAME replays one with what is wrong on its pages and the pages each item prints
-// on, --hex NAME prints its bytes in hex, as the page-rule tests take them.
+// on (after the edits, and after the whole pass where that differs), --hex NAME prints its bytes in hex, as the
+// page-rule tests take them.
 //
 // The sweep of main, three font sets side by side (from the worktree, built with
 // `cmake --build build -j3 --target page_rule_sweep`):
@@ -57,7 +58,9 @@
 #include <QTextFragment>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -298,12 +301,26 @@ QStringList page_map(const QTextDocument& Document) {
     if (const auto* Table = qobject_cast<const QTextTable*>(Item.Frame)) {
       const QTextBlock First = Document.findBlock(Table->firstPosition());
       const QTextBlock Last = Document.findBlock(Table->lastPosition());
-      Map << QStringLiteral("  p%1-%2 table %3x%4 \"%5\" %6")
+      // The pages of each row's lines, a row standing on two as FIRST-LAST.
+      QStringList Rows;
+      for (int Row = 0; Row < Table->rows(); ++Row) {
+        int From = INT_MAX;
+        int To = -1;
+        for (int Column = 0; Column < Table->columns(); ++Column)
+          for (auto It = Table->cellAt(Row, Column).begin(); !It.atEnd(); ++It)
+            if (It.currentBlock().isValid() && It.currentBlock().layout()->lineCount() > 0) {
+              From = std::min(From, line_page(It.currentBlock(), false));
+              To = std::max(To, line_page(It.currentBlock(), true));
+            }
+        Rows << (From == To ? QString::number(From) : QStringLiteral("%1-%2").arg(From).arg(To));
+      }
+      Map << QStringLiteral("  p%1-%2 table %3x%4 \"%5\" %6 rows %7 spaces %8")
                  .arg(line_page(First, false))
                  .arg(line_page(Last, true))
                  .arg(Table->rows())
                  .arg(Table->columns())
-                 .arg(First.text().left(30), Breaks);
+                 .arg(First.text().left(30), Breaks, Rows.join(u','),
+                      QString::fromLatin1(print_layout::detail::row_spaces_key(*Table)));
       continue;
     }
     const QTextBlock& Block = Item.Block;
@@ -335,7 +352,7 @@ struct Outcome {
   double Ms = 0;
   std::optional<Counts> Read;
   QStringList Detail;  // what differs, or what the exception said
-  QStringList Map;     // the page map after the edits, when asked for
+  QStringList Map;     // the page map after the edits (and after the whole pass, where they differ), when asked for
 };
 
 QStringList differing(const QStringList& After, const QStringList& Whole, const QString& What) {
@@ -395,6 +412,7 @@ Outcome run(const QByteArray& Data, double LimitSeconds, bool IsMapped) {
                     << differing(QString::fromLatin1(MarksAfterEdits).split(u'|'),
                                  QString::fromLatin1(print_layout::detail::computed_marks(Document)).split(u'|'),
                                  QStringLiteral("marks "));
+      if (IsMapped) Result.Map << QStringLiteral(" after the whole pass:") << page_map(Document);
     }
     return Result;
   } catch (const TooSlow&) {

@@ -26,13 +26,15 @@
 namespace qz::test {
 
 // Every heading that ends its page alone: it does not start its page, and its next block's first
-// line prints on a later page than the heading itself, on pages of PageHeight.
+// line prints on a later page than the heading itself, on pages of PageHeight. A heading's page is
+// that of its line: a line the layout moved on to the next page's top starts that page, while its
+// block's box still starts on the page before.
 inline QStringList headings_left_alone(const QTextDocument& Document, double PageHeight) {
   QAbstractTextDocumentLayout* Layout = Document.documentLayout();
   QStringList Alone;
   for (QTextBlock Block = Document.begin(); Block.isValid() && Block.next().isValid(); Block = Block.next()) {
     if (Block.blockFormat().headingLevel() == 0) continue;
-    const int Page = print_layout::page_index_at(Layout->blockBoundingRect(Block).top(), PageHeight);
+    const int Page = print_layout::page_index_at(print_layout::first_line_top(Document, Block), PageHeight);
     const int Next = print_layout::page_index_at(print_layout::first_line_top(Document, Block.next()), PageHeight);
     const int InFront =
         print_layout::page_index_at(Layout->blockBoundingRect(Block.previous()).bottom() - 1, PageHeight);
