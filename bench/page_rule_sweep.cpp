@@ -39,6 +39,7 @@
 #include "services/document/print_layout.h"
 #include "services/document/print_layout_detail.h"
 #include "services/document/print_page_rule_pass.h"
+#include "services/visuals/document_visuals.h"
 #include "support/page_faults.h"
 #include "support/page_rule_input.h"
 #include "support/page_rule_state.h"
@@ -324,19 +325,38 @@ QStringList page_map(const QTextDocument& Document) {
       continue;
     }
     const QTextBlock& Block = Item.Block;
-    bool HasPicture = false;
+    QString Picture;
     for (auto It = Block.begin(); !It.atEnd(); ++It)
-      HasPicture = HasPicture || It.fragment().charFormat().isImageFormat();
+      if (const QTextCharFormat Format = It.fragment().charFormat(); Format.isImageFormat())
+        Picture = QStringLiteral(" %1x%2 scale %3")
+                      .arg(Format.toImageFormat().width())
+                      .arg(Format.toImageFormat().height())
+                      .arg(Format.doubleProperty(qz::document_visuals::PICTURE_LAYOUT_SCALE_PROPERTY));
     const int Level = Block.blockFormat().headingLevel();
-    const QString What = Level > 0    ? QStringLiteral("h%1").arg(Level)
-                         : HasPicture ? QStringLiteral("picture")
-                                      : QStringLiteral("p");
-    Map << QStringLiteral("  p%1-%2 %3 \"%4\" %5 lines %6")
+    const QString What = Level > 0            ? QStringLiteral("h%1").arg(Level)
+                         : !Picture.isEmpty() ? QStringLiteral("picture") + Picture
+                                              : QStringLiteral("p");
+    // Where its first line stands on its page, and how tall its lines stand.
+    const QTextLayout* Laid = Block.layout();
+    const double Top = print_layout::first_line_top(Document, Block);
+    const double Height = Laid != nullptr && Laid->lineCount() > 0
+                              ? Laid->lineAt(Laid->lineCount() - 1).y() + Laid->lineAt(Laid->lineCount() - 1).height() -
+                                    Laid->lineAt(0).y()
+                              : 0;
+    Map << QStringLiteral("  p%1-%2 %3 \"%4\" %5 lines %6 at %7 tall %8")
                .arg(line_page(Block, false))
                .arg(line_page(Block, true))
                .arg(What, Block.text().left(30), Breaks)
-               .arg(Block.layout() != nullptr ? Block.layout()->lineCount() : 0);
+               .arg(Laid != nullptr ? Laid->lineCount() : 0)
+               .arg(Top - print_layout::page_index_at(Top, PageHeight) * print_layout::as_laid_out(PageHeight), 0, 'f',
+                    1)
+               .arg(Height, 0, 'f', 1);
   }
+  const print_layout::detail::PageBand Band = print_layout::detail::page_band(Document);
+  Map.prepend(QStringLiteral("  pages %1 tall, their text from %2 to %3")
+                  .arg(PageHeight)
+                  .arg(Band.Top)
+                  .arg(Band.Height - Band.Bottom));
   return Map;
 }
 
