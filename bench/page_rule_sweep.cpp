@@ -250,8 +250,13 @@ void lines_past_outside_tables(const QTextDocument& Document, QStringList& Lines
       bool HasPicture = false;
       for (const int At : PictureAt)
         HasPicture = HasPicture || (At >= Line.textStart() && At < Line.textStart() + Line.textLength());
-      const QString Where =
-          QStringLiteral("\"%1\" at %2 on page %3").arg(Block.text().left(24)).arg(Block.position()).arg(Page + 1);
+      const double Foot = (Page + 1) * print_layout::as_laid_out(PageHeight) - Band.Bottom;
+      const QString Where = QStringLiteral("\"%1\" at %2 on page %3, %4 high, %5 past the foot")
+                                .arg(Block.text().left(24))
+                                .arg(Block.position())
+                                .arg(Page + 1)
+                                .arg(Line.height(), 0, 'f', 1)
+                                .arg(Top + Line.height() - Foot, 0, 'f', 1);
       if (HasPicture)
         Pictures << QStringLiteral("picture ") + Where;
       else if (Line.height() < TextHeight)
@@ -292,6 +297,10 @@ QStringList page_map(const QTextDocument& Document) {
     const QTextLine Line = Laid->lineAt(IsLast ? Laid->lineCount() - 1 : 0);
     return print_layout::page_index_at(Layout->blockBoundingRect(Block).top() + Line.y(), PageHeight) + 1;
   };
+  // How far below its page's top Y stands.
+  const auto on_its_page = [&](double Y) {
+    return Y - print_layout::page_index_at(Y, PageHeight) * print_layout::as_laid_out(PageHeight);
+  };
   QStringList Map;
   for (const print_layout::detail::RootItem& Item : print_layout::detail::root_items(Document)) {
     const QTextFormat Format = print_layout::detail::item_format(Item);
@@ -302,7 +311,8 @@ QStringList page_map(const QTextDocument& Document) {
     if (const auto* Table = qobject_cast<const QTextTable*>(Item.Frame)) {
       const QTextBlock First = Document.findBlock(Table->firstPosition());
       const QTextBlock Last = Document.findBlock(Table->lastPosition());
-      // The pages of each row's lines, a row standing on two as FIRST-LAST.
+      // The pages of each row's lines, a row standing on two as FIRST-LAST, and where its first
+      // line stands on its page.
       QStringList Rows;
       for (int Row = 0; Row < Table->rows(); ++Row) {
         int From = INT_MAX;
@@ -314,6 +324,9 @@ QStringList page_map(const QTextDocument& Document) {
               To = std::max(To, line_page(It.currentBlock(), true));
             }
         Rows << (From == To ? QString::number(From) : QStringLiteral("%1-%2").arg(From).arg(To));
+        const double Top =
+            print_layout::first_line_top(Document, Document.findBlock(Table->cellAt(Row, 0).firstPosition()));
+        Rows.back() += QStringLiteral("@%1").arg(on_its_page(Top), 0, 'f', 0);
       }
       Map << QStringLiteral("  p%1-%2 table %3x%4 \"%5\" %6 rows %7 spaces %8")
                  .arg(line_page(First, false))
@@ -348,8 +361,7 @@ QStringList page_map(const QTextDocument& Document) {
                .arg(line_page(Block, true))
                .arg(What, Block.text().left(30), Breaks)
                .arg(Laid != nullptr ? Laid->lineCount() : 0)
-               .arg(Top - print_layout::page_index_at(Top, PageHeight) * print_layout::as_laid_out(PageHeight), 0, 'f',
-                    1)
+               .arg(on_its_page(Top), 0, 'f', 1)
                .arg(Height, 0, 'f', 1);
   }
   const print_layout::detail::PageBand Band = print_layout::detail::page_band(Document);
