@@ -9,7 +9,8 @@
 // the edits, after them and after the whole pass; MS: the input's time. The counts are read on
 // the pages after the edits, as the user sees them: cut, rows that fit a page split between two;
 // past, lines (of text, in the tables' rows that fit a page and outside tables) running past the
-// foot of their page's text; headfoot, headings left alone at a page's foot; hdralone, a table's
+// foot of their page's text; headfoot, headings left alone at a page's foot (those in front of a
+// break of the writer's among them, which the rules leave where they are); hdralone, a table's
 // bold first row apart from the row under it; picpast, pictures whose line crosses the foot of
 // their page's text. A summary closes the run. Run by hand, never by ctest.
 //
@@ -20,8 +21,8 @@
 // writer's breaks) and edits; nested: long tables that edits paste sections with tables into;
 // seeds: every file of DIR (fuzz/seeds/page_rules). Inputs are named s00000, n00000 (or by their
 // file): --only NAME replays one with what is wrong on its pages and the pages each item prints
-// on (after the edits, and after the whole pass where that differs), --hex NAME prints its bytes in hex, as the
-// page-rule tests take them.
+// on (after the edits, and after the whole pass where that differs); --hex NAME prints its bytes
+// in hex, as the page-rule tests take them.
 //
 // The sweep of main, three font sets side by side (from the worktree, built with
 // `cmake --build build -j3 --target page_rule_sweep`):
