@@ -1,8 +1,10 @@
-// Pictures laid out no wider than the text column they stand in, a picture on a paragraph of the
-// page's own text small enough that its line is no taller than a page's text, and at the smaller
-// size the page layout may give one to keep it on its page.
+// Pictures laid out no wider than the text column they stand in, small enough that a line holding
+// one, on a paragraph of the page's own text or of a table's cell, fits in the room such a line
+// gets on a page, and at the smaller size the page layout may give one to keep it on its page.
 
 #include "services/document/picture_fit.h"
+
+#include "services/document/print_layout.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
@@ -11,12 +13,14 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextList>
 #include <QTextObjectInterface>
 #include <QTextTable>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace qz::document_visuals {
 
@@ -111,22 +115,138 @@ class FittedImageHandler final : public QObject, public QTextObjectInterface {
     return PageWidth - Taken * Scale;
   }
 
-  // How tall a picture at Position may be laid out so that its line fits on a page: the page's
-  // text height, less a hair as the layout rounds line heights up to whole pixels, and less what
-  // the text of its paragraph reaches below the line's base, on which the picture stands. Only for
-  // a picture on a paragraph of the root frame, whose line the layout moves on to the next page
-  // whole; 0 for every other, and for a document not laid out in pages.
+  // How tall a picture at Position may be laid out so that its line fits on a page: the room a
+  // line of its frame gets on a page, less a hair as the layout rounds line heights up to whole
+  // pixels, and less what the text of its paragraph reaches below the line's base, on which the
+  // picture stands. A line of the root frame gets the page's text height, and the layout moves it
+  // on to the next page whole when it does not fit in the rest of its page; a line of a table's
+  // cell gets less, what the table keeps around the cell's lines on every page (around_cell_lines),
+  // and the layout moves it on only when it fits in that: a taller one stays where it starts,
+  // across the page's foot, and print cuts off what falls in the margins. 0 for a picture in any
+  // other frame, and for a document not laid out in pages.
   static double tallest_on_page(const QTextDocument& Document, int Position) {
     const double PageHeight = Document.pageSize().height();
     if (!(PageHeight > 0) || !std::isfinite(PageHeight)) return 0;
-    if (Document.frameAt(Position) != Document.rootFrame()) return 0;
     // The layout scales the root frame's margins by its paint device and places them at whole
     // pixels.
     const QPaintDevice* Device = Document.documentLayout()->paintDevice();
     const double Scale = Device != nullptr ? Device->logicalDpiY() / 96.0 : 1.0;
     const QTextFrameFormat Root = Document.rootFrame()->frameFormat();
-    return PageHeight - std::round(Root.topMargin() * Scale) - std::round(Root.bottomMargin() * Scale) - 1.0 -
-           depth_below_base(Document.findBlock(Position), Device);
+    double Room = PageHeight - std::round(Root.topMargin() * Scale) - std::round(Root.bottomMargin() * Scale);
+    // Asked while the layout runs: the frames and formats are read, nothing is laid out.
+    for (const QTextFrame* Frame = Document.frameAt(Position); Frame != Document.rootFrame();
+         Frame = Frame->parentFrame()) {
+      const auto* Table = qobject_cast<const QTextTable*>(Frame);
+      if (Table == nullptr) return 0;
+      Room -= around_cell_lines(Document, *Table, Table->cellAt(Position), Scale);
+    }
+    return Room - 1.0 - depth_below_base(Document.findBlock(Position), Device);
+  }
+
+  // What Table keeps of every page above and below the lines of its cell Cell, in layout units:
+  // its top margin, border and padding on either side (its bottom margin counts for nothing
+  // there: the layout keeps its top margin at the foot too), the spacing and the cell's borders
+  // and paddings, and under the header rows the writer gave it, which the layout repeats at the
+  // top of every page, their height. The space the page rules put under a row to start the next
+  // one on a page is not counted: it follows the rows' heights, this picture's among them. Nor is
+  // a header row the rules gave, which they take away again from a table with a row too tall to
+  // stand under it.
+  static double around_cell_lines(const QTextDocument& Document, const QTextTable& Table, const QTextTableCell& Cell,
+                                  double Scale) {
+    const QTextTableFormat Format = Table.format();
+    const double Edge = Format.topMargin() + Format.padding();
+    const QTextTableCellFormat CellFormat = Cell.format().toTableCellFormat();
+    double Around = 2 * (Edge + edge_border(Format)) + cell_borders(Format, CellFormat) +
+                    top_padding(Format, CellFormat) + own_bottom_padding(Format, CellFormat);
+    if (!Format.borderCollapse()) Around += 2 * Format.cellSpacing();
+    const int HeaderRows = std::min(Format.headerRowCount(), Table.rows() - 1);
+    if (HeaderRows <= 0 || Cell.row() < HeaderRows || Format.hasProperty(print_layout::COMPUTED_HEADER_ROWS_PROPERTY))
+      return Around * Scale;
+    return Around * Scale + header_height(Document, Table, HeaderRows, Scale);
+  }
+
+  // The border the layout keeps along a table's top and its foot: with collapsed borders, the
+  // table's and the cells' borders meet there, a half pixel apart.
+  static double edge_border(const QTextTableFormat& Format) {
+    if (!Format.borderCollapse()) return Format.border();
+    return Format.border() > 0 ? 2 * Format.border() + 0.5 : 0;
+  }
+
+  // A cell's top and bottom borders as the layout keeps them: the table's border; a side the cell
+  // gives a border of its own (a width or a style), that border (the table's width when it gives
+  // none) beside the table's.
+  static double cell_borders(const QTextTableFormat& Format, const QTextTableCellFormat& Cell) {
+    if (Format.borderCollapse()) return 0;
+    double Borders = 0;
+    // The width and the style of the top side, and of the bottom one.
+    constexpr std::pair<int, int> SIDES[] = {
+        {QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderStyle},
+        {QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderStyle}};
+    for (const auto& [Width, Style] : SIDES) {
+      Borders += Format.border();
+      if (Cell.hasProperty(Width) || Cell.hasProperty(Style))
+        Borders += Cell.hasProperty(Width) ? Cell.doubleProperty(Width) : Format.border();
+    }
+    return Borders;
+  }
+
+  static double top_padding(const QTextTableFormat& Format, const QTextTableCellFormat& Cell) {
+    return Cell.hasProperty(QTextFormat::TableCellTopPadding) ? Cell.topPadding() : Format.cellPadding();
+  }
+
+  // A cell's bottom padding without the space the page rules put under its row.
+  static double own_bottom_padding(const QTextTableFormat& Format, const QTextTableCellFormat& Cell) {
+    if (Cell.hasProperty(print_layout::COMPUTED_ROW_SPACE_PROPERTY))
+      return Cell.hasProperty(print_layout::COMPUTED_ROW_SPACE_OWN_PROPERTY)
+                 ? Cell.doubleProperty(print_layout::COMPUTED_ROW_SPACE_OWN_PROPERTY)
+                 : Format.cellPadding();
+    return Cell.hasProperty(QTextFormat::TableCellBottomPadding) ? Cell.bottomPadding() : Format.cellPadding();
+  }
+
+  // The height of Table's first Rows rows as the layout repeats them at the top of a page, in
+  // layout units: each row's tallest cell with its paddings and borders, and the spacing (with
+  // collapsed borders, the border) under it. The layout lays them out before the rows under them,
+  // and their lines are read as it left them; while it works out the columns' widths, laying each
+  // cell out on a line of no bound, they are not counted (the header cells further along are
+  // still as an earlier layout left them), and the picture is laid out again at the columns'
+  // widths.
+  static double header_height(const QTextDocument& Document, const QTextTable& Table, int Rows, double Scale) {
+    const QTextTableFormat Format = Table.format();
+    double Height = 0;
+    for (int Row = 0; Row < Rows; ++Row) {
+      double Tallest = 0;
+      for (int Column = 0; Column < Table.columns(); ++Column) {
+        const QTextTableCell Cell = Table.cellAt(Row, Column);
+        if (Cell.row() != Row || Cell.column() != Column) continue;
+        double Content = 0;
+        if (!laid_out_height(Document, Table, Cell, Scale, Content)) return 0;
+        const QTextTableCellFormat CellFormat = Cell.format().toTableCellFormat();
+        const double Borders = Format.borderCollapse() ? 0 : cell_borders(Format, CellFormat);
+        const double Paddings = top_padding(Format, CellFormat) + own_bottom_padding(Format, CellFormat);
+        Tallest = std::max(Tallest, Content + (Borders + Paddings) * Scale);
+      }
+      Height += Tallest + (Format.borderCollapse() ? Format.border() : Format.cellSpacing()) * Scale;
+    }
+    return Height;
+  }
+
+  // How deep the lines of Cell's own paragraphs reach below the cell's top, as the layout last
+  // laid them out: false while a paragraph has no lines yet or was laid out on a line of no bound.
+  static bool laid_out_height(const QTextDocument& Document, const QTextTable& Table, const QTextTableCell& Cell,
+                              double Scale, double& Height) {
+    // A line the layout gives no bound is wider than any page.
+    constexpr double UNBOUNDED = 1e6;
+    for (QTextBlock Block = Document.findBlock(Cell.firstPosition());
+         Block.isValid() && Block.position() <= Cell.lastPosition(); Block = Block.next()) {
+      if (Document.frameAt(Block.position()) != &Table) continue;
+      const QTextLayout* Lines = Block.layout();
+      if (Lines == nullptr || Lines->lineCount() == 0 || Lines->lineAt(0).width() > UNBOUNDED) return false;
+      const QTextLine Last = Lines->lineAt(Lines->lineCount() - 1);
+      const QTextBlockFormat Format = Block.blockFormat();
+      Height = std::max(Height, Lines->position().y() + Last.y() + Format.lineHeight(Last.height(), Scale) +
+                                    Format.bottomMargin() * Scale);
+    }
+    return true;
   }
 
   // The most the text of Block reaches below its lines' base: the descent and leading of its fonts

@@ -1166,6 +1166,62 @@ TEST(KeepPictureOnItsPage, APictureWhoseLineWithTheWordsBesideItIsTallerThanAPag
   }
 }
 
+// A picture in a table's cell that would make its line taller than the room a cell's line gets
+// on a page, in the first row, a later one, under a header row the table repeats, beside words,
+// under words in its cell, or in a table inside a table, below text of so many lines: the layout
+// leaves such a line where it starts, across the page's foot. It is shown smaller, in proportion,
+// to stand on a page whole; the writer's size stays in the text and what is stored, and after an
+// edit in front of it the pages are those of a pass over the whole text (the pass's copies lay
+// its table out with the same sizes).
+TEST(KeepPictureOnItsPage, APictureInATableCellStaysWholeOnItsPageAfterAnEditInFront) {
+  // On the small sheet a page's text is 272 px tall.
+  constexpr int WIDTH = 100;
+  const struct {
+    const char* Name;
+    const char* Table;
+  } Places[] = {
+      {"in the first row", "<table border='1' cellpadding='2'><tr><td>PICTURE</td><td>Water</td></tr>"
+                           "<tr><td>Wells</td><td>12</td></tr></table>"},
+      {"in a later row", "<table border='1' cellpadding='2'><tr><td>Activity 1</td><td>250</td></tr>"
+                         "<tr><td>Activity 2</td><td>500</td></tr><tr><td>PICTURE</td><td>Water</td></tr>"
+                         "<tr><td>Activity 3</td><td>750</td></tr></table>"},
+      {"under a repeated header row", "<table border='1' cellpadding='2'><thead><tr><th>Figure</th><th>Notes</th></tr>"
+                                      "</thead><tr><td>Activity 1</td><td>250</td></tr><tr><td>PICTURE</td>"
+                                      "<td>Water</td></tr><tr><td>Activity 2</td><td>500</td></tr></table>"},
+      {"beside words", "<table border='1' cellpadding='2'><tr><td>Activity 1</td></tr>"
+                       "<tr><td><p style='line-height:138%'>Figure 1: PICTURE by district</p></td></tr></table>"},
+      {"under words in its cell, the row taller than a page",
+       "<table border='1' cellpadding='2'><tr><td>Activity 1</td><td>250</td></tr><tr><td><p>Figure 1, the water "
+       "budget</p><p>PICTURE</p></td><td>Water</td></tr><tr><td>Activity 2</td><td>500</td></tr></table>"},
+      {"in a table inside a table", "<table border='1' cellpadding='2'><tr><td>Budgets</td></tr><tr><td><p>North</p>"
+                                    "<table border='1' cellpadding='3' cellspacing='3'><tr><td>Wells</td></tr>"
+                                    "<tr><td>PICTURE</td></tr></table></td></tr></table>"},
+  };
+  for (const int Height : {271, 272, 400, 544}) {
+    for (const auto& Place : Places) {
+      for (const int Lines : {0, 2, 5, 11}) {
+        const std::string Name =
+            std::to_string(Height) + " px, " + Place.Name + ", " + std::to_string(Lines) + " lines above";
+        QString Html = QStringLiteral("<p>Title</p>");
+        if (Lines > 0) Html += paragraph(Lines);
+        Html += QString::fromLatin1(Place.Table)
+                    .replace(QStringLiteral("PICTURE"),
+                             QStringLiteral("<img src='chart.png' width='%1' height='%2'/>").arg(WIDTH).arg(Height));
+        Html += paragraph(2) + heading(2, 2) + paragraph(3);
+        std::unique_ptr<QTextDocument> Document = laid_out(Html);
+        lay_out_pages(*Document);
+        keep_table_rows_whole(*Document);
+        EXPECT_EQ(pictures_past_their_page(*Document), std::vector<std::string>()) << Name;
+        QTextBlock Picture = Document->begin();
+        while (Picture.isValid() && !Picture.text().contains(QChar(0xFFFC))) Picture = Picture.next();
+        ASSERT_TRUE(Picture.isValid()) << Name;
+        const int At = Picture.position() + int(Picture.text().indexOf(QChar(0xFFFC)));
+        expect_writers_size_and_a_whole_pass_after_an_edit(*Document, At, Html, WIDTH, Height, Name);
+      }
+    }
+  }
+}
+
 // The Word export writes a picture taller than a page's text at the size the writer gave it (the
 // height in its own proportions, as it writes every picture), alone on its line or with a caption
 // beside it: only the page layout shows it smaller, on its own pages.
