@@ -387,7 +387,6 @@ const PagePrediction::Shape* PagePrediction::picture_shape(std::size_t Item, dou
   const QTextDocument& Source = *Here.Block.document();
   if (!Scratch) {
     Scratch = scratch_like(Source);
-    document_visuals::fit_pictures_to_text_width(*Scratch);
     QTextCursor Copy(const_cast<QTextDocument*>(&Source));
     Copy.setPosition(Here.Block.position());
     Copy.setPosition(Here.Block.position() + Here.Block.length() - 1, QTextCursor::KeepAnchor);
@@ -857,6 +856,8 @@ std::unique_ptr<QTextDocument> PagePrediction::scratch_like(const QTextDocument&
   Scratch->rootFrame()->setFrameFormat(Source.rootFrame()->frameFormat());
   Scratch->documentLayout()->setPaintDevice(layout_.paintDevice());
   Scratch->setPageSize(Source.pageSize());
+  // Its pictures laid out at the sizes the document's layout gives them, in a table's cell too.
+  document_visuals::fit_pictures_to_text_width(*Scratch);
   return Scratch;
 }
 
