@@ -160,6 +160,54 @@ TEST_F(PageRulesEditsTest, APictureTallerThanAPageInsertedInTheEditorShowsWholeO
   }
 }
 
+// A picture taller than a page's text inserted in a table's cell in the paged editor, in its first
+// row or under a header row the table repeats: the layout never moves a cell's line taller than
+// the room it gets on a page, so it is shown smaller at once, its line whole on one page, not run
+// across a page's foot; its own size stays the one inserted.
+TEST_F(PageRulesEditsTest, APictureTallerThanAPageInsertedInATableCellShowsWholeOnOnePage) {
+  for (const int HeaderRows : {0, 1}) {
+    ProposalEditor& Editor = start("T001");
+    QTextDocument& Document = *Editor.document();
+    QImage Image(40, 200, QImage::Format_RGB32);
+    Image.fill(Qt::darkGreen);
+    Document.addResource(QTextDocument::ImageResource, QUrl(u8("tall.png")), Image);
+    const double PageHeight = Document.pageSize().height();
+    ASSERT_GT(PageHeight, 0) << "the editor shows pages";
+    const QTextFrameFormat Root = Document.rootFrame()->frameFormat();
+    const double Height = 2 * PageHeight;
+    QTextCursor Cursor(&Document);
+    Cursor.movePosition(QTextCursor::End);
+    Editor.setTextCursor(Cursor);
+    Editor.textCursor().insertBlock();
+    QTextTableFormat Format;
+    Format.setBorder(1);
+    Format.setCellPadding(4);
+    Format.setHeaderRowCount(HeaderRows);
+    QTextTable* Table = Editor.textCursor().insertTable(3, 2, Format);
+    Table->cellAt(0, 0).firstCursorPosition().insertText(u8("Figure"));
+    Table->cellAt(2, 0).firstCursorPosition().insertText(u8("Wells"));
+    Editor.setTextCursor(Table->cellAt(1, 0).firstCursorPosition());
+    QTextImageFormat Picture;
+    Picture.setName(u8("tall.png"));
+    Picture.setWidth(Height / 5);
+    Picture.setHeight(Height);
+    Editor.textCursor().insertImage(Picture);
+    const int At = Editor.textCursor().position() - 1;
+    Editor.recompute_page_breaks();
+    const QTextBlock Block = Document.findBlock(At);
+    const QTextLine Line = Block.layout()->lineAt(0);
+    const double Top = Document.documentLayout()->blockBoundingRect(Block).top() + Line.y();
+    const double OnPage = Top - std::floor(Top / PageHeight) * PageHeight;
+    EXPECT_GE(OnPage, std::round(Root.topMargin()) - 0.5) << HeaderRows;
+    EXPECT_LE(OnPage + Line.height(), PageHeight - std::round(Root.bottomMargin()) + 0.5) << HeaderRows;
+    QTextCursor Read(&Document);
+    Read.setPosition(At + 1);
+    EXPECT_EQ(Read.charFormat().toImageFormat().height(), Height) << HeaderRows;
+    const auto [Now, Whole] = test::marks_and_those_of_a_whole_pass(Editor);
+    EXPECT_EQ(Now, Whole) << HeaderRows;
+  }
+}
+
 // The move, the renumbering and the new Contents order were made, then the pass after them went
 // round for ever and the Contents rows were left without their page numbers.
 TEST_F(PageRulesEditsTest, MovingASectionEndsWithThePagesOfAWholePassAndNumbersTheContents) {

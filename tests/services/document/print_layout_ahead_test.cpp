@@ -1222,6 +1222,47 @@ TEST(KeepPictureOnItsPage, APictureInATableCellStaysWholeOnItsPageAfterAnEditInF
   }
 }
 
+// On generated mixes of the shapes proposals take, with now and then a table holding a picture
+// in a cell (under a header row the table repeats or not, beside words or not, from a small one
+// to one twice as tall as a page's text): no picture's line runs past its page, and after a
+// paragraph added the rules leave what a pass over the whole text leaves.
+TEST(KeepPictureOnItsPage, NoPictureInATableCellRunsPastItsPageOnGeneratedMixes) {
+  int WithPictures = 0;
+  for (std::uint32_t Seed = 1; Seed <= 14; ++Seed) {
+    const int Height = 120 + int(Seed * 97) % 450;
+    shapes::Furniture Small;
+    Small.Picture = QStringLiteral("<table border='1' cellpadding='3'>%1<tr><td>Site %2</td><td>Plan</td></tr>"
+                                   "<tr><td>%3<img src='chart.png' width='90' height='%4'/></td><td>Wells</td></tr>"
+                                   "</table>")
+                        .arg(Seed % 2 == 0 ? QStringLiteral("<thead><tr><th>Figure</th><th>Notes</th></tr></thead>")
+                                           : QString())
+                        .arg(Seed)
+                        .arg(Seed % 3 == 0 ? QStringLiteral("Figure %1: ").arg(Seed) : QString())
+                        .arg(Height);
+    Small.WordsMin = 5;
+    Small.WordsMax = 60;
+    Small.ListWords = 9;
+    const QString Html = shapes::mixed_proposal_html(Seed, 14, Small);
+    // Some mixes have no pictures.
+    if (!Html.contains(QStringLiteral("<img"))) continue;
+    ++WithPictures;
+    std::unique_ptr<QTextDocument> Document = laid_out(Html);
+    size_headings_as_printed(*Document);
+    space_blocks_as_printed(*Document);
+    lay_out_pages(*Document);
+    keep_table_rows_whole(*Document);
+    EXPECT_EQ(pictures_past_their_page(*Document), std::vector<std::string>()) << "mix " << Seed;
+    std::unique_ptr<QTextDocument> Edited = laid_out(Html);
+    size_headings_as_printed(*Edited);
+    space_blocks_as_printed(*Edited);
+    const auto [AfterEdit, Whole] = after_edit_and_whole(
+        *Edited, [](QTextDocument& In) { return prose_at(In, 0.3); }, mix_edits()[1].second);
+    EXPECT_EQ(AfterEdit, Whole) << "mix " << Seed;
+    EXPECT_EQ(pictures_past_their_page(*Edited), std::vector<std::string>()) << "mix " << Seed << ", after the edit";
+  }
+  EXPECT_GE(WithPictures, 8);
+}
+
 // The Word export writes a picture taller than a page's text at the size the writer gave it (the
 // height in its own proportions, as it writes every picture), alone on its line or with a caption
 // beside it: only the page layout shows it smaller, on its own pages.
