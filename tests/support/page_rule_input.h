@@ -193,19 +193,28 @@ inline void resize_picture(QTextDocument& Document, int Which, int Detail) {
   Cursor.setCharFormat(Format);
 }
 
-// A break of the writer's before the block, or before the table it stands in, set or taken away.
+// A break of the writer's before the block, or before the table it stands in, set or taken away
+// as the editor's own actions do it: what the writer turns on or off is theirs. Whether one is
+// there is read from the writer's breaks alone, and a mark of the page rules' goes with the
+// change: a break they set there becomes the writer's when it is turned on, and none is left with
+// their mark on a break that is gone.
+template <typename Format>
+void toggle_writers_break(Format& Own) {
+  const bool IsBreak = !print_layout::writers_page_breaks(Own).testFlag(QTextFormat::PageBreak_AlwaysBefore);
+  Own.setPageBreakPolicy(IsBreak ? QTextFormat::PageBreak_AlwaysBefore : QTextFormat::PageBreak_Auto);
+  Own.clearProperty(print_layout::COMPUTED_PAGE_BREAK_PROPERTY);
+}
+
 inline void toggle_break(const QTextBlock& Block) {
   QTextCursor Cursor(Block);
   if (QTextTable* Table = Cursor.currentTable()) {
     QTextTableFormat Format = Table->format();
-    Format.setPageBreakPolicy(print_layout::page_break_before(Format) ? QTextFormat::PageBreak_Auto
-                                                                      : QTextFormat::PageBreak_AlwaysBefore);
+    toggle_writers_break(Format);
     Table->setFormat(Format);
     return;
   }
   QTextBlockFormat Format = Block.blockFormat();
-  Format.setPageBreakPolicy(print_layout::page_break_before(Format) ? QTextFormat::PageBreak_Auto
-                                                                    : QTextFormat::PageBreak_AlwaysBefore);
+  toggle_writers_break(Format);
   Cursor.setBlockFormat(Format);
 }
 

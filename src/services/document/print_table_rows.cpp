@@ -555,9 +555,13 @@ RowShape row_shape(const QTextDocument& Document, const QTextTable& Table, int R
     // the box of the table in front of it, where that box ends on the page of the line before (the
     // table's last padding and borders stand between them); at the top of its paragraph, below the
     // margins between the paragraphs, where the paragraph starts on that page; at the top of a row
-    // of a table in the cell, under the lowest line above it; otherwise where the line before puts
-    // the next.
-    double Lowest = Offset + Lines.front().Height;
+    // of a table in the cell, under the lowest line above it with the height its line height gives
+    // it (the layout starts what follows a paragraph there, below its last line's own height where
+    // the line height is larger); otherwise where the line before puts the next.
+    const auto foot_of_line = [](const Line& Here, double At) {
+      return std::max(At + Here.Height, At - Here.Lift + Here.Full);
+    };
+    double Lowest = foot_of_line(Lines.front(), Offset);
     for (std::size_t Index = 1; Index < Lines.size(); ++Index) {
       const Line& Before = Lines[Index - 1];
       const Line& Here = Lines[Index];
@@ -576,7 +580,7 @@ RowShape row_shape(const QTextDocument& Document, const QTextTable& Table, int R
       } else {
         Offset += Before.Advance;
       }
-      Lowest = std::max(Lowest, Offset + Here.Height);
+      Lowest = std::max(Lowest, foot_of_line(Here, Offset));
     }
     Shape.Depth = std::max(Shape.Depth, Offset + Lines.back().Height);
     Stacked = std::max(Stacked, Offset + Lines.back().Height - Lines.back().Overhang);

@@ -1575,9 +1575,11 @@ TEST_F(TableRowsKeptWhole, ARowCutBetweenItsParagraphsIsReadAsOnOnePage) {
 // top, so whether it fits does not follow where the foot cuts it; and, with a row after it that
 // fits on a page only without it or not, no row that fits on a page stands on two after the
 // rules. A row of the table in the cell that the layout moved on stands under what is above it
-// with the table's margin, paddings, borders and spacing between them; the row after the cell's
-// table starts under the table's box, above the line the layout keeps under that table; and that
-// line, moved on, does not tell where the rows moved on start.
+// with the table's margin, paddings, borders and spacing between them, under the paragraph above
+// it with the height the paragraph's line height gives its last line (a larger one stands the
+// table lower than that line's own foot); the row after the cell's table starts under the table's
+// box, above the line the layout keeps under that table; and that line, moved on, does not tell
+// where the rows moved on start.
 TEST_F(TableRowsKeptWhole, ATableHoldingATableIsAsTallOnOnePageWhereverAPagesFootCutsIt) {
   struct Nest {
     int Padding;
@@ -1585,13 +1587,19 @@ TEST_F(TableRowsKeptWhole, ATableHoldingATableIsAsTallOnOnePageWhereverAPagesFoo
     int Spacing;
     int Rows;
     int After;  // words in the row after the one holding the table
+    int LineHeight = 100;  // of the paragraph in the cell above that table, in per cent
   };
-  const Nest Nests[] = {{3, 1, 2, 3, 1},  {6, 1, 2, 3, 1},  {0, 0, 0, 5, 1}, {4, 2, 4, 3, 1},
-                        {3, 1, 2, 5, 20}, {3, 1, 2, 6, 25}, {0, 0, 0, 8, 20}};
+  const Nest Nests[] = {{3, 1, 2, 3, 1},  {6, 1, 2, 3, 1},  {0, 0, 0, 5, 1},     {4, 2, 4, 3, 1},      {3, 1, 2, 5, 20},
+                        {3, 1, 2, 6, 25}, {0, 0, 0, 8, 20}, {3, 1, 2, 1, 1, 250}, {3, 1, 2, 1, 1, 138}, {3, 1, 2, 5, 20, 138}};
   int Measured = 0;
   int Planned = 0;
   for (const Nest& Each : Nests) {
-    QString Steps = QStringLiteral("<p>The steps follow.</p><table border='%1' cellpadding='%2' cellspacing='%3'>")
+    QString Steps = (Each.LineHeight == 100
+                         ? QStringLiteral("<p>The steps follow.</p>")
+                         : QStringLiteral("<p style='line-height:%1%'>The steps follow in the table under this "
+                                          "paragraph.</p>")
+                               .arg(Each.LineHeight)) +
+                    QStringLiteral("<table border='%1' cellpadding='%2' cellspacing='%3'>")
                         .arg(Each.Border)
                         .arg(Each.Padding)
                         .arg(Each.Spacing);
@@ -1606,7 +1614,8 @@ TEST_F(TableRowsKeptWhole, ATableHoldingATableIsAsTallOnOnePageWhereverAPagesFoo
     Html += QStringLiteral("</table><p>After the plan.</p>");
     const std::string Nested = "padding " + std::to_string(Each.Padding) + ", border " + std::to_string(Each.Border) +
                                ", spacing " + std::to_string(Each.Spacing) + ", " + std::to_string(Each.Rows) +
-                               " rows, " + std::to_string(Each.After) + " words after";
+                               " rows, " + std::to_string(Each.After) + " words after, line height " +
+                               std::to_string(Each.LineHeight) + " %";
     const std::unique_ptr<QTextDocument> AtTop = small_pages_behind(Html, 1);
     const QRectF Alone = AtTop->documentLayout()->frameBoundingRect(*AtTop->rootFrame()->childFrames().begin());
     const bool Fits = Alone.bottom() < 380;
@@ -1702,7 +1711,12 @@ TEST_F(TableRowsKeptWhole, ARowWhoseCellEndsWithATableKeepsTheLineUnderItWhereve
 // fonts); and the space that sends the next row on must leave that line room above the foot,
 // which it takes from where the table's rows end, not from the foot of the table's box, which
 // stands lower by its first cell's place (urw and all fonts), and with room to spare: given to
-// the last pixel, the line went on alone (every font set).
+// the last pixel, the line went on alone (every font set). A row whose cell holds a paragraph of a
+// line height larger than its lines (115 %) and a table under it, read while the page's foot had
+// moved that table on, was read shorter than it stands on one page: the table starts under the
+// height that line height gives the paragraph's last line, not under the line's own foot, and the
+// space that sent the next row on left the line under the table no room above the foot (base
+// fonts).
 TEST_F(TableRowsKeptWhole, FuzzedProposalsLeaveNoRowThatFitsCutAfterAWholePass) {
   const test::page_rule_input::Families& Office = test::page_rule_input::OFFICE_FAMILIES;
   struct Case {
@@ -1777,6 +1791,9 @@ TEST_F(TableRowsKeptWhole, FuzzedProposalsLeaveNoRowThatFitsCutAfterAWholePass) 
         0x77, 0x02, 0xc8, 0xd8, 0x71, 0x06, 0xde, 0x55, 0xe0, 0x22, 0xa4, 0x34, 0x07, 0x00, 0xde, 0x47, 0x05, 0x1a,
         0x28, 0x06, 0x4a, 0xf5, 0x01, 0x7a, 0x69, 0x06, 0x39, 0x62, 0x04, 0xa8, 0xc0, 0x05, 0x30, 0xc4, 0x02, 0x18,
         0x91}},
+      {"a row of a long table holding a table pasted under a paragraph of a line height larger than its lines, the "
+       "line under that table sent on with the next row",
+       {0x24, 0xfa, 0x86, 0x00, 0xc8, 0xa5, 0x00, 0x04, 0xac, 0x48}},
   };
   for (const Case& C : Cases) {
     test::page_rule_input::Bytes In(C.Input.data(), C.Input.size());
