@@ -1885,6 +1885,7 @@ TEST(PageRuleTracker, ARowsRuleGoingRoundACycleStopsAtTheSameDocumentWhereverItE
       "df814f11a63ec83336dc58f45368682ca61f68a680a3ef9d3434849b7841265ad8b7087cb69a188a000e7191",
   };
   for (const char* Input : Inputs) {
+    const std::size_t CutShort = walks_cut_short();
     const std::unique_ptr<test::page_rule_input::Built> Made =
         test::page_rule_input::edited_proposal(Input, test::page_rule_input::OFFICE_FAMILIES);
     QTextDocument& Document = *Made->Document;
@@ -1896,6 +1897,7 @@ TEST(PageRuleTracker, ARowsRuleGoingRoundACycleStopsAtTheSameDocumentWhereverItE
     EXPECT_EQ(AfterEdits, Whole) << Input;
     keep_table_rows_whole(Document);
     EXPECT_EQ(layout_state(Document), Whole) << Input << ": the rows rule run again";
+    EXPECT_EQ(walks_cut_short(), CutShort) << Input;
   }
 }
 
