@@ -376,11 +376,15 @@ int PageRulePass::lay_out_in_rounds() {
           }
         }
         // A table the break sent on with the spaces the rows rule measured where it stood without
-        // it is read without them, next round. A picture given a size is looked at first.
+        // it is read without them, next round, whether or not it seems together with its headings
+        // with them: they hold for where the table stood, not where the break leaves it, and the
+        // walk reads it as the rule spaces it there. Kept on those spaces, the break would go once
+        // the rule spaced the table where it now stands and come back with the spaces it had
+        // without the break: the two rules would go round, and the walk and a whole pass stop at
+        // different points of that round. A picture given a size is looked at first.
         if (Waits) {
           // The break is looked at again next round, with the picture at that size.
-        } else if (QTextTable* SentOn =
-                       !IsTogether && !Lane.SentOnUnspaced ? sent_on_spaced_table(Printed[Lane.Step + 1]) : nullptr) {
+        } else if (QTextTable* SentOn = !Lane.SentOnUnspaced ? sent_on_spaced_table(Printed[Lane.Step + 1]) : nullptr) {
           Lane.SentOnUnspaced.emplace(SentOn, row_spaces_of(*SentOn));
           ToUnspace.push_back(SentOn);
           Waits = true;

@@ -1869,11 +1869,23 @@ TEST(PageRuleTracker, EverySeedOfThePageRuleFuzzTargetLeavesThePagesOfAWholePass
 // round that cycle. Where it stops must not follow where it entered the cycle: the walk after an
 // edit enters it elsewhere than a pass over the whole document, and a rows rule run again on a
 // document it left enters it elsewhere again. Each road leaves the same pages.
+// So with a two-line caption in front of a long table under a bold first row, on short pages: the
+// caption's box starts in the bottom margin of one page, its lines and the table on the next, so
+// a break goes before it; set, it moves the table down the page, where the spaces the rows rule
+// measured for the table without it no longer hold. Read with those spaces the break seemed to
+// bring the caption and the table's first rows together, and stayed, until the rule spaced the
+// table where it stood then and the break went again: the rules went round, and the walk, which
+// reads the table as the rule spaces it behind the break, stopped elsewhere than a whole pass
+// (shows with the urw fonts alone; the last two: a longer table in front, a section pasted).
 TEST(PageRuleTracker, ARowsRuleGoingRoundACycleStopsAtTheSameDocumentWhereverItEntersIt) {
   const char* const Inputs[] = {
       "c1fba8069874a66cd78bd82f28adf86c98330418bf430497c004195804514301bb4a",
+      "df814f11a63ec83336dc58f45368682ca61f68a680a3ef9d3434849b7841265ad8b7087cb69a188a00097191",
+      "df814f11a63ec83336dc58f45368682ca61f68a680a3ef9d3434849b7841265ad8b7887cb69a188a00097191",
+      "df814f11a63ec83336dc58f45368682ca61f68a680a3ef9d3434849b7841265ad8b7087cb69a188a000e7191",
   };
   for (const char* Input : Inputs) {
+    const std::size_t CutShort = walks_cut_short();
     const std::unique_ptr<test::page_rule_input::Built> Made =
         test::page_rule_input::edited_proposal(Input, test::page_rule_input::OFFICE_FAMILIES);
     QTextDocument& Document = *Made->Document;
@@ -1885,6 +1897,7 @@ TEST(PageRuleTracker, ARowsRuleGoingRoundACycleStopsAtTheSameDocumentWhereverItE
     EXPECT_EQ(AfterEdits, Whole) << Input;
     keep_table_rows_whole(Document);
     EXPECT_EQ(layout_state(Document), Whole) << Input << ": the rows rule run again";
+    EXPECT_EQ(walks_cut_short(), CutShort) << Input;
   }
 }
 
