@@ -8,10 +8,14 @@
 //   build/bench/page_rule_input [--once] FILE...   (a file of the input's bytes, e.g. one of
 //                                                   fuzz/seeds/page_rules; --once: one replay
 //                                                   each, to pick the slow ones of many inputs)
+//   build/bench/page_rule_input --state FILE...    (no timing: what the page rules leave after the
+//                                                   input's first layout and after each of its
+//                                                   edits, as lines to compare two builds by)
 #include "bench_support.h"
 #include "core/qt_connect.h"
 #include "services/document/print_layout_detail.h"
 #include "support/page_rule_input.h"
+#include "support/page_rule_state.h"
 
 #include <QGuiApplication>
 #include <QByteArray>
@@ -90,19 +94,40 @@ void replay(const QByteArray& Data, std::vector<EditFigures>& Figures) {
   }
 }
 
+// What the page rules leave on Data's proposal after its first layout and after each edit.
+void print_states(const QByteArray& Data) {
+  input::Bytes In(reinterpret_cast<const std::uint8_t*>(Data.constData()), std::size_t(Data.size()));
+  const std::unique_ptr<input::Built> Made = input::read_proposal(In, input::OFFICE_FAMILIES);
+  int Edit = 0;
+  const auto print_state = [&] {
+    std::printf("  after edit %d:\n", Edit++);
+    for (const QString& Line : qz::test::page_rule_state(*Made->Document))
+      std::printf("    %s\n", Line.toUtf8().constData());
+  };
+  input::lay_out_as_the_editor(*Made);
+  print_state();
+  input::make_edits(*Made, In, input::OFFICE_FAMILIES, print_state);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   qz::bench::PrivateHome Home;
   QGuiApplication App(argc, argv);
   const bool IsOnce = argc > 1 && QByteArray(argv[1]) == "--once";
-  for (int Arg = IsOnce ? 2 : 1; Arg < argc; ++Arg) {
+  const bool IsState = argc > 1 && QByteArray(argv[1]) == "--state";
+  for (int Arg = IsOnce || IsState ? 2 : 1; Arg < argc; ++Arg) {
     QFile File(QString::fromLocal8Bit(argv[Arg]));
     if (!File.open(QIODevice::ReadOnly)) {
       std::fprintf(stderr, "page_rule_input: cannot read %s\n", argv[Arg]);
       return 1;
     }
     const QByteArray Data = File.readAll();
+    if (IsState) {
+      std::printf("%s:\n", argv[Arg]);
+      print_states(Data);
+      continue;
+    }
     std::vector<EditFigures> Figures;
     for (int Run = 0; Run < (IsOnce ? 1 : RUNS); ++Run) replay(Data, Figures);
     std::printf("%s:\n", argv[Arg]);

@@ -106,15 +106,17 @@ struct EarlierMark {
 
 std::vector<EarlierMark> earlier_marks(const std::vector<RootItem>& Items, int BreaksFrom, int PicturesFrom);
 
-// A break before a table that holds tables of its own, which the prediction does not place, as a
-// walk of one pass over the pages set it after taking it away: at the table at Table, whose cells
-// that decide it (those of the rows kept with what stands in front, or of every row of a table
-// that may fit on a page) had the formats Cells. Decided again on the same layout in front of
-// the table, with those cells as they were, the walk sets it again: the later rounds of the same
-// pass keep it in place, with no layout to take it away and none to set it again.
+// A break before a table that holds tables of its own, which the prediction does not place, or
+// before the one heading right above such a table, as a walk of one pass over the pages set it
+// after taking it away: at the table at Table, whose cells that decide it (those of the rows kept
+// with what stands in front, or of every row of a table that may fit on a page) had the formats
+// Cells, held by the block at Holder. Decided again on the same layout in front of the table, with
+// those cells as they were, the walk sets it again: the later rounds of the same pass keep it in
+// place, with no layout to take it away and none to set it again.
 struct DecidedBreak {
   int Table = 0;
   std::vector<QMap<int, QVariant>> Cells;
+  int Holder = 0;
 };
 
 // One run of the layout pass over a document laid out whole, from the point it decides again

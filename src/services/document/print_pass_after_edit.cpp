@@ -305,20 +305,29 @@ int PageRulePass::lay_out_after_edit() {
           Cells.push_back(Cell.format().properties());
     return Cells;
   };
-  // At the step Index, whose only earlier mark to take away is the break before the table of
-  // tables that follows it: whether an earlier round of this pass decided that break with the
-  // table's deciding cells as they are, nothing in front of the table changed since, and the
-  // break keeps the table where it did.
+  // Whether a break before the printed item Start, set at the step Index, is one a DecidedBreak
+  // keeps: the break before the table of tables that follows the step, or before the step's own
+  // heading right above that table (the only heading of its run).
+  const auto is_deciding_break = [&](std::size_t Start, std::size_t Index) {
+    return table_of_tables(Index + 1) != nullptr &&
+           (Start == Index + 1 ||
+            (Start == Index && Index > 0 && printed_keeps_with_next(Index) && !printed_keeps_with_next(Index - 1)));
+  };
+  // At the step Index, whose only earlier mark to take away is such a break: whether an earlier
+  // round of this pass decided that break with the table's deciding cells as they are, nothing in
+  // front of the table changed since, and the break keeps the table where it did.
   const auto is_decided_before = [&](std::size_t Index, std::size_t Mark, const std::vector<std::pair<int, int>>& Changed) {
-    if (DecidedBreaks == nullptr || DecidedBreaks->empty() || broken_item(Earlier[Mark]) != Index + 1) return false;
+    if (DecidedBreaks == nullptr || DecidedBreaks->empty()) return false;
+    const std::optional<std::size_t> Start = broken_item(Earlier[Mark]);
+    if (!Start || !is_deciding_break(*Start, Index)) return false;
     const QTextTable* Table = table_of_tables(Index + 1);
-    if (Table == nullptr) return false;
     const int At = Table->firstPosition();
+    const int Holder = break_holder_position(printed(*Start));
     const auto Decided = std::find_if(DecidedBreaks->begin(), DecidedBreaks->end(),
                                       [At](const DecidedBreak& Break) { return Break.Table == At; });
-    return Decided != DecidedBreaks->end() &&
+    return Decided != DecidedBreaks->end() && Decided->Holder == Holder &&
            std::none_of(Changed.begin(), Changed.end(), [At](const auto& Range) { return Range.first < At; }) &&
-           Decided->Cells == deciding_cells(*Table) && is_together(Index + 1, Index);
+           Decided->Cells == deciding_cells(*Table) && is_together(*Start, Index);
   };
   // The breaks the walk would set after the break before the printed item Start its step Step
   // sets now, worked out on the layout at hand as the whole pass works them out, as far as the
@@ -711,7 +720,7 @@ int PageRulePass::lay_out_after_edit() {
     if (DecidedBreaks != nullptr) {
       const int At = Table->firstPosition();
       std::erase_if(*DecidedBreaks, [At](const DecidedBreak& Break) { return Break.Table == At; });
-      DecidedBreaks->push_back({At, deciding_cells(*Table)});
+      DecidedBreaks->push_back({At, deciding_cells(*Table), break_holder_position(printed(Index + 1))});
     }
     // The walk counts the stretch as touched, as it would after taking the break away and setting it.
     const int Holder = break_holder_position(printed(Index + 1));
@@ -1116,13 +1125,15 @@ int PageRulePass::lay_out_after_edit() {
     };
     if (IsTogether) {
       ++Changes;
-      // Set alone before a table of tables, its spaces untouched in the step: a later round
-      // decides it alike while nothing in front of the table and none of its deciding cells change.
-      if (QTextTable* Table = table_of_tables(Index + 1);
-          DecidedBreaks != nullptr && Table != nullptr && *Start == Index + 1 && IsAlone && !SentOn && !IsRespaced) {
+      // Set alone before a table of tables, or before the heading right above one, its spaces
+      // untouched in the step: a later round decides it alike while nothing in front of the table
+      // and none of its deciding cells change.
+      if (QTextTable* Table = table_of_tables(Index + 1); DecidedBreaks != nullptr && Table != nullptr &&
+                                                          is_deciding_break(*Start, Index) && IsAlone && !SentOn &&
+                                                          !IsRespaced) {
         const int At = Table->firstPosition();
         std::erase_if(*DecidedBreaks, [At](const DecidedBreak& Break) { return Break.Table == At; });
-        DecidedBreaks->push_back({At, deciding_cells(*Table)});
+        DecidedBreaks->push_back({At, deciding_cells(*Table), break_holder_position(printed(*Start))});
       }
     } else if (Ahead.empty()) {
       in_one_change([&](const PlacedRunner& Here) {

@@ -1266,6 +1266,19 @@ std::map<int, bool> breaks_before_tables_of_tables(QTextDocument& Document) {
   return Breaks;
 }
 
+// Whether a break stands before the paragraph right in front of each table of the root frame that
+// holds tables of its own (a caption, say), by that paragraph's position.
+std::map<int, bool> breaks_before_paragraphs_over_tables_of_tables(QTextDocument& Document) {
+  std::map<int, bool> Breaks;
+  for (QTextFrame* Frame : Document.rootFrame()->childFrames()) {
+    auto* Table = qobject_cast<QTextTable*>(Frame);
+    if (Table == nullptr || Table->childFrames().isEmpty()) continue;
+    const QTextBlock InFront = Document.findBlock(Table->firstPosition() - 1);
+    if (InFront.isValid()) Breaks[InFront.position()] = page_break_before(InFront.blockFormat());
+  }
+  return Breaks;
+}
+
 // The proposal and edits of a page-rule fuzz input given as hex digits, laid out as the editor
 // lays them out: the most times a pass set a break before a table of tables again after one of
 // its changes took it away. The pages after the edits are checked against a whole pass.
@@ -1331,6 +1344,83 @@ TEST(PageRuleTracker, ABreakBeforeATableOfTablesIsTakenAwayAndSetAgainAtMostOnce
        "68"},
   };
   for (const auto& C : Cases) EXPECT_LE(most_breaks_set_again_before_tables_of_tables(C.Hex, C.Name), 1) << C.Name;
+}
+
+// The proposal and edits of a page-rule fuzz input given as hex digits, laid out as the editor
+// lays them out: how often a change of a pass took away a break before a caption right above a
+// table of tables (any paragraph right in front of one) that an earlier change of the same pass
+// had set there and a change after that had left in place (the walk checks a break it sets on the
+// layout that follows, and may take it away at once), with nothing in front of the table changed
+// since it was set. The pages after the edits are checked against a whole pass.
+int caption_breaks_taken_away_again_unchanged(const QByteArray& Hex, const char* Name) {
+  namespace input = test::page_rule_input;
+  const QByteArray Bytes = QByteArray::fromHex(Hex);
+  input::Bytes In(reinterpret_cast<const std::uint8_t*>(Bytes.constData()), std::size_t(Bytes.size()));
+  const input::Families& Names = input::OFFICE_FAMILIES;
+  const std::unique_ptr<input::Built> Made = input::read_proposal(In, Names);
+  QTextDocument& Document = *Made->Document;
+  // By caption, the break a change of this pass set there with nothing in front of its table
+  // changed since: just set, or left in place by a later change too.
+  enum class Set { Just, Kept, Changed };
+  std::map<int, Set> Breaks;
+  int Again = 0;
+  const FormatChangeRunner Runner = [&](const std::function<void(QTextCursor&)>& Change) {
+    const std::map<int, bool> Before = breaks_before_paragraphs_over_tables_of_tables(Document);
+    int FirstTouched = INT_MAX;
+    QObject Watching;
+    qz::connect(&Document, &QTextDocument::contentsChange, &Watching,
+                [&FirstTouched](int From, int, int) { FirstTouched = std::min(FirstTouched, From); });
+    {
+      QTextCursor Cursor(&Document);
+      const EditBlockGuard Guard(Cursor);
+      Change(Cursor);
+    }
+    const std::map<int, bool> After = breaks_before_paragraphs_over_tables_of_tables(Document);
+    for (auto& [Caption, State] : Breaks) {
+      if (State == Set::Changed) continue;
+      const QTextBlock Block = Document.findBlock(Caption);
+      const auto Was = Before.find(Caption);
+      const auto Now = After.find(Caption);
+      const bool IsTakenAway = Was != Before.end() && Now != After.end() && Was->second && !Now->second;
+      // The change that takes the break away touches the caption itself, in front of the table.
+      if (IsTakenAway && State == Set::Kept) ++Again;
+      State = FirstTouched < Block.position() + Block.length() ? Set::Changed : Set::Kept;
+    }
+    for (const auto& [Caption, IsBreak] : After) {
+      const auto Was = Before.find(Caption);
+      if (Was != Before.end() && !Was->second && IsBreak) Breaks[Caption] = Set::Just;
+    }
+  };
+  input::lay_out_as_the_editor(*Made, Runner);
+  Breaks.clear();
+  input::make_edits(*Made, In, Names, [&] { Breaks.clear(); }, Runner);
+  const QStringList AfterEdits = layout_state(Document);
+  clear_computed_layout(Document);
+  lay_out_pages(Document);
+  keep_table_rows_whole(Document);
+  EXPECT_EQ(AfterEdits, layout_state(Document)) << Name;
+  return Again;
+}
+
+// A caption right above a table of tables, which the prediction does not place, with the break in
+// front of it that brings it together with the table's first row of text: the pass after an edit
+// in front takes that break away and reads the layout, which sets it again, then the rows rule
+// spaces the table's later rows, and the pass goes on from the caption again. Nothing in front of
+// the table and none of the rows the break keeps with the caption changed, so the break is decided
+// as it was: it stays, where taking it away and setting it again would cost two layouts of all that
+// follows for nothing. The pages are those of a whole pass.
+TEST(PageRuleTracker, ABreakBeforeACaptionOverATableOfTablesStaysForTheLaterRoundsOfItsPass) {
+  const struct {
+    const char* Name;
+    QByteArray Hex;
+  } Cases[] = {
+      {"a caption pushed to the next page over a long table of tables, edits in front of it",
+       "ef800f0c085a203d03c95a25d62c08cac8a81a9b0bdd1a9d0161085f0d42030ea6e7224c522bfb6a6189d2c8a57d76f410fc684d24d5c"
+       "a"},
+      {"a section with a table pasted into a long table's row, text deleted and a paragraph added",
+       "0df8d3123f38db0c6a2d76d278458b5e17fe0841b90786a1087ce2a165b3d16c693eb70b588099ff0b630204bae2015aa102b76d"},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(caption_breaks_taken_away_again_unchanged(C.Hex, C.Name), 0) << C.Name;
 }
 
 // The same, where the table's first row holds a cell that fits on a page whose lines would run
