@@ -37,6 +37,18 @@
 //                                         text out in turns; beside them the floor, the processor time
 //                                         of writing the document's HTML once, and the worker's own
 //                                         time making the HTML
+//   build/bench/proposal_open --copies [SHAPE]
+//                                         each shape (or that one) opened and settled, then while
+//                                         its Word file's import hands the text over a share per
+//                                         turn: the interface thread's time (wall and processor)
+//                                         of the three actions that copy the editor's document
+//                                         there, RUNS times each (a screen, or an import, each):
+//                                         the print preview's open (its own turn, and its longest
+//                                         turn until its pages show), the question whether a new
+//                                         section at the end starts a page (a first question: the
+//                                         print clone made afresh) and the explicit save; beside
+//                                         them the floors, one layout of the document by the text
+//                                         layout alone and one writing of its HTML
 //
 // Aims: no turn over 300 ms; the open within 1.5x of the import's hand-over of the same text.
 #include "bench_contents.h"
@@ -46,7 +58,9 @@
 #include "core/qt_connect.h"
 #include "repositories/ngo_profile_repository.h"
 #include "repositories/proposal_repository.h"
+#include "screens/proposal_maker/dialogs/preview.h"
 #include "screens/proposal_maker/editor/editor.h"
+#include "screens/proposal_maker/editor/page_setup.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/panels/sections_checklist.h"
 #include "screens/proposal_maker/proposal_maker_screen.h"
@@ -356,6 +370,140 @@ int time_saves_of_shapes(const QString& Only, std::int64_t SmallId, ProposalRepo
   return 0;
 }
 
+// The interface thread's share of one action: its wall and processor time, and the longest turn
+// of the event loop it took until it ended (the action's own turn included).
+struct ActionTime {
+  double WallMs = 0, CpuMs = 0, LongestMs = 0;
+};
+
+// The three actions that copy the editor's document on the interface thread.
+enum class CopyAction { Preview, SectionBreak, Save };
+
+ActionTime time_action(ZozozuviVazazScreen& Screen, CopyAction Action) {
+  ProposalEditor& Editor = *Screen.findChild<ProposalEditor*>(QStringLiteral("ProposalEditor"));
+  OpenProposal& Open = Screen.open_proposal();
+  ActionTime Time;
+  const double Cpu = bench::thread_cpu_ms();
+  const auto Start = std::chrono::steady_clock::now();
+  switch (Action) {
+    case CopyAction::Preview: {
+      // As the Preview button opens it: made and shown in one turn, then its pages laid out.
+      PreviewDialog Dialog(*Open.record(), *Editor.document(), &Screen);
+      Dialog.show();
+      Time.WallMs = bench::ms_since(Start);
+      Time.CpuMs = bench::thread_cpu_ms() - Cpu;
+      Time.LongestMs = Time.WallMs;
+      while (Dialog.is_laying_out() && bench::ms_since(Start) < 120000) {
+        const auto Turn = std::chrono::steady_clock::now();
+        QApplication::processEvents();
+        Time.LongestMs = std::max(Time.LongestMs, bench::ms_since(Turn));
+      }
+      return Time;
+    }
+    case CopyAction::SectionBreak:
+      (void)page_setup::new_section_starts_page(Editor, Open, Editor.document()->characterCount() - 1);
+      break;
+    case CopyAction::Save:
+      (void)Open.save();
+      break;
+  }
+  Time.WallMs = bench::ms_since(Start);
+  Time.CpuMs = bench::thread_cpu_ms() - Cpu;
+  Time.LongestMs = Time.WallMs;
+  return Time;
+}
+
+void print_action_times(const char* Name, const char* As, const char* What, const std::vector<ActionTime>& Runs,
+                        double FloorMs, int Asked) {
+  if (Runs.empty()) {
+    std::printf("%-9s %-9s %-8s never caught while the text was laid out in turns\n", Name, As, What);
+    return;
+  }
+  std::vector<double> Wall, Cpu, Longest;
+  for (const ActionTime& Each : Runs) {
+    Wall.push_back(Each.WallMs);
+    Cpu.push_back(Each.CpuMs);
+    Longest.push_back(Each.LongestMs);
+  }
+  std::printf("%-9s %-9s %-8s %8.1fms %8.1fms %8.1fms %8.1fms  (%zu of %d runs; max wall %.1f ms)\n", Name, As, What,
+              bench::median(Wall), bench::median(Cpu), bench::median(Longest), FloorMs, Runs.size(), Asked,
+              *std::max_element(Wall.begin(), Wall.end()));
+  std::fflush(stdout);
+}
+
+int time_copies_of_shapes(const QString& Only, std::int64_t SmallId, ProposalRepository& Proposals) {
+  auto Ask = std::make_shared<bench::CasePrompter>();
+  prompter::set_current(Ask);
+  QTemporaryDir Files;
+  std::printf("%-9s %-9s %-8s %10s %10s %10s %10s\n", "shape", "as", "action", "wall", "cpu", "longest", "floor");
+  const std::vector<std::pair<CopyAction, const char*>> Actions = {
+      {CopyAction::Preview, "preview"}, {CopyAction::SectionBreak, "section"}, {CopyAction::Save, "save"}};
+  for (const Shape& Each : all_shapes()) {
+    if (!Only.isEmpty() && Only != QLatin1String(Each.Name)) continue;
+    const std::int64_t Stored = Proposals.save(shape_record(Each));
+    const QString Path = Files.filePath(QString::fromLatin1(Each.Name) + QStringLiteral(".docx"));
+    docx_exporter::export_docx(template_record(Each), Path);
+    double LayoutFloor = 0, HtmlFloor = 0;
+    for (const auto& [Action, What] : Actions) {
+      std::vector<ActionTime> Runs;
+      for (int Run = 0; Run < bench::RUNS; ++Run) {
+        ZozozuviVazazScreen Screen;
+        Screen.resize(1400, 900);
+        Screen.open_saved_proposal(int(Stored));
+        Screen.show();
+        ProposalEditor& Editor = *Screen.findChild<ProposalEditor*>(QStringLiteral("ProposalEditor"));
+        double Ignored = 0;
+        run_until(
+            Editor, [&] { return !Screen.open_proposal().is_text_in_record(); }, 1500, Ignored);
+        if (Action == CopyAction::Preview && Run == 0) {
+          LayoutFloor = bench::floor_layout_ms(*Editor.document());
+          const double Cpu = bench::thread_cpu_ms();
+          (void)Editor.document()->toHtml();
+          HtmlFloor = bench::thread_cpu_ms() - Cpu;
+        }
+        // The save stores a change, as an explicit save after typing does.
+        if (Action == CopyAction::Save) Screen.open_proposal().note_edited();
+        Runs.push_back(time_action(Screen, Action));
+      }
+      print_action_times(Each.Name, "opened", What, Runs, Action == CopyAction::Save ? HtmlFloor : LayoutFloor,
+                         bench::RUNS);
+    }
+    // The same while the Word file's import hands its text over a share per turn: an import each.
+    Ask->Path = Path;
+    for (const auto& [Action, What] : Actions) {
+      std::vector<ActionTime> Runs;
+      for (int Run = 0; Run < bench::RUNS; ++Run) {
+        ZozozuviVazazScreen Screen;
+        Screen.resize(1400, 900);
+        Screen.open_saved_proposal(int(SmallId));
+        Screen.show();
+        ProposalEditor& Editor = *Screen.findChild<ProposalEditor*>(QStringLiteral("ProposalEditor"));
+        bench::settle_pages(Editor, 1500);
+        if (!Screen.import_existing_proposal()) break;
+        Screen.import_workflow().import_worker()->wait();
+        const auto Start = std::chrono::steady_clock::now();
+        while (!Editor.is_laying_out_in_turns() && bench::ms_since(Start) < 60000) QApplication::processEvents();
+        QApplication::processEvents();
+        if (Editor.is_laying_out_in_turns()) {
+          if (Action == CopyAction::Save) Screen.open_proposal().note_edited();
+          Runs.push_back(time_action(Screen, Action));
+        }
+        double Ignored = 0;
+        run_until(
+            Editor,
+            [&] {
+              return Screen.import_workflow().import_worker() == nullptr && !Screen.import_workflow().is_handing_over();
+            },
+            1500, Ignored);
+      }
+      print_action_times(Each.Name, "handing", What, Runs, Action == CopyAction::Save ? HtmlFloor : LayoutFloor,
+                         bench::RUNS);
+    }
+  }
+  prompter::set_current(nullptr);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -388,6 +536,8 @@ int main(int argc, char** argv) {
 
   if (argc > 1 && QByteArray(argv[1]) == "--save")
     return time_saves_of_shapes(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString(), SmallId, Proposals);
+  if (argc > 1 && QByteArray(argv[1]) == "--copies")
+    return time_copies_of_shapes(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString(), SmallId, Proposals);
   if (argc > 1 && QByteArray(argv[1]) == "--beside-import")
     return time_beside_import(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString(), SmallId);
   const QString Only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();

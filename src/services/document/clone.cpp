@@ -18,8 +18,10 @@ namespace qz::document_clone {
 
 namespace {
 
-// What a copy takes over besides the text and the resources.
-void copy_settings(const QTextDocument& Source, QTextDocument& Copy) {
+// What Qt's clone takes over besides the text and the resources: the root frame's format and the
+// settings, not the document margin.
+void copy_clone_settings(const QTextDocument& Source, QTextDocument& Copy) {
+  Copy.rootFrame()->setFrameFormat(Source.rootFrame()->frameFormat());
   for (const QTextDocument::MetaInformation Info :
        {QTextDocument::DocumentTitle, QTextDocument::DocumentUrl, QTextDocument::CssMedia})
     Copy.setMetaInformation(Info, Source.metaInformation(Info));
@@ -27,8 +29,13 @@ void copy_settings(const QTextDocument& Source, QTextDocument& Copy) {
   Copy.setDefaultStyleSheet(Source.defaultStyleSheet());
   Copy.setDefaultTextOption(Source.defaultTextOption());
   Copy.setIndentWidth(Source.indentWidth());
-  Copy.setDocumentMargin(Source.documentMargin());
   Copy.setPageSize(Source.pageSize());
+}
+
+// What a copy takes over besides the text and the resources: the same and the document margin.
+void copy_settings(const QTextDocument& Source, QTextDocument& Copy) {
+  copy_clone_settings(Source, Copy);
+  Copy.setDocumentMargin(Source.documentMargin());
 }
 
 // The only line of an empty document, copied by hand: its block format without the index of the
@@ -108,34 +115,65 @@ QTextDocument* copy_text_before_the_last_block(const QTextDocument& Source) {
   return Copy;
 }
 
+// The text of a Source that is not empty in a new document without a parent and without undo
+// steps, asking Source's layout about its first block at most where the last block allows it. A
+// last block only a cursor can copy (or Source's only block) comes with the whole text as one
+// fragment, whose cursor lays the text out up to that block.
+QTextDocument* copy_text(const QTextDocument& Source) {
+  if (QTextDocument* Copy = copy_text_before_the_last_block(Source)) return Copy;
+  auto* Copy = new QTextDocument();
+  Copy->setUndoRedoEnabled(false);
+  QTextCursor(Copy).insertFragment(QTextDocumentFragment(&Source));
+  return Copy;
+}
+
+// The pictures the text of Source before Through shows that Source holds, or reads when asked,
+// put into Copy under the name the layout looks each up by; as images where AsImages (a pixmap
+// is sized only on the interface thread), Source's other resources left out then.
+void copy_pictures(const QTextDocument& Source, QTextDocument& Copy, int Through, bool AsImages) {
+  for (QTextBlock Block = Source.begin(); Block.isValid() && Block.position() < Through; Block = Block.next()) {
+    for (QTextBlock::iterator It = Block.begin(); !It.atEnd(); ++It) {
+      const QTextCharFormat Format = It.fragment().charFormat();
+      if (!Format.isImageFormat()) continue;
+      const QUrl Name = picture_name(Format.toImageFormat());
+      const QVariant Picture = Source.resource(QTextDocument::ImageResource, Name);
+      if (!AsImages) {
+        if (Picture.isValid()) Copy.addResource(QTextDocument::ImageResource, Name, Picture);
+      } else if (Picture.userType() == QMetaType::QPixmap) {
+        Copy.addResource(QTextDocument::ImageResource, Name, qvariant_cast<QPixmap>(Picture).toImage());
+      } else if (Picture.userType() == QMetaType::QImage) {
+        Copy.addResource(QTextDocument::ImageResource, Name, Picture);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 QTextDocument* clone_for_html(const QTextDocument& Source) {
-  QTextDocument* Copy = Source.isEmpty() ? nullptr : copy_text_before_the_last_block(Source);
-  if (Copy == nullptr) return clone_document(Source);
-  Copy->rootFrame()->setFrameFormat(Source.rootFrame()->frameFormat());
-  // What Qt's clone takes besides the text: not the document margin, which the HTML writer reads
-  // the root frame's margins against.
-  for (const QTextDocument::MetaInformation Info :
-       {QTextDocument::DocumentTitle, QTextDocument::DocumentUrl, QTextDocument::CssMedia})
-    Copy->setMetaInformation(Info, Source.metaInformation(Info));
-  Copy->setPageSize(Source.pageSize());
-  Copy->setIndentWidth(Source.indentWidth());
-  Copy->setDefaultTextOption(Source.defaultTextOption());
-  Copy->setDefaultFont(Source.defaultFont());
-  Copy->setDefaultStyleSheet(Source.defaultStyleSheet());
+  if (Source.isEmpty()) return clone_document(Source);
+  QTextDocument* Copy = copy_text(Source);
+  copy_clone_settings(Source, *Copy);
   return Copy;
 }
 
 QTextDocument* clone_document(const QTextDocument& Source, QObject* Parent) {
-  const QTextBlock First = Source.begin();
-  if (!Source.isEmpty() || !First.blockFormat().hasProperty(QTextFormat::ObjectIndex)) return Source.clone(Parent);
-  auto* Copy = new QTextDocument(Parent);
-  copy_settings(Source, *Copy);
+  if (Source.isEmpty()) {
+    if (!Source.begin().blockFormat().hasProperty(QTextFormat::ObjectIndex)) return Source.clone(Parent);
+    auto* Copy = new QTextDocument(Parent);
+    copy_settings(Source, *Copy);
+    Copy->setResourceProvider(Source.resourceProvider());
+    copy_empty_line(Source, *Copy);
+    Copy->rootFrame()->setFrameFormat(Source.rootFrame()->frameFormat());
+    Copy->clearUndoRedoStacks();
+    return Copy;
+  }
+  QTextDocument* Copy = copy_text(Source);
+  Copy->setParent(Parent);
+  copy_clone_settings(Source, *Copy);
   Copy->setResourceProvider(Source.resourceProvider());
-  copy_empty_line(Source, *Copy);
-  Copy->rootFrame()->setFrameFormat(Source.rootFrame()->frameFormat());
-  Copy->clearUndoRedoStacks();
+  copy_pictures(Source, *Copy, Source.characterCount(), false);
+  Copy->setUndoRedoEnabled(true);
   return Copy;
 }
 
@@ -154,40 +192,25 @@ std::unique_ptr<QTextDocument> clone_up_to(const QTextDocument& Source, int End)
   const int Through = Selection.position();
   if (Through > 0) QTextCursor(Copy.get()).insertFragment(QTextDocumentFragment(Selection));
   Copy->rootFrame()->setFrameFormat(Source.rootFrame()->frameFormat());
-  for (QTextBlock Block = Source.begin(); Block.isValid() && Block.position() < Through; Block = Block.next()) {
-    for (QTextBlock::iterator It = Block.begin(); !It.atEnd(); ++It) {
-      const QTextCharFormat Format = It.fragment().charFormat();
-      if (!Format.isImageFormat()) continue;
-      const QUrl Name = picture_name(Format.toImageFormat());
-      const QVariant Picture = Source.resource(QTextDocument::ImageResource, Name);
-      if (Picture.isValid()) Copy->addResource(QTextDocument::ImageResource, Name, Picture);
-    }
-  }
+  copy_pictures(Source, *Copy, Through, false);
   Copy->clearUndoRedoStacks();
   return Copy;
 }
 
 QTextDocument* clone_for_worker(const QTextDocument& Source) {
-  auto* Copy = new QTextDocument();
-  copy_settings(Source, *Copy);
-  if (Source.isEmpty())
+  QTextDocument* Copy = nullptr;
+  if (Source.isEmpty()) {
+    Copy = new QTextDocument();
+    copy_settings(Source, *Copy);
     copy_empty_line(Source, *Copy);
-  else
-    QTextCursor(Copy).insertFragment(QTextDocumentFragment(&Source));
-  Copy->rootFrame()->setFrameFormat(Source.rootFrame()->frameFormat());
-  for (QTextBlock Block = Source.begin(); Block.isValid(); Block = Block.next()) {
-    for (QTextBlock::iterator It = Block.begin(); !It.atEnd(); ++It) {
-      const QTextCharFormat Format = It.fragment().charFormat();
-      if (!Format.isImageFormat()) continue;
-      const QUrl Name = picture_name(Format.toImageFormat());
-      const QVariant Picture = Source.resource(QTextDocument::ImageResource, Name);
-      if (Picture.userType() == QMetaType::QPixmap)
-        Copy->addResource(QTextDocument::ImageResource, Name, qvariant_cast<QPixmap>(Picture).toImage());
-      else if (Picture.userType() == QMetaType::QImage)
-        Copy->addResource(QTextDocument::ImageResource, Name, Picture);
-    }
+    Copy->clearUndoRedoStacks();
+  } else {
+    Copy = copy_text(Source);
+    copy_settings(Source, *Copy);
+    Copy->setUndoRedoEnabled(true);
   }
-  Copy->clearUndoRedoStacks();
+  Copy->rootFrame()->setFrameFormat(Source.rootFrame()->frameFormat());
+  copy_pictures(Source, *Copy, Source.characterCount(), true);
   return Copy;
 }
 

@@ -9,18 +9,22 @@
 namespace qz::document_clone {
 
 // A copy of the document that nothing done to it changes the original: text, formats, frames,
-// lists, resources and settings. Qt's own clone hands an empty document's only block format
-// over as it is, with the index of the list the line belongs to, which the copy has no list for:
-// it ends the process. An empty first line in a list (a list button pressed in a blank
-// proposal) is therefore copied by hand; every other document goes through Qt's clone.
+// lists, the settings Qt's clone takes (not the document margin), the resource provider and the
+// pictures the text shows, as Source holds or reads them. Made without asking Source's layout
+// anything past its first block: a cursor moved to Source's end asks the layout where it stands,
+// so a layout that has not reached the end yet (a read text laid out a share per turn, a page set
+// up anew) would lay the whole rest out first, on Source's thread, as Qt's clone does. Everything
+// before the last block is copied as one fragment and the last block run by run; a last block
+// holding what a run cannot carry over (an object other than a picture's plain frame) is copied
+// with the rest as one fragment, as Qt's clone copies it. Qt's clone hands an empty document's
+// only block format over as it is, with the index of the list the line belongs to, which the copy
+// has no list for: it ends the process. An empty first line in a list (a list button pressed in
+// a blank proposal) is therefore copied by hand. Without undo steps.
 QTextDocument* clone_document(const QTextDocument& Source, QObject* Parent = nullptr);
 
-// The same copy for writing Source's HTML elsewhere (clearing marks on it first), made without
-// asking Source's layout anything: Qt's clone moves a cursor to Source's end, and a cursor asks
-// the layout where it stands, so a layout that has not reached the end yet (a read text laid out
-// a share per turn, a page set up anew) would lay the whole rest out first, on Source's thread.
-// Text, formats, frames, lists and the settings Qt's clone takes; no resources and no undo steps:
-// the HTML names its pictures, it never holds them. Without a parent; Source's thread.
+// The same copy for writing Source's HTML elsewhere (clearing marks on it first): no resources
+// and no undo steps, since the HTML names its pictures, it never holds them. Without a parent;
+// Source's thread.
 QTextDocument* clone_for_html(const QTextDocument& Source);
 
 // A copy of Source's text before End (a table End falls in, whole), its settings, root frame and
@@ -29,10 +33,10 @@ QTextDocument* clone_for_html(const QTextDocument& Source);
 // with its own text, not with Source's.
 std::unique_ptr<QTextDocument> clone_up_to(const QTextDocument& Source, int End);
 
-// The same copy for a worker thread, made on Source's thread, without a parent: the pictures the
-// text shows that Source holds (a pixmap is sized and copied only on the interface thread) are
-// images in it, and Source's other resources are not copied. Pictures Source would read from
-// their files are read by the copy when it needs them, on its own thread.
+// The same copy for a worker thread, made on Source's thread as clone_document makes it, without
+// a parent, with the document margin: the pictures the text shows that Source holds or reads (a
+// pixmap is sized and copied only on the interface thread) are images in it, and Source's other
+// resources are not copied.
 QTextDocument* clone_for_worker(const QTextDocument& Source);
 
 // Lays a copy out like the printed text area: no document margin, no root frame margins, pages

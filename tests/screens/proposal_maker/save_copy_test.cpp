@@ -3,6 +3,7 @@
 // the HTML made from it on the save's worker is the HTML the save made before, the page rules'
 // marks left out; an edit made while that HTML is written goes into the next save, not that one.
 #include "../editor_fixture.h"
+#include "copy_cases.h"
 
 #include "models/ngo_profile.h"
 #include "models/proposal.h"
@@ -44,81 +45,20 @@ using test::u8;
 
 // The HTML a save made of Document before: Qt's clone, cleared of the page rules' marks, written.
 QString html_of_a_whole_clone(const QTextDocument& Document) {
-  const std::unique_ptr<QTextDocument> Copy(document_clone::clone_document(Document));
+  const std::unique_ptr<QTextDocument> Copy(Document.clone());
   print_layout::clear_computed_layout(*Copy);
   return stored_html::write(*Copy);
 }
 
-// The layout lays the text out anew from its start, a share now and the rest later: as a read
-// text taken in, a page set up anew.
-void lay_out_anew(QTextDocument& Document) {
-  const QSizeF Page = Document.pageSize();
-  Document.setPageSize(QSizeF(Page.width() + 1, Page.height()));
-  Document.setPageSize(Page);
-}
-
-bool is_last_block_laid_out(const QTextDocument& Document) { return Document.lastBlock().layout()->lineCount() > 0; }
-
 class SaveCopyTest : public ::testing::Test {
  protected:
-  QString picture_file(const QString& Name) {
-    QImage Picture(120, 80, QImage::Format_RGB32);
-    Picture.fill(QColor(40, 120, 200));
-    const QString Path = Files.filePath(Name);
-    EXPECT_TRUE(Picture.save(Path));
-    return QUrl::fromLocalFile(Path).toString();
-  }
-  // A long mix of prose, headings, lists, tables and pictures, so that a layout begun anew is far
-  // from its end and the page rules leave marks in it.
-  QString long_mix() {
-    const QString Picture =
-        u8("<p><img src=\"") + picture_file(u8("mix.png")) + u8("\" width=\"480\" height=\"320\"></p>");
-    return shapes::mixed_proposal_html(11, 40, shapes::Furniture{Picture, 50, 90});
-  }
+  QString long_mix() { return test::long_mix(Files); }
   QTemporaryDir Files;
 };
 
 // Each document ends in what its last block can hold; before it, what the page rules mark.
 TEST_F(SaveCopyTest, TheCopyForASaveLaysNothingOutAndItsHtmlIsTheHtmlOfAWholeClone) {
-  const QString Mix = long_mix();
-  VisualStore Visuals(Files.filePath(u8("visuals")));
-  NGOProfile Profile;
-  Profile.NGOName = u8("Asha Trust");
-  const std::optional<ProposalTemplate> Template = ProposalTemplateRepository().get_by_id(u8("T001"));
-  ASSERT_TRUE(Template.has_value());
-  const QString Cover = template_document::build_template_proposal(*Template, Profile, nullptr,
-                                                                  proposal::lookup_theme(u8("Classic")),
-                                                                  u8("Clean water"), nullptr, &Visuals)
-                            .Html;
-  const QString Docx =
-      import_proposal_document(test::corpus_path(u8("docx/poi_Bug51170_ngo-statutes-pt.docx"))).ContentHtml;
-  const QString Picture = picture_file(u8("last.png"));
-  struct Case {
-    const char* Name;
-    QString Html;
-    // Put in after the text is read, as the editor's own commands put it.
-    std::function<void(QTextDocument&)> Then;
-  };
-  const std::vector<Case> Cases = {
-      {"prose with a link and bold type", Mix + u8("<p>Closing <b>words</b> and <a href=\"https://example.org\">a link</a>.</p>"), {}},
-      {"a list's last item", Mix + u8("<ul><li>First</li><li style=\"margin-bottom:7px\">Last <i>item</i></li></ul>"), {}},
-      {"a long table with a bold header row", Mix + shapes::table_html(5, 60, u8("Table 9: Costs")), {}},
-      {"a picture of its own", Mix + u8("<p align=\"center\"><img src=\"") + Picture + u8("\" width=\"300\" height=\"200\"></p>"), {}},
-      {"a floating picture", Mix + u8("<p><img src=\"") + Picture + u8("\" style=\"float: right\" width=\"90\">Beside it.</p>"), {}},
-      {"a picture tied to a frame", Mix,
-       [Picture](QTextDocument& Document) {
-         QTextCursor End(&Document);
-         End.movePosition(QTextCursor::End);
-         End.insertBlock();
-         QTextImageFormat Format;
-         Format.setName(Picture);
-         Format.setWidth(200);
-         End.insertImage(Format, QTextFrameFormat::InFlow);
-       }},
-      {"a template's cover and sections", Cover + Mix, {}},
-      {"an imported Word file", Docx + Mix, {}},
-  };
-  for (const Case& Each : Cases) {
+  for (const test::CopyCase& Each : test::copy_cases(long_mix(), Files)) {
     SCOPED_TRACE(Each.Name);
     auto Editor = test::make_editor(794, 700);
     Editor->setHtml(Each.Html);
@@ -128,10 +68,10 @@ TEST_F(SaveCopyTest, TheCopyForASaveLaysNothingOutAndItsHtmlIsTheHtmlOfAWholeClo
     QTextDocument& Document = *Editor->document();
     ASSERT_TRUE(print_layout::has_computed_layout(Document)) << "the page rules left marks";
     const QString Before = html_of_a_whole_clone(Document);
-    lay_out_anew(Document);
-    ASSERT_FALSE(is_last_block_laid_out(Document)) << "the layout begun anew is short of the end";
+    test::lay_out_anew(Document);
+    ASSERT_FALSE(test::is_last_block_laid_out(Document)) << "the layout begun anew is short of the end";
     const std::function<QString()> Make = Editor->html_maker();
-    EXPECT_FALSE(is_last_block_laid_out(Document)) << "taking the copy laid the rest of the text out";
+    EXPECT_FALSE(test::is_last_block_laid_out(Document)) << "taking the copy laid the rest of the text out";
     EXPECT_EQ(Make(), Before);
     EXPECT_EQ(Editor->html_maker()(), Before) << "and once the whole text is laid out";
   }
@@ -170,7 +110,7 @@ TEST_F(SaveCopyTest, AnEditMadeWhileASavesHtmlIsWrittenGoesIntoTheNextSave) {
     Editor->recompute_page_breaks();
   }
   ASSERT_TRUE(print_layout::has_computed_layout(Document));
-  lay_out_anew(Document);
+  test::lay_out_anew(Document);
   const auto type = [&](const QString& Text) {
     QTextCursor Caret(Document.findBlockByNumber(3));
     Caret.movePosition(QTextCursor::EndOfBlock);

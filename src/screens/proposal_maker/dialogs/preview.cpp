@@ -135,8 +135,9 @@ void PreviewDialog::lay_out_apart(const QTextDocument& Source) {
     // The copy is made here, where the source belongs, and handed to the worker through no
     // thread: the worker takes it over, typesets it and lays it out on the viewer's sheet with
     // the page rules, then hands it back to this thread, where the viewer takes it in with the
-    // pages standing.
-    auto Copy = std::make_shared<anchor_keys::HandedDocument>(document_clone::clone_document(*source_, nullptr));
+    // pages standing. Its pictures are images, which the worker can size; making it lays
+    // nothing of the source out, which may not have reached the end of the text yet.
+    auto Copy = std::make_shared<anchor_keys::HandedDocument>(document_clone::clone_for_worker(*source_));
     (*Copy)->moveToThread(nullptr);
     Steps.Work = [Copy, Record = proposal_, Page = viewer->pages_apart(),
                   Settings = anchor_keys::reading_settings(*viewer->document()), Receiver = thread()] {

@@ -36,8 +36,8 @@ int matched_width(int DialogWidth, int ViewportWidth, int ScreenAvailableWidth);
 
 }  // namespace preview
 
-// A copy of Source for previewing: Qt's clone (formats and picture resources included), not
-// modified, nothing added or taken away; a child of Parent when one is given.
+// A copy of Source for previewing: the document's clone (formats and picture resources included),
+// not modified, nothing added or taken away; a child of Parent when one is given.
 QTextDocument* build_preview_document(const QTextDocument& Source, QObject* Parent = nullptr);
 
 // The open proposal as its printed A4 pages, read-only, on a copy of the writer's document typeset
