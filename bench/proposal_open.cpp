@@ -267,6 +267,24 @@ int time_beside_import(const QString& Only, std::int64_t SmallId) {
   return 0;
 }
 
+// Screen shown at 1400 x 900 on the small proposal, settled, then the Word file the prompter
+// names imported: back once the import's reading has ended and its hand-over lays the text out
+// in turns (or has ended, or a minute has passed). Its editor; nothing when the import did not
+// start.
+ProposalEditor* import_into(ZozozuviVazazScreen& Screen, std::int64_t SmallId) {
+  Screen.resize(1400, 900);
+  Screen.open_saved_proposal(int(SmallId));
+  Screen.show();
+  ProposalEditor& Editor = *Screen.findChild<ProposalEditor*>(QStringLiteral("ProposalEditor"));
+  bench::settle_pages(Editor, 1500);
+  if (!Screen.import_existing_proposal()) return nullptr;
+  Screen.import_workflow().import_worker()->wait();
+  const auto Start = std::chrono::steady_clock::now();
+  while (!Editor.is_laying_out_in_turns() && bench::ms_since(Start) < 60000) QApplication::processEvents();
+  QApplication::processEvents();
+  return &Editor;
+}
+
 // The interface thread's part of RUNS timed saves of what Screen holds, each asked for as the
 // save timer asks and waited for before the next: the medians of its processor and wall time, and
 // of the floor (the document's HTML written once).
@@ -335,16 +353,9 @@ int time_saves_of_shapes(const QString& Only, std::int64_t SmallId, ProposalRepo
     std::vector<double> Midway;
     for (int Run = 0; Run < bench::RUNS; ++Run) {
       ZozozuviVazazScreen Screen;
-      Screen.resize(1400, 900);
-      Screen.open_saved_proposal(int(SmallId));
-      Screen.show();
-      ProposalEditor& Editor = *Screen.findChild<ProposalEditor*>(QStringLiteral("ProposalEditor"));
-      bench::settle_pages(Editor, 1500);
-      if (!Screen.import_existing_proposal()) break;
-      Screen.import_workflow().import_worker()->wait();
-      const auto Start = std::chrono::steady_clock::now();
-      while (!Editor.is_laying_out_in_turns() && bench::ms_since(Start) < 60000) QApplication::processEvents();
-      QApplication::processEvents();
+      ProposalEditor* Shown = import_into(Screen, SmallId);
+      if (Shown == nullptr) break;
+      ProposalEditor& Editor = *Shown;
       const bool IsMidway = Editor.is_laying_out_in_turns();
       const double Cpu = bench::thread_cpu_ms();
       const std::function<QString()> Make = Editor.html_maker();
@@ -474,16 +485,9 @@ int time_copies_of_shapes(const QString& Only, std::int64_t SmallId, ProposalRep
       std::vector<ActionTime> Runs;
       for (int Run = 0; Run < bench::RUNS; ++Run) {
         ZozozuviVazazScreen Screen;
-        Screen.resize(1400, 900);
-        Screen.open_saved_proposal(int(SmallId));
-        Screen.show();
-        ProposalEditor& Editor = *Screen.findChild<ProposalEditor*>(QStringLiteral("ProposalEditor"));
-        bench::settle_pages(Editor, 1500);
-        if (!Screen.import_existing_proposal()) break;
-        Screen.import_workflow().import_worker()->wait();
-        const auto Start = std::chrono::steady_clock::now();
-        while (!Editor.is_laying_out_in_turns() && bench::ms_since(Start) < 60000) QApplication::processEvents();
-        QApplication::processEvents();
+        ProposalEditor* Shown = import_into(Screen, SmallId);
+        if (Shown == nullptr) break;
+        ProposalEditor& Editor = *Shown;
         if (Editor.is_laying_out_in_turns()) {
           if (Action == CopyAction::Save) Screen.open_proposal().note_edited();
           Runs.push_back(time_action(Screen, Action));

@@ -93,6 +93,17 @@ class PageRulesEditsTest : public test::TempDirTest {
     Editor.recompute_page_breaks();
     return Editor;
   }
+  // Gives the editor's document a picture "tall.png" to show, and its caret a new line at the
+  // text's end.
+  static void add_tall_picture_and_open_a_line_at_the_end(ProposalEditor& Editor) {
+    QImage Image(40, 200, QImage::Format_RGB32);
+    Image.fill(Qt::darkGreen);
+    Editor.document()->addResource(QTextDocument::ImageResource, QUrl(u8("tall.png")), Image);
+    QTextCursor Cursor(Editor.document());
+    Cursor.movePosition(QTextCursor::End);
+    Editor.setTextCursor(Cursor);
+    Editor.textCursor().insertBlock();
+  }
   std::shared_ptr<test::TemplatePickerAnswer> Ask;
   std::unique_ptr<ZozozuviVazazScreen> Screen;
 };
@@ -124,17 +135,11 @@ TEST_F(PageRulesEditsTest, APictureTallerThanAPageInsertedInTheEditorShowsWholeO
   for (const char* Beside : {"", " Figure"}) {
     ProposalEditor& Editor = start("T001");
     QTextDocument& Document = *Editor.document();
-    QImage Image(40, 200, QImage::Format_RGB32);
-    Image.fill(Qt::darkGreen);
-    Document.addResource(QTextDocument::ImageResource, QUrl(u8("tall.png")), Image);
     const double PageHeight = Document.pageSize().height();
     ASSERT_GT(PageHeight, 0) << "the editor shows pages";
     const QTextFrameFormat Root = Document.rootFrame()->frameFormat();
     const double Height = 2 * PageHeight;
-    QTextCursor Cursor(&Document);
-    Cursor.movePosition(QTextCursor::End);
-    Editor.setTextCursor(Cursor);
-    Editor.textCursor().insertBlock();
+    add_tall_picture_and_open_a_line_at_the_end(Editor);
     QTextImageFormat Picture;
     Picture.setName(u8("tall.png"));
     Picture.setWidth(Height / 5);
@@ -168,17 +173,11 @@ TEST_F(PageRulesEditsTest, APictureTallerThanAPageInsertedInATableCellShowsWhole
   for (const int HeaderRows : {0, 1}) {
     ProposalEditor& Editor = start("T001");
     QTextDocument& Document = *Editor.document();
-    QImage Image(40, 200, QImage::Format_RGB32);
-    Image.fill(Qt::darkGreen);
-    Document.addResource(QTextDocument::ImageResource, QUrl(u8("tall.png")), Image);
     const double PageHeight = Document.pageSize().height();
     ASSERT_GT(PageHeight, 0) << "the editor shows pages";
     const QTextFrameFormat Root = Document.rootFrame()->frameFormat();
     const double Height = 2 * PageHeight;
-    QTextCursor Cursor(&Document);
-    Cursor.movePosition(QTextCursor::End);
-    Editor.setTextCursor(Cursor);
-    Editor.textCursor().insertBlock();
+    add_tall_picture_and_open_a_line_at_the_end(Editor);
     QTextTableFormat Format;
     Format.setBorder(1);
     Format.setCellPadding(4);
