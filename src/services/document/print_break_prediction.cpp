@@ -157,13 +157,17 @@ std::optional<PagePrediction::Placing> PagePrediction::start_placing(std::size_t
   return Going;
 }
 
-std::optional<bool> PagePrediction::share_a_page_opened(std::size_t First, std::size_t Last) {
+std::optional<bool> PagePrediction::share_a_page_opened(std::size_t First, std::size_t Last, bool SizesPictures) {
   if (First == 0 || Last < First || Last >= items_.size() || page_height_ <= 0) return std::nullopt;
   // Nothing in front: the break opens the page after the first, from its top margin.
   Placing Going;
   Going.Next = First;
   const std::vector<std::size_t> Breaks{First};
-  place_further(Going, Last, Breaks);
+  // A lone picture gets the size the picture rule gives it where it then stands, as the walk gives
+  // it once the break is set: under the headings, smaller where it would not fit there at its own.
+  PictureSizes Sizes;
+  Sizes.Rule = PictureRule::Decides;
+  place_further(Going, Last, Breaks, nullptr, SizesPictures ? &Sizes : nullptr);
   if (Going.Places.size() != Last - First + 1) return std::nullopt;
   return page_at(Going.Places.front().Top) == page_at(Going.Places.back().FirstLine);
 }

@@ -214,9 +214,11 @@ class PagePrediction {
   };
 
   // Whether Items[First] to Items[Last], the first line of Items[Last] included, stand on one page
-  // where a break before Items[First] opens it: what stands in front plays no part. Nothing when
-  // it cannot be told (an item the prediction does not place).
-  std::optional<bool> share_a_page_opened(std::size_t First, std::size_t Last);
+  // where a break before Items[First] opens it: what stands in front plays no part. A lone picture
+  // stands at the size the picture rule gives it there when SizesPictures; otherwise the
+  // prediction does not place one the rule may size. Nothing when it cannot be told (an item the
+  // prediction does not place).
+  std::optional<bool> share_a_page_opened(std::size_t First, std::size_t Last, bool SizesPictures = false);
 
   // place from First on, none placed yet; nothing where place gives nothing for any Last.
   std::optional<Placing> start_placing(std::size_t First, const std::vector<std::size_t>& Breaks,

@@ -380,14 +380,19 @@ struct PageRulePass {
     // (a banner, at times) when that item opens its page already, which shows it does not. Where
     // not even the last one does (a heading taller than a page's text), it stays. How far down a
     // page each reaches follows from the text alone, so the layout and the prediction choose alike.
+    // Over a lone picture, a run under other text on its page is measured with the picture at the
+    // size the picture rule gives it under the headings; one that opens its page is not split for
+    // a picture: those in front would stand alone on it.
+    const bool SizesPictures = LastLinePage(Start - 1) == Here;
     if (const std::optional<bool> RunShares =
             Start < Index && !is_table(printed(Index + 1))
-                ? Prediction.share_a_page_opened(Printed[Start], Printed[Index + 1])
+                ? Prediction.share_a_page_opened(Printed[Start], Printed[Index + 1], SizesPictures)
                 : std::optional<bool>(true);
         RunShares == false || (!RunShares && LastLinePage(Start - 1) < Here)) {
       std::size_t From = Start + 1;
       std::optional<bool> Shares;
-      while (From <= Index && (Shares = Prediction.share_a_page_opened(Printed[From], Printed[Index + 1])) == false)
+      while (From <= Index &&
+             (Shares = Prediction.share_a_page_opened(Printed[From], Printed[Index + 1], SizesPictures)) == false)
         ++From;
       if (From <= Index && Shares == true) Start = From;
     }

@@ -2,6 +2,7 @@
 #include "services/document/print_layout_tracker.h"
 
 #include "services/document/clone.h"
+#include "support/page_rule_input.h"
 #include "support/page_rule_state.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,10 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFragment>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -190,6 +193,68 @@ TEST(KeepWithNext, AHeadingGoesOnWithItsTextWhereverTheTwoShareAPage) {
     }
   }
   EXPECT_GT(AtAFoot, 100) << "many headings end a page, as the text stands";
+}
+
+// The first block behind Heading that holds a picture.
+QTextBlock picture_behind(const QTextBlock& Heading) {
+  for (QTextBlock Block = Heading.next(); Block.isValid(); Block = Block.next())
+    for (auto It = Block.begin(); !It.atEnd(); ++It)
+      if (It.fragment().charFormat().isImageFormat()) return Block;
+  return {};
+}
+
+// Generated proposals (page-rule fuzz inputs, as hex digits) with a heading right over a lone
+// picture, lines only the editor shows between them at most, that ended its page alone once the
+// edits were laid out: the run of headings and banners it closes, under other text on its page,
+// does not share a page with the picture even with the picture at the size the picture rule gives
+// it under them where a break opens a page for them, and the last of them does. The first of the
+// run that does goes on with the picture, as over any other text, and the pages after the edits
+// are those of a whole pass.
+TEST(PageRules, AHeadingOverAPictureItsRunSharesNoPageWithGoesOnWithIt) {
+  namespace input = test::page_rule_input;
+  const struct {
+    const char* Name;
+    const char* Hex;
+    const char* Heading;
+  } Cases[] = {
+      {"headings and a banner under prose over a picture as tall as a page",
+       "66a8400f008e03a501da077b000d0cf902bd0a70031a0318031e031607d701e6031a0312050036a6061aa502b2ab01991807d119059d26",
+       "Section 6 "},
+      {"two headings under prose over a guide line and a picture sized to fit under the last",
+       "66804c2320110d000769209a01d8029b28340a3303170176029c0c870af8062c00970c58330e06c30317030e031b0d00009c023e030e"
+       "030b0318079f30690107231f1046030e0d000b423301030714f70470a80654c908612a",
+       "Section 10 outcomes schools"},
+      {"three headings under a table over a guide line and a picture",
+       "ccb94b0d308b31483ca733043311331e3698331f31b6329d32f43c333a60362600014b77",
+       "Section 10 outcomes schools partners access workers district"},
+      {"three headings over a guide line and a picture",
+       "9ba788130033010e02d93ce51305131e06c6080030100ce40a0a0307030e23750310277300e5031200f50cd405016df8002725098314066c"
+       "ec098aee099602",
+       "water budget"},
+  };
+  for (const auto& C : Cases) {
+    const QByteArray Bytes = QByteArray::fromHex(C.Hex);
+    input::Bytes In(reinterpret_cast<const std::uint8_t*>(Bytes.constData()), std::size_t(Bytes.size()));
+    const input::Families& Names = input::OFFICE_FAMILIES;
+    const std::unique_ptr<input::Built> Made = input::read_proposal(In, Names);
+    QTextDocument& Document = *Made->Document;
+    input::lay_out_as_the_editor(*Made);
+    input::make_edits(*Made, In, Names);
+    QTextBlock Heading = Document.begin();
+    while (Heading.isValid() && (Heading.blockFormat().headingLevel() == 0 || Heading.text() != QLatin1String(C.Heading)))
+      Heading = Heading.next();
+    ASSERT_TRUE(Heading.isValid()) << C.Name;
+    const QTextBlock Picture = picture_behind(Heading);
+    ASSERT_TRUE(Picture.isValid()) << C.Name;
+    const double PageHeight = Document.pageSize().height();
+    EXPECT_EQ(page_index_at(first_line_top(Document, Heading), PageHeight),
+              page_index_at(first_line_top(Document, Picture), PageHeight))
+        << C.Name;
+    const QStringList AfterEdits = test::page_rule_state(Document);
+    clear_computed_layout(Document);
+    lay_out_pages_and_rows(Document);
+    EXPECT_EQ(AfterEdits, test::page_rule_state(Document)) << C.Name;
+  }
 }
 
 }  // namespace
