@@ -24,9 +24,9 @@
 // on (after the edits, and after the whole pass where that differs); --hex NAME prints its bytes
 // in hex, as the page-rule tests take them.
 //
-// The sweep of main, three font sets side by side (from the worktree, built with
+// The sweep of a build into the folder R, three font sets side by side (from the worktree, built with
 // `cmake --build build -j3 --target page_rule_sweep`):
-//   R=/work/briefs/reports59; mkdir -p $R; B="nice -n 5 build/bench/page_rule_sweep"
+//   R=${R:-sweep-out}; mkdir -p $R; B="nice -n 5 build/bench/page_rule_sweep"
 //   for Set in base urw all; do
 //     ( if [ $Set = all ]; then unset FONTCONFIG_FILE; else export FONTCONFIG_FILE=$PWD/tools/fonts/$Set-fonts.conf; fi
 //       export QT_QPA_PLATFORM=offscreen
