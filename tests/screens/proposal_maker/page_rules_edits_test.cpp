@@ -104,6 +104,25 @@ class PageRulesEditsTest : public test::TempDirTest {
     Editor.setTextCursor(Cursor);
     Editor.textCursor().insertBlock();
   }
+  // The picture at At stands with its line whole inside one page's text, at the Height it was
+  // inserted with, and the pages are those of a whole pass.
+  static void expect_whole_on_a_page_at_its_own_size(ProposalEditor& Editor, int At, double Height,
+                                                     const std::string& Case) {
+    QTextDocument& Document = *Editor.document();
+    const double PageHeight = Document.pageSize().height();
+    const QTextFrameFormat Root = Document.rootFrame()->frameFormat();
+    const QTextBlock Block = Document.findBlock(At);
+    const QTextLine Line = Block.layout()->lineAt(0);
+    const double Top = Document.documentLayout()->blockBoundingRect(Block).top() + Line.y();
+    const double OnPage = Top - std::floor(Top / PageHeight) * PageHeight;
+    EXPECT_GE(OnPage, std::round(Root.topMargin()) - 0.5) << Case;
+    EXPECT_LE(OnPage + Line.height(), PageHeight - std::round(Root.bottomMargin()) + 0.5) << Case;
+    QTextCursor Read(&Document);
+    Read.setPosition(At + 1);
+    EXPECT_EQ(Read.charFormat().toImageFormat().height(), Height) << Case;
+    const auto [Now, Whole] = test::marks_and_those_of_a_whole_pass(Editor);
+    EXPECT_EQ(Now, Whole) << Case;
+  }
   std::shared_ptr<test::TemplatePickerAnswer> Ask;
   std::unique_ptr<ZozozuviVazazScreen> Screen;
 };
@@ -137,7 +156,6 @@ TEST_F(PageRulesEditsTest, APictureTallerThanAPageInsertedInTheEditorShowsWholeO
     QTextDocument& Document = *Editor.document();
     const double PageHeight = Document.pageSize().height();
     ASSERT_GT(PageHeight, 0) << "the editor shows pages";
-    const QTextFrameFormat Root = Document.rootFrame()->frameFormat();
     const double Height = 2 * PageHeight;
     add_tall_picture_and_open_a_line_at_the_end(Editor);
     QTextImageFormat Picture;
@@ -151,17 +169,8 @@ TEST_F(PageRulesEditsTest, APictureTallerThanAPageInsertedInTheEditorShowsWholeO
     Editor.textCursor().insertText(u8("Words behind the picture."));
     Editor.recompute_page_breaks();
     const QTextBlock Block = Document.findBlock(At);
-    const QTextLine Line = Block.layout()->lineAt(0);
-    EXPECT_EQ(Line.textLength(), Block.length() - 1) << Beside;
-    const double Top = Document.documentLayout()->blockBoundingRect(Block).top() + Line.y();
-    const double OnPage = Top - std::floor(Top / PageHeight) * PageHeight;
-    EXPECT_GE(OnPage, std::round(Root.topMargin()) - 0.5) << Beside;
-    EXPECT_LE(OnPage + Line.height(), PageHeight - std::round(Root.bottomMargin()) + 0.5) << Beside;
-    QTextCursor Read(&Document);
-    Read.setPosition(At + 1);
-    EXPECT_EQ(Read.charFormat().toImageFormat().height(), Height) << Beside;
-    const auto [Now, Whole] = test::marks_and_those_of_a_whole_pass(Editor);
-    EXPECT_EQ(Now, Whole) << Beside;
+    EXPECT_EQ(Block.layout()->lineAt(0).textLength(), Block.length() - 1) << Beside;
+    expect_whole_on_a_page_at_its_own_size(Editor, At, Height, Beside);
   }
 }
 
@@ -175,7 +184,6 @@ TEST_F(PageRulesEditsTest, APictureTallerThanAPageInsertedInATableCellShowsWhole
     QTextDocument& Document = *Editor.document();
     const double PageHeight = Document.pageSize().height();
     ASSERT_GT(PageHeight, 0) << "the editor shows pages";
-    const QTextFrameFormat Root = Document.rootFrame()->frameFormat();
     const double Height = 2 * PageHeight;
     add_tall_picture_and_open_a_line_at_the_end(Editor);
     QTextTableFormat Format;
@@ -193,17 +201,7 @@ TEST_F(PageRulesEditsTest, APictureTallerThanAPageInsertedInATableCellShowsWhole
     Editor.textCursor().insertImage(Picture);
     const int At = Editor.textCursor().position() - 1;
     Editor.recompute_page_breaks();
-    const QTextBlock Block = Document.findBlock(At);
-    const QTextLine Line = Block.layout()->lineAt(0);
-    const double Top = Document.documentLayout()->blockBoundingRect(Block).top() + Line.y();
-    const double OnPage = Top - std::floor(Top / PageHeight) * PageHeight;
-    EXPECT_GE(OnPage, std::round(Root.topMargin()) - 0.5) << HeaderRows;
-    EXPECT_LE(OnPage + Line.height(), PageHeight - std::round(Root.bottomMargin()) + 0.5) << HeaderRows;
-    QTextCursor Read(&Document);
-    Read.setPosition(At + 1);
-    EXPECT_EQ(Read.charFormat().toImageFormat().height(), Height) << HeaderRows;
-    const auto [Now, Whole] = test::marks_and_those_of_a_whole_pass(Editor);
-    EXPECT_EQ(Now, Whole) << HeaderRows;
+    expect_whole_on_a_page_at_its_own_size(Editor, At, Height, std::to_string(HeaderRows));
   }
 }
 
