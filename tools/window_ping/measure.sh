@@ -27,7 +27,7 @@
 # example tools/fonts/urw-fonts.conf).
 # OPEN_TITLE=TEXT in the environment: the start of the title by which the actions on the imported
 # proposal (preview, export, resize, the restores, back-to-few, plantick) choose it in "Open:"
-# (default "Helping", the corpus file's).
+# (default IMPORT_TITLE, else the imported proposal's title in the prepared home).
 # PING_INTERVAL=MS in the environment pings the measured window every MS ms (default 100), and
 # PING_THRESHOLD=MS lists each freeze longer than MS ms with when it ended.
 # RESIZE_TO=WxH[,WxH...] in the environment has the resize action size the window to each size in
@@ -510,6 +510,15 @@ start_on_copy() {  # ACTION SIZE TRY
 DB() { echo "$SHOT_DIR/home/Quillora_Data/proposals.db"; }
 
 # Opens a proposal by its title in the "Open:" box, as a user picks it from the list.
+# The start of the imported proposal's title, by which the actions on it choose it in "Open:":
+# OPEN_TITLE, else IMPORT_TITLE, else read from the prepared home, else the corpus file's.
+imported_title() {
+  local Title=${OPEN_TITLE:-$IMPORT_TITLE}
+  [ -n "$Title" ] || Title=$(sqlite3 "$SHOT_DIR/home/Quillora_Data/proposals.db" \
+    "SELECT substr(Title, 1, 12) FROM proposals WHERE ImportedFrom != '' ORDER BY Id DESC LIMIT 1;" 2>/dev/null)
+  echo "${Title:-Helping}"
+}
+
 open_proposal() {  # TITLE
   click_in "$MAIN" $SIDEBAR_PROPOSAL_MAKER; sleep 1.5
   click_in "$MAIN" $RIBBON_OPEN_COMBO; sleep 0.8
@@ -658,7 +667,7 @@ settle_result() {  # SECONDS START
 # The imported proposal opened, its History shown and the restore of its first version asked:
 # "Restore Version" waits for its Yes.
 restore_first_version_asked() {
-  open_proposal "${OPEN_TITLE:-Helping}"
+  open_proposal "$(imported_title)"
   click_in "$MAIN" $RIBBON_HISTORY
   wait_window 'Version History' 10 >/dev/null || { record "$Action" "$Size" "the History dialog did not open"; return 1; }
   sleep 1
@@ -726,7 +735,7 @@ run_action() {  # ACTION SIZE TRY
       click_in '^Budget Editor$' $BUDGET_EDITOR_SAVE
       Note="total set to 1000 in the Budget Editor, Save clicked" ;;
     plantick)
-      open_proposal "${OPEN_TITLE:-Helping}"
+      open_proposal "$(imported_title)"
       sleep 2
       snap 02-imported-open
       local Id Ax Ay
@@ -763,16 +772,13 @@ run_action() {  # ACTION SIZE TRY
       snap 02-alpha-open
       start_ping reopen --duration "$HOLD"
       click_in "$MAIN" $RIBBON_OPEN_COMBO; sleep 0.8
-      ReopenTitle=$IMPORT_TITLE
-      [ -n "$ReopenTitle" ] || ReopenTitle=$(sqlite3 "$SHOT_DIR/home/Quillora_Data/proposals.db" \
-        "SELECT substr(Title, 1, 12) FROM proposals WHERE ImportedFrom != '' ORDER BY Id DESC LIMIT 1;" 2>/dev/null)
-      type_text "${ReopenTitle:-Helping}"
+      type_text "${IMPORT_TITLE:-$(imported_title)}"
       start_settle_watch reopen "$HOLD"
       key Return
       Note="the imported $(basename "$IMPORT_FILE") chosen in Open: while Alpha is open"
       After=Type ;;
     back-to-few)
-      open_proposal "${OPEN_TITLE:-Helping}"
+      open_proposal "$(imported_title)"
       sleep 5
       snap 02-long-plan
       start_ping back-to-few --duration "$HOLD"
@@ -781,7 +787,7 @@ run_action() {  # ACTION SIZE TRY
       sleep 0.3; snap 03-few-rows
       Note="Alpha chosen in Open: while the imported $(basename "$IMPORT_FILE") is open" ;;
     preview)
-      open_proposal "${OPEN_TITLE:-Helping}"
+      open_proposal "$(imported_title)"
       sleep 5
       snap 02-opened
       start_ping preview --duration "$HOLD"
@@ -789,7 +795,7 @@ run_action() {  # ACTION SIZE TRY
       sleep 0.4; snap 03-preview-asked
       Note="Preview clicked on the imported $(basename "$IMPORT_FILE")" ;;
     export)
-      open_proposal "${OPEN_TITLE:-Helping}"
+      open_proposal "$(imported_title)"
       sleep 5
       snap 02-opened
       if ! open_pdf_save_dialog; then
@@ -844,7 +850,7 @@ run_action() {  # ACTION SIZE TRY
       fi
       After="Pdf=$SHOT_DIR/home/template.pdf" ;;
     resize)
-      open_proposal "${OPEN_TITLE:-Helping}"
+      open_proposal "$(imported_title)"
       sleep 3
       snap 02-opened
       local Wid W H
