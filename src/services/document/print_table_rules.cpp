@@ -85,6 +85,10 @@ bool rows_fit_under_header(const QTextTable& Table, double TextHeight) {
 template <typename Iterator>
 double lines_height(Iterator It, const QTextFrame* Until = nullptr);
 
+// How much less of a page than its lines' height (lines_height) the flow from It on needs to stay
+// on one (see the definition).
+double last_line_room(QTextFrame::iterator It);
+
 // The root frame's items from one on, walked as a QTextFrame::iterator walks them.
 struct RootItems {
   const std::vector<RootItem>* Items = nullptr;
@@ -239,7 +243,9 @@ double table_height(const QTextTable& Table, int Counted = -1) {
         Bottom = Own.hasProperty(COMPUTED_ROW_SPACE_OWN_PROPERTY) ? Own.doubleProperty(COMPUTED_ROW_SPACE_OWN_PROPERTY)
                                                                  : Format.cellPadding();
       const double Around = (Top + Bottom) * Scale + 2 * Border;
-      Height = std::max(Height, lines_height(Cell.begin()) + Around -
+      // The last row counted stays on its page with its cells' last lines at their own heights.
+      const double Room = Counted >= 0 && Row + 1 == Rows ? last_line_room(Cell.begin()) : 0.0;
+      Height = std::max(Height, lines_height(Cell.begin()) - Room + Around -
                                     (Tops[std::size_t(Row)] - Tops[std::size_t(Cell.row())]));
     }
     Tops[std::size_t(Row) + 1] = Tops[std::size_t(Row)] + Height + Spacing;
@@ -321,6 +327,39 @@ double lines_height(Iterator It, const QTextFrame* Until) {
       Height += line_advance(Format, Lines->lineAt(Line), Line + 1 == Lines->lineCount(), Scale);
   }
   return Height;
+}
+
+// The layout keeps a line on a page where its own height fits above the page's foot, or the
+// height a line height of at least or of exactly so many pixels gives it; what a proportional line
+// height or a distance between the lines puts under it, it only adds below the line. So a flow
+// whose last line has such a line height stays on a page that its lines' height (lines_height,
+// which counts that line as tall as its line height makes it) says it overruns: by what that line
+// height gives the last line past its own height (less than nothing under a proportion that sets
+// the lines closer than their heights). A flow that ends with a table, or with the empty line the
+// layout keeps under one, gains nothing.
+double last_line_room(QTextFrame::iterator It) {
+  double Room = 0;
+  bool IsAfterTable = false;
+  for (; !It.atEnd(); ++It) {
+    if (It.currentFrame() != nullptr) {
+      Room = 0;
+      IsAfterTable = true;
+      continue;
+    }
+    const QTextBlock Block = It.currentBlock();
+    const QTextLayout* Lines = Block.isValid() ? Block.layout() : nullptr;
+    const bool IsUnderTable = std::exchange(IsAfterTable, false);
+    if (Lines == nullptr || Lines->lineCount() == 0 || (IsUnderTable && Block.length() <= 1)) continue;
+    const QTextBlockFormat Format = Block.blockFormat();
+    const int Type = Format.lineHeightType();
+    if (Type == QTextBlockFormat::FixedHeight || Type == QTextBlockFormat::MinimumHeight) {
+      Room = 0;
+      continue;
+    }
+    const QTextLine Last = Lines->lineAt(Lines->lineCount() - 1);
+    Room = line_advance(Format, Last, true, format_scale(Block.document())) - std::floor(Last.height() * 64) / 64;
+  }
+  return Room;
 }
 
 }  // namespace
@@ -446,9 +485,12 @@ double kept_table_end(const QTextDocument& Document, const QTextTable& Table, do
   // here, it would stand on it only until that rule spaced it, and then be sent on with the space
   // by the break in front, which the cleared space takes away again. The layout sends the line on
   // where, with the cell's bottom padding, the borders and the spacing under it, it does not fit
-  // above the foot.
+  // above the foot. A table of one row (a banner) has no row in front of that row for the rule to
+  // space: the line, which prints nothing, goes on to the next page alone, and the row's text
+  // stands whole on the table's page.
   const LowestLine Under = row_last_line(Document, Table, Table.rows() - 1, true);
-  if (Crossed == 0 && page_index_at(Under.Top, PageHeight) > page_index_at(Last, PageHeight)) return Under.Top;
+  if (Crossed == 0 && Table.rows() > 1 && page_index_at(Under.Top, PageHeight) > page_index_at(Last, PageHeight))
+    return Under.Top;
   if (Crossed > 0 && Box.top() + Height <= Foot) {
     const QTextTableFormat Format = Table.format();
     const double Below = (Format.cellPadding() + 2 * Format.border() + Format.cellSpacing()) * format_scale(&Document);

@@ -1716,7 +1716,12 @@ TEST_F(TableRowsKeptWhole, ARowWhoseCellEndsWithATableKeepsTheLineUnderItWhereve
 // moved that table on, was read shorter than it stands on one page: the table starts under the
 // height that line height gives the paragraph's last line, not under the line's own foot, and the
 // space that sent the next row on left the line under the table no room above the foot (base
-// fonts).
+// fonts). A banner (a table of one row) a section with a table was pasted into, which fits a page
+// only without the line the layout keeps under that table, was read as never fitting one, and left
+// cut by a page's foot; and a first row of a table under a heading, which fits a page with the last
+// line of its cell's paragraph of a proportional line height at that line's own height, was read as
+// taller than a page and left cut, though a break before the table keeps it whole (base fonts). The
+// pages the editor's rules leave after the edits are checked too.
 TEST_F(TableRowsKeptWhole, FuzzedProposalsLeaveNoRowThatFitsCutAfterAWholePass) {
   const test::page_rule_input::Families& Office = test::page_rule_input::OFFICE_FAMILIES;
   struct Case {
@@ -1794,6 +1799,23 @@ TEST_F(TableRowsKeptWhole, FuzzedProposalsLeaveNoRowThatFitsCutAfterAWholePass) 
       {"a row of a long table holding a table pasted under a paragraph of a line height larger than its lines, the "
        "line under that table sent on with the next row",
        {0x24, 0xfa, 0x86, 0x00, 0xc8, 0xa5, 0x00, 0x04, 0xac, 0x48}},
+      {"a banner a section was pasted into, its text whole on a page only with the line under its table alone on the "
+       "next",
+       {
+        0x66, 0x74, 0xc0, 0x1a, 0x07, 0x6c, 0x00, 0x61, 0x03, 0x0e, 0x0d, 0x00, 0x30, 0x19, 0x0d, 0x00, 0x13, 0x09,
+        0x03, 0x15, 0x03, 0x03, 0x06, 0xbe, 0x03, 0x8a, 0x30, 0xbf, 0x01, 0x8c, 0x03, 0x1a, 0x03, 0x1a, 0x03, 0x1f,
+        0x03, 0x02, 0x00, 0x47, 0x01, 0x80, 0x23, 0x1e, 0x07, 0xb5, 0x00, 0xa9, 0x01, 0xd8, 0x03, 0x0f, 0x02, 0xc4,
+        0x33, 0x14, 0x01, 0xab, 0x07, 0x08, 0x97, 0x57, 0x02, 0xe4, 0xe8, 0x01, 0x46, 0xfa, 0x06, 0xcb, 0x2a, 0x00,
+        0x68, 0x79, 0x09, 0xea, 0xbe, 0x06, 0x76, 0x9a, 0x04, 0xb0, 0x7b}},
+      {"a banner a section with a table was pasted into, behind a long table",
+       {
+        0x66, 0x49, 0xc0, 0x08, 0x10, 0x05, 0x08, 0xda, 0x07, 0xa7, 0x01, 0xae, 0x08, 0xa5, 0x07, 0x74, 0x00, 0x31,
+        0x03, 0x0c, 0x08, 0xd4, 0x03, 0x02, 0xdd, 0x07, 0x04, 0x1b, 0x70, 0x04, 0x0d, 0xce, 0x04, 0x80, 0x47}},
+      {"a first row under a heading and a banner that fits a page only with its last line at its own height",
+       {
+        0x66, 0x0c, 0x44, 0x0f, 0x07, 0xb9, 0x11, 0xe1, 0x0c, 0xb2, 0x03, 0x12, 0x03, 0x08, 0x09, 0xe1, 0x07, 0x01,
+        0x01, 0xa8, 0x0c, 0xf0, 0x08, 0x67, 0x03, 0x6e, 0x02, 0x5f, 0x00, 0x5f, 0x0c, 0x40, 0x03, 0x17, 0x03, 0x03,
+        0x01, 0x04, 0x59, 0x3b, 0x02, 0x12, 0xa6}},
   };
   for (const Case& C : Cases) {
     test::page_rule_input::Bytes In(C.Input.data(), C.Input.size());
@@ -1801,14 +1823,187 @@ TEST_F(TableRowsKeptWhole, FuzzedProposalsLeaveNoRowThatFitsCutAfterAWholePass) 
     test::page_rule_input::lay_out_as_the_editor(*Made);
     test::page_rule_input::make_edits(*Made, In, Office);
     QTextDocument& Document = *Made->Document;
+    // The editor's rules after the edits leave what a whole pass leaves, the pages the user sees
+    // at once among them.
+    const QStringList AfterEdits = test::page_rule_state(Document);
+    const std::vector<test::SplitRow> SplitAfterEdits = test::split_rows(Document);
+    EXPECT_TRUE(SplitAfterEdits.empty()) << C.Name << ", after the edits: " << test::describe(SplitAfterEdits);
     clear_computed_layout(Document);
     lay_out_pages(Document);
     keep_table_rows_whole(Document);
     const std::vector<test::SplitRow> Split = test::split_rows(Document);
     EXPECT_TRUE(Split.empty()) << C.Name << ": " << test::describe(Split);
+    EXPECT_EQ(test::page_rule_state(Document), AfterEdits) << C.Name;
   }
 }
 
+
+// A document on pages PageHeight high (of 300 by PageHeight, margins of 20 above and below) of
+// Html, whose paragraph at Line is InFront high: what follows it moves down its page by the pixel as
+// InFront grows. The paragraph keeps the rest of its format (a writer's break before it). With no
+// Line, every paragraph keeps its own height.
+std::unique_ptr<QTextDocument> pages_with_line(const QString& Html, int Line, double InFront, double PageHeight) {
+  std::unique_ptr<QTextDocument> Document = test::dejavu_document(Html);
+  Document->setDocumentMargin(0);
+  QTextFrameFormat Root = Document->rootFrame()->frameFormat();
+  Root.setTopMargin(20);
+  Root.setBottomMargin(20);
+  Document->rootFrame()->setFrameFormat(Root);
+  Document->setPageSize(QSizeF(300, PageHeight));
+  if (Line >= 0) {
+    QTextBlockFormat Height;
+    Height.setLineHeight(InFront, QTextBlockFormat::FixedHeight);
+    QTextCursor(Document->findBlockByNumber(Line)).mergeBlockFormat(Height);
+  }
+  Document->pageCount();
+  return Document;
+}
+
+// A banner (a table of one row) that a section was pasted into, its title, a paragraph and the
+// section's table ending the cell, with a heading and its text after it, on pages whose text runs
+// from a little taller than the row to as tall as the row with the empty line the layout keeps
+// under that table, behind a paragraph that stands the banner lower each time; with a writer's
+// break in front of that paragraph (the stretches decided side by side) and without. Where the
+// row fits a page only without that line, the line goes on to the next page alone, and prints
+// nothing: the banner's text prints whole on one page wherever the foot falls, a break before the
+// banner bringing it there, and no row that fits on a page stands on two. After an edit in front,
+// the editor's rules leave the pages of a whole pass.
+TEST_F(TableRowsKeptWhole, ABannerASectionWasPastedIntoPrintsWholeOnOnePageWhereverItStands) {
+  QString Steps = QStringLiteral("<table border='1' cellpadding='2'>");
+  for (int Row = 0; Row < 4; ++Row)
+    Steps += QStringLiteral("<tr><td>Step %1</td><td>%2</td></tr>").arg(Row).arg(shapes::prose(Row, 3));
+  Steps += QStringLiteral("</table>");
+  const QString Banner = QStringLiteral("<table border='1' cellpadding='4'><tr><td><p><b>PARTNERS ACCESS</b></p>"
+                                        "<p>%1</p>%2</td></tr></table>")
+                             .arg(shapes::prose(1, 16), Steps);
+  const QString After = QStringLiteral("<h2>Training</h2><p>%1</p>").arg(shapes::prose(2, 30));
+  int LineAloneOn = 0;
+  int CutBefore = 0;
+  for (const bool IsBehindBreak : {false, true}) {
+    const QString InFront =
+        IsBehindBreak ? QStringLiteral("<p>Cover</p><p style='page-break-before:always'>The partners follow.</p>")
+                      : QStringLiteral("<p>The partners follow.</p>");
+    const int Line = IsBehindBreak ? 1 : 0;
+    // The row's height on one page, and with the line under its table.
+    std::vector<std::vector<double>> WithLineUnder;
+    const std::vector<std::vector<double>> Heights =
+        test::unpaged_row_heights(*pages_with_line(Banner + After, -1, 0, 2000), &WithLineUnder);
+    const double Row = Heights.front().front();
+    ASSERT_GT(Row, 150) << "the banner holds a section";
+    ASSERT_LT(WithLineUnder.front().front() + 40, 360) << "the banner fits a page of 400";
+    for (double TextHeight = Row + 4; TextHeight < WithLineUnder.front().front() + 24; TextHeight += 2) {
+      const double PageHeight = TextHeight + 40;
+      const std::string Pages = std::string(IsBehindBreak ? "behind a writer's break, " : "") + "pages of " +
+                                std::to_string(int(PageHeight));
+      // At a page's top: whether its text fits there, and with the line under its table.
+      const std::unique_ptr<QTextDocument> AtTop = pages_with_line(Banner + After, -1, 0, PageHeight);
+      auto* Table = qobject_cast<QTextTable*>(*AtTop->rootFrame()->childFrames().begin());
+      ASSERT_NE(Table, nullptr);
+      const auto TextAtTop = printed_row_pages(*AtTop, *Table, 0, PageHeight);
+      const bool FitsWithText = TextAtTop.first == TextAtTop.second;
+      const auto AllAtTop = row_pages(*AtTop, *Table, 0, PageHeight);
+      if (FitsWithText && AllAtTop.first != AllAtTop.second) ++LineAloneOn;
+      for (double Down = 1; Down < TextHeight - 20; Down += 14) {
+        const std::string Name = Pages + ", behind " + std::to_string(int(Down)) + " px";
+        const QString Html = InFront + Banner + After;
+        std::unique_ptr<QTextDocument> Document = pages_with_line(Html, Line, Down, PageHeight);
+        Table = qobject_cast<QTextTable*>(*Document->rootFrame()->childFrames().begin());
+        ASSERT_NE(Table, nullptr);
+        const auto Before = printed_row_pages(*Document, *Table, 0, PageHeight);
+        const bool IsCut = Before.first != Before.second;
+        CutBefore += IsCut ? 1 : 0;
+        lay_out_pages(*Document);
+        keep_table_rows_whole(*Document);
+        if (FitsWithText) {
+          const auto Text = printed_row_pages(*Document, *Table, 0, PageHeight);
+          EXPECT_EQ(Text.first, Text.second) << Name << ": the banner's text on one page";
+        }
+        EXPECT_TRUE(test::split_rows(*Document).empty()) << Name << ": " << test::describe(test::split_rows(*Document));
+        if (!IsCut) continue;
+        std::unique_ptr<QTextDocument> Edited = pages_with_line(Html, Line, Down, PageHeight);
+        type_in_front(*Edited, QStringLiteral(" now"));
+        expect_the_pages_of_a_whole_pass(*Edited, Name);
+      }
+    }
+  }
+  EXPECT_GT(LineAloneOn, 2) << "pages on which the banner fits only without the line under its table";
+  EXPECT_GT(CutBefore, 10) << "the layout cuts the banner";
+}
+
+// A work plan under a heading whose first row holds a paragraph of a proportional line height (a
+// section pasted into it), on pages a pixel taller each time from a little shorter than the row to
+// taller than the row and the heading, behind a paragraph that stands the heading lower each time.
+// The layout keeps a line on a page where the line's own height fits above the foot, not the
+// height its line height gives it: a row whose last line fits so fits a page. Wherever the row fits
+// on a page it prints whole on one: the heading goes on with it where both fit a page, and where
+// they do not, the table opens the next page itself and the heading stays. No row that fits on a
+// page stands on two, and after an edit in front the editor's rules leave the pages of a whole
+// pass.
+TEST_F(TableRowsKeptWhole, ATallFirstRowUnderAHeadingFitsAPageWithItsLastLineAtItsOwnHeight) {
+  QString Plan = QStringLiteral("<table border='1' cellpadding='4'><tr><td>Activity 1</td><td><p>Steps</p>"
+                                "<p style='line-height:160%'>%1</p></td></tr>")
+                     .arg(shapes::prose(3, 22));
+  for (int Row = 2; Row < 6; ++Row)
+    Plan += QStringLiteral("<tr><td>Activity %1</td><td>%2</td></tr>").arg(Row).arg(shapes::prose(Row, 4));
+  Plan += QStringLiteral("</table>");
+  const QString Html = QStringLiteral("<p>The plan follows.</p><h3>Work plan</h3>") + Plan +
+                       QStringLiteral("<p>After the plan.</p>");
+  const double Row = test::unpaged_row_heights(*pages_with_line(Plan, -1, 0, 2000)).front().front();
+  ASSERT_GT(Row, 150) << "the first row holds a section";
+  ASSERT_LT(Row, 320) << "the first row fits a page of 400";
+  const auto heading_page = [](const QTextDocument& Document, double PageHeight) {
+    QTextBlock Heading = Document.begin();
+    while (Heading.isValid() && Heading.text() != QStringLiteral("Work plan")) Heading = Heading.next();
+    return Heading.isValid() ? page_index_at(Document.documentLayout()->blockBoundingRect(Heading).top(), PageHeight) : -1;
+  };
+  int FitsAtTop = 0;
+  int FitsWithHeading = 0;
+  int CutBefore = 0;
+  const int Heights = 72;
+  for (double TextHeight = Row; TextHeight < Row + Heights; TextHeight += 1) {
+    const double PageHeight = TextHeight + 40;
+    const std::string Pages = "pages of " + std::to_string(int(PageHeight));
+    const std::unique_ptr<QTextDocument> AtTop = pages_with_line(Plan, -1, 0, PageHeight);
+    auto* Table = qobject_cast<QTextTable*>(*AtTop->rootFrame()->childFrames().begin());
+    ASSERT_NE(Table, nullptr);
+    const auto Top = printed_row_pages(*AtTop, *Table, 0, PageHeight);
+    const bool Fits = Top.first == Top.second;
+    FitsAtTop += Fits ? 1 : 0;
+    // Whether the row fits a page under the heading, a break before the heading opening the page.
+    const std::unique_ptr<QTextDocument> Headed = pages_with_line(
+        QStringLiteral("<p>The plan follows.</p><h3 style='page-break-before:always'>Work plan</h3>") + Plan, -1, 0,
+        PageHeight);
+    Table = qobject_cast<QTextTable*>(*Headed->rootFrame()->childFrames().begin());
+    ASSERT_NE(Table, nullptr);
+    const bool BothFit = printed_row_pages(*Headed, *Table, 0, PageHeight) == std::pair(1, 1);
+    FitsWithHeading += BothFit ? 1 : 0;
+    for (double Down = 1; Down < TextHeight - 20; Down += 29) {
+      const std::string Name = Pages + ", behind " + std::to_string(int(Down)) + " px";
+      std::unique_ptr<QTextDocument> Document = pages_with_line(Html, 0, Down, PageHeight);
+      Table = qobject_cast<QTextTable*>(*Document->rootFrame()->childFrames().begin());
+      ASSERT_NE(Table, nullptr);
+      const auto Before = printed_row_pages(*Document, *Table, 0, PageHeight);
+      const bool IsCut = Before.first != Before.second;
+      CutBefore += IsCut && Fits ? 1 : 0;
+      lay_out_pages(*Document);
+      keep_table_rows_whole(*Document);
+      if (Fits) {
+        const auto After = printed_row_pages(*Document, *Table, 0, PageHeight);
+        EXPECT_EQ(After.first, After.second) << Name << ": the first row on one page";
+        if (BothFit) EXPECT_EQ(heading_page(*Document, PageHeight), After.first) << Name << ": the heading over it";
+      }
+      EXPECT_TRUE(test::split_rows(*Document).empty()) << Name << ": " << test::describe(test::split_rows(*Document));
+      if (!IsCut || !Fits) continue;
+      std::unique_ptr<QTextDocument> Edited = pages_with_line(Html, 0, Down, PageHeight);
+      type_in_front(*Edited, QStringLiteral(" now"));
+      expect_the_pages_of_a_whole_pass(*Edited, Name);
+    }
+  }
+  EXPECT_GT(FitsAtTop, FitsWithHeading + 5) << "pages the first row fits without the heading";
+  EXPECT_GT(FitsWithHeading, 5) << "pages the first row fits under the heading";
+  EXPECT_LT(FitsAtTop, Heights) << "pages the first row does not fit";
+  EXPECT_GT(CutBefore, 10) << "the layout cuts the first row";
+}
 
 // A work plan under a heading, behind a paragraph that starts on the page in front and ends a
 // line lower each time down the next one. Where the plan's first row of text (its first row, or
