@@ -53,6 +53,11 @@
 //                                         the sizes it writes on the error output); beside them
 //                                         the floors, one layout of the document by the text
 //                                         layout alone and one writing of its HTML
+//   build/bench/proposal_open --db-write
+//                                         the save's database write alone (RUNS times, the median)
+//                                         of records of the size the biggest imports make: the
+//                                         imported shape's HTML, once and twice over, beside an
+//                                         import plan of 1 and 4 MB
 //
 // Aims: no turn over 300 ms; the open within 1.5x of the import's hand-over of the same text.
 #include "bench_contents.h"
@@ -550,6 +555,34 @@ int time_copies_of_shapes(const QString& Only, std::int64_t SmallId, ProposalRep
   return 0;
 }
 
+// The database write of a record holding Html and an import plan of about PlanBytes, RUNS times
+// once it is stored: the medians of its wall and processor time.
+void time_db_writes(ProposalRepository& Proposals, const QString& Html, int PlanBytes) {
+  Proposal Record;
+  Record.Title = QStringLiteral("Biggest");
+  Record.ContentHtml = Html;
+  QString Plan = QStringLiteral("[");
+  for (int Item = 0; Plan.size() < PlanBytes; ++Item)
+    Plan += QStringLiteral("{\"heading\":\"%1. Part of the plan\",\"level\":1,\"words\":%2,\"kind\":\"section\"},")
+                .arg(Item)
+                .arg(Item * 7 % 500);
+  Plan += QStringLiteral("{}]");
+  Record.ImportPlanJson = Plan;
+  Proposals.save(Record);
+  std::vector<double> Wall, Cpu;
+  for (int Run = 0; Run < bench::RUNS; ++Run) {
+    Record.ContentHtml += QStringLiteral(" ");
+    const double CpuStart = bench::thread_cpu_ms();
+    const auto Start = std::chrono::steady_clock::now();
+    (void)Proposals.save_in_place(Record);
+    Wall.push_back(bench::ms_since(Start));
+    Cpu.push_back(bench::thread_cpu_ms() - CpuStart);
+  }
+  std::printf("%6.2f MB %6.2f MB %8.1fms %8.1fms  (max wall %.1f ms)\n", Html.toUtf8().size() / 1e6,
+              Plan.toUtf8().size() / 1e6, bench::median(Wall), bench::median(Cpu), *std::max_element(Wall.begin(), Wall.end()));
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -582,6 +615,16 @@ int main(int argc, char** argv) {
 
   if (argc > 1 && QByteArray(argv[1]) == "--save")
     return time_saves_of_shapes(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString(), SmallId, Proposals);
+  if (argc > 1 && QByteArray(argv[1]) == "--db-write") {
+    std::printf("%9s %9s %10s %10s\n", "html", "plan", "wall", "cpu");
+    for (const Shape& Each : all_shapes()) {
+      if (QByteArray(Each.Name) != "imported") continue;
+      const QString Html = Each.Html();
+      for (const QString& Text : {Html, QString(Html + Html)})
+        for (const int Plan : {1000000, 4000000}) time_db_writes(Proposals, Text, Plan);
+    }
+    return 0;
+  }
   if (argc > 1 && QByteArray(argv[1]) == "--copies")
     return time_copies_of_shapes(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString(), SmallId, Proposals);
   if (argc > 1 && QByteArray(argv[1]) == "--beside-import")
