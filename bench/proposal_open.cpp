@@ -46,9 +46,18 @@
 //                                         the print preview's open (its own turn, and its longest
 //                                         turn until its pages show), the question whether a new
 //                                         section at the end starts a page (a first question: the
-//                                         print clone made afresh) and the explicit save; beside
-//                                         them the floors, one layout of the document by the text
+//                                         print clone made afresh; and "again": asked once more
+//                                         after a word typed near the start, the clone brought up
+//                                         to the text from there) and the explicit save, and the
+//                                         save's database write of the record alone ("db write",
+//                                         the sizes it writes on the error output); beside them
+//                                         the floors, one layout of the document by the text
 //                                         layout alone and one writing of its HTML
+//   build/bench/proposal_open --db-write
+//                                         the save's database write alone (RUNS times, the median)
+//                                         of records of the size the biggest imports make: the
+//                                         imported shape's HTML, once and twice over, beside an
+//                                         import plan of 1 and 4 MB
 //
 // Aims: no turn over 300 ms; the open within 1.5x of the import's hand-over of the same text.
 #include "bench_contents.h"
@@ -387,13 +396,42 @@ struct ActionTime {
   double WallMs = 0, CpuMs = 0, LongestMs = 0;
 };
 
-// The three actions that copy the editor's document on the interface thread.
-enum class CopyAction { Preview, SectionBreak, Save };
+// The actions that copy the editor's document on the interface thread (the page-break question twice).
+enum class CopyAction { Preview, SectionBreak, SectionAgain, Save, Write };
 
 ActionTime time_action(ZozozuviVazazScreen& Screen, CopyAction Action) {
   ProposalEditor& Editor = *Screen.findChild<ProposalEditor*>(QStringLiteral("ProposalEditor"));
   OpenProposal& Open = Screen.open_proposal();
   ActionTime Time;
+  if (Action == CopyAction::Write) {
+    // The save's own database write of the record (its HTML and import plan as the save stored
+    // them), alone: the save first, untimed, then the same row written once more.
+    (void)Open.save();
+    Proposal Record = *Open.record();
+    std::fprintf(stderr, "%s: %.2f MB of HTML, %.2f MB of import plan\n", qPrintable(Record.Title),
+                 Record.ContentHtml.toUtf8().size() / 1e6, Record.ImportPlanJson.toUtf8().size() / 1e6);
+    const double Cpu = bench::thread_cpu_ms();
+    const auto Start = std::chrono::steady_clock::now();
+    (void)ProposalRepository().save_in_place(Record);
+    Time.WallMs = bench::ms_since(Start);
+    Time.CpuMs = bench::thread_cpu_ms() - Cpu;
+    Time.LongestMs = Time.WallMs;
+    return Time;
+  }
+  if (Action == CopyAction::SectionAgain) {
+    // A question asked before, then a word typed near the text's start: the question asked again
+    // brings the print clone up to the document from that word on.
+    (void)page_setup::new_section_starts_page(Editor, Open, Editor.document()->characterCount() - 1);
+    QTextCursor Typing(Editor.document()->findBlockByNumber(2));
+    Typing.insertText(QStringLiteral("Typed "));
+    const double Cpu = bench::thread_cpu_ms();
+    const auto Start = std::chrono::steady_clock::now();
+    (void)page_setup::new_section_starts_page(Editor, Open, Editor.document()->characterCount() - 1);
+    Time.WallMs = bench::ms_since(Start);
+    Time.CpuMs = bench::thread_cpu_ms() - Cpu;
+    Time.LongestMs = Time.WallMs;
+    return Time;
+  }
   const double Cpu = bench::thread_cpu_ms();
   const auto Start = std::chrono::steady_clock::now();
   switch (Action) {
@@ -414,8 +452,13 @@ ActionTime time_action(ZozozuviVazazScreen& Screen, CopyAction Action) {
     case CopyAction::SectionBreak:
       (void)page_setup::new_section_starts_page(Editor, Open, Editor.document()->characterCount() - 1);
       break;
+    case CopyAction::SectionAgain:
+      // Prepared before (untimed): the print clone then takes over the text from the edit on.
+      break;
     case CopyAction::Save:
       (void)Open.save();
+      break;
+    case CopyAction::Write:
       break;
   }
   Time.WallMs = bench::ms_since(Start);
@@ -448,7 +491,11 @@ int time_copies_of_shapes(const QString& Only, std::int64_t SmallId, ProposalRep
   QTemporaryDir Files;
   std::printf("%-9s %-9s %-8s %10s %10s %10s %10s\n", "shape", "as", "action", "wall", "cpu", "longest", "floor");
   const std::vector<std::pair<CopyAction, const char*>> Actions = {
-      {CopyAction::Preview, "preview"}, {CopyAction::SectionBreak, "section"}, {CopyAction::Save, "save"}};
+      {CopyAction::Preview, "preview"},
+      {CopyAction::SectionBreak, "section"},
+      {CopyAction::SectionAgain, "again"},
+      {CopyAction::Save, "save"},
+      {CopyAction::Write, "db write"}};
   for (const Shape& Each : all_shapes()) {
     if (!Only.isEmpty() && Only != QLatin1String(Each.Name)) continue;
     const std::int64_t Stored = Proposals.save(shape_record(Each));
@@ -473,10 +520,10 @@ int time_copies_of_shapes(const QString& Only, std::int64_t SmallId, ProposalRep
           HtmlFloor = bench::thread_cpu_ms() - Cpu;
         }
         // The save stores a change, as an explicit save after typing does.
-        if (Action == CopyAction::Save) Screen.open_proposal().note_edited();
+        if (Action == CopyAction::Save || Action == CopyAction::Write) Screen.open_proposal().note_edited();
         Runs.push_back(time_action(Screen, Action));
       }
-      print_action_times(Each.Name, "opened", What, Runs, Action == CopyAction::Save ? HtmlFloor : LayoutFloor,
+      print_action_times(Each.Name, "opened", What, Runs, Action >= CopyAction::Save ? HtmlFloor : LayoutFloor,
                          bench::RUNS);
     }
     // The same while the Word file's import hands its text over a share per turn: an import each.
@@ -489,7 +536,7 @@ int time_copies_of_shapes(const QString& Only, std::int64_t SmallId, ProposalRep
         if (Shown == nullptr) break;
         ProposalEditor& Editor = *Shown;
         if (Editor.is_laying_out_in_turns()) {
-          if (Action == CopyAction::Save) Screen.open_proposal().note_edited();
+          if (Action == CopyAction::Save || Action == CopyAction::Write) Screen.open_proposal().note_edited();
           Runs.push_back(time_action(Screen, Action));
         }
         double Ignored = 0;
@@ -500,12 +547,40 @@ int time_copies_of_shapes(const QString& Only, std::int64_t SmallId, ProposalRep
             },
             1500, Ignored);
       }
-      print_action_times(Each.Name, "handing", What, Runs, Action == CopyAction::Save ? HtmlFloor : LayoutFloor,
+      print_action_times(Each.Name, "handing", What, Runs, Action >= CopyAction::Save ? HtmlFloor : LayoutFloor,
                          bench::RUNS);
     }
   }
   prompter::set_current(nullptr);
   return 0;
+}
+
+// The database write of a record holding Html and an import plan of about PlanBytes, RUNS times
+// once it is stored: the medians of its wall and processor time.
+void time_db_writes(ProposalRepository& Proposals, const QString& Html, int PlanBytes) {
+  Proposal Record;
+  Record.Title = QStringLiteral("Biggest");
+  Record.ContentHtml = Html;
+  QString Plan = QStringLiteral("[");
+  for (int Item = 0; Plan.size() < PlanBytes; ++Item)
+    Plan += QStringLiteral("{\"heading\":\"%1. Part of the plan\",\"level\":1,\"words\":%2,\"kind\":\"section\"},")
+                .arg(Item)
+                .arg(Item * 7 % 500);
+  Plan += QStringLiteral("{}]");
+  Record.ImportPlanJson = Plan;
+  Proposals.save(Record);
+  std::vector<double> Wall, Cpu;
+  for (int Run = 0; Run < bench::RUNS; ++Run) {
+    Record.ContentHtml += QStringLiteral(" ");
+    const double CpuStart = bench::thread_cpu_ms();
+    const auto Start = std::chrono::steady_clock::now();
+    (void)Proposals.save_in_place(Record);
+    Wall.push_back(bench::ms_since(Start));
+    Cpu.push_back(bench::thread_cpu_ms() - CpuStart);
+  }
+  std::printf("%6.2f MB %6.2f MB %8.1fms %8.1fms  (max wall %.1f ms)\n", Html.toUtf8().size() / 1e6,
+              Plan.toUtf8().size() / 1e6, bench::median(Wall), bench::median(Cpu), *std::max_element(Wall.begin(), Wall.end()));
+  std::fflush(stdout);
 }
 
 }  // namespace
@@ -540,6 +615,16 @@ int main(int argc, char** argv) {
 
   if (argc > 1 && QByteArray(argv[1]) == "--save")
     return time_saves_of_shapes(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString(), SmallId, Proposals);
+  if (argc > 1 && QByteArray(argv[1]) == "--db-write") {
+    std::printf("%9s %9s %10s %10s\n", "html", "plan", "wall", "cpu");
+    for (const Shape& Each : all_shapes()) {
+      if (QByteArray(Each.Name) != "imported") continue;
+      const QString Html = Each.Html();
+      for (const QString& Text : {Html, QString(Html + Html)})
+        for (const int Plan : {1000000, 4000000}) time_db_writes(Proposals, Text, Plan);
+    }
+    return 0;
+  }
   if (argc > 1 && QByteArray(argv[1]) == "--copies")
     return time_copies_of_shapes(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString(), SmallId, Proposals);
   if (argc > 1 && QByteArray(argv[1]) == "--beside-import")

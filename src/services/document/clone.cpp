@@ -80,14 +80,14 @@ std::optional<QTextFrameFormat::Position> picture_place(const QTextDocument& Sou
   return Plain.position();
 }
 
-// Source's text in a copy, without a cursor of Source on its last block: everything before that
-// block as a fragment, whose last paragraph mark carries the block's own formats (its list
-// included), then the block's text run by run. Null where the block holds what a run cannot
-// carry over (an object other than one picture's frame, a mark that would start a block) or is
-// Source's only block.
-QTextDocument* copy_text_before_the_last_block(const QTextDocument& Source) {
+// Source's text from From (0, or a paragraph end) to its end in a copy, without a cursor of Source
+// on its last block: everything from From to that block as a fragment, whose last paragraph mark
+// carries the block's own formats (its list included), then the block's text run by run. Null
+// where the block holds what a run cannot carry over (an object other than one picture's frame, a
+// mark that would start a block) or starts at From.
+QTextDocument* copy_text_before_the_last_block(const QTextDocument& Source, int From) {
   const QTextBlock Last = Source.lastBlock();
-  if (Last.position() == 0) return nullptr;
+  if (Last.position() <= From) return nullptr;
   for (QTextBlock::iterator It = Last.begin(); !It.atEnd(); ++It) {
     const QTextFragment Run = It.fragment();
     const QTextCharFormat Format = Run.charFormat();
@@ -95,9 +95,9 @@ QTextDocument* copy_text_before_the_last_block(const QTextDocument& Source) {
     if (Format.objectIndex() != -1 && (Run.length() != 1 || !picture_place(Source, Format))) return nullptr;
   }
   // A cursor made on a block asks nothing of the layout; one moved does, about the block it
-  // moves to: here the first, which a layout lays out first.
+  // moves to: here From's, which a layout lays out before the last.
   QTextCursor Before(Last);
-  Before.setPosition(0, QTextCursor::KeepAnchor);
+  Before.setPosition(From, QTextCursor::KeepAnchor);
   auto* Copy = new QTextDocument();
   Copy->setUndoRedoEnabled(false);
   QTextCursor Into(Copy);
@@ -120,18 +120,18 @@ QTextDocument* copy_text_before_the_last_block(const QTextDocument& Source) {
 // last block only a cursor can copy (or Source's only block) comes with the whole text as one
 // fragment, whose cursor lays the text out up to that block.
 QTextDocument* copy_text(const QTextDocument& Source) {
-  if (QTextDocument* Copy = copy_text_before_the_last_block(Source)) return Copy;
+  if (QTextDocument* Copy = copy_text_before_the_last_block(Source, 0)) return Copy;
   auto* Copy = new QTextDocument();
   Copy->setUndoRedoEnabled(false);
   QTextCursor(Copy).insertFragment(QTextDocumentFragment(&Source));
   return Copy;
 }
 
-// The pictures the text of Source before Through shows that Source holds, or reads when asked,
-// put into Copy under the name the layout looks each up by; as images where AsImages (a pixmap
-// is sized only on the interface thread), Source's other resources left out then.
-void copy_pictures(const QTextDocument& Source, QTextDocument& Copy, int Through, bool AsImages) {
-  for (QTextBlock Block = Source.begin(); Block.isValid() && Block.position() < Through; Block = Block.next()) {
+}  // namespace
+
+void copy_pictures(const QTextDocument& Source, QTextDocument& Copy, int From, int Through, bool AsImages) {
+  QTextBlock Block = Source.findBlock(std::clamp(From, 0, std::max(Source.characterCount() - 1, 0)));
+  for (; Block.isValid() && Block.position() < Through; Block = Block.next()) {
     for (QTextBlock::iterator It = Block.begin(); !It.atEnd(); ++It) {
       const QTextCharFormat Format = It.fragment().charFormat();
       if (!Format.isImageFormat()) continue;
@@ -148,7 +148,12 @@ void copy_pictures(const QTextDocument& Source, QTextDocument& Copy, int Through
   }
 }
 
-}  // namespace
+std::unique_ptr<QTextDocument> copy_from(const QTextDocument& Source, int From) {
+  // A cursor moved to a block that has no lines lays the text out up to it first.
+  const QTextBlock At = Source.findBlock(From);
+  if (From <= 0 || !At.isValid() || At.layout()->lineCount() == 0) return nullptr;
+  return std::unique_ptr<QTextDocument>(copy_text_before_the_last_block(Source, From));
+}
 
 QTextDocument* clone_for_html(const QTextDocument& Source) {
   if (Source.isEmpty()) return clone_document(Source);
@@ -172,7 +177,7 @@ QTextDocument* clone_document(const QTextDocument& Source, QObject* Parent) {
   Copy->setParent(Parent);
   copy_clone_settings(Source, *Copy);
   Copy->setResourceProvider(Source.resourceProvider());
-  copy_pictures(Source, *Copy, Source.characterCount(), false);
+  copy_pictures(Source, *Copy, 0, Source.characterCount(), false);
   Copy->setUndoRedoEnabled(true);
   return Copy;
 }
@@ -192,7 +197,7 @@ std::unique_ptr<QTextDocument> clone_up_to(const QTextDocument& Source, int End)
   const int Through = Selection.position();
   if (Through > 0) QTextCursor(Copy.get()).insertFragment(QTextDocumentFragment(Selection));
   Copy->rootFrame()->setFrameFormat(Source.rootFrame()->frameFormat());
-  copy_pictures(Source, *Copy, Through, false);
+  copy_pictures(Source, *Copy, 0, Through, false);
   Copy->clearUndoRedoStacks();
   return Copy;
 }
@@ -210,7 +215,7 @@ QTextDocument* clone_for_worker(const QTextDocument& Source) {
     Copy->setUndoRedoEnabled(true);
   }
   Copy->rootFrame()->setFrameFormat(Source.rootFrame()->frameFormat());
-  copy_pictures(Source, *Copy, Source.characterCount(), true);
+  copy_pictures(Source, *Copy, 0, Source.characterCount(), true);
   return Copy;
 }
 

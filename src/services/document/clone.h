@@ -39,6 +39,19 @@ std::unique_ptr<QTextDocument> clone_up_to(const QTextDocument& Source, int End)
 // resources are not copied.
 QTextDocument* clone_for_worker(const QTextDocument& Source);
 
+// Source's text from the paragraph end at From on (the mark that parts From's block from the
+// next, so that the copy carries the next block's formats) in a new document without a parent and
+// without undo steps, made as clone_document makes its copy: nothing of Source's layout is asked
+// for, since a cursor moved to a block without lines would lay the text out up to it. Null where
+// From's block has no lines yet (the layout begun anew, short of it), or the last block holds what
+// only a cursor can copy; a whole copy is then the way.
+std::unique_ptr<QTextDocument> copy_from(const QTextDocument& Source, int From);
+
+// The pictures the text of Source from From's block to Through shows that Source holds, or reads
+// when asked, put into Copy under the name the layout looks each up by; as images where AsImages
+// (a pixmap is sized only on the interface thread), only pictures held as pixmaps or images then.
+void copy_pictures(const QTextDocument& Source, QTextDocument& Copy, int From, int Through, bool AsImages);
+
 // Lays a copy out like the printed text area: no document margin, no root frame margins, pages
 // of PageSize.
 void lay_out_as_text_area(QTextDocument& Copy, const QSizeF& PageSize);

@@ -12,7 +12,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextDocumentFragment>
 #include <QTextFragment>
 #include <QTextFrame>
 #include <QTextImageFormat>
@@ -299,36 +298,10 @@ QSizeF content_size_px(double PageWidthCm, double PageHeightCm, double LeftCm, d
 
 std::unique_ptr<QTextDocument> cover_measuring_clone(const QTextDocument& Document, double ContentWidthPx) {
   if (print_layout::cover_page_count(Document) == 0) return nullptr;
-  const int CoverEnd = print_layout::cover_end_position(Document);
-  auto Clone = std::make_unique<QTextDocument>();
-  // What a whole copy takes over besides the text.
-  for (const QTextDocument::MetaInformation Info :
-       {QTextDocument::DocumentTitle, QTextDocument::DocumentUrl, QTextDocument::CssMedia})
-    Clone->setMetaInformation(Info, Document.metaInformation(Info));
-  Clone->setIndentWidth(Document.indentWidth());
-  Clone->setDefaultTextOption(Document.defaultTextOption());
-  Clone->setDefaultFont(Document.defaultFont());
-  Clone->setDefaultStyleSheet(Document.defaultStyleSheet());
-  Clone->setResourceProvider(Document.resourceProvider());
-  if (CoverEnd > 0) {
-    QTextCursor Cover(Document.firstBlock());
-    Cover.setPosition(CoverEnd, QTextCursor::KeepAnchor);
-    QTextCursor(Clone.get()).insertFragment(QTextDocumentFragment(Cover));
-  }
-  Clone->rootFrame()->setFrameFormat(Document.rootFrame()->frameFormat());
-  // The cover's pictures as the document holds them, under the names the layout looks them up by.
-  for (QTextBlock Block = Document.firstBlock(); Block.isValid() && Block.position() < CoverEnd; Block = Block.next()) {
-    for (const Range& Each : image_ranges(Block)) {
-      QString Name = Each.Format.toImageFormat().name();
-      if (Name.startsWith(QStringLiteral(":/"))) Name.prepend(QStringLiteral("qrc"));
-      const QUrl Url(Name);
-      const QVariant Picture = Document.resource(QTextDocument::ImageResource, Url);
-      if (Picture.isValid()) Clone->addResource(QTextDocument::ImageResource, Url, Picture);
-    }
-  }
+  // The cover's text, its settings and the pictures it shows, as a whole copy takes them over.
+  std::unique_ptr<QTextDocument> Clone = document_clone::clone_up_to(Document, print_layout::cover_end_position(Document));
   // Laid out like the printed text area.
   document_clone::lay_out_as_text_area(*Clone, QSizeF(ContentWidthPx, MEASURE_PAGE_HEIGHT_PX));
-  Clone->clearUndoRedoStacks();
   return Clone;
 }
 

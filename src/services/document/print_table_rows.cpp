@@ -1,5 +1,6 @@
 #include "services/document/print_page_rule_pass.h"
 
+#include "services/document/clone.h"
 #include "services/document/edit_block.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -1226,7 +1227,13 @@ std::unique_ptr<QTextDocument> copy_cut_at(const QTextDocument& Document, const 
     for (int Column = 0; Column < Table.columns(); ++Column)
       if (const std::optional<QTextTableCell> Cell = own_cell(Table, Row, Column); Cell && Row + Cell->rowSpan() > Cut)
         return nullptr;
-  std::unique_ptr<QTextDocument> Copy(Document.clone());
+  // The rule reads nothing past the block after the paragraph behind the table: the copy holds the
+  // text up to there alone, or the whole text where that block opens another table or is missing.
+  const QTextBlock Behind = Document.findBlock(Table.lastPosition() + 1).next();
+  std::unique_ptr<QTextDocument> Copy =
+      Behind.isValid() && Document.frameAt(Behind.position()) == Document.rootFrame()
+          ? document_clone::clone_up_to(Document, Behind.position())
+          : std::unique_ptr<QTextDocument>(document_clone::clone_document(Document));
   Copied = nullptr;
   for (QTextFrame::iterator It = Copy->rootFrame()->begin(); !It.atEnd() && Copied == nullptr; ++It) {
     auto* Frame = qobject_cast<QTextTable*>(It.currentFrame());

@@ -7,9 +7,7 @@
 #include "services/document/contents_fit.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QImage>
 #include <QMetaObject>
-#include <QPixmap>
 #include <QThread>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -171,51 +169,14 @@ double page_fill_ratio_at(const QTextDocument& Document, int Position, const QSi
 
 // ---- The kept clone -------------------------------------------------------------------------
 
-namespace {
-
-// The form a picture takes in the clone: an image, which the layout can size on any thread (a
-// pixmap it sizes only on the interface thread).
-QVariant picture_for_clone(const QVariant& Picture) {
-  if (Picture.userType() == QMetaType::QPixmap) return qvariant_cast<QPixmap>(Picture).toImage();
-  return Picture;
-}
-
-// The name a picture is looked up by, as the layout resolves it.
-QUrl picture_name(const QTextImageFormat& Format) {
-  QString Name = Format.name();
-  if (Name.startsWith(QStringLiteral(":/"))) Name.prepend(QStringLiteral("qrc"));
-  return QUrl(Name);
-}
-
-// Every picture from Block on that Document holds or loads, by name, in the clone's form.
-std::vector<std::pair<QUrl, QVariant>> pictures_from(const QTextDocument& Document, QTextBlock Block) {
-  std::vector<std::pair<QUrl, QVariant>> Pictures;
-  for (; Block.isValid(); Block = Block.next()) {
-    for (QTextBlock::iterator It = Block.begin(); !It.atEnd(); ++It) {
-      const QTextCharFormat Format = It.fragment().charFormat();
-      if (!Format.isImageFormat()) continue;
-      const QUrl Name = picture_name(Format.toImageFormat());
-      const QVariant Picture = Document.resource(QTextDocument::ImageResource, Name);
-      if (Picture.isValid()) Pictures.emplace_back(Name, picture_for_clone(Picture));
-    }
-  }
-  return Pictures;
-}
-
-void add_pictures(QTextDocument& Clone, const std::vector<std::pair<QUrl, QVariant>>& Pictures) {
-  for (const auto& [Name, Picture] : Pictures) Clone.addResource(QTextDocument::ImageResource, Name, Picture);
-}
-
-}  // namespace
-
 struct KeptClone::Handover {
   // A new clone, or nothing.
   std::unique_ptr<QTextDocument> Fresh;
-  // The document from the paragraph end at Cut to its end, as a document of its own, its
-  // pictures, and the size the clone must have once it has taken the copy over.
+  // The document from the paragraph end at Cut to its end, as a document of its own holding the
+  // pictures that text shows as images (which the layout can size on any thread), and the size
+  // the clone must have once it has taken the copy over.
   int Cut = 0;
   std::unique_ptr<QTextDocument> Tail;
-  std::vector<std::pair<QUrl, QVariant>> Pictures;
   int Characters = 0;
   int Blocks = 0;
 };
@@ -384,7 +345,7 @@ class KeptClone::Worker : public QThread {
   static bool take_over(QTextDocument& Clone, const Handover& From) {
     if (!From.Tail) return false;
     // The pictures first: the layout of the copy sizes them.
-    add_pictures(Clone, From.Pictures);
+    document_clone::copy_pictures(*From.Tail, Clone, 0, From.Tail->characterCount(), true);
     // The fragment is made here, from the copy that came with the job: a fragment keeps a
     // document of its own, which must belong to the thread that reads it.
     QTextCursor Source(From.Tail.get());
@@ -506,16 +467,15 @@ bool KeptClone::plan_tail(const QTextDocument& Document, int CloneCharacters, in
   // The clone's front up to the boundary is the document's: positions agree up to there.
   if (!Start.isValid() || CloneCharacters <= Start.position()) return false;
   Tail.Cut = Start.position() - 1;
-  QTextCursor Source(Document.findBlock(Tail.Cut));
-  Source.setPosition(Tail.Cut);
-  Source.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
   // From the paragraph end before Start: the copy carries Start's own block and character formats.
-  // It travels to the worker as a document of its own, which can go there with the job.
-  Tail.Tail = std::make_unique<QTextDocument>();
-  Tail.Tail->setUndoRedoEnabled(false);
-  QTextCursor(Tail.Tail.get()).insertFragment(QTextDocumentFragment(Source));
-  // The pictures the document holds itself, as a fresh clone would take them over.
-  Tail.Pictures = pictures_from(Document, Start);
+  // It travels to the worker as a document of its own, which can go there with the job. Made
+  // without a cursor of the document moved past the change: a layout short of the text's end (a
+  // read text laid out a share per turn, a page set up anew) would lay all the rest out here
+  // first. Where the cut itself has no lines yet, a fresh clone takes the whole text instead.
+  Tail.Tail = document_clone::copy_from(Document, Tail.Cut);
+  if (!Tail.Tail) return false;
+  // The pictures the document holds itself, as a fresh clone takes them over.
+  document_clone::copy_pictures(Document, *Tail.Tail, Start.position(), Document.characterCount(), true);
   Tail.Characters = Document.characterCount();
   Tail.Blocks = Document.blockCount();
   return true;
@@ -550,10 +510,12 @@ std::optional<double> KeptClone::bring_up_to_date(const QTextDocument& Document,
   forget();
   Worker& Idle = idle_worker();
   auto Whole = std::make_unique<Handover>();
-  Whole->Fresh = text_area_clone(Document, ContentSize);
+  // Its pictures are images, which the layout can size on any thread (a pixmap it sizes only on
+  // the interface thread).
+  Whole->Fresh.reset(document_clone::clone_for_worker(Document));
+  document_clone::lay_out_as_text_area(*Whole->Fresh, ContentSize);
   Whole->Fresh->setUndoRedoEnabled(false);
   append_closing_block(*Whole->Fresh);
-  add_pictures(*Whole->Fresh, pictures_from(*Whole->Fresh, Whole->Fresh->begin()));
   settings_ = Now;
   changes_.mark_seen();
   last_update_ = Update::Fresh;

@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
 
@@ -114,6 +115,57 @@ TEST_F(DocumentCopyTest, TheNewSectionsPageBreakLaysNothingOutAndAnswersAsOnAWho
       EXPECT_DOUBLE_EQ(Kept.page_fill_ratio_at(Document, Positions[At], TextArea), Expected[At]) << Positions[At];
     EXPECT_DOUBLE_EQ(section_page_break::page_fill_ratio_at(Document, Positions.back(), TextArea), ExpectedAtOnce);
     EXPECT_FALSE(test::is_last_block_laid_out(Document)) << "the question laid the rest of the text out";
+  }
+}
+
+// A word typed once the print clone stands, and the question asked again: typed while the layout
+// lays the text out anew from its start (a read text handed over a share per turn), the clone takes
+// over the text from the word on; where the layout begins anew after the word (a page set up
+// anew), the text the word is in has no lines and the clone is made afresh. Either way nothing of
+// the text is laid out, and the answers are those a whole clone gives.
+TEST_F(DocumentCopyTest, TheNewSectionsPageBreakAfterAnEditLaysNothingOutAndAnswersAsOnAWholeClone) {
+  using Update = section_page_break::KeptClone::Update;
+  const QSizeF TextArea(605, 934);
+  struct Order {
+    const char* Name;
+    bool IsTypedAfterTheLayoutBegan;
+    Update Expected;
+  };
+  for (const Order& Each : {Order{"typed while the layout begins anew", true, Update::Tail},
+                            Order{"the layout begun anew after typing", false, Update::Fresh}}) {
+    for (const test::CopyCase& Case : test::copy_cases(test::long_mix(Files), Files)) {
+      SCOPED_TRACE(testing::Message() << Case.Name << ", " << Each.Name);
+      const auto Editor = editor_with(Case);
+      QTextDocument& Document = *Editor->document();
+      std::vector<int> Positions;
+      for (const int Quarter : {1, 2, 3})
+        Positions.push_back(Document.findBlockByNumber(Document.blockCount() * Quarter / 4).position());
+      Positions.push_back(Document.characterCount() - 1);
+      section_page_break::KeptClone Kept;
+      (void)Editor->new_section_starts_page(Positions.back(), TextArea);
+      (void)Kept.page_fill_ratio_at(Document, Positions.back(), TextArea);
+      const auto type = [&] {
+        QTextCursor Typing(Document.findBlockByNumber(Document.blockCount() / 8));
+        Typing.insertText(u8("Typed "));
+        for (int& Position : Positions) Position += 6;
+      };
+      if (!Each.IsTypedAfterTheLayoutBegan) type();
+      test::lay_out_anew(Document);
+      if (Each.IsTypedAfterTheLayoutBegan) type();
+      ASSERT_FALSE(test::is_last_block_laid_out(Document)) << "the layout begun anew is short of the end";
+      const bool StartsPage = Editor->new_section_starts_page(Positions.back(), TextArea);
+      std::vector<double> Fills;
+      for (const int Position : Positions) {
+        Fills.push_back(Kept.page_fill_ratio_at(Document, Position, TextArea));
+        if (Fills.size() == 1) EXPECT_EQ(Kept.last_update(), Each.Expected);
+      }
+      EXPECT_FALSE(test::is_last_block_laid_out(Document)) << "the question laid the rest of the text out";
+      const std::unique_ptr<QTextDocument> Whole(Document.clone());
+      section_page_break::KeptClone OfWhole;
+      for (std::size_t At = 0; At < Positions.size(); ++At)
+        EXPECT_DOUBLE_EQ(Fills[At], OfWhole.page_fill_ratio_at(*Whole, Positions[At], TextArea)) << Positions[At];
+      EXPECT_EQ(StartsPage, Fills.back() >= section_page_break::NEW_PAGE_FILL_RATIO);
+    }
   }
 }
 

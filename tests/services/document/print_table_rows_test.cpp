@@ -2533,7 +2533,8 @@ TEST_F(TableRowsKeptWhole, ATableRightBehindAPictureTallerThanAPageOpensTheNextP
 // taller than a page, whose cut only a layout tells, but those rounds lay out the rows in front
 // alone, not the long row each time. The document takes few layouts of its own, and its rows get
 // the spaces the rule gives them laying out every round on the document itself (as it does on a
-// table of its own, space_rows_alone); no row that fits on a page is cut.
+// table of its own, space_rows_alone); no row that fits on a page is cut. Prose behind the plan,
+// which the copy leaves out, changes none of it.
 TEST_F(TableRowsKeptWhole, TheRoundsInFrontOfARowHoldingMostOfATableDoNotLayThatRowOutEach) {
   const auto nested = [](int Rows) -> QString {
     QString Html = QStringLiteral("<table border='1' cellpadding='2'>");
@@ -2541,14 +2542,15 @@ TEST_F(TableRowsKeptWhole, TheRoundsInFrontOfARowHoldingMostOfATableDoNotLayThat
       Html += QStringLiteral("<tr><td>Step %1</td><td>%2</td></tr>").arg(Row).arg(shapes::prose(Row, 3 + Row % 5));
     return Html + QStringLiteral("</table>");
   };
-  for (const int InFront : {1, 90, 170}) {
+  for (const auto [InFront, Behind] : {std::pair{1, 0}, std::pair{90, 0}, std::pair{170, 0}, std::pair{90, 100}}) {
     QString Html = QStringLiteral("<p>The plan follows.</p><table border='1' cellpadding='4' width='100%'>");
     for (int Row = 0; Row < 14; ++Row) {
       const QString Cell = Row % 3 == 2 && Row < 11 ? nested(24) : Row == 11 ? nested(1100) : shapes::prose(Row, 8 + (Row * 11) % 29);
       Html += QStringLiteral("<tr><td>Activity %1</td><td>%2</td></tr>").arg(Row).arg(Cell);
     }
     Html += QStringLiteral("</table><p>After the plan.</p>");
-    const std::string Name = "behind " + std::to_string(InFront) + " px";
+    for (int Paragraph = 0; Paragraph < Behind; ++Paragraph) Html += shapes::paragraph_html(Paragraph, 60);
+    const std::string Name = "behind " + std::to_string(InFront) + " px, " + std::to_string(Behind) + " paragraphs after";
     std::unique_ptr<QTextDocument> Document = small_pages_behind(Html, InFront);
     auto* Table = qobject_cast<QTextTable*>(*Document->rootFrame()->childFrames().begin());
     ASSERT_NE(Table, nullptr);
