@@ -28,14 +28,23 @@ namespace qz::test {
 // Every heading that ends its page alone: it does not start its page, and its next block's first
 // line prints on a later page than the heading itself, on pages of PageHeight. A heading's page is
 // that of its line: a line the layout moved on to the next page's top starts that page, while its
-// block's box still starts on the page before.
+// block's box still starts on the page before. A heading whose paragraph holds a picture under
+// its words (joined into it by an edit) is kept with that picture: it is alone where its last
+// line prints on a later page than its first.
 inline QStringList headings_left_alone(const QTextDocument& Document, double PageHeight) {
   QAbstractTextDocumentLayout* Layout = Document.documentLayout();
   QStringList Alone;
   for (QTextBlock Block = Document.begin(); Block.isValid() && Block.next().isValid(); Block = Block.next()) {
     if (Block.blockFormat().headingLevel() == 0) continue;
     const int Page = print_layout::page_index_at(print_layout::first_line_top(Document, Block), PageHeight);
-    const int Next = print_layout::page_index_at(print_layout::first_line_top(Document, Block.next()), PageHeight);
+    const QTextLayout* Lines = Block.layout();
+    const bool HoldsPicture = print_layout::detail::holds_its_picture({Block, nullptr}) && Lines != nullptr &&
+                              Lines->lineCount() > 0;
+    const int Next =
+        HoldsPicture ? print_layout::page_index_at(Layout->blockBoundingRect(Block).top() +
+                                                       Lines->lineAt(Lines->lineCount() - 1).y(),
+                                                   PageHeight)
+                     : print_layout::page_index_at(print_layout::first_line_top(Document, Block.next()), PageHeight);
     const int InFront =
         print_layout::page_index_at(Layout->blockBoundingRect(Block.previous()).bottom() - 1, PageHeight);
     if (Page != Next && InFront == Page) Alone << QStringLiteral("%1 ends page %2").arg(Block.text()).arg(Page);

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace qz::document_visuals {
@@ -44,7 +45,12 @@ class FittedImageHandler final : public QObject, public QTextObjectInterface {
     // and print cuts off what falls in the margins: a picture that would make its line so tall is
     // shown smaller, in proportion, so that its line fits on a page whole.
     const double Tallest = tallest_on_page(*Document, Position);
-    if (Tallest > 0 && Fitted.height() > Tallest) Fitted *= Tallest / Fitted.height();
+    if (const QTextBlock Block = Document->findBlock(Position);
+        Tallest > 0 && Document->frameAt(Position) == Document->rootFrame() && Block.blockFormat().headingLevel() > 0) {
+      Fitted = fitted_in_heading(Block, Position, Tallest, Fitted, device_scale(*Document, Image, Size));
+    } else if (Tallest > 0 && Fitted.height() > Tallest) {
+      Fitted *= Tallest / Fitted.height();
+    }
     const double PageScale = Format.doubleProperty(PICTURE_LAYOUT_SCALE_PROPERTY);
     return PageScale > 0 && PageScale < 1 ? Fitted * PageScale : Fitted;
   }
@@ -141,6 +147,74 @@ class FittedImageHandler final : public QObject, public QTextObjectInterface {
       Room -= around_cell_lines(Document, *Table, Table->cellAt(Position), Scale);
     }
     return Room - 1.0 - depth_below_base(Document.findBlock(Position), Device);
+  }
+
+  // The size of a picture at Position in the heading's paragraph Block, Fitted being its size in
+  // the text column and Tallest how tall its line may be on a page: the heading goes on to the next
+  // page with its picture, so the two stand whole on one page, opened by the heading. They share
+  // it with the heading's top margin (or the bottom margin of the paragraph in front, when larger:
+  // the layout keeps the larger of the two on a page it opens too) and the lines of the heading's
+  // words above the picture's line, each with the paragraph's line height.
+  // A picture too wide to stand beside the words in front of it on their line goes on to the next
+  // one, and the layout makes the line it leaves as tall as the picture was when it tried it
+  // there: asked for that line, the picture is as wide as it is and no taller than a pixel, so the
+  // words keep a line of their own height, and it gets its size when asked for its own line. One
+  // that may just fit beside them, whose line is not known before the layout, shares the room with
+  // that line, each as tall as the other. Pixel: a pixel of the document in layout units.
+  // Asked while the layout runs, each time it lays out a line the picture may stand on: the lines
+  // above that one are laid out already, and each line starts where the one before it ends.
+  static QSizeF fitted_in_heading(const QTextBlock& Block, int Position, double Tallest, QSizeF Fitted, double Pixel) {
+    const QTextDocument& Document = *Block.document();
+    const QPaintDevice* Device = Document.documentLayout()->paintDevice();
+    const double LayoutScale = Device != nullptr ? Device->logicalDpiY() / 96.0 : 1.0;
+    const QTextBlockFormat Format = Block.blockFormat();
+    double Margin = Format.topMargin();
+    const QTextBlock InFront = Block.previous();
+    if (InFront.isValid() && Document.frameAt(InFront.position()) == Document.rootFrame())
+      Margin = std::max(Margin, InFront.blockFormat().bottomMargin());
+    double Left = Tallest - Margin * LayoutScale;
+    const int Offset = Position - Block.position();
+    const QTextLayout* Lines = Block.layout();
+    int Line = 0;
+    if (Lines != nullptr) {
+      for (; Line + 1 < Lines->lineCount() && Lines->lineAt(Line + 1).textStart() <= Offset; ++Line)
+        Left -= Format.lineHeight(Lines->lineAt(Line).height(), LayoutScale);
+    }
+    const auto shown_at_most = [&Fitted](double Height) {
+      return Fitted.height() > Height ? Fitted * (Height / Fitted.height()) : Fitted;
+    };
+    // Words that fill a page's text leave it no room: it is shown as on a page of its own.
+    if (Left <= 0) return shown_at_most(Tallest);
+    const QSizeF Alone = shown_at_most(Left);
+    if (Lines == nullptr || Line >= Lines->lineCount() || Lines->lineAt(Line).textStart() >= Offset) return Alone;
+    // Words in front of it on the line: how much of the line they leave it.
+    const QTextLine Words = Lines->lineAt(Line);
+    if (const std::optional<double> InFrontWidth = advance_of(Block, Words.textStart(), Offset, Device)) {
+      const double Beside = Words.width() - *InFrontWidth;
+      // A pixel either way for how the layout shapes the words.
+      if (Alone.width() > Beside + 1) return {Alone.width(), std::min(Alone.height(), Pixel)};
+      if (Alone.width() < Beside - 1) return Alone;
+    }
+    const double Proportion =
+        Format.lineHeightType() == QTextBlockFormat::ProportionalHeight ? std::max(Format.lineHeight() / 100.0, 1.0) : 1.0;
+    return shown_at_most(Left / (1.0 + Proportion));
+  }
+
+  // How wide the text of Block from the offset From up to To is laid out on Device, in its fonts;
+  // nothing where another picture stands in it.
+  static std::optional<double> advance_of(const QTextBlock& Block, int From, int To, const QPaintDevice* Device) {
+    double Width = 0;
+    for (auto It = Block.begin(); !It.atEnd(); ++It) {
+      const QTextFragment Fragment = It.fragment();
+      if (!Fragment.isValid()) continue;
+      const int Start = std::max(From, Fragment.position() - Block.position());
+      const int End = std::min(To, Fragment.position() - Block.position() + Fragment.length());
+      if (Start >= End) continue;
+      if (Fragment.charFormat().isImageFormat()) return std::nullopt;
+      Width += QFontMetricsF(Fragment.charFormat().font(), Device)
+                   .horizontalAdvance(Block.text().mid(Start, End - Start));
+    }
+    return Width;
   }
 
   // What Table keeps of every page above and below the lines of its cell Cell, in layout units:

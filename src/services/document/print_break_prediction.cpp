@@ -157,7 +157,8 @@ std::optional<PagePrediction::Placing> PagePrediction::start_placing(std::size_t
   return Going;
 }
 
-std::optional<bool> PagePrediction::share_a_page_opened(std::size_t First, std::size_t Last, bool SizesPictures) {
+std::optional<bool> PagePrediction::share_a_page_opened(std::size_t First, std::size_t Last, bool SizesPictures,
+                                                        bool ToLastLine) {
   if (First == 0 || Last < First || Last >= items_.size() || page_height_ <= 0) return std::nullopt;
   // Nothing in front: the break opens the page after the first, from its top margin.
   Placing Going;
@@ -169,7 +170,8 @@ std::optional<bool> PagePrediction::share_a_page_opened(std::size_t First, std::
   Sizes.Rule = PictureRule::Decides;
   place_further(Going, Last, Breaks, nullptr, SizesPictures ? &Sizes : nullptr);
   if (Going.Places.size() != Last - First + 1) return std::nullopt;
-  return page_at(Going.Places.front().Top) == page_at(Going.Places.back().FirstLine);
+  return page_at(Going.Places.front().Top) ==
+         page_at(ToLastLine ? Going.Places.back().LastLine : Going.Places.back().FirstLine);
 }
 
 bool PagePrediction::goes_on_from_box_end(std::size_t Table) const {

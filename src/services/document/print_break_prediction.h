@@ -217,8 +217,9 @@ class PagePrediction {
   // where a break before Items[First] opens it: what stands in front plays no part. A lone picture
   // stands at the size the picture rule gives it there when SizesPictures; otherwise the
   // prediction does not place one the rule may size. Nothing when it cannot be told (an item the
-  // prediction does not place).
-  std::optional<bool> share_a_page_opened(std::size_t First, std::size_t Last, bool SizesPictures = false);
+  // prediction does not place). With ToLastLine, down to the last line of Items[Last] instead.
+  std::optional<bool> share_a_page_opened(std::size_t First, std::size_t Last, bool SizesPictures = false,
+                                          bool ToLastLine = false);
 
   // place from First on, none placed yet; nothing where place gives nothing for any Last.
   std::optional<Placing> start_placing(std::size_t First, const std::vector<std::size_t>& Breaks,

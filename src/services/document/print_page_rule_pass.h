@@ -45,6 +45,10 @@ constexpr std::size_t PREDICTION_REACH = 16;
 // A heading level, a short paragraph whose every run is bold (an in-body heading or a caption),
 // or a one-row table (a section banner).
 bool keeps_with_next(const RootItem& Item);
+// Whether Item is a heading whose paragraph holds a picture under its first line of words (an
+// edit joined one into it), on a line more than twice as tall as that one: what the heading keeps
+// with is its picture, not what follows. The lines break alike wherever the paragraph stands.
+bool holds_its_picture(const RootItem& Item);
 
 inline bool is_table(const RootItem& Item) { return qobject_cast<const QTextTable*>(Item.Frame) != nullptr; }
 
@@ -244,6 +248,13 @@ struct PageRulePass {
     return Known != 0;
   }
   bool printed_keeps_with_next(std::size_t Index) { return item_keeps_with_next(Printed[Index]); }
+  // The page on which what the heading step Index keeps with starts to print, by printed index:
+  // the first line of the next item's text (TextPage), or, for a heading that holds its picture,
+  // the line it ends on (LastLinePage), the picture's.
+  int kept_text_page(std::size_t Index, const auto& TextPage, const auto& LastLinePage) {
+    return printed_keeps_with_next(Index) && holds_its_picture(printed(Index)) ? LastLinePage(Index)
+                                                                                 : TextPage(Index + 1);
+  }
   // top_of Items[Item], as the layout stands.
   double top_at(std::size_t Item) {
     if (TopsRead[Item] != LayoutNumber) {
@@ -345,14 +356,19 @@ struct PageRulePass {
     };
     const bool IsHeading = printed_keeps_with_next(Index);
     const int Here = Page(IsHeading ? Index : Index + 1);
-    if (TextPage(Index + 1) == Here) return std::nullopt;
+    if (kept_text_page(Index, TextPage, LastLinePage) == Here) return std::nullopt;
+    // A heading that holds its picture is kept with its own last line: what follows does not count.
+    const bool HoldsPicture = IsHeading && holds_its_picture(printed(Index));
     if (!IsHeading) {
       if (LastLinePage(Index) != Here || is_broken(*printed(Index + 1).Frame)) return std::nullopt;
       return Index + 1;
     }
-    // The headings right above it on the same page go with it.
+    // The headings right above it on the same page go with it; one that holds its picture is kept
+    // with that, and stays where it stands.
     std::size_t Start = Index;
-    while (Start > 1 && printed_keeps_with_next(Start - 1) && Page(Start - 1) == Here) --Start;
+    while (Start > 1 && printed_keeps_with_next(Start - 1) && !holds_its_picture(printed(Start - 1)) &&
+           Page(Start - 1) == Here)
+      --Start;
     // A row that fits on a page is never cut. Where the headings over a table and its first row of
     // text cannot share a page, the break goes before the first of them that can, on a page with
     // the part of the table kept together, and those in front stay behind; where not even the last
@@ -360,7 +376,7 @@ struct PageRulePass {
     // the foot of the page in front. How far down a page each reaches follows from the text alone,
     // so the layout and the prediction choose alike.
     if (const auto* Table = qobject_cast<const QTextTable*>(printed(Index + 1).Frame);
-        Table != nullptr &&
+        Table != nullptr && !HoldsPicture &&
         height_down_to_kept_rows(Items, Printed[Start], Printed[Index + 1], TextHeight, true) > TextHeight) {
       const auto is_kept_with = [&](std::size_t From) {
         return height_down_to_kept_rows(Items, Printed[From], Printed[Index + 1], TextHeight) <= TextHeight;
@@ -384,15 +400,17 @@ struct PageRulePass {
     // size the picture rule gives it under the headings; one that opens its page is not split for
     // a picture: those in front would stand alone on it.
     const bool SizesPictures = LastLinePage(Start - 1) == Here;
+    // For a heading that holds its picture, the run is measured down to its own last line.
+    const std::size_t KeptWith = HoldsPicture ? Printed[Index] : Printed[Index + 1];
     if (const std::optional<bool> RunShares =
-            Start < Index && !is_table(printed(Index + 1))
-                ? Prediction.share_a_page_opened(Printed[Start], Printed[Index + 1], SizesPictures)
+            Start < Index && (HoldsPicture || !is_table(printed(Index + 1)))
+                ? Prediction.share_a_page_opened(Printed[Start], KeptWith, SizesPictures, HoldsPicture)
                 : std::optional<bool>(true);
         RunShares == false || (!RunShares && LastLinePage(Start - 1) < Here)) {
       std::size_t From = Start + 1;
       std::optional<bool> Shares;
       while (From <= Index &&
-             (Shares = Prediction.share_a_page_opened(Printed[From], Printed[Index + 1], SizesPictures)) == false)
+             (Shares = Prediction.share_a_page_opened(Printed[From], KeptWith, SizesPictures, HoldsPicture)) == false)
         ++From;
       if (From <= Index && Shares == true) Start = From;
     }
@@ -416,7 +434,7 @@ struct PageRulePass {
     // stand, under what stands above them on their page. A table that already starts on a page
     // of its own, or is sent on by a break, stays. Headings whose first line opens its page (the
     // layout moved it on past the foot) would stand alone on it: they keep their table.
-    if (is_table(printed(Index + 1)) && TextPage(Start) == LastLinePage(Start - 1) &&
+    if (!HoldsPicture && is_table(printed(Index + 1)) && TextPage(Start) == LastLinePage(Start - 1) &&
         !first_rows_fit_at(Index + 1, Top(Index + 1)) && headings_part_from_table(Start, Index)) {
       const int TablePage = Page(Index + 1);
       if (TextPage(Index + 1) == TablePage || LastLinePage(Index) != TablePage ||
@@ -496,7 +514,9 @@ struct PageRulePass {
   // Index together with what follows them. It did not when that is taller than a page: the break
   // is then taken away again, or the page would be lost.
   bool is_together(std::size_t Start, std::size_t Index) {
-    return laid_out_page(Start) == text_page_of(Printed[Index + 1]);
+    return laid_out_page(Start) == kept_text_page(
+                                       Index, [this](std::size_t At) { return laid_out_text_page(At); },
+                                       [this](std::size_t At) { return last_line_page(printed(At)); });
   }
   // The page of an item's box, of its first line and where its last line ends, and its box's top
   // (in layout units), by printed index,
@@ -636,7 +656,7 @@ struct PageRulePass {
         break;
       }
       const auto [Page, TextPage, LastLinePage, Top] = predicted_pages(*Places, First);
-      if (Page(Breaks.empty() ? Start : Breaks.back().first) != TextPage(LastStep + 1)) {
+      if (Page(Breaks.empty() ? Start : Breaks.back().first) != kept_text_page(LastStep, TextPage, LastLinePage)) {
         if (Breaks.empty()) break;
         // The walk sets it and takes it away again, which leaves the layout as without it: the
         // places are worked out again without it from the break in front, and the walk goes on

@@ -93,6 +93,21 @@ bool keeps_with_next(const RootItem& Item) {
   return HasText && words_of(Item.Block.text()) <= KEPT_BOLD_LINE_MAX_WORDS;
 }
 
+bool holds_its_picture(const RootItem& Item) {
+  if (Item.Frame != nullptr || Item.Block.blockFormat().headingLevel() == 0) return false;
+  const QTextLayout* Lines = Item.Block.layout();
+  if (Lines == nullptr || Lines->lineCount() < 2) return false;
+  // A picture as small as the words (an icon) leaves the heading kept with what follows it.
+  const double Words = Lines->lineAt(0).height();
+  for (auto It = Item.Block.begin(); !It.atEnd(); ++It) {
+    const QTextFragment Fragment = It.fragment();
+    if (!Fragment.isValid() || !Fragment.charFormat().isImageFormat()) continue;
+    const QTextLine Line = Lines->lineForTextPosition(Fragment.position() - Item.Block.position());
+    if (Line.isValid() && Line.lineNumber() > 0 && Line.height() > 2 * Words) return true;
+  }
+  return false;
+}
+
 PageBand page_band(const QTextDocument& Document) {
   // The layout scales frame margins by its paint device, as the zoom of the editor sets it, and
   // places the root frame's margins at whole pixels: a page's text runs from its top margin

@@ -542,7 +542,7 @@ int PageRulePass::lay_out_after_edit() {
           Prediction.place_all(First, Printed[Step + 1], {Printed[Start]}, &Fixed);
       const auto is_together_there = [&] {
         const auto [WithPage, WithTextPage, WithLastLinePage, WithTop] = predicted_pages(*With, First);
-        return WithPage(Start) == WithTextPage(Step + 1);
+        return WithPage(Start) == kept_text_page(Step, WithTextPage, WithLastLinePage);
       };
       IsBreak = !With || is_together_there();
       if (IsBreak) break;
@@ -1043,7 +1043,7 @@ int PageRulePass::lay_out_after_edit() {
       }
       if (With) {
         const auto [WithPage, WithTextPage, WithLastLinePage, WithTop] = predicted_pages(*With, Printed[*Start]);
-        if (WithPage(*Start) != WithTextPage(Index + 1)) {
+        if (WithPage(*Start) != kept_text_page(Index, WithTextPage, WithLastLinePage)) {
           if (SentOn && *Start == Index + 1) stand_where_spaces_send(Index, *SentOn, *SentOnWas);
           continue;
         }

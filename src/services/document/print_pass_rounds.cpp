@@ -495,7 +495,7 @@ int PageRulePass::lay_out_in_rounds() {
                   Prediction.place_all(Printed[*Start], Next, {Printed[*Start]});
               if (With) {
                 const auto [WithPage, WithTextPage, WithLastLinePage, WithTop] = predicted_pages(*With, Printed[*Start]);
-                if (WithPage(*Start) != WithTextPage(Index + 1)) {
+                if (WithPage(*Start) != kept_text_page(Index, WithTextPage, WithLastLinePage)) {
                   Lane.Unspaced.reset();
                   ++Lane.Step;
                   Lane.IsPictureDone = false;

@@ -29,13 +29,16 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -49,6 +52,7 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextImageFormat>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cctype>
@@ -203,6 +207,71 @@ TEST_F(PageRulesEditsTest, APictureTallerThanAPageInsertedInATableCellShowsWhole
     Editor.recompute_page_breaks();
     expect_whole_on_a_page_at_its_own_size(Editor, At, Height, std::to_string(HeaderRows));
   }
+}
+
+// A writer joins a picture taller than a page into the heading above it, with Backspace at the
+// picture's start: the heading's paragraph then holds the picture, too wide to stand beside its
+// words. At once the heading's line and the picture's stand on one page, inside its text, the
+// heading's line as tall as its words (not as the picture), the picture as tall as the page's text
+// leaves under that line; its own size stays the one inserted, and the pages are those of a whole
+// pass.
+TEST_F(PageRulesEditsTest, APictureJoinedIntoTheHeadingAboveItShowsWholeOnOnePageWithTheHeading) {
+  ProposalEditor& Editor = start("T001");
+  QTextDocument& Document = *Editor.document();
+  const double PageHeight = Document.pageSize().height();
+  ASSERT_GT(PageHeight, 0) << "the editor shows pages";
+  const double Height = 2 * PageHeight;
+  add_tall_picture_and_open_a_line_at_the_end(Editor);
+  Editor.textCursor().insertText(u8("Water points by district"));
+  Screen->formatting().apply_heading(2);
+  Editor.textCursor().insertBlock();
+  QTextImageFormat Picture;
+  Picture.setName(u8("tall.png"));
+  // Taller than the text column is wide by less than a page's text is: too wide to stand beside
+  // the words once as tall as that text.
+  Picture.setWidth(Height * 5 / 8);
+  Picture.setHeight(Height);
+  const int At = Editor.textCursor().position();
+  Editor.textCursor().insertImage(Picture);
+  Editor.textCursor().insertBlock();
+  Editor.textCursor().insertText(u8("Words behind the picture."));
+  Editor.recompute_page_breaks();
+  QTextCursor Caret(&Document);
+  Caret.setPosition(At);
+  Editor.setTextCursor(Caret);
+  QKeyEvent Backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+  QApplication::sendEvent(&Editor, &Backspace);
+  Editor.recompute_page_breaks();
+  const int Joined = At - 1;
+  const QTextBlock Heading = Document.findBlock(Joined);
+  ASSERT_GT(Heading.blockFormat().headingLevel(), 0) << "the picture stands in the heading's paragraph";
+  ASSERT_TRUE(Heading.text().startsWith(u8("Water points by district")));
+  const int Lines = Heading.layout()->lineCount();
+  ASSERT_GE(Lines, 2) << "the picture stands under the heading's words";
+  const QTextFrameFormat Root = Document.rootFrame()->frameFormat();
+  const double Top = Document.documentLayout()->blockBoundingRect(Heading).top();
+  const QTextLine Words = Heading.layout()->lineAt(0);
+  const QTextLine Under = Heading.layout()->lineAt(Lines - 1);
+  const int Page = int(std::floor((Top + Words.y()) / PageHeight));
+  EXPECT_EQ(int(std::floor((Top + Under.y()) / PageHeight)), Page) << "the picture goes on to another page";
+  const double TextTop = Page * PageHeight + std::round(Root.topMargin());
+  const double TextBottom = (Page + 1) * PageHeight - std::round(Root.bottomMargin());
+  EXPECT_GE(Top + Words.y(), TextTop - 0.5);
+  EXPECT_LE(Top + Under.y() + Under.height(), TextBottom + 0.5);
+  // The heading's lines as tall as its words, not as the picture; the picture as tall as the room
+  // under them.
+  const double WordsHeight = QFontMetricsF(Heading.begin().fragment().charFormat().font()).height();
+  double Above = std::max(Heading.blockFormat().topMargin(), Heading.previous().blockFormat().bottomMargin());
+  for (int Line = 0; Line + 1 < Lines; ++Line) {
+    EXPECT_LT(Heading.layout()->lineAt(Line).height(), 2 * WordsHeight) << "line " << Line;
+    Above += Heading.blockFormat().lineHeight(Heading.layout()->lineAt(Line).height(), 1.0);
+  }
+  EXPECT_GT(Under.height(), (TextBottom - TextTop) - Above - 2 * WordsHeight) << "the picture is smaller than it needs";
+  QTextCursor Read(&Document);
+  Read.setPosition(Joined + 1);
+  EXPECT_EQ(Read.charFormat().toImageFormat().height(), Height);
+  const auto [Now, Whole] = test::marks_and_those_of_a_whole_pass(Editor);
+  EXPECT_EQ(Now, Whole);
 }
 
 // The move, the renumbering and the new Contents order were made, then the pass after them went

@@ -2,6 +2,8 @@
 #include "services/document/print_layout_tracker.h"
 
 #include "services/document/clone.h"
+#include "services/document/print_page_rule_pass.h"
+#include "services/document/stored_html.h"
 #include "support/page_rule_input.h"
 #include "support/page_rule_state.h"
 
@@ -9,12 +11,17 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QStringList>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextFrame>
+#include <QTextImageFormat>
+#include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -254,6 +261,161 @@ TEST(PageRules, AHeadingOverAPictureItsRunSharesNoPageWithGoesOnWithIt) {
     clear_computed_layout(Document);
     lay_out_pages_and_rows(Document);
     EXPECT_EQ(AfterEdits, test::page_rule_state(Document)) << C.Name;
+  }
+}
+
+
+// What is wrong with Heading, a heading whose paragraph holds a picture, as Document is laid
+// out: its lines not all on one page; the picture's line past the foot of its page's text; the
+// heading's words on a line of their own as tall as the picture beside the words' own height;
+// or the picture made smaller than its size in the text column where the room under the
+// heading's words on a page holds more. Empty when it stands as a reader expects.
+std::string heading_and_picture_fault(const QTextDocument& Document, const QTextBlock& Heading) {
+  const double PageHeight = Document.pageSize().height();
+  const detail::PageBand Band = detail::page_band(Document);
+  const double TextHeight = Band.Height - Band.Top - Band.Bottom;
+  const QTextLayout& Lines = *Heading.layout();
+  const double Top = Document.documentLayout()->blockBoundingRect(Heading).top();
+  const QTextLine First = Lines.lineAt(0);
+  const QTextLine Last = Lines.lineAt(Lines.lineCount() - 1);
+  const int Page = page_index_at(Top + First.y(), PageHeight);
+  const int LastPage = page_index_at(Top + Last.y(), PageHeight);
+  if (LastPage != Page)
+    return "the heading on page " + std::to_string(Page) + ", its picture on page " + std::to_string(LastPage);
+  const double Foot = (Page + 1) * as_laid_out(PageHeight) - Band.Bottom;
+  if (Top + Last.y() + Last.height() > Foot + 0.5)
+    return "the picture's line runs " + std::to_string(Top + Last.y() + Last.height() - Foot) + " px past the foot";
+  // The heading's words above the picture's line, as tall as their fonts make them.
+  const QFontMetricsF Words(Heading.begin().fragment().charFormat().font());
+  double Above = 0;
+  for (int Line = 0; Line + 1 < Lines.lineCount(); ++Line) {
+    if (Lines.lineAt(Line).height() > 2 * Words.height())
+      return "the heading's line " + std::to_string(Line) + " is " + std::to_string(Lines.lineAt(Line).height()) +
+             " px tall";
+    Above += Heading.blockFormat().lineHeight(Lines.lineAt(Line).height(), 1.0);
+  }
+  const double Margin = std::max(Heading.blockFormat().topMargin(), Heading.previous().blockFormat().bottomMargin());
+  const double Room = TextHeight - Margin - Above - 2 * Words.height();
+  const double Column = Document.pageSize().width() - Document.rootFrame()->frameFormat().leftMargin() -
+                        Document.rootFrame()->frameFormat().rightMargin();
+  double InColumn = 0;
+  for (auto It = Heading.begin(); !It.atEnd(); ++It)
+    if (const QTextCharFormat Format = It.fragment().charFormat(); Format.isImageFormat())
+      InColumn = Format.toImageFormat().height() * std::min(1.0, Column / Format.toImageFormat().width());
+  if (Last.height() < std::min(Room, InColumn - 1))
+    return "the picture's line is " + std::to_string(Last.height()) + " px tall, where " +
+           std::to_string(std::min(Room, InColumn)) + " px fit";
+  return {};
+}
+
+// The first heading of Document whose paragraph holds a picture.
+QTextBlock heading_with_a_picture(const QTextDocument& Document) {
+  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next())
+    if (Block.blockFormat().headingLevel() > 0 && Block.text().contains(QChar(0xFFFC))) return Block;
+  return {};
+}
+
+// A picture joined into a heading's paragraph by an edit, taller than a page's text: on the
+// heading's line beside its words, or too wide for that and under them. It stands whole on one
+// page with the heading's words, opened by the heading where they do not fit in the rest of the
+// page they start on; the words keep a line of their own height, and the picture is made no
+// smaller than the page's text leaves it under them. Generated proposals (page-rule fuzz inputs, as
+// hex digits) after their edits, as the walk after each edit leaves them; and a heading's paragraph
+// with a picture at 100 and 138 % line height on A4 and US Letter, under prose of so many lines,
+// behind a writer's break or not (the rounds over stretches side by side), laid out whole and after
+// a paragraph added in front. The pages are those of a pass over the whole text, and the picture's
+// own size stays in the text and what is stored.
+TEST(PageRules, APictureJoinedIntoAHeadingStandsWholeOnOnePageWithTheHeading) {
+  namespace input = test::page_rule_input;
+  const struct {
+    const char* Name;
+    const char* Hex;
+  } Inputs[] = {
+      {"s00041, a heading of two lines over a picture on the small sheet",
+       "66b1002600b803140301065f09e90ad006b6031f00920a5e03150112125a027b0c17064a010202fc02670399031e01280318036a031c03"
+       "090112237101b53241026b0d00012b031e030b030b002a0157026c0407a8b9018e2f06889708538309a8a6"},
+      {"s01371, under a heading at the top of its page",
+       "667e4f1630df31bb3a9d36fa031f334237c5305a317933123d0031a3303731a8320736583b44371630523103331133123328050924d800"
+       "28c0047da104927802320a080a62"},
+      {"s00374, under prose that ends its page",
+       "666c450b10d819d21358134c13161319130d104a03091a77131a3ac60607943506e1bf004a4109428f0390fd03bb0608a877"},
+      {"s02999, a heading at 138 % under a banner", "54218305370d206d3ad836983650331b0108787508d6a5"},
+  };
+  for (const auto& C : Inputs) {
+    const QByteArray Bytes = QByteArray::fromHex(C.Hex);
+    input::Bytes In(reinterpret_cast<const std::uint8_t*>(Bytes.constData()), std::size_t(Bytes.size()));
+    const input::Families& Names = input::OFFICE_FAMILIES;
+    const std::unique_ptr<input::Built> Made = input::read_proposal(In, Names);
+    QTextDocument& Document = *Made->Document;
+    input::lay_out_as_the_editor(*Made);
+    input::make_edits(*Made, In, Names);
+    const QTextBlock Heading = heading_with_a_picture(Document);
+    ASSERT_TRUE(Heading.isValid()) << C.Name;
+    EXPECT_EQ(heading_and_picture_fault(Document, Heading), "") << C.Name;
+    const QStringList AfterEdits = test::page_rule_state(Document);
+    clear_computed_layout(Document);
+    lay_out_pages_and_rows(Document);
+    EXPECT_EQ(AfterEdits, test::page_rule_state(Document)) << C.Name;
+  }
+  const struct {
+    const char* Name;
+    QSizeF Size;
+  } Papers[] = {{"A4", {793.7, 1122.5}}, {"US Letter", {816, 1056}}};
+  const struct {
+    const char* Name;
+    int Width;
+  } Pictures[] = {{"under the words", 900}, {"beside the words", 90}};
+  constexpr int HEIGHT = 1500;
+  for (const auto& Paper : Papers) {
+    for (const int LineHeight : {100, 138}) {
+      for (const auto& Picture : Pictures) {
+        for (const bool BehindABreak : {false, true}) {
+          for (const int Lead : {0, 20, 44}) {
+            const std::string Name = std::string(Paper.Name) + ", " + std::to_string(LineHeight) + " %, " +
+                                     Picture.Name + (BehindABreak ? ", behind a writer's break, " : ", ") +
+                                     std::to_string(Lead) + " lines in front";
+            QString Html = BehindABreak ? QStringLiteral("<p style='page-break-after:always'>Cover of the proposal.</p>")
+                                        : QString();
+            for (int Line = 0; Line < Lead; ++Line) Html += QStringLiteral("<p>Line %1 of the proposal.</p>").arg(Line);
+            const QString Tag = QStringLiteral("<img src='chart.png' width='%1' height='%2'/>").arg(Picture.Width).arg(HEIGHT);
+            Html += QStringLiteral("<h2 style='line-height:%1%'>Water points by district%2</h2>").arg(LineHeight).arg(Tag);
+            Html += QStringLiteral("<p>Words behind the picture.</p><h2>Budget</h2><p>Words of the budget.</p>");
+            QTextDocument Document;
+            Document.setDocumentMargin(0);
+            Document.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+            Document.setHtml(Html);
+            QTextFrameFormat Root = Document.rootFrame()->frameFormat();
+            Root.setMargin(96);
+            Document.rootFrame()->setFrameFormat(Root);
+            Document.setPageSize(Paper.Size);
+            PageRuleTracker Tracker;
+            Tracker.lay_out_pages(Document);
+            QTextBlock Heading = heading_with_a_picture(Document);
+            ASSERT_TRUE(Heading.isValid()) << Name;
+            ASSERT_EQ(Heading.layout()->lineCount(), Picture.Width > 100 ? 2 : 1) << Name;
+            EXPECT_EQ(heading_and_picture_fault(Document, Heading), "") << Name;
+            // A paragraph added in front, laid out after the edit.
+            QTextCursor Cursor(&Document);
+            Cursor.setPosition(BehindABreak ? Document.begin().next().position() : 0);
+            Cursor.insertText(QStringLiteral("Title of the proposal, in words enough for a line of their own on the page."));
+            Cursor.insertBlock();
+            Tracker.lay_out_pages(Document);
+            Heading = heading_with_a_picture(Document);
+            EXPECT_EQ(heading_and_picture_fault(Document, Heading), "") << Name << ", after an edit in front";
+            const QStringList AfterEdit = test::page_rule_state(Document);
+            clear_computed_layout(Document);
+            lay_out_pages_and_rows(Document);
+            EXPECT_EQ(AfterEdit, test::page_rule_state(Document)) << Name << ", after an edit in front";
+            QTextCursor Read(&Document);
+            Read.setPosition(Heading.position() + int(Heading.text().indexOf(QChar(0xFFFC))) + 1);
+            EXPECT_EQ(Read.charFormat().toImageFormat().height(), HEIGHT) << Name;
+            EXPECT_TRUE(stored_html::write(Document).contains(
+                QStringLiteral("width=\"%1\" height=\"%2\"").arg(Picture.Width).arg(HEIGHT)))
+                << Name;
+          }
+        }
+      }
+    }
   }
 }
 
