@@ -398,7 +398,8 @@ struct PageRulePass {
     // page each reaches follows from the text alone, so the layout and the prediction choose alike.
     // Over a lone picture, a run under other text on its page is measured with the picture at the
     // size the picture rule gives it under the headings; one that opens its page is not split for
-    // a picture: those in front would stand alone on it.
+    // a picture, but where its last section goes on with it (see last_section_with_picture): any
+    // other split only trades the heading left at the page's foot for one in front of it.
     const bool SizesPictures = LastLinePage(Start - 1) == Here;
     // For a heading that holds its picture, the run is measured down to its own last line.
     const std::size_t KeptWith = HoldsPicture ? Printed[Index] : Printed[Index + 1];
@@ -412,7 +413,11 @@ struct PageRulePass {
       while (From <= Index &&
              (Shares = Prediction.share_a_page_opened(Printed[From], KeptWith, SizesPictures, HoldsPicture)) == false)
         ++From;
-      if (From <= Index && Shares == true) Start = From;
+      if (From <= Index && Shares == true) {
+        Start = From;
+      } else if (LastLinePage(Start - 1) < Here) {
+        if (const std::optional<std::size_t> Section = last_section_with_picture(Start, Index)) Start = *Section;
+      }
     }
     // Already at the top of its page, or after a break of the writer's: a break gains nothing.
     // What prints above it is what is in front: a paragraph that started on an earlier page and
@@ -443,6 +448,29 @@ struct PageRulePass {
       return Index + 1;
     }
     return Start;
+  }
+  // The first heading of the last section that the run of headings from the printed item Start
+  // to Index opens, over a lone picture, where the run opens its page and shares no page with the
+  // picture even at the size the picture rule gives it there: the last heading of no lower rank
+  // than the heading right in front of it, itself a heading. A break before it takes that section
+  // on with the picture, where it shares a page with it at the rule's size, and leaves at least
+  // two items of the run in front, so that none stands alone on its page. The heading that stays
+  // at the page's foot then ends a section with nothing printed under it, where otherwise the
+  // picture's own heading would. Nothing where no such heading does so.
+  std::optional<std::size_t> last_section_with_picture(std::size_t Start, std::size_t Index) {
+    if (Index + 1 >= Printed.size() || printed(Index + 1).Frame != nullptr || !lone_picture(printed(Index + 1)))
+      return std::nullopt;
+    const auto level_of = [this](std::size_t At) {
+      return printed(At).Frame == nullptr ? printed(At).Block.blockFormat().headingLevel() : 0;
+    };
+    std::size_t From = Index;
+    while (From >= Start + 2 && !(level_of(From) > 0 && level_of(From - 1) > 0 && level_of(From) <= level_of(From - 1)))
+      --From;
+    if (From < Start + 2 ||
+        Prediction.share_a_page_opened(Printed[From], Printed[Index + 1], true) != true ||
+        Prediction.share_a_page_opened(Printed[Start], Printed[Index + 1], true) != false)
+      return std::nullopt;
+    return From;
   }
   // Whether the first rows of the table, the printed item Index, those a table taller than a page
   // keeps with its headings, fit whole on the page its box starts on at TableTop (in layout

@@ -12,6 +12,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QStringList>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -20,6 +21,7 @@
 #include <QTextFrame>
 #include <QTextImageFormat>
 #include <QTextLayout>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -416,6 +418,81 @@ TEST(PageRules, APictureJoinedIntoAHeadingStandsWholeOnOnePageWithTheHeading) {
         }
       }
     }
+  }
+}
+
+// A cover the writer breaks a page after, then headings of the levels Levels gives (a digit each),
+// of Words words after their number, over a lone picture as tall as a page's text, and a
+// paragraph behind it.
+void write_headings_over_a_picture(QTextDocument& Document, const std::string& Levels, int Words) {
+  Document.setDocumentMargin(0);
+  Document.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+  QImage Image(40, 60, QImage::Format_RGB32);
+  Image.fill(Qt::blue);
+  Document.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("chart.png")), Image);
+  QString Html = QStringLiteral("<p style='page-break-after:always'>Cover of the proposal.</p>");
+  int Number = 0;
+  for (const char Level : Levels)
+    Html += QStringLiteral("<h%1>Section %2 %3</h%1>")
+                .arg(QChar::fromLatin1(Level))
+                .arg(++Number)
+                .arg(heading_words(Words));
+  Html += QStringLiteral("<p><img src='chart.png' width='260' height='%1'></p>").arg(PAGE_HEIGHT - 10);
+  Html += QStringLiteral("<p>The words behind the picture.</p>");
+  Document.setHtml(Html);
+  Document.setPageSize(QSizeF(PAGE_WIDTH, PAGE_HEIGHT));
+}
+
+// A run of headings that opens its page over a lone picture it shares no page with, even at the
+// size the picture rule gives it there: where the run's last section (from its last heading of no
+// lower rank than the heading in front of it) shares a page with the picture at the rule's size,
+// that section goes on with the picture, and the heading left at the foot ends a section with
+// nothing printed under it, not the picture's own. A sub-heading is not parted from the heading
+// over it, and no heading is left alone on its page: there the run stays whole over the picture,
+// as any other split would only leave another of its headings at the foot. So on the walk after
+// an edit in front as in a whole pass.
+TEST(PageRules, ARunOfHeadingsOpeningItsPageSendsItsLastSectionOnWithAPicture) {
+  const struct {
+    const char* Name;
+    std::string Levels;
+    int Words;           // of each heading: the run leaves too little room for the picture
+    int WithThePicture;  // the first heading, counted from 1, on the picture's page; 0 for none
+  } Cases[] = {
+      {"a heading of a section under an empty sub-section", "1232", 8, 4},
+      {"a heading and its sub-heading under an empty section", "1223", 8, 3},
+      {"two headings of sections under a heading", "122", 12, 3},
+      {"a sub-heading under its heading", "123", 12, 0},
+      {"a heading under one other", "22", 12, 0},
+  };
+  for (const auto& C : Cases) {
+    QTextDocument Document;
+    write_headings_over_a_picture(Document, C.Levels, C.Words);
+    // The first heading, counted from 1, on the picture's page; 0 for none.
+    const auto first_with_the_picture = [&Document] {
+      const QTextBlock Picture = picture_behind(Document.begin());
+      const int PicturePage = page_at(first_line_top(Document, Picture));
+      int Heading = 0;
+      for (QTextBlock Block = Document.begin(); Block.isValid() && Block != Picture; Block = Block.next()) {
+        if (Block.blockFormat().headingLevel() == 0) continue;
+        ++Heading;
+        if (page_at(first_line_top(Document, Block)) == PicturePage) return Heading;
+      }
+      return 0;
+    };
+    ASSERT_TRUE(picture_behind(Document.begin()).isValid()) << C.Name;
+    PageRuleTracker Tracker;
+    Tracker.lay_out_pages(Document);
+    EXPECT_EQ(first_with_the_picture(), C.WithThePicture) << C.Name;
+    // The run opens the page the writer's break opens.
+    EXPECT_EQ(page_at(first_line_top(Document, Document.begin().next())), 1) << C.Name;
+    QTextCursor Cursor(&Document);
+    Cursor.insertText(QStringLiteral("Title "));
+    Tracker.lay_out_pages(Document);
+    EXPECT_EQ(first_with_the_picture(), C.WithThePicture) << C.Name << ", after an edit in front";
+    const QStringList AfterEdit = test::page_rule_state(Document);
+    clear_computed_layout(Document);
+    lay_out_pages_and_rows(Document);
+    EXPECT_EQ(AfterEdit, test::page_rule_state(Document)) << C.Name << ", after an edit in front";
   }
 }
 
