@@ -910,6 +910,85 @@ TEST_F(TableRowsKeptWhole, TheCutRowCheckMeasuresTheRowsOfATableFarIntoTheText) 
   }
 }
 
+// A table's first row of text (its first row, or the one under a bold first row) has no row in
+// front to take a space. The cut-row check counts it as fitting on a page only with what the page
+// rules keep with it there: the bold first row over it, and the heading over the table where that
+// heading opens its page (elsewhere the heading gives way, and the row could open the next page
+// whole). Each case is laid out as it stands, without the rules, its first row of text cut by the
+// foot of the first page; every line has a fixed height, so where each lands follows from the
+// numbers here under any fonts: a page holds 360 of text, a heading takes 45 with its margins, a
+// row 20 a line and 9 more.
+TEST_F(TableRowsKeptWhole, TheCutRowCheckCountsAFirstRowAsFittingOnlyWithWhatStaysOnItsPageWithIt) {
+  struct Case {
+    const char* Name;
+    int InFront;  // lines of 20 in front of the heading, or of the table
+    bool HasHeading;
+    bool HasBoldRow;
+    int Lines;  // of the first row of text
+    bool IsCounted;
+  };
+  const Case Cases[] = {
+      {"under a heading that opens the page, too tall with it", 0, true, false, 16, false},
+      {"under a heading behind lines, too tall with it", 3, true, false, 16, true},
+      {"under a bold first row, too tall with it", 1, false, true, 16, false},
+      {"under a bold first row behind lines, fitting with it", 6, false, true, 14, true},
+      {"under a bold first row and a heading that opens the page, fitting with the row alone", 0, true, true, 15, false},
+      {"a first row behind lines, no heading", 8, false, false, 14, true},
+  };
+  for (const Case& C : Cases) {
+    std::unique_ptr<QTextDocument> Document = small_pages(QString());
+    QTextCursor Cursor(Document.get());
+    const auto fixed = [](double Height, double Top, double Bottom, int Level = 0) {
+      QTextBlockFormat Format;
+      Format.setLineHeight(Height, QTextBlockFormat::FixedHeight);
+      Format.setTopMargin(Top);
+      Format.setBottomMargin(Bottom);
+      Format.setHeadingLevel(Level);
+      return Format;
+    };
+    bool IsFirst = true;
+    const auto add = [&](const QTextBlockFormat& Format, const QString& Text) {
+      if (!std::exchange(IsFirst, false)) Cursor.insertBlock();
+      Cursor.setBlockFormat(Format);
+      Cursor.insertText(Text);
+    };
+    for (int Line = 0; Line < C.InFront; ++Line) add(fixed(20, 0, 0), QStringLiteral("Line %1 in front").arg(Line));
+    if (C.HasHeading) add(fixed(30, 10, 5, 2), QStringLiteral("Work plan"));
+    if (IsFirst) add(fixed(20, 0, 0), QString());
+    QTextTableFormat Format;
+    Format.setBorder(1);
+    Format.setCellPadding(4);
+    Format.setCellSpacing(0);
+    QTextTable* Table = Cursor.insertTable(5, 2, Format);
+    QTextCharFormat Bold;
+    Bold.setFontWeight(QFont::Bold);
+    const int OfText = C.HasBoldRow ? 1 : 0;
+    for (int Row = 0; Row < Table->rows(); ++Row) {
+      const bool IsBold = C.HasBoldRow && Row == 0;
+      const int Lines = IsBold ? 1 : Row == OfText ? C.Lines : 2;
+      for (int Column = 0; Column < 2; ++Column) {
+        QTextCursor Cell = Table->cellAt(Row, Column).firstCursorPosition();
+        Cell.setBlockFormat(fixed(20, 0, 0));
+        QStringList Text;
+        for (int Line = 0; Line < (Column == 0 ? Lines : 1); ++Line)
+          Text << QStringLiteral("%1 %2.%3").arg(IsBold ? "Activity" : "step").arg(Row).arg(Line);
+        Cell.insertText(Text.join(QChar::LineSeparator), IsBold ? Bold : QTextCharFormat());
+      }
+    }
+    Cursor.movePosition(QTextCursor::End);
+    Cursor.insertBlock(fixed(20, 0, 0));
+    Cursor.insertText(QStringLiteral("After the plan."));
+    Document->pageCount();
+    ASSERT_EQ(detail::has_header_row(*Table), C.HasBoldRow) << C.Name;
+    const auto [First, Last] = row_pages(*Document, *Table, OfText, 400);
+    ASSERT_EQ(std::pair(First, Last), std::pair(0, 1)) << C.Name << ": the first page's foot cuts the row";
+    const std::vector<test::SplitRow> Split = test::split_rows(*Document);
+    const bool IsCounted =
+        std::any_of(Split.begin(), Split.end(), [&](const test::SplitRow& Each) { return Each.Row == OfText; });
+    EXPECT_EQ(IsCounted, C.IsCounted) << C.Name << ": " << test::describe(Split);
+  }
+}
+
 // The lines of the tables' cells whose foot stands below the foot of their page: cut off in print.
 int lines_past_foot(const QTextDocument& Document) {
   const double PageHeight = Document.pageSize().height();
