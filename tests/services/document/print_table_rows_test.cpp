@@ -1795,7 +1795,9 @@ TEST_F(TableRowsKeptWhole, ARowWhoseCellEndsWithATableKeepsTheLineUnderItWhereve
 // moved that table on, was read shorter than it stands on one page: the table starts under the
 // height that line height gives the paragraph's last line, not under the line's own foot, and the
 // space that sent the next row on left the line under the table no room above the foot (base
-// fonts).
+// fonts). A first row of text whose cell ends with a table, whose line under that table went on to
+// the next page alone though the row fits on a page with it: the page rules read the row as
+// ending with its text and set no break before the table (all fonts).
 TEST_F(TableRowsKeptWhole, FuzzedProposalsLeaveNoRowThatFitsCutAfterAWholePass) {
   const test::page_rule_input::Families& Office = test::page_rule_input::OFFICE_FAMILIES;
   struct Case {
@@ -1873,6 +1875,11 @@ TEST_F(TableRowsKeptWhole, FuzzedProposalsLeaveNoRowThatFitsCutAfterAWholePass) 
       {"a row of a long table holding a table pasted under a paragraph of a line height larger than its lines, the "
        "line under that table sent on with the next row",
        {0x24, 0xfa, 0x86, 0x00, 0xc8, 0xa5, 0x00, 0x04, 0xac, 0x48}},
+      {"a first row of text whose cell ends with a table, the line under that table alone on the next page",
+       {
+        0x66, 0x55, 0x8d, 0x07, 0x10, 0xba, 0x13, 0x19, 0x16, 0x98, 0x18, 0xb1, 0x10, 0xe0, 0x13, 0x01, 0x28, 0x72,
+        0x2a, 0x2e, 0x05, 0x03, 0x2b, 0x3a, 0x04, 0x12, 0x62, 0x09, 0x11, 0xbf, 0x03, 0xa5, 0xe3, 0x09, 0x1c, 0x99,
+        0x03, 0xe6, 0x74}},
   };
   for (const Case& C : Cases) {
     test::page_rule_input::Bytes In(C.Input.data(), C.Input.size());
