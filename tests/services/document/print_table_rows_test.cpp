@@ -1896,6 +1896,42 @@ TEST_F(TableRowsKeptWhole, FuzzedProposalsLeaveNoRowThatFitsCutAfterAWholePass) 
 }
 
 
+// A long table under a heading behind a banner, from a fuzzed proposal and its edits. The walk
+// sets a break before the banner, and sets it with the spaces the prediction worked out for the
+// table without that break, where the table stood at the foot of the page in front and the layout
+// sent it on to the next page's top: the table, standing lower under the heading, kept them. The
+// rows rule spaced it anew where it stands, the walk gave it those spaces again, and the rounds
+// went round that cycle until they found it. The pass settles in a few changes instead, its rows
+// whole, under every font set.
+TEST_F(TableRowsKeptWhole, ATableIsNotGivenTheSpacesOfWhereItStoodWithoutTheBreakBeforeItsBanner) {
+  const std::vector<std::uint8_t> Input{
+      0x7c, 0x6c, 0x80, 0x0c, 0x07, 0x9d, 0x00, 0x45, 0x08, 0x8a, 0x0a, 0x6a, 0x37, 0xcb, 0x30, 0xcf, 0x03, 0x10,
+      0x08, 0xc4, 0x00, 0x10, 0x03, 0x07, 0x06, 0xbe, 0x08, 0x3a, 0x0a, 0x08, 0x07, 0x04, 0xee, 0xce, 0x00, 0x7b,
+      0x48, 0x00, 0x2f, 0x2b, 0x09, 0x77, 0x94, 0x02, 0x64, 0xc8, 0x09, 0x5c, 0x4c, 0x04, 0x00, 0xc7, 0x04, 0x27,
+      0xc1};
+  const test::page_rule_input::Families& Office = test::page_rule_input::OFFICE_FAMILIES;
+  test::page_rule_input::Bytes In(Input.data(), Input.size());
+  const std::unique_ptr<test::page_rule_input::Built> Made = test::page_rule_input::read_proposal(In, Office);
+  test::page_rule_input::lay_out_as_the_editor(*Made);
+  test::page_rule_input::make_edits(*Made, In, Office);
+  QTextDocument& Document = *Made->Document;
+  clear_computed_layout(Document);
+  lay_out_pages(Document);
+  int Changes = 0;
+  const FormatChangeRunner Count = [&](const std::function<void(QTextCursor&)>& Change) {
+    ++Changes;
+    QTextCursor Cursor(&Document);
+    Cursor.beginEditBlock();
+    Change(Cursor);
+    Cursor.endEditBlock();
+  };
+  keep_table_rows_whole(Document, Count);
+  EXPECT_TRUE(test::split_rows(Document).empty()) << test::describe(test::split_rows(Document));
+  // The rows rule's spaces and the passes over the breaks behind them: each round of the cycle
+  // made two more.
+  EXPECT_LE(Changes, 6);
+}
+
 // A work plan under a heading, behind a paragraph that starts on the page in front and ends a
 // line lower each time down the next one. Where the plan's first row of text (its first row, or
 // the first under its header row) would stand across that page's foot, no row in front of it can
