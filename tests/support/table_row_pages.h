@@ -5,6 +5,8 @@
 
 #include "services/document/clone.h"
 #include "services/document/print_layout.h"
+#include "services/document/print_layout_detail.h"
+#include "services/document/print_page_rule_pass.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QSizeF>
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -96,16 +99,59 @@ inline std::vector<std::vector<double>> unpaged_row_heights(const QTextDocument&
   return Heights;
 }
 
+// Where the first line of the root item Item stands in the layout.
+inline double item_first_line_top(const QTextDocument& Document, const print_layout::detail::RootItem& Item) {
+  return print_layout::first_line_top(
+      Document, Item.Frame != nullptr ? Document.findBlock(Item.Frame->firstPosition()) : Item.Block);
+}
+
+// Where the run of items right in front of the root table Table that keep with the next one
+// (headings, captions, banners) starts as laid out, at its first line, when that run opens its
+// page (nothing printed in front of it ends on that page); nothing otherwise, or when no such item
+// stands in front. Items: the document's root items.
+inline std::optional<double> run_opening_page_top(const QTextDocument& Document,
+                                                  const std::vector<print_layout::detail::RootItem>& Items,
+                                                  const QTextTable& Table, double PageHeight) {
+  namespace detail = print_layout::detail;
+  std::size_t At = 0;
+  while (At < Items.size() && Items[At].Frame != &Table) ++At;
+  std::optional<double> Top;
+  while (At > 0) {
+    const detail::RootItem& InFront = Items[--At];
+    if (!detail::prints(InFront)) continue;
+    if (!detail::keeps_with_next(InFront)) {
+      const QTextBlock Last = InFront.Frame != nullptr ? Document.findBlock(InFront.Frame->lastPosition()) : InFront.Block;
+      const QTextLayout* Lines = Last.layout();
+      if (Top && Lines != nullptr && Lines->lineCount() > 0 &&
+          print_layout::page_index_at(Document.documentLayout()->blockBoundingRect(Last).top() +
+                                          Lines->lineAt(Lines->lineCount() - 1).y(),
+                                      PageHeight) == print_layout::page_index_at(*Top, PageHeight))
+        return std::nullopt;
+      break;
+    }
+    Top = item_first_line_top(Document, InFront);
+  }
+  return Top;
+}
+
 // Every row of the root frame's tables whose lines stand on two pages of PageHeight while the
 // row, under the header rows its table repeats, is shorter than TextHeight by a margin that no
 // padding or border makes up. The empty line the layout keeps under a table in a cell prints
 // nothing: a row whose printed lines stand on one page is cut by that line alone only where the
 // row fits on a page with it, as the layout pages it (see unpaged_row_heights); where it does not,
 // no page keeps that line with the row.
+// A table's first row of text (its first row, or the one under its header rows or under a bold
+// first row the layout does not repeat) has no row in front to take a space: the page rules keep
+// it on one page with the rows above it, and with the run of headings, captions and banners right
+// in front of the table where that run opens its page (elsewhere the run gives way, and the row
+// opens the next page). Where those, as they stand above it on its page, and the row are taller
+// than a page's text, no page holds the row whole without leaving a heading or a header row apart
+// from what it heads: the row then counts as not fitting on a page.
 inline std::vector<SplitRow> split_rows(const QTextDocument& Document, double PageHeight, double TextHeight) {
   std::vector<SplitRow> Split;
   std::vector<std::vector<double>> WithLineUnder;
   const std::vector<std::vector<double>> Heights = unpaged_row_heights(Document, &WithLineUnder);
+  const std::vector<print_layout::detail::RootItem> Items = print_layout::detail::root_items(Document);
   int TableIndex = 0;
   for (QTextFrame::iterator Root = Document.rootFrame()->begin(); !Root.atEnd(); ++Root) {
     const auto* Table = qobject_cast<const QTextTable*>(Root.currentFrame());
@@ -114,12 +160,18 @@ inline std::vector<SplitRow> split_rows(const QTextDocument& Document, double Pa
     const std::vector<double>& RowsWithLineUnder = WithLineUnder.at(std::size_t(TableIndex));
     double Header = 0;
     for (int Row = 0; Row < Table->format().headerRowCount(); ++Row) Header += Rows.at(std::size_t(Row)) + 12;
+    const int FirstOfText = std::min(std::max(Table->format().headerRowCount(),
+                                              print_layout::detail::has_header_row(*Table) ? 1 : 0),
+                                     Table->rows() - 1);
+    const std::optional<double> RunTop = run_opening_page_top(Document, Items, *Table, PageHeight);
+    const double TableTop = print_layout::first_line_top(Document, Document.findBlock(Table->firstPosition()));
     for (int Row = 0; Row < Table->rows(); ++Row) {
       // The pages of the lines the row prints, and of those with the lines under its cells' tables.
       int First = 1 << 20;
       int Last = -1;
       int FirstWithUnder = 1 << 20;
       int LastWithUnder = -1;
+      double RowTop = 1e9;
       for (int Column = 0; Column < Table->columns(); ++Column) {
         const QTextTableCell Cell = Table->cellAt(Row, Column);
         if (Cell.row() != Row || Cell.column() != Column) continue;
@@ -133,16 +185,27 @@ inline std::vector<SplitRow> split_rows(const QTextDocument& Document, double Pa
             const int Page = print_layout::page_index_at(Top + Block.layout()->lineAt(Line).y(), PageHeight);
             FirstWithUnder = std::min(FirstWithUnder, Page);
             LastWithUnder = std::max(LastWithUnder, Page);
+            RowTop = std::min(RowTop, Top + Block.layout()->lineAt(Line).y());
             if (IsUnder) continue;
             First = std::min(First, Page);
             Last = std::max(Last, Page);
           }
         }
       }
+      // What stands above a first row of text on its page that stays with it there.
+      double Above = Header;
+      if (Row <= FirstOfText) {
+        const int RowPage = print_layout::page_index_at(RowTop, PageHeight);
+        for (const std::optional<double> From : {RunTop, std::optional<double>(TableTop)})
+          if (From && print_layout::page_index_at(*From, PageHeight) == RowPage) {
+            Above = std::max(Above, RowTop - *From);
+            break;
+          }
+      }
       const QString Text = Table->cellAt(Row, 0).firstCursorPosition().block().text();
-      if (Last > First && Header + Rows.at(std::size_t(Row)) + 24 < TextHeight) {
+      if (Last > First && Above + Rows.at(std::size_t(Row)) + 24 < TextHeight) {
         Split.push_back({TableIndex, Row, First, Last, Text});
-      } else if (LastWithUnder > FirstWithUnder && Header + RowsWithLineUnder.at(std::size_t(Row)) + 24 < TextHeight) {
+      } else if (LastWithUnder > FirstWithUnder && Above + RowsWithLineUnder.at(std::size_t(Row)) + 24 < TextHeight) {
         Split.push_back({TableIndex, Row, FirstWithUnder, LastWithUnder, Text});
       }
     }

@@ -558,6 +558,11 @@ int PageRulePass::lay_out_after_edit() {
     std::size_t Reached = 0;
     PictureSizes Sizes = Alone;
     Sizes.forget_after(Printed[Step + 1]);
+    // A table the step reads was spaced where it stands without the step's break: with the break
+    // it stands elsewhere, where those spaces do not hold. Placed with the break, it gets the
+    // spaces of where the break leaves it; otherwise none, and the rows rule spaces it where it
+    // then stands.
+    Sizes.TableSpaces.erase(Printed[Step + 1]);
     for (const auto& [BreakStart, BreakStep] :
          breaks_after_within(Start, Step, within, end_of, steps_keep, stops, &Reached, &Sizes, First))
       Result.push_back({BreakStart, BreakStep, std::nullopt});

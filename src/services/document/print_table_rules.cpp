@@ -164,6 +164,35 @@ double row_end(const QTextDocument& Document, const QTextTable& Table, int Row) 
   return row_last_line(Document, Table, Row, false).Top;
 }
 
+// What a row takes on a page beyond its cells' lines where its table starts the page: the
+// tallest top and bottom paddings of its cells (a space the rows rule gave it among them), their
+// borders, the spacing above and below the cells, and the table's border and its margin above.
+double around_row_alone(const QTextTable& Table, int Row) {
+  const QTextTableFormat Format = Table.format();
+  double Top = 0;
+  double Bottom = 0;
+  for (int Column = 0; Column < Table.columns(); ++Column) {
+    const QTextTableCell Cell = Table.cellAt(Row, Column);
+    if (!Cell.isValid() || Cell.row() != Row || Cell.column() != Column) continue;
+    const QTextTableCellFormat Own = Cell.format().toTableCellFormat();
+    Top = std::max(Top, top_padding(Own, Format));
+    Bottom = std::max(Bottom, Own.hasProperty(QTextFormat::TableCellBottomPadding) ? Own.bottomPadding() : Format.cellPadding());
+  }
+  return (Format.topMargin() + Top + Bottom + 2 * Format.border() + 2 * Format.cellSpacing()) *
+         format_scale(Table.document());
+}
+
+// Whether a printed line stands in front of Table on the page its box starts on.
+bool is_printed_in_front_on_its_page(const QTextDocument& Document, const QTextTable& Table, double PageHeight) {
+  QTextBlock InFront = Document.findBlock(Table.firstPosition() - 1);
+  while (InFront.isValid() && !block_prints(InFront)) InFront = InFront.previous();
+  const QTextLayout* Lines = InFront.isValid() ? InFront.layout() : nullptr;
+  if (Lines == nullptr || Lines->lineCount() == 0) return false;
+  QAbstractTextDocumentLayout* Layout = Document.documentLayout();
+  return page_index_at(Layout->blockBoundingRect(InFront).top() + Lines->lineAt(Lines->lineCount() - 1).y(), PageHeight) ==
+         page_index_at(Layout->frameBoundingRect(const_cast<QTextTable*>(&Table)).top(), PageHeight);
+}
+
 // Where the first row of text that a table taller than a page keeps on one page ends: Row, the
 // row after the header row, or the table's first row. Such a row that is taller than a page cannot
 // stay on one, but its cells that fit on a page under the rows above can: the row is kept up to
@@ -186,7 +215,19 @@ double kept_row_end(const QTextDocument& Document, const QTextTable& Table, int 
   const double Page = as_laid_out(PageHeight);
   const double FootMargin = page_band(Document).Bottom;
   if (Row > 0 ? Header + row_text_height(Table, Row) <= TextHeight : row_text_height(Table, Row) < TextHeight) {
-    const LowestLine Lowest = row_last_line(Document, Table, Row, false);
+    LowestLine Lowest = row_last_line(Document, Table, Row, false);
+    // The empty line under a table that ends a cell goes on to the next page alone where the
+    // cell's bottom padding, the borders and the spacing leave it no room under the table's box:
+    // a row that fits on a page with that line ends there too, and only a break before the table
+    // keeps it whole (no row in front holds a space), where something printed stands in front of
+    // the table on its page. One that fits only without it ends with its text, and so does one
+    // whose table opens its page already: no page keeps that line with it.
+    if (const LowestLine Under = row_last_line(Document, Table, Row, true);
+        Under.Top > Lowest.Top && page_index_at(Under.Top, PageHeight) > page_index_at(Lowest.Top, PageHeight) &&
+        Header - Around + row_text_height(Table, Row) + (Under.Foot - Under.Top) + around_row_alone(Table, Row) <=
+            TextHeight &&
+        is_printed_in_front_on_its_page(Document, Table, PageHeight))
+      Lowest = Under;
     const int OnPage = page_index_at(Lowest.Top, PageHeight);
     return Lowest.Foot > (OnPage + 1) * Page - FootMargin ? (OnPage + 1) * Page : Lowest.Top;
   }

@@ -910,6 +910,85 @@ TEST_F(TableRowsKeptWhole, TheCutRowCheckMeasuresTheRowsOfATableFarIntoTheText) 
   }
 }
 
+// A table's first row of text (its first row, or the one under a bold first row) has no row in
+// front to take a space. The cut-row check counts it as fitting on a page only with what the page
+// rules keep with it there: the bold first row over it, and the heading over the table where that
+// heading opens its page (elsewhere the heading gives way, and the row could open the next page
+// whole). Each case is laid out as it stands, without the rules, its first row of text cut by the
+// foot of the first page; every line has a fixed height, so where each lands follows from the
+// numbers here under any fonts: a page holds 360 of text, a heading takes 45 with its margins, a
+// row 20 a line and 9 more.
+TEST_F(TableRowsKeptWhole, TheCutRowCheckCountsAFirstRowAsFittingOnlyWithWhatStaysOnItsPageWithIt) {
+  struct Case {
+    const char* Name;
+    int InFront;  // lines of 20 in front of the heading, or of the table
+    bool HasHeading;
+    bool HasBoldRow;
+    int Lines;  // of the first row of text
+    bool IsCounted;
+  };
+  const Case Cases[] = {
+      {"under a heading that opens the page, too tall with it", 0, true, false, 16, false},
+      {"under a heading behind lines, too tall with it", 3, true, false, 16, true},
+      {"under a bold first row, too tall with it", 1, false, true, 16, false},
+      {"under a bold first row behind lines, fitting with it", 6, false, true, 14, true},
+      {"under a bold first row and a heading that opens the page, fitting with the row alone", 0, true, true, 15, false},
+      {"a first row behind lines, no heading", 8, false, false, 14, true},
+  };
+  for (const Case& C : Cases) {
+    std::unique_ptr<QTextDocument> Document = small_pages(QString());
+    QTextCursor Cursor(Document.get());
+    const auto fixed = [](double Height, double Top, double Bottom, int Level = 0) {
+      QTextBlockFormat Format;
+      Format.setLineHeight(Height, QTextBlockFormat::FixedHeight);
+      Format.setTopMargin(Top);
+      Format.setBottomMargin(Bottom);
+      Format.setHeadingLevel(Level);
+      return Format;
+    };
+    bool IsFirst = true;
+    const auto add = [&](const QTextBlockFormat& Format, const QString& Text) {
+      if (!std::exchange(IsFirst, false)) Cursor.insertBlock();
+      Cursor.setBlockFormat(Format);
+      Cursor.insertText(Text);
+    };
+    for (int Line = 0; Line < C.InFront; ++Line) add(fixed(20, 0, 0), QStringLiteral("Line %1 in front").arg(Line));
+    if (C.HasHeading) add(fixed(30, 10, 5, 2), QStringLiteral("Work plan"));
+    if (IsFirst) add(fixed(20, 0, 0), QString());
+    QTextTableFormat Format;
+    Format.setBorder(1);
+    Format.setCellPadding(4);
+    Format.setCellSpacing(0);
+    QTextTable* Table = Cursor.insertTable(5, 2, Format);
+    QTextCharFormat Bold;
+    Bold.setFontWeight(QFont::Bold);
+    const int OfText = C.HasBoldRow ? 1 : 0;
+    for (int Row = 0; Row < Table->rows(); ++Row) {
+      const bool IsBold = C.HasBoldRow && Row == 0;
+      const int Lines = IsBold ? 1 : Row == OfText ? C.Lines : 2;
+      for (int Column = 0; Column < 2; ++Column) {
+        QTextCursor Cell = Table->cellAt(Row, Column).firstCursorPosition();
+        Cell.setBlockFormat(fixed(20, 0, 0));
+        QStringList Text;
+        for (int Line = 0; Line < (Column == 0 ? Lines : 1); ++Line)
+          Text << QStringLiteral("%1 %2.%3").arg(IsBold ? "Activity" : "step").arg(Row).arg(Line);
+        Cell.insertText(Text.join(QChar::LineSeparator), IsBold ? Bold : QTextCharFormat());
+      }
+    }
+    Cursor.movePosition(QTextCursor::End);
+    Cursor.insertBlock(fixed(20, 0, 0));
+    Cursor.insertText(QStringLiteral("After the plan."));
+    Document->pageCount();
+    ASSERT_EQ(detail::has_header_row(*Table), C.HasBoldRow) << C.Name;
+    const auto [First, Last] = row_pages(*Document, *Table, OfText, 400);
+    ASSERT_EQ(std::pair(First, Last), std::pair(0, 1)) << C.Name << ": the first page's foot cuts the row";
+    const std::vector<test::SplitRow> Split = test::split_rows(*Document);
+    const bool IsCounted =
+        std::any_of(Split.begin(), Split.end(), [&](const test::SplitRow& Each) { return Each.Row == OfText; });
+    EXPECT_EQ(IsCounted, C.IsCounted) << C.Name << ": " << test::describe(Split);
+  }
+}
+
 // The lines of the tables' cells whose foot stands below the foot of their page: cut off in print.
 int lines_past_foot(const QTextDocument& Document) {
   const double PageHeight = Document.pageSize().height();
@@ -1720,8 +1799,11 @@ TEST_F(TableRowsKeptWhole, ARowWhoseCellEndsWithATableKeepsTheLineUnderItWhereve
 // only without the line the layout keeps under that table, was read as never fitting one, and left
 // cut by a page's foot; and a first row of a table under a heading, which fits a page with the last
 // line of its cell's paragraph of a proportional line height at that line's own height, was read as
-// taller than a page and left cut, though a break before the table keeps it whole (base fonts). The
-// pages the editor's rules leave after the edits are checked too.
+// taller than a page and left cut, though a break before the table keeps it whole (base fonts). A
+// first row of text whose cell ends with a table, whose line under that table went on to the next
+// page alone though the row fits on a page with it: the page rules read the row as ending with its
+// text and set no break before the table (all fonts). The pages the editor's rules leave after the
+// edits are checked too.
 TEST_F(TableRowsKeptWhole, FuzzedProposalsLeaveNoRowThatFitsCutAfterAWholePass) {
   const test::page_rule_input::Families& Office = test::page_rule_input::OFFICE_FAMILIES;
   struct Case {
@@ -1816,6 +1898,11 @@ TEST_F(TableRowsKeptWhole, FuzzedProposalsLeaveNoRowThatFitsCutAfterAWholePass) 
         0x66, 0x0c, 0x44, 0x0f, 0x07, 0xb9, 0x11, 0xe1, 0x0c, 0xb2, 0x03, 0x12, 0x03, 0x08, 0x09, 0xe1, 0x07, 0x01,
         0x01, 0xa8, 0x0c, 0xf0, 0x08, 0x67, 0x03, 0x6e, 0x02, 0x5f, 0x00, 0x5f, 0x0c, 0x40, 0x03, 0x17, 0x03, 0x03,
         0x01, 0x04, 0x59, 0x3b, 0x02, 0x12, 0xa6}},
+      {"a first row of text whose cell ends with a table, the line under that table alone on the next page",
+       {
+        0x66, 0x55, 0x8d, 0x07, 0x10, 0xba, 0x13, 0x19, 0x16, 0x98, 0x18, 0xb1, 0x10, 0xe0, 0x13, 0x01, 0x28, 0x72,
+        0x2a, 0x2e, 0x05, 0x03, 0x2b, 0x3a, 0x04, 0x12, 0x62, 0x09, 0x11, 0xbf, 0x03, 0xa5, 0xe3, 0x09, 0x1c, 0x99,
+        0x03, 0xe6, 0x74}},
   };
   for (const Case& C : Cases) {
     test::page_rule_input::Bytes In(C.Input.data(), C.Input.size());
@@ -2003,6 +2090,42 @@ TEST_F(TableRowsKeptWhole, ATallFirstRowUnderAHeadingFitsAPageWithItsLastLineAtI
   EXPECT_GT(FitsWithHeading, 5) << "pages the first row fits under the heading";
   EXPECT_LT(FitsAtTop, Heights) << "pages the first row does not fit";
   EXPECT_GT(CutBefore, 10) << "the layout cuts the first row";
+}
+
+// A long table under a heading behind a banner, from a fuzzed proposal and its edits. The walk
+// sets a break before the banner, and sets it with the spaces the prediction worked out for the
+// table without that break, where the table stood at the foot of the page in front and the layout
+// sent it on to the next page's top: the table, standing lower under the heading, kept them. The
+// rows rule spaced it anew where it stands, the walk gave it those spaces again, and the rounds
+// went round that cycle until they found it. The pass settles in a few changes instead, its rows
+// whole, under every font set.
+TEST_F(TableRowsKeptWhole, ATableIsNotGivenTheSpacesOfWhereItStoodWithoutTheBreakBeforeItsBanner) {
+  const std::vector<std::uint8_t> Input{
+      0x7c, 0x6c, 0x80, 0x0c, 0x07, 0x9d, 0x00, 0x45, 0x08, 0x8a, 0x0a, 0x6a, 0x37, 0xcb, 0x30, 0xcf, 0x03, 0x10,
+      0x08, 0xc4, 0x00, 0x10, 0x03, 0x07, 0x06, 0xbe, 0x08, 0x3a, 0x0a, 0x08, 0x07, 0x04, 0xee, 0xce, 0x00, 0x7b,
+      0x48, 0x00, 0x2f, 0x2b, 0x09, 0x77, 0x94, 0x02, 0x64, 0xc8, 0x09, 0x5c, 0x4c, 0x04, 0x00, 0xc7, 0x04, 0x27,
+      0xc1};
+  const test::page_rule_input::Families& Office = test::page_rule_input::OFFICE_FAMILIES;
+  test::page_rule_input::Bytes In(Input.data(), Input.size());
+  const std::unique_ptr<test::page_rule_input::Built> Made = test::page_rule_input::read_proposal(In, Office);
+  test::page_rule_input::lay_out_as_the_editor(*Made);
+  test::page_rule_input::make_edits(*Made, In, Office);
+  QTextDocument& Document = *Made->Document;
+  clear_computed_layout(Document);
+  lay_out_pages(Document);
+  int Changes = 0;
+  const FormatChangeRunner Count = [&](const std::function<void(QTextCursor&)>& Change) {
+    ++Changes;
+    QTextCursor Cursor(&Document);
+    Cursor.beginEditBlock();
+    Change(Cursor);
+    Cursor.endEditBlock();
+  };
+  keep_table_rows_whole(Document, Count);
+  EXPECT_TRUE(test::split_rows(Document).empty()) << test::describe(test::split_rows(Document));
+  // The rows rule's spaces and the passes over the breaks behind them: each round of the cycle
+  // made two more.
+  EXPECT_LE(Changes, 6);
 }
 
 // A work plan under a heading, behind a paragraph that starts on the page in front and ends a
