@@ -11,6 +11,9 @@
 //   build/bench/page_rule_input --state FILE...    (no timing: what the page rules leave after the
 //                                                   input's first layout and after each of its
 //                                                   edits, as lines to compare two builds by)
+//
+// With QZ_TRACE set, each change of every pass is written to standard error: the marks of each
+// item it changed, before and after, from a little before where they first differ.
 #include "bench_support.h"
 #include "core/qt_connect.h"
 #include "services/document/print_layout_detail.h"
@@ -77,9 +80,16 @@ void replay(const QByteArray& Data, std::vector<EditFigures>& Figures) {
         const QList<QByteArray> Now = Marks.split('|');
         std::fprintf(stderr, "edit %d change %d:\n", Edit + 1, Changes);
         for (qsizetype I = 0; I < std::max(Was.size(), Now.size()); ++I) {
-          const QByteArray A = I < Was.size() ? Was[I].left(160) : QByteArray();
-          const QByteArray B = I < Now.size() ? Now[I].left(160) : QByteArray();
-          if (A != B) std::fprintf(stderr, "   %lld: %s\n  -> %s\n", (long long)I, A.constData(), B.constData());
+          // Each item's marks from a little before where the two first differ: a table's spaces
+          // run long, and a change far into them shows there.
+          const QByteArray A = I < Was.size() ? Was[I] : QByteArray();
+          const QByteArray B = I < Now.size() ? Now[I] : QByteArray();
+          if (A == B) continue;
+          qsizetype Differs = 0;
+          while (Differs < A.size() && Differs < B.size() && A[Differs] == B[Differs]) ++Differs;
+          const qsizetype From = std::max<qsizetype>(0, Differs - 60);
+          std::fprintf(stderr, "   %lld (from character %lld): %s\n  -> %s\n", (long long)I, (long long)From,
+                       A.mid(From, 200).constData(), B.mid(From, 200).constData());
         }
       }
       Seen.push_back(std::move(Marks));

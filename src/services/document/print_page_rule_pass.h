@@ -116,11 +116,15 @@ std::vector<EarlierMark> earlier_marks(const std::vector<RootItem>& Items, int B
 // with what stands in front, or of every row of a table that may fit on a page) had the formats
 // Cells, held by the block at Holder. Decided again on the same layout in front of the table, with
 // those cells as they were, the walk sets it again: the later rounds of the same pass keep it in
-// place, with no layout to take it away and none to set it again.
+// place, with no layout to take it away and none to set it again. So it is where the table held
+// no spaces of the rows rule then (IsUnspaced) and the rule has since spaced it where the break
+// leaves it: the walk reads such a table without its spaces once it takes the break away, as it
+// read it then, and sets the break again with the spaces back.
 struct DecidedBreak {
   int Table = 0;
   std::vector<QMap<int, QVariant>> Cells;
   int Holder = 0;
+  bool IsUnspaced = false;
 };
 
 // One run of the layout pass over a document laid out whole, from the point it decides again

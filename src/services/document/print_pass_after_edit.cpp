@@ -305,6 +305,20 @@ int PageRulePass::lay_out_after_edit() {
           Cells.push_back(Cell.format().properties());
     return Cells;
   };
+  // Cells as the rows rule leaves them once it takes its spaces away.
+  const auto without_row_spaces = [](std::vector<QMap<int, QVariant>> Cells) {
+    for (QMap<int, QVariant>& Cell : Cells) {
+      if (!Cell.contains(COMPUTED_ROW_SPACE_PROPERTY)) continue;
+      if (Cell.contains(COMPUTED_ROW_SPACE_OWN_PROPERTY)) {
+        Cell.insert(QTextFormat::TableCellBottomPadding, Cell.value(COMPUTED_ROW_SPACE_OWN_PROPERTY).toDouble());
+      } else {
+        Cell.remove(QTextFormat::TableCellBottomPadding);
+      }
+      Cell.remove(COMPUTED_ROW_SPACE_PROPERTY);
+      Cell.remove(COMPUTED_ROW_SPACE_OWN_PROPERTY);
+    }
+    return Cells;
+  };
   // Whether a break before the printed item Start, set at the step Index, is one a DecidedBreak
   // keeps: the break before the table of tables that follows the step, or before the step's own
   // heading right above that table (the only heading of its run).
@@ -725,7 +739,7 @@ int PageRulePass::lay_out_after_edit() {
     if (DecidedBreaks != nullptr) {
       const int At = Table->firstPosition();
       std::erase_if(*DecidedBreaks, [At](const DecidedBreak& Break) { return Break.Table == At; });
-      DecidedBreaks->push_back({At, deciding_cells(*Table), break_holder_position(printed(Index + 1))});
+      DecidedBreaks->push_back({At, deciding_cells(*Table), break_holder_position(printed(Index + 1)), true});
     }
     // The walk counts the stretch as touched, as it would after taking the break away and setting it.
     const int Holder = break_holder_position(printed(Index + 1));
@@ -977,6 +991,25 @@ int PageRulePass::lay_out_after_edit() {
       QByteArray Written;
     };
     std::optional<KeyTaken> KeyBeforeTaken;
+    // The break before the table of tables that follows the step, or before the heading right above
+    // it, that an earlier round of this pass decided on the table without spaces (see
+    // DecidedBreak), when it is the only earlier mark to take away here, nothing in front of the
+    // table changed since, and the table's cells are those it was decided on but for the spaces
+    // the rows rule gave it behind the break since: the printed item it is before.
+    std::optional<std::size_t> DecidedUnspaced;
+    if (QTextTable* Table = table_of_tables(Index + 1);
+        Table != nullptr && DecidedBreaks != nullptr && Ahead.empty() && PicturesAhead.empty() &&
+        earlier_marks_end(Items[Next]) == NextEarlier + 1 && MarksAhead[NextEarlier] == MarkAhead::InPlace) {
+      const std::optional<std::size_t> Broken = broken_item(Earlier[NextEarlier]);
+      const int At = Table->firstPosition();
+      const auto Decided = std::find_if(DecidedBreaks->begin(), DecidedBreaks->end(),
+                                        [At](const DecidedBreak& Break) { return Break.Table == At; });
+      if (Broken && is_deciding_break(*Broken, Index) && Decided != DecidedBreaks->end() && Decided->IsUnspaced &&
+          Decided->Holder == break_holder_position(printed(*Broken)) &&
+          std::none_of(Touched.begin(), Touched.end(), [At](const auto& Range) { return Range.first < At; }) &&
+          without_row_spaces(Decided->Cells) == without_row_spaces(deciding_cells(*Table)))
+        DecidedUnspaced = Broken;
+    }
     if (auto* Table = qobject_cast<QTextTable*>(Items[Next].Frame);
         Table != nullptr && earlier_marks_end(Items[Next]) == NextEarlier + 1 &&
         MarksAhead[NextEarlier] == MarkAhead::InPlace && is_break_before(Earlier[NextEarlier]) &&
@@ -1009,7 +1042,15 @@ int PageRulePass::lay_out_after_edit() {
     // the break hold without them too, they go back: the break brings the table back to where they
     // were measured.
     bool IsRespaced = false;
-    if (auto* Table = unsettled_spaced_table(Next)) {
+    if (auto* Table = unsettled_spaced_table(Next); Table != nullptr && DecidedUnspaced) {
+      // The break the earlier round decided on the table without spaces: read so now, with the
+      // same layout in front, the table stands as it stood then, and the break holds. Taking the
+      // spaces away and giving them back would lay the table out twice for nothing; the stretch
+      // counts as touched all the same.
+      IsRespaced = true;
+      Start = DecidedUnspaced;
+      Touched.emplace_back(Table->firstPosition(), Table->lastPosition());
+    } else if (Table != nullptr) {
       IsRespaced = true;
       const RowSpaces Spaces = row_spaces_of(*Table);
       Runner([Table](QTextCursor&) { take_row_spaces_away(*Table); });
@@ -1138,7 +1179,8 @@ int PageRulePass::lay_out_after_edit() {
                                                           !IsRespaced) {
         const int At = Table->firstPosition();
         std::erase_if(*DecidedBreaks, [At](const DecidedBreak& Break) { return Break.Table == At; });
-        DecidedBreaks->push_back({At, deciding_cells(*Table), break_holder_position(printed(*Start))});
+        DecidedBreaks->push_back({At, deciding_cells(*Table), break_holder_position(printed(*Start)),
+                                  !Table->format().hasProperty(COMPUTED_ROW_SPACE_KEY_PROPERTY)});
       }
     } else if (Ahead.empty()) {
       in_one_change([&](const PlacedRunner& Here) {

@@ -40,6 +40,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -1770,6 +1772,82 @@ TEST(PageRuleTracker, EditsInsideATablesCellsLeaveTheRowSpacesAndPagesOfAWholePa
   keep_table_rows_whole(Document);
   EXPECT_EQ(AfterEdits, test::page_rule_state(Document));
   EXPECT_DOUBLE_EQ(Spaces, detail::row_space_of(*Table));
+}
+
+// The input Data (a seed of the page-rule fuzz target) laid out as the editor lays it out, with
+// its edits made, the page rules' changes made through a runner that sees each: how often a change
+// of a pass took the spaces of a table's rows away, leaving every break and picture size as it
+// stood, and the next change gave them back, leaving every mark of the page rules as before the
+// two. The pages after the edits are checked against a whole pass.
+int row_spaces_taken_and_given_back(const QByteArray& Data, const std::string& Name) {
+  namespace input = test::page_rule_input;
+  input::Bytes In(reinterpret_cast<const std::uint8_t*>(Data.constData()), std::size_t(Data.size()));
+  const input::Families& Names = input::OFFICE_FAMILIES;
+  const std::unique_ptr<input::Built> Made = input::read_proposal(In, Names);
+  QTextDocument& Document = *Made->Document;
+  // The marks before the last change of this pass, and whether it took row spaces away alone.
+  std::optional<QByteArray> BeforeLast;
+  bool WasSpacesAway = false;
+  int Back = 0;
+  const FormatChangeRunner Runner = [&](const std::function<void(QTextCursor&)>& Change) {
+    const QByteArray Before = detail::computed_marks(Document);
+    const std::vector<std::pair<int, QString>> MarksBefore = test::page_rule_marks(Document);
+    // The tables of tables that hold spaces, by position.
+    const auto spaced_tables_of_tables = [&Document] {
+      std::vector<int> Spaced;
+      for (QTextFrame* Frame : Document.rootFrame()->childFrames())
+        if (!Frame->childFrames().isEmpty() && Frame->format().hasProperty(COMPUTED_ROW_SPACE_KEY_PROPERTY))
+          Spaced.push_back(Frame->firstPosition());
+      return Spaced;
+    };
+    const std::vector<int> SpacedBefore = spaced_tables_of_tables();
+    {
+      QTextCursor Cursor(&Document);
+      const EditBlockGuard Guard(Cursor);
+      Change(Cursor);
+    }
+    const QByteArray After = detail::computed_marks(Document);
+    if (WasSpacesAway && BeforeLast && After == *BeforeLast) ++Back;
+    const std::vector<int> SpacedAfter = spaced_tables_of_tables();
+    WasSpacesAway = SpacedAfter.size() + 1 == SpacedBefore.size() &&
+                    std::includes(SpacedBefore.begin(), SpacedBefore.end(), SpacedAfter.begin(), SpacedAfter.end()) &&
+                    test::page_rule_marks(Document) == MarksBefore;
+    BeforeLast = Before;
+  };
+  const auto each_pass = [&] {
+    BeforeLast.reset();
+    WasSpacesAway = false;
+  };
+  input::lay_out_as_the_editor(*Made, Runner);
+  each_pass();
+  input::make_edits(*Made, In, Names, each_pass, Runner);
+  const QStringList AfterEdits = layout_state(Document);
+  clear_computed_layout(Document);
+  lay_out_pages(Document);
+  keep_table_rows_whole(Document);
+  EXPECT_EQ(AfterEdits, layout_state(Document)) << Name;
+  return Back;
+}
+
+// A table of tables taller than two pages behind a paragraph, with the break in front of it that
+// keeps its first row of text whole: an earlier round of the pass decided that break on the table
+// without spaces, and the rows rule then spaced the table behind it. The next round takes the
+// break away and, the table's first rows holding spaces measured where it no longer stands, would
+// read the table without them and give them back: it stands as the earlier round read it, and
+// nothing in front of it changed, so the break is set again as then with no layout of the
+// table without its spaces and none to give them back, each a layout of all that follows. The
+// pages are those of a whole pass. (A long table of tables edited in its cells, sent on by its
+// first row's space once the break goes; a caption pushed over a long table; a long table moved
+// by whole pages by the spaces of the one in front.)
+TEST(PageRuleTracker, ATableOfTablesSpacedBehindABreakDecidedWithoutItsSpacesIsNotReadWithoutThemAgain) {
+  const QDir Seeds(QString::fromUtf8(test::fuzz_seeds_dir()) + QStringLiteral("/page_rules"));
+  for (const char* Name : {"a_long_table_of_tables_sent_on_by_its_first_rows_space_from_the_break_before_it_edited_in_its_cells",
+                           "caption_pushed_to_the_next_page_over_a_long_table_spaced_without_its_break",
+                           "long_table_moved_whole_pages_by_the_spaces_of_a_long_table_in_front_while_its_rows_are_planned"}) {
+    QFile File(Seeds.filePath(QString::fromUtf8(Name)));
+    ASSERT_TRUE(File.open(QIODevice::ReadOnly)) << Name;
+    EXPECT_EQ(row_spaces_taken_and_given_back(File.readAll(), Name), 0) << Name;
+  }
 }
 
 // The page rules' marks and the spaces the rows rule gave the rows of every table, row by row.
