@@ -1,6 +1,7 @@
 // Pictures laid out no wider than the text column they stand in, small enough that a line holding
-// one, on a paragraph of the page's own text or of a table's cell, fits in the room such a line
-// gets on a page, and at the smaller size the page layout may give one to keep it on its page.
+// one, on a paragraph of the page's own text, of a table's cell or of a framed box, fits in the
+// room such a line gets on a page, and at the smaller size the page layout may give one to keep it
+// on its page.
 
 #include "services/document/picture_fit.h"
 
@@ -128,8 +129,10 @@ class FittedImageHandler final : public QObject, public QTextObjectInterface {
   // on to the next page whole when it does not fit in the rest of its page; a line of a table's
   // cell gets less, what the table keeps around the cell's lines on every page (around_cell_lines),
   // and the layout moves it on only when it fits in that: a taller one stays where it starts,
-  // across the page's foot, and print cuts off what falls in the margins. 0 for a picture in any
-  // other frame, and for a document not laid out in pages.
+  // across the page's foot, and print cuts off what falls in the margins. A line of any other
+  // frame (a framed box pasted from another rich-text editor) gets what the frame keeps around its
+  // lines on every page (around_frame_lines), with the same rule: what each frame around it keeps
+  // counts, a table's or a box's. 0 for a document not laid out in pages.
   static double tallest_on_page(const QTextDocument& Document, int Position) {
     const double PageHeight = Document.pageSize().height();
     if (!(PageHeight > 0) || !std::isfinite(PageHeight)) return 0;
@@ -143,8 +146,8 @@ class FittedImageHandler final : public QObject, public QTextObjectInterface {
     for (const QTextFrame* Frame = Document.frameAt(Position); Frame != Document.rootFrame();
          Frame = Frame->parentFrame()) {
       const auto* Table = qobject_cast<const QTextTable*>(Frame);
-      if (Table == nullptr) return 0;
-      Room -= around_cell_lines(Document, *Table, Table->cellAt(Position), Scale);
+      Room -= Table != nullptr ? around_cell_lines(Document, *Table, Table->cellAt(Position), Scale)
+                               : around_frame_lines(Frame->frameFormat(), Scale);
     }
     return Room - 1.0 - depth_below_base(Document.findBlock(Position), Device);
   }
@@ -237,6 +240,13 @@ class FittedImageHandler final : public QObject, public QTextObjectInterface {
     if (HeaderRows <= 0 || Cell.row() < HeaderRows || Format.hasProperty(print_layout::COMPUTED_HEADER_ROWS_PROPERTY))
       return Around * Scale;
     return Around * Scale + header_height(Document, Table, HeaderRows, Scale);
+  }
+
+  // What a frame that is no table keeps of every page above and below its lines, in layout units:
+  // its top margin, border and padding on either side. Its bottom margin counts for nothing there:
+  // as for a table, the layout keeps its top margin at the foot too.
+  static double around_frame_lines(const QTextFrameFormat& Format, double Scale) {
+    return 2 * (Format.topMargin() + Format.border() + Format.padding()) * Scale;
   }
 
   // The border the layout keeps along a table's top and its foot: with collapsed borders, the

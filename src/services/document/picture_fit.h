@@ -10,11 +10,12 @@ class QTextDocument;
 namespace qz::document_visuals {
 
 // Lays every picture of Document out no wider than the text column it stands in, its height
-// scaled in proportion, and a picture on a paragraph of the root frame or of a table's cell (of a
-// table inside a table too) of a document laid out in pages no taller than the room a line there
-// gets on a page (a page's text; in a cell, less what its tables keep around the cell's lines on
-// every page: their margins, borders and spacing, the cell's paddings, and the header rows the
-// writer gave them, which the layout repeats), less a hair and less the depth below the line's
+// scaled in proportion, and a picture on a paragraph of a document laid out in pages, in the root
+// frame, a table's cell or any other frame (of a table inside a table, or a box, too), no taller
+// than the room a line there gets on a page (a page's text; in a cell, less what its tables keep
+// around the cell's lines on every page: their margins, borders and spacing, the cell's paddings,
+// and the header rows the writer gave them, which the layout repeats; in another frame, less its
+// top margin, border and padding on either side), less a hair and less the depth below the line's
 // base of the text beside it (alone on its line, none), its width scaled in proportion, so that
 // its line fits on a page whole; the pictures' own sizes in the document stay as they are. A
 // second call changes nothing. A picture whose format carries PICTURE_LAYOUT_SCALE_PROPERTY is

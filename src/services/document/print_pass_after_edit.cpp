@@ -1035,12 +1035,14 @@ int PageRulePass::lay_out_after_edit() {
         Table->format().hasProperty(COMPUTED_ROW_SPACE_KEY_PROPERTY) && !Prediction.rows_settled(Next))
       Runner([Table](QTextCursor&) { take_row_spaces_away(*Table); });
     std::optional<std::size_t> Start = heading_break_start(Index);
-    if (!Start) continue;
     // A long table whose first rows hold spaces the rows rule measured where it stood behind a
-    // break now gone is read without them, as the first pass read it: where it stands now they may
-    // split a row that fits on its page, which the rule would not leave, and keep the break. Should
-    // the break hold without them too, they go back: the break brings the table back to where they
-    // were measured.
+    // break now gone is read without them, as the first pass read it and as a pass in rounds reads
+    // it, whether or not a break is called for with them: where it stands now they may split a row
+    // that fits on its page, which the rule would not leave, and keep the break; or send the
+    // table's box on to the next page by themselves, so that a break before it seems to gain
+    // nothing, while read without them the break keeps the table where they were measured. Should
+    // the break hold without them, they go back: the break brings the table back to where they
+    // were measured; otherwise they stay away, for the rows rule to space the table where it stands.
     bool IsRespaced = false;
     if (auto* Table = unsettled_spaced_table(Next); Table != nullptr && DecidedUnspaced) {
       // The break the earlier round decided on the table without spaces: read so now, with the
@@ -1058,6 +1060,7 @@ int PageRulePass::lay_out_after_edit() {
       if (!Start) continue;
       Runner([Table, &Spaces](QTextCursor&) { give_row_spaces(*Table, Spaces); });
     }
+    if (!Start) continue;
     // A break that would not bring the headings together with their text is set and taken away
     // again: it is left unset. So it is with breaks and pictures set ahead, as long as they all
     // lie behind what the step reads: they stay in place, for the prediction that set them (the

@@ -274,6 +274,52 @@ TEST_F(PageRulesEditsTest, APictureJoinedIntoTheHeadingAboveItShowsWholeOnOnePag
   EXPECT_EQ(Now, Whole);
 }
 
+// A picture taller than a page's text pasted inside a framed box, as another rich-text editor
+// copies one: a box with margins and a border, and a table's cell inside such a box. The layout
+// moves a box's line on to the next page only where it fits in the page's text less the box's top
+// margin, border and padding on either side (and what a table inside keeps around its cell's
+// lines), and leaves a taller one where it starts, across the page's foot, part of it under the
+// margins and the gap between the sheets. It is shown smaller at once, its line whole on one
+// page; its own size stays the one pasted.
+TEST_F(PageRulesEditsTest, APictureTallerThanAPagePastedInAFramedBoxShowsWholeOnOnePage) {
+  struct Case {
+    const char* Name;
+    const char* Html;  // the picture at PICTURE
+  };
+  const Case Cases[] = {
+      {"in a box",
+       "<table border='3' style='-qt-table-type: frame; margin-top:12px; margin-bottom:6px; margin-left:4px; "
+       "margin-right:4px;'><tr><td><p>PICTURE</p></td></tr></table>"},
+      {"in a table's cell inside a box",
+       "<table border='2' style='-qt-table-type: frame; margin:9px;'><tr><td><p>Wells</p>"
+       "<table border='1' cellspacing='2' cellpadding='4'><tr><td>Figure</td></tr><tr><td><p>PICTURE</p></td></tr>"
+       "</table></td></tr></table>"},
+  };
+  for (const Case& C : Cases) {
+    ProposalEditor& Editor = start("T001");
+    QTextDocument& Document = *Editor.document();
+    const double PageHeight = Document.pageSize().height();
+    ASSERT_GT(PageHeight, 0) << "the editor shows pages";
+    const int Height = int(2 * PageHeight);
+    add_tall_picture_and_open_a_line_at_the_end(Editor);
+    const int Start = Editor.textCursor().position();
+    auto* Data = new QMimeData;
+    Data->setHtml(u8(C.Html).replace(
+        u8("PICTURE"), u8("<img src='tall.png' width='%1' height='%2'/>").arg(Height / 5).arg(Height)));
+    QGuiApplication::clipboard()->setMimeData(Data);
+    Editor.paste();
+    Editor.recompute_page_breaks();
+    const int At = int(Document.toPlainText().indexOf(QChar(QChar::ObjectReplacementCharacter), Start));
+    ASSERT_GE(At, 0) << C.Name << ": the picture was not pasted";
+    // The paste made the box: a frame that is no table holds the picture.
+    bool IsInBox = false;
+    for (const QTextFrame* Frame = Document.frameAt(At); Frame != Document.rootFrame(); Frame = Frame->parentFrame())
+      IsInBox = IsInBox || qobject_cast<const QTextTable*>(Frame) == nullptr;
+    ASSERT_TRUE(IsInBox) << C.Name;
+    expect_whole_on_a_page_at_its_own_size(Editor, At, Height, C.Name);
+  }
+}
+
 // The move, the renumbering and the new Contents order were made, then the pass after them went
 // round for ever and the Contents rows were left without their page numbers.
 TEST_F(PageRulesEditsTest, MovingASectionEndsWithThePagesOfAWholePassAndNumbersTheContents) {

@@ -2044,13 +2044,25 @@ TEST(PageRuleTracker, EverySeedOfThePageRuleFuzzTargetLeavesThePagesOfAWholePass
 // bring the caption and the table's first rows together, and stayed, until the rule spaced the
 // table where it stood then and the break went again: the rules went round, and the walk, which
 // reads the table as the rule spaces it behind the break, stopped elsewhere than a whole pass
-// (shows with the urw fonts alone; the last two: a longer table in front, a section pasted).
+// (shows with the urw fonts alone; the third and the fourth: a longer table in front, a section
+// pasted).
+// So with two captions at a page's foot over a long table whose bold first row, a section pasted
+// into it, is far taller than the room left under them: the rows rule, spacing the table behind
+// the break before it, gives that row a space which, the break taken away, sends the table's box
+// on to the next page by itself. Read with that space, the break seemed to gain nothing and the
+// walk took it away, while the pass in rounds reads the table without the spaces measured where
+// it no longer stands and kept the break: the pages the same, the marks not (shows with every
+// font installed; the last two: the input, and one a byte away).
 TEST(PageRuleTracker, ARowsRuleGoingRoundACycleStopsAtTheSameDocumentWhereverItEntersIt) {
   const char* const Inputs[] = {
       "c1fba8069874a66cd78bd82f28adf86c98330418bf430497c004195804514301bb4a",
       "df814f11a63ec83336dc58f45368682ca61f68a680a3ef9d3434849b7841265ad8b7087cb69a188a00097191",
       "df814f11a63ec83336dc58f45368682ca61f68a680a3ef9d3434849b7841265ad8b7887cb69a188a00097191",
       "df814f11a63ec83336dc58f45368682ca61f68a680a3ef9d3434849b7841265ad8b7087cb69a188a000e7191",
+      "6666882500ee01ef0393131f0684085d030e00200c2e0608009a031e031d097b26af063408bb031d07681102338c0235030c0386"
+      "00120b340310031d23001309030a070c0074030203080315008a11c80607073e0727ab06f9ae047f3302afbd04c8c605964e",
+      "6666882500ee01ef0393131f0684085d030e00200c2e0608009a031e031d097b26af063408bb031d07681102338c0235030c0386"
+      "00120b340310031d23001309030a070c005b030203080315008a11c80607073e0727ab06f9ae047f3302afbd04c8c605964e",
   };
   for (const char* Input : Inputs) {
     const std::size_t CutShort = walks_cut_short();
