@@ -569,9 +569,11 @@ struct PageRulePass {
   // (Keeps telling the steps that see to a heading), and whether the layout has the items from
   // Start to the one after Step where the prediction with that break places them.
   // Pictures, when given, has the pictures decided as the walk decides them (see PictureSizes),
-  // the sizes of those the walk has sized already given.
+  // the sizes of those the walk has sized already given. AgreesBefore, when given, is the item of
+  // a break set behind this one that moves what the check reads (see breaks_after): the layout is
+  // only asked to have the items in front of it where the prediction places them.
   bool bears_out_break(std::size_t Index, std::size_t Start, std::size_t Step, const auto& Keeps,
-                       PictureSizes* Pictures = nullptr) {
+                       PictureSizes* Pictures = nullptr, std::optional<std::size_t> AgreesBefore = std::nullopt) {
     const std::size_t First = Printed[Start];
     const std::size_t Last = Printed[Step + 1];
     const std::optional<std::vector<BlockPlace>> Without = Prediction.place_all(First, Last, {}, Pictures);
@@ -586,7 +588,9 @@ struct PageRulePass {
     // picture behind the headings, again with it (see size_again_under_break).
     if (Pictures != nullptr) size_again_under_break(Step, *Pictures);
     const std::optional<std::vector<BlockPlace>> With = Prediction.place_all(First, Last, {First}, Pictures);
-    return With && Prediction.agrees(*With, First);
+    if (!With) return false;
+    if (AgreesBefore && *AgreesBefore <= Last) return Prediction.agreeing(*With, First) >= *AgreesBefore - First;
+    return Prediction.agrees(*With, First);
   }
   // The breaks the steps after Step would set, up to the printed item End, once Step sets the
   // break before the printed item Start: (Start, Step) of each in document order, worked out on
@@ -602,14 +606,29 @@ struct PageRulePass {
   // to the one after Step given: it receives the size and place of each it sizes. From, when
   // given, is the item in front of the printed item Start from which the layout at hand no longer
   // holds: the items are worked out from there.
+  // Chains lets a break go before an item the check of the break in front reads, as long as
+  // everything from that item to the one that check reads is a paragraph without a lone picture:
+  // a run of headings longer than a page, whose every page sends on all but its first heading,
+  // sets one such break a page. The walk's check of the break in front then reads the prediction
+  // of the layout without the one behind (see the rounds).
   std::vector<std::pair<std::size_t, std::size_t>> breaks_after(std::size_t Start, std::size_t Step, std::size_t End,
                                                                 const auto& Keeps, const auto& Stops,
                                                                 std::size_t* Reached = nullptr,
                                                                 PictureSizes* Pictures = nullptr,
-                                                                std::optional<std::size_t> From = std::nullopt) {
+                                                                std::optional<std::size_t> From = std::nullopt,
+                                                                bool Chains = false) {
     return breaks_after_within(
         Start, Step, [End](std::size_t Index) { return Index < End; }, [End] { return End; }, Keeps, Stops, Reached,
-        Pictures, From);
+        Pictures, From, Chains);
+  }
+  // Whether a break before the printed item Next, found after the break before the printed item
+  // Start whose step is Step, may go in with it though it moves what the check of that break reads
+  // (see breaks_after).
+  bool chains_after(std::size_t Start, std::size_t Step, std::size_t Next) {
+    if (Next <= Start || Next > Step + 1) return false;
+    for (std::size_t Item = Printed[Next]; Item <= Printed[Step + 1]; ++Item)
+      if (Items[Item].Frame != nullptr || Prediction.picture_of(Item)) return false;
+    return true;
   }
   // The same with the end told as the walk asks for it: Within(Index), whether Index is before
   // End, and EndOf(), End itself, which the walk asks only once Within has said it lies behind.
@@ -619,7 +638,8 @@ struct PageRulePass {
                                                                        const auto& Keeps, const auto& Stops,
                                                                        std::size_t* Reached = nullptr,
                                                                        PictureSizes* Pictures = nullptr,
-                                                                       std::optional<std::size_t> From = std::nullopt) {
+                                                                       std::optional<std::size_t> From = std::nullopt,
+                                                                       bool Chains = false) {
     if (Reached != nullptr) *Reached = 0;
     std::vector<std::pair<std::size_t, std::size_t>> Breaks;
     const std::size_t First = From ? std::min(*From, Printed[Start]) : Printed[Start];
@@ -710,7 +730,8 @@ struct PageRulePass {
         }
         if (Keeps(Index)) Next = break_start_in(Index, Page, TextPage, LastLinePage, Top);
       }
-      if (Stopped || !Next || *Next <= LastStep + 1) {
+      if (Stopped || !Next ||
+          (*Next <= LastStep + 1 && !(Chains && chains_after(Breaks.empty() ? Start : Breaks.back().first, LastStep, *Next)))) {
         // Stopped or a break found, the walk is before End; otherwise it went on to End.
         if (Reached != nullptr) *Reached = Next || Stopped ? Index : EndOf();
         break;

@@ -146,9 +146,32 @@ int PageRulePass::lay_out_in_rounds() {
     // A table whose first rows hold spaces the rows rule measured where it no longer stands is
     // read by its own step without them (see the heading step below): read with them, the
     // prediction would keep a break those spaces alone call for.
-    return breaks_after(Start, Step, End, keeps_at, [&](std::size_t Index, const std::vector<BlockPlace>&, std::size_t) {
-      return unsettled_spaced_table(Printed[Index + 1]) != nullptr;
-    });
+    // A run of headings longer than a page sets a break on every page, each before an item the
+    // check of the one in front reads: they go in together (see is_together_before).
+    return breaks_after(
+        Start, Step, End, keeps_at,
+        [&](std::size_t Index, const std::vector<BlockPlace>&, std::size_t) {
+          return unsettled_spaced_table(Printed[Index + 1]) != nullptr;
+        },
+        nullptr, nullptr, std::nullopt, true);
+  };
+  // The break set ahead that moves what the check of the break set at Step reads, Lane's next one
+  // when it goes before the item after Step or in front of it.
+  const auto chained_after = [&](const Lane& Lane, std::size_t Step) -> std::optional<std::size_t> {
+    if (Lane.Predicted.empty() || Lane.Predicted.front().first > Step + 1) return std::nullopt;
+    return Lane.Predicted.front().first;
+  };
+  // Whether the break before the printed item Start, set by the step Step, brought the headings
+  // together with their text in the layout without the break set ahead with it before the printed
+  // item Next, which moved that text on: as the walk that sets one break a round checks it, read
+  // from the prediction of the items from Next on without that break, behind the layout in front
+  // of it. Nothing when the prediction does not place them.
+  const auto is_together_before = [&](std::size_t Start, std::size_t Step, std::size_t Next) -> std::optional<bool> {
+    const std::size_t First = Printed[Next];
+    const std::optional<std::vector<BlockPlace>> Without = Prediction.place_all(First, Printed[Step + 1], {});
+    if (!Without) return std::nullopt;
+    const auto [Page, TextPage, LastLinePage, Top] = predicted_pages(*Without, First);
+    return Page(Start) == TextPage(Step + 1);
   };
   // Takes away the breaks Lane set ahead and has not checked yet.
   const auto take_away_predicted = [&](Lane& Lane) {
@@ -164,15 +187,26 @@ int PageRulePass::lay_out_in_rounds() {
   // the break brings the headings together with their text; the lane then goes on after Step.
   // When the layout and the prediction disagree, the breaks set ahead are taken away and the
   // lane goes on from where it stands.
+  // A break followed by one set ahead that moves what its check reads is checked on the
+  // prediction without that one, and the layout is asked to have the items in front of that one
+  // only where the prediction places them; should the prediction not bring the headings together,
+  // the layout tells, as for a break not borne out.
   const auto check_predicted = [&](Lane& Lane) {
     const auto [Start, Step] = Lane.Predicted.front();
-    if (!bears_out_break(Lane.Step, Start, Step, keeps_at)) {
+    const std::optional<std::size_t> Chained =
+        Lane.Predicted.size() > 1 && Lane.Predicted[1].first <= Step + 1 ? std::optional(Lane.Predicted[1].first)
+                                                                          : std::nullopt;
+    const std::optional<bool> ChainedTogether =
+        Chained ? is_together_before(Start, Step, *Chained) : std::optional<bool>(true);
+    if (ChainedTogether != true ||
+        !bears_out_break(Lane.Step, Start, Step, keeps_at, nullptr,
+                         Chained ? std::optional(Printed[*Chained]) : std::nullopt)) {
       Lane.NotBorneOutAt = Lane.Step;
       take_away_predicted(Lane);
       return;
     }
     Lane.Predicted.erase(Lane.Predicted.begin());
-    if (is_together(Start, Step)) {
+    if (Chained || is_together(Start, Step)) {
       Lane.Made.push_back({Step, Start, std::nullopt, 0, 0.0});
     } else {
       ToTakeAway.push_back(Start);
@@ -343,7 +377,15 @@ int PageRulePass::lay_out_in_rounds() {
       if (!Waits && Lane.SetAt) {
         const std::size_t Start = *Lane.SetAt;
         const std::size_t Next = Printed[Lane.Step + 1];
-        const bool IsTogether = is_together(Start, Lane.Step);
+        const std::optional<std::size_t> Chained = chained_after(Lane, Lane.Step);
+        const std::optional<bool> ChainedTogether =
+            Chained ? is_together_before(Start, Lane.Step, *Chained) : std::nullopt;
+        if (Chained && ChainedTogether != true) {
+          // The layout tells, once the breaks set ahead are gone.
+          take_away_predicted(Lane);
+          Waits = true;
+        }
+        const bool IsTogether = Chained ? ChainedTogether == true : is_together(Start, Lane.Step);
         // A lone picture behind the headings, at the size the picture rule gave it where it stood,
         // that does not fit under them where the break leaves them gets the sizes the rule gives
         // it there, as the walk gives them (see lay_out_after_edit), a round each: its own first

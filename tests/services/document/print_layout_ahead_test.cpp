@@ -183,12 +183,21 @@ TEST(PageRulesAheadOfTheLayout, SetTheBreaksOfOneBreakALayoutWithFewerLayouts) {
   const auto writers_break = [](int Section) {
     return Section % 6 == 5 ? QStringLiteral("<p style='page-break-after:always'>End of part</p>") : QString();
   };
+  // A run of headings over many pages behind a writer's break, each kept with the next: every
+  // page sends on all but its first heading, a break a page, each before a heading the check of
+  // the one in front reads.
+  const auto headings_run = []() -> QString {
+    QString Html = QStringLiteral("<p style='page-break-after:always'>Cover</p>");
+    for (int Section = 0; Section < 80; ++Section) Html += heading(2, Section);
+    return Html + paragraph(3);
+  };
   struct Case {
     const char* Name;
     QString Html;
     bool IsFaster;  // the paragraphs between the breaks are all plain
   };
   const Case Cases[] = {
+      {"a run of headings over many pages behind a writer's break", headings_run(), true},
       {"kept headings near page ends", sections(40, 9), true},
       {"long paragraphs crossing pages", sections(30, 23), true},
       {"breaks of the writer's between the stretches", sections(40, 9, writers_break), true},
