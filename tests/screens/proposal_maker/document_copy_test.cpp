@@ -157,7 +157,9 @@ TEST_F(DocumentCopyTest, TheNewSectionsPageBreakAfterAnEditLaysNothingOutAndAnsw
       std::vector<double> Fills;
       for (const int Position : Positions) {
         Fills.push_back(Kept.page_fill_ratio_at(Document, Position, TextArea));
-        if (Fills.size() == 1) EXPECT_EQ(Kept.last_update(), Each.Expected);
+        if (Fills.size() == 1) {
+          EXPECT_EQ(Kept.last_update(), Each.Expected);
+        }
       }
       EXPECT_FALSE(test::is_last_block_laid_out(Document)) << "the question laid the rest of the text out";
       const std::unique_ptr<QTextDocument> Whole(Document.clone());

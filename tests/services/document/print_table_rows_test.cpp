@@ -2077,7 +2077,9 @@ TEST_F(TableRowsKeptWhole, ATallFirstRowUnderAHeadingFitsAPageWithItsLastLineAtI
       if (Fits) {
         const auto After = printed_row_pages(*Document, *Table, 0, PageHeight);
         EXPECT_EQ(After.first, After.second) << Name << ": the first row on one page";
-        if (BothFit) EXPECT_EQ(heading_page(*Document, PageHeight), After.first) << Name << ": the heading over it";
+        if (BothFit) {
+          EXPECT_EQ(heading_page(*Document, PageHeight), After.first) << Name << ": the heading over it";
+        }
       }
       EXPECT_TRUE(test::split_rows(*Document).empty()) << Name << ": " << test::describe(test::split_rows(*Document));
       if (!IsCut || !Fits) continue;
@@ -2665,7 +2667,7 @@ TEST_F(TableRowsKeptWhole, TheRoundsInFrontOfARowHoldingMostOfATableDoNotLayThat
       Html += QStringLiteral("<tr><td>Step %1</td><td>%2</td></tr>").arg(Row).arg(shapes::prose(Row, 3 + Row % 5));
     return Html + QStringLiteral("</table>");
   };
-  for (const auto [InFront, Behind] : {std::pair{1, 0}, std::pair{90, 0}, std::pair{170, 0}, std::pair{90, 100}}) {
+  for (const auto& [InFront, Behind] : {std::pair{1, 0}, std::pair{90, 0}, std::pair{170, 0}, std::pair{90, 100}}) {
     QString Html = QStringLiteral("<p>The plan follows.</p><table border='1' cellpadding='4' width='100%'>");
     for (int Row = 0; Row < 14; ++Row) {
       const QString Cell = Row % 3 == 2 && Row < 11 ? nested(24) : Row == 11 ? nested(1100) : shapes::prose(Row, 8 + (Row * 11) % 29);
