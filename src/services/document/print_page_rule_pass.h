@@ -415,7 +415,7 @@ struct PageRulePass {
     // heading of each page instead would leave a heading alone on every page of the run.
     // Nor does a break in the run's middle, under a heading of the run whose line stands on this
     // page though its box starts on the page in front: it would leave that heading alone.
-    const bool GoesOn = !HoldsPicture && printed_keeps_with_next(Index + 1);
+    const bool GoesOn = !HoldsPicture && printed_keeps_with_next(Index + 1) && !holds_its_picture(printed(Index + 1));
     if (GoesOn && ((Start > 0 && printed_keeps_with_next(Start - 1) && !holds_its_picture(printed(Start - 1))) ||
                    !run_end_shares_a_page(Start, Index)))
       return std::nullopt;
@@ -474,8 +474,9 @@ struct PageRulePass {
     // More of the run than this page holds already: the rest only adds to it.
     if (Prediction.share_a_page_opened(Printed[Start], Printed[Index + 1]) == false) return false;
     std::size_t End = Index + 1;
-    while (End + 1 < Printed.size() && printed_keeps_with_next(End)) ++End;
-    if (printed(End).Frame != nullptr) return true;
+    while (End + 1 < Printed.size() && printed_keeps_with_next(End) && !holds_its_picture(printed(End))) ++End;
+    if (printed(End).Frame != nullptr || holds_its_picture(printed(End)) || Prediction.picture_of(Printed[End]))
+      return true;
     return Prediction.share_a_page_opened(Printed[Start], Printed[End]) != false;
   }
   // The first heading of the last section that the run of headings from the printed item Start
