@@ -311,14 +311,16 @@ TEST_F(ImportHandOverTest, ASaveComingDueWhileTheBuiltDocumentIsLaidOutWaitsForT
   });
   // Once the untouched import's version is written (its save would take the timer's in turn),
   // and while the text is laid out a share per turn, the pause ends; tried on each turn of the
-  // layout, which ends.
+  // layout, which ends. The pause ends on this very turn, as its timer ends it: a timer started
+  // here would fire on a later turn, which on a busy machine may come after the layout's last.
   std::function<void()> WhenNoSaveRuns = [&] {
     if (!editor().is_laying_out_in_turns()) return;
     if (background::running_count(&Open) != 0) {
       QTimer::singleShot(0, &Context, [&] { guarded(QStringLiteral("waiting for the version's save"), WhenNoSaveRuns); });
       return;
     }
-    Pause->start(0);
+    Pause->stop();
+    ASSERT_TRUE(QMetaObject::invokeMethod(Pause, "timeout"));
   };
   on_turn_after_put_in(Context, WhenNoSaveRuns);
   ASSERT_TRUE(import(Path));

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <deque>
 
+#include "core/background_task.h"
 #include "repositories/ngo_profile_repository.h"
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/maker_fixtures.h"
@@ -74,18 +75,27 @@ class ImportStartTest : public TempDirTest {
     prompter::set_current(nullptr);
   }
   // Starts the import of Path and waits until the reading has been handled, a pass with nothing to
-  // write has ended, and what it saved on the save's worker is written.
-  bool import(const QString& Path) {
+  // write has ended, and what it saved on the save's worker is written. A failure says which of
+  // these did not come, and what the screen held then.
+  testing::AssertionResult import(const QString& Path) {
     Ask->Paths.push_back(Path);
-    if (!Screen->import_existing_proposal()) return false;
-    return wait_until(
-               [this] {
-                 return Screen->import_workflow().import_worker() == nullptr &&
-                        !Screen->import_workflow().is_handing_over() &&
-                        !Screen->import_workflow().is_finish_queued();
-               },
-               120000) &&
-           saves_settle(Screen->open_proposal());
+    if (!Screen->import_existing_proposal())
+      return testing::AssertionFailure() << "the import did not start: "
+                                         << (Screen->is_importing() ? "another import is under way" : "no import is under way")
+                                         << ", the file dialog " << (Ask->Paths.empty() ? "was" : "was not") << " asked"
+                                         << ", boxes shown: [" << Ask->Boxes.join(QStringLiteral(" / ")).toStdString() << "]";
+    const ImportWorkflow& Import = Screen->import_workflow();
+    if (!wait_until([&Import] {
+          return Import.import_worker() == nullptr && !Import.is_handing_over() && !Import.is_finish_queued();
+        }, 120000))
+      return testing::AssertionFailure() << "the import did not end: its worker " << (Import.import_worker() ? "runs" : "ended")
+                                         << ", " << (Import.is_handing_over() ? "handing over" : "not handing over") << ", "
+                                         << (Import.is_finish_queued() ? "its finish queued" : "no finish queued");
+    if (!saves_settle(Screen->open_proposal()))
+      return testing::AssertionFailure() << "the import's saves did not settle: "
+                                         << background::running_count(&Screen->open_proposal()) << " running, "
+                                         << (Screen->open_proposal().has_unsaved_changes() ? "changes unsaved" : "nothing unsaved");
+    return testing::AssertionSuccess();
   }
   // Waits until an import under way, or a reading asked for again (the editor's "Read as"
   // entries), has been handed over, the pass that follows it has ended, its tidy too, and what
