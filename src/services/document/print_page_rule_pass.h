@@ -407,20 +407,8 @@ struct PageRulePass {
     const bool SizesPictures = LastLinePage(Start - 1) == Here;
     // For a heading that holds its picture, the run is measured down to its own last line.
     const std::size_t KeptWith = HoldsPicture ? Printed[Index] : Printed[Index + 1];
-    // Within a run of headings that goes on past this page (the next item is a heading too), only
-    // the run's end is kept with text: a break before the headings on this page helps only where
-    // they, the rest of the run and the first line of its text share a page. Where they do not,
-    // the run is left to the layout and fills its pages; its last
-    // headings go on with the text, at the step of the last one. Sending on all but the first
-    // heading of each page instead would leave a heading alone on every page of the run.
-    // Nor does a break in the run's middle, under a heading of the run whose line stands on this
-    // page though its box starts on the page in front: it would leave that heading alone.
-    const bool GoesOn = !HoldsPicture && printed_keeps_with_next(Index + 1) && !holds_its_picture(printed(Index + 1));
-    if (GoesOn && ((Start > 0 && printed_keeps_with_next(Start - 1) && !holds_its_picture(printed(Start - 1))) ||
-                   !run_end_shares_a_page(Start, Index)))
-      return std::nullopt;
     if (const std::optional<bool> RunShares =
-            Start < Index && !GoesOn && (HoldsPicture || !is_table(printed(Index + 1)))
+            Start < Index && (HoldsPicture || !is_table(printed(Index + 1)))
                 ? Prediction.share_a_page_opened(Printed[Start], KeptWith, SizesPictures, HoldsPicture)
                 : std::optional<bool>(true);
         RunShares == false || (!RunShares && LastLinePage(Start - 1) < Here)) {
@@ -464,20 +452,6 @@ struct PageRulePass {
       return Index + 1;
     }
     return Start;
-  }
-  // Whether the headings from the printed item Start to Index, the rest of the run of headings
-  // they open (each kept with the next) and the first line of the paragraph behind the run (its
-  // last heading, where the run ends the document) stand on one page where a break before Start
-  // opens it. A table or a frame behind it, or a run the prediction does not place, counts as
-  // yes: the steps see to those as to any other heading.
-  bool run_end_shares_a_page(std::size_t Start, std::size_t Index) {
-    // More of the run than this page holds already: the rest only adds to it.
-    if (Prediction.share_a_page_opened(Printed[Start], Printed[Index + 1]) == false) return false;
-    std::size_t End = Index + 1;
-    while (End + 1 < Printed.size() && printed_keeps_with_next(End) && !holds_its_picture(printed(End))) ++End;
-    if (printed(End).Frame != nullptr || holds_its_picture(printed(End)) || Prediction.picture_of(Printed[End]))
-      return true;
-    return Prediction.share_a_page_opened(Printed[Start], Printed[End]) != false;
   }
   // The first heading of the last section that the run of headings from the printed item Start
   // to Index opens, over a lone picture, where the run opens its page and shares no page with the

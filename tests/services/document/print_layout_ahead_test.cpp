@@ -183,9 +183,9 @@ TEST(PageRulesAheadOfTheLayout, SetTheBreaksOfOneBreakALayoutWithFewerLayouts) {
   const auto writers_break = [](int Section) {
     return Section % 6 == 5 ? QStringLiteral("<p style='page-break-after:always'>End of part</p>") : QString();
   };
-  // A run of headings over many pages behind a writer's break, each kept with the next: it fills
-  // its pages, and only its end is kept with its text, which fits under it: no break to set, and
-  // the same pages in no more layouts either way.
+  // A run of headings over many pages behind a writer's break, each kept with the next: every
+  // page sends on all but its first heading, a break a page, each before a heading the check of
+  // the one in front reads.
   const auto headings_run = []() -> QString {
     QString Html = QStringLiteral("<p style='page-break-after:always'>Cover</p>");
     for (int Section = 0; Section < 80; ++Section) Html += heading(2, Section);
@@ -195,17 +195,16 @@ TEST(PageRulesAheadOfTheLayout, SetTheBreaksOfOneBreakALayoutWithFewerLayouts) {
     const char* Name;
     QString Html;
     bool IsFaster;  // the paragraphs between the breaks are all plain
-    int LeastChanges = 3;
   };
   const Case Cases[] = {
-      {"a run of headings over many pages behind a writer's break", headings_run(), false, -1},
+      {"a run of headings over many pages behind a writer's break", headings_run(), true},
       {"kept headings near page ends", sections(40, 9), true},
       {"long paragraphs crossing pages", sections(30, 23), true},
       {"breaks of the writer's between the stretches", sections(40, 9, writers_break), true},
       {"tables among the sections", sections(40, 9, table), false},
       {"pictures among the sections", sections(40, 9, picture), true},
   };
-  for (const Case& C : Cases) expect_the_walks_breaks_ahead(C.Html, C.Name, C.LeastChanges, C.IsFaster);
+  for (const Case& C : Cases) expect_the_walks_breaks_ahead(C.Html, C.Name, 3, C.IsFaster);
 }
 
 // Under a face whose leading is below nothing the lines within a paragraph stand closer than

@@ -3,7 +3,6 @@
 
 #include "services/document/clone.h"
 #include "services/document/print_page_rule_pass.h"
-#include "services/document/proposal_text_format.h"
 #include "services/document/stored_html.h"
 #include "support/page_rule_input.h"
 #include "support/page_rule_state.h"
@@ -29,7 +28,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace qz::print_layout {
 namespace {
@@ -495,110 +493,6 @@ TEST(PageRules, ARunOfHeadingsOpeningItsPageSendsItsLastSectionOnWithAPicture) {
     clear_computed_layout(Document);
     lay_out_pages_and_rows(Document);
     EXPECT_EQ(AfterEdit, test::page_rule_state(Document)) << C.Name << ", after an edit in front";
-  }
-}
-
-// A run of Count headings with a paragraph that prints nothing between each (an empty one, or a
-// line only the editor shows: Between), behind the writer's break of a cover, under a paragraph
-// of text or opening the document (InFront: 'W', 'T' or 0), with a paragraph of text behind it
-// or nothing (WithText).
-void write_run_of_headings(QTextDocument& Document, char InFront, int Count, bool EditorOnly, bool WithText) {
-  const QString Text = QStringLiteral("<p style='margin-bottom:8pt'>%1</p>")
-                           .arg(QStringLiteral("The words of the section, which belong with the heading above them. ").repeated(4));
-  QString Html;
-  if (InFront == 'W') Html += QStringLiteral("<p style='page-break-after:always'>Cover of the proposal.</p>");
-  if (InFront == 'T') Html += Text;
-  for (int Heading = 1; Heading <= Count; ++Heading) {
-    Html += QStringLiteral("<h2 style='margin-top:16pt; margin-bottom:6pt'>Section %1</h2>").arg(Heading);
-    Html += EditorOnly ? QStringLiteral("<p>%1: what the section tells.</p>").arg(proposal_text_format::TEMPLATE_GUIDE_PREFIX())
-                       : QStringLiteral("<p></p>");
-  }
-  if (WithText) Html += Text;
-  Document.setDocumentMargin(0);
-  Document.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 10));
-  Document.setHtml(Html);
-  Document.setPageSize(QSizeF(PAGE_WIDTH, PAGE_HEIGHT));
-}
-
-// The page each heading's line and, last, the first line of the text behind them stand on.
-std::vector<int> heading_pages(const QTextDocument& Document) {
-  std::vector<int> Pages;
-  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next())
-    if (Block.blockFormat().headingLevel() > 0 || (Block.text().startsWith(QStringLiteral("The words")) &&
-                                                   Block.previous().isValid() &&
-                                                   Block.previous().blockFormat().headingLevel() == 0))
-      Pages.push_back(page_at(first_line_top(Document, Block)));
-  return Pages;
-}
-
-// What is wrong with the pages of the run of headings in Document, as it is laid out, beside the
-// pages a layout without the page rules gives it: the headings fill their pages as they stand
-// there, and only the last of them, those that go on with the text behind the run (or with the
-// last heading, where the run ends the document), stand on another page, the text's. Empty when
-// nothing is.
-std::string run_of_headings_fault(QTextDocument& Document) {
-  Document.pageCount();
-  const std::unique_ptr<QTextDocument> Plain(document_clone::clone_document(Document));
-  Plain->setDocumentMargin(Document.documentMargin());
-  Plain->setDefaultFont(Document.defaultFont());
-  Plain->setPageSize(Document.pageSize());
-  clear_computed_layout(*Plain);
-  Plain->pageCount();
-  const std::vector<int> Ruled = heading_pages(Document);
-  const std::vector<int> Free = heading_pages(*Plain);
-  if (Ruled.size() != Free.size() || Ruled.empty()) return "the blocks differ";
-  // With no text behind the run, its last heading ends the document: the others are kept with it.
-  const std::size_t Headings = Ruled.size() - 1;
-  std::size_t Moved = 0;
-  while (Moved < Headings && Ruled[Moved] == Free[Moved]) ++Moved;
-  if (Moved == Headings) return {};
-  for (std::size_t Heading = Moved; Heading < Headings; ++Heading)
-    if (Ruled[Heading] != Ruled.back())
-      return "heading " + std::to_string(Heading + 1) + " on page " + std::to_string(Ruled[Heading]) +
-             ", not on the page of the text (" + std::to_string(Ruled.back()) + ") nor where it stands without the rules (" +
-             std::to_string(Free[Heading]) + ")";
-  return {};
-}
-
-// A run of headings longer than a page, with nothing printed between them, fills its pages: only
-// the last of them, those that share a page with the text behind the run, go on with it, and no
-// page holds one heading alone where the next would fit under it. Whether the run follows a
-// writer's break, text on its page or nothing, is one page long or three, with text behind it or
-// none. So on the walk after an edit in front as in a whole pass.
-TEST(KeepWithNext, ARunOfHeadingsLongerThanAPageFillsItsPages) {
-  // The headings a page holds as the layout stands without the page rules.
-  int PerPage = 0;
-  {
-    QTextDocument Document;
-    write_run_of_headings(Document, 0, 100, false, false);
-    const std::vector<int> Pages = heading_pages(Document);
-    PerPage = int(std::count(Pages.begin(), Pages.end(), 0));
-  }
-  ASSERT_GT(PerPage, 3);
-  for (const char InFront : {'W', 'T', char(0)}) {
-    for (const int Count : {PerPage, PerPage + PerPage / 2, 2 * PerPage, 3 * PerPage - 1, 3 * PerPage}) {
-      for (const bool EditorOnly : {false, true}) {
-        for (const bool WithText : {true, false}) {
-          const std::string Name = std::string(InFront == 'W' ? "behind a writer's break, " : InFront == 'T' ? "under text, " : "") +
-                                   std::to_string(Count) + " headings of " + std::to_string(PerPage) + " a page, " +
-                                   (EditorOnly ? "editor-only lines" : "empty paragraphs") + " between" +
-                                   (WithText ? ", text behind" : "");
-          QTextDocument Document;
-          write_run_of_headings(Document, InFront, Count, EditorOnly, WithText);
-          PageRuleTracker Tracker;
-          Tracker.lay_out_pages(Document);
-          EXPECT_EQ(run_of_headings_fault(Document), "") << Name;
-          QTextCursor Cursor(&Document);
-          Cursor.insertText(QStringLiteral("Title of the proposal, in words enough for a line of their own on the page. "));
-          Tracker.lay_out_pages(Document);
-          EXPECT_EQ(run_of_headings_fault(Document), "") << Name << ", after an edit in front";
-          const QStringList AfterEdit = test::page_rule_state(Document);
-          clear_computed_layout(Document);
-          lay_out_pages_and_rows(Document);
-          EXPECT_EQ(AfterEdit, test::page_rule_state(Document)) << Name << ", after an edit in front";
-        }
-      }
-    }
   }
 }
 
