@@ -1268,6 +1268,24 @@ std::map<int, bool> breaks_before_tables_of_tables(QTextDocument& Document) {
   return Breaks;
 }
 
+// The fuzzed proposal Made laid out as the editor lays it out and its edits read from In made, each
+// change of a pass through Runner and EachPass called before each pass: the document after the
+// edits is what a pass over the whole of it leaves.
+void edit_as_the_editor_and_expect_a_whole_pass(test::page_rule_input::Built& Made, test::page_rule_input::Bytes& In,
+                                                const std::function<void()>& EachPass, const FormatChangeRunner& Runner,
+                                                const std::string& Name) {
+  namespace input = test::page_rule_input;
+  input::lay_out_as_the_editor(Made, Runner);
+  EachPass();
+  input::make_edits(Made, In, input::OFFICE_FAMILIES, EachPass, Runner);
+  QTextDocument& Document = *Made.Document;
+  const QStringList AfterEdits = layout_state(Document);
+  clear_computed_layout(Document);
+  lay_out_pages(Document);
+  keep_table_rows_whole(Document);
+  EXPECT_EQ(AfterEdits, layout_state(Document)) << Name;
+}
+
 // Whether a break stands before the paragraph right in front of each table of the root frame that
 // holds tables of its own (a caption, say), by that paragraph's position.
 std::map<int, bool> breaks_before_paragraphs_over_tables_of_tables(QTextDocument& Document) {
@@ -1313,14 +1331,7 @@ int most_breaks_set_again_before_tables_of_tables(const QByteArray& Hex, const c
     SetAgain.clear();
     TakenAway.clear();
   };
-  input::lay_out_as_the_editor(*Made, Runner);
-  each_pass();
-  input::make_edits(*Made, In, Names, each_pass, Runner);
-  const QStringList AfterEdits = layout_state(Document);
-  clear_computed_layout(Document);
-  lay_out_pages(Document);
-  keep_table_rows_whole(Document);
-  EXPECT_EQ(AfterEdits, layout_state(Document)) << Name;
+  edit_as_the_editor_and_expect_a_whole_pass(*Made, In, each_pass, Runner, Name);
   return Most;
 }
 
@@ -1818,14 +1829,7 @@ int row_spaces_taken_and_given_back(const QByteArray& Data, const std::string& N
     BeforeLast.reset();
     WasSpacesAway = false;
   };
-  input::lay_out_as_the_editor(*Made, Runner);
-  each_pass();
-  input::make_edits(*Made, In, Names, each_pass, Runner);
-  const QStringList AfterEdits = layout_state(Document);
-  clear_computed_layout(Document);
-  lay_out_pages(Document);
-  keep_table_rows_whole(Document);
-  EXPECT_EQ(AfterEdits, layout_state(Document)) << Name;
+  edit_as_the_editor_and_expect_a_whole_pass(*Made, In, each_pass, Runner, Name);
   return Back;
 }
 

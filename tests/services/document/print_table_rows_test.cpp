@@ -910,6 +910,37 @@ TEST_F(TableRowsKeptWhole, TheCutRowCheckMeasuresTheRowsOfATableFarIntoTheText) 
   }
 }
 
+// A work plan of Rows rows and two columns inserted at Cursor, bordered and padded, every line 20
+// high: a bold first row of one line where HasBoldRow, the row under it (or the first) of TextLines
+// lines, the rest of OtherLines; then a paragraph behind it.
+QTextTable* insert_work_plan(QTextCursor& Cursor, int Rows, bool HasBoldRow, int TextLines, int OtherLines) {
+  QTextBlockFormat Line20;
+  Line20.setLineHeight(20, QTextBlockFormat::FixedHeight);
+  QTextTableFormat Format;
+  Format.setBorder(1);
+  Format.setCellPadding(4);
+  Format.setCellSpacing(0);
+  QTextTable* Table = Cursor.insertTable(Rows, 2, Format);
+  QTextCharFormat Bold;
+  Bold.setFontWeight(QFont::Bold);
+  for (int Row = 0; Row < Table->rows(); ++Row) {
+    const bool IsBold = HasBoldRow && Row == 0;
+    const int Lines = IsBold ? 1 : Row == (HasBoldRow ? 1 : 0) ? TextLines : OtherLines;
+    for (int Column = 0; Column < 2; ++Column) {
+      QTextCursor Cell = Table->cellAt(Row, Column).firstCursorPosition();
+      Cell.setBlockFormat(Line20);
+      QStringList Text;
+      for (int Line = 0; Line < (Column == 0 ? Lines : 1); ++Line)
+        Text << QStringLiteral("%1 %2.%3").arg(IsBold ? "Activity" : "step").arg(Row).arg(Line);
+      Cell.insertText(Text.join(QChar::LineSeparator), IsBold ? Bold : QTextCharFormat());
+    }
+  }
+  Cursor.movePosition(QTextCursor::End);
+  Cursor.insertBlock(Line20);
+  Cursor.insertText(QStringLiteral("After the plan."));
+  return Table;
+}
+
 // A table's first row of text (its first row, or the one under a bold first row) has no row in
 // front to take a space. The cut-row check counts it as fitting on a page only with what the page
 // rules keep with it there: the bold first row over it, and the heading over the table where that
@@ -955,29 +986,8 @@ TEST_F(TableRowsKeptWhole, TheCutRowCheckCountsAFirstRowAsFittingOnlyWithWhatSta
     for (int Line = 0; Line < C.InFront; ++Line) add(fixed(20, 0, 0), QStringLiteral("Line %1 in front").arg(Line));
     if (C.HasHeading) add(fixed(30, 10, 5, 2), QStringLiteral("Work plan"));
     if (IsFirst) add(fixed(20, 0, 0), QString());
-    QTextTableFormat Format;
-    Format.setBorder(1);
-    Format.setCellPadding(4);
-    Format.setCellSpacing(0);
-    QTextTable* Table = Cursor.insertTable(5, 2, Format);
-    QTextCharFormat Bold;
-    Bold.setFontWeight(QFont::Bold);
+    QTextTable* Table = insert_work_plan(Cursor, 5, C.HasBoldRow, C.Lines, 2);
     const int OfText = C.HasBoldRow ? 1 : 0;
-    for (int Row = 0; Row < Table->rows(); ++Row) {
-      const bool IsBold = C.HasBoldRow && Row == 0;
-      const int Lines = IsBold ? 1 : Row == OfText ? C.Lines : 2;
-      for (int Column = 0; Column < 2; ++Column) {
-        QTextCursor Cell = Table->cellAt(Row, Column).firstCursorPosition();
-        Cell.setBlockFormat(fixed(20, 0, 0));
-        QStringList Text;
-        for (int Line = 0; Line < (Column == 0 ? Lines : 1); ++Line)
-          Text << QStringLiteral("%1 %2.%3").arg(IsBold ? "Activity" : "step").arg(Row).arg(Line);
-        Cell.insertText(Text.join(QChar::LineSeparator), IsBold ? Bold : QTextCharFormat());
-      }
-    }
-    Cursor.movePosition(QTextCursor::End);
-    Cursor.insertBlock(fixed(20, 0, 0));
-    Cursor.insertText(QStringLiteral("After the plan."));
     Document->pageCount();
     ASSERT_EQ(detail::has_header_row(*Table), C.HasBoldRow) << C.Name;
     const auto [First, Last] = row_pages(*Document, *Table, OfText, 400);
@@ -2481,28 +2491,7 @@ TEST_F(TableRowsKeptWhole, AFirstRowThatCannotShareAPageWithItsHeadingsTakesAlon
           Cursor.insertBlock(fixed(C.HeadingLine, 10, 5, 2));
           Cursor.insertText(QStringLiteral("Heading %1").arg(Heading));
         }
-        QTextTableFormat Format;
-        Format.setBorder(1);
-        Format.setCellPadding(4);
-        Format.setCellSpacing(0);
-        QTextTable* Table = Cursor.insertTable(9, 2, Format);
-        QTextCharFormat Bold;
-        Bold.setFontWeight(QFont::Bold);
-        for (int Row = 0; Row < Table->rows(); ++Row) {
-          const bool IsHeader = C.HasHeaderRow && Row == 0;
-          const int Lines = IsHeader ? 1 : Row == (C.HasHeaderRow ? 1 : 0) ? C.Lines : 3;
-          for (int Column = 0; Column < 2; ++Column) {
-            QTextCursor Cell = Table->cellAt(Row, Column).firstCursorPosition();
-            Cell.setBlockFormat(fixed(20, 0, 0));
-            QStringList Text;
-            for (int Line = 0; Line < (Column == 0 ? Lines : 1); ++Line)
-              Text << QStringLiteral("%1 %2.%3").arg(IsHeader ? "Activity" : "step").arg(Row).arg(Line);
-            Cell.insertText(Text.join(QChar::LineSeparator), IsHeader ? Bold : QTextCharFormat());
-          }
-        }
-        Cursor.movePosition(QTextCursor::End);
-        Cursor.insertBlock(fixed(20, 0, 0));
-        Cursor.insertText(QStringLiteral("After the plan."));
+        insert_work_plan(Cursor, 9, C.HasHeaderRow, C.Lines, 3);
         Document->pageCount();
         return Document;
       };
