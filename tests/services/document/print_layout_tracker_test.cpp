@@ -1404,14 +1404,7 @@ int caption_breaks_taken_away_again_unchanged(const QByteArray& Hex, const char*
       if (Was != Before.end() && !Was->second && IsBreak) Breaks[Caption] = Set::Just;
     }
   };
-  input::lay_out_as_the_editor(*Made, Runner);
-  Breaks.clear();
-  input::make_edits(*Made, In, Names, [&] { Breaks.clear(); }, Runner);
-  const QStringList AfterEdits = layout_state(Document);
-  clear_computed_layout(Document);
-  lay_out_pages(Document);
-  keep_table_rows_whole(Document);
-  EXPECT_EQ(AfterEdits, layout_state(Document)) << Name;
+  edit_as_the_editor_and_expect_a_whole_pass(*Made, In, [&] { Breaks.clear(); }, Runner, Name);
   return Again;
 }
 
