@@ -1,7 +1,7 @@
 // The page rules over thousands of generated proposals, an input at a time in one process: each
 // input is built and edited as the page-rule fuzz target does (fuzz/page_rules.cpp, through
 // tests/support/page_rule_input.h), and one line tells what came of it:
-//   NAME VERDICT PAGES AFTER WHOLE MS cut=N past=N headfoot=N hdralone=N picpast=N
+//   NAME VERDICT PAGES AFTER WHOLE MS cut=N past=N headfoot=N hdralone=N picpast=N headbrk=N
 // VERDICT: ok; mismatch (the pages and marks the walks left after the last edit differ from those
 // of a pass over the whole edited document); bound (a walk passed its bound); exception (one came
 // out of the rules, what it said follows the line); slow (the input ran past its time limit, checked
@@ -9,8 +9,9 @@
 // the edits, after them and after the whole pass; MS: the input's time. The counts are read on
 // the pages after the edits, as the user sees them: cut, rows that fit a page split between two;
 // past, lines (of text, in the tables' rows that fit a page and outside tables) running past the
-// foot of their page's text; headfoot, headings left alone at a page's foot (those in front of a
-// break of the writer's among them, which the rules leave where they are); hdralone, a table's
+// foot of their page's text; headfoot, headings left alone at a page's foot, read against the
+// next block that prints (those in front of a break of the writer's among them, which the rules
+// leave where they are; headbrk counts those apart); hdralone, a table's
 // bold first row apart from the row under it; picpast, pictures whose line crosses the foot of
 // their page's text. A summary closes the run. Run by hand, never by ctest.
 //
@@ -224,6 +225,7 @@ struct Counts {
   int Cut = 0;
   int Past = 0;
   int HeadFoot = 0;
+  int HeadBreak = 0;  // of HeadFoot, those with a break of the writer's behind them
   int HeaderAlone = 0;
   int PicturePast = 0;
   QStringList Detail;
@@ -278,6 +280,9 @@ Counts read_pages(const QTextDocument& Document) {
   Result.PicturePast = int(Pictures.size());
   const QStringList Headings = qz::test::headings_left_alone(Document, Document.pageSize().height());
   Result.HeadFoot = int(Headings.size());
+  Result.HeadBreak = int(std::count_if(Headings.begin(), Headings.end(), [](const QString& Heading) {
+    return Heading.endsWith(qz::test::WRITERS_BREAK_BEHIND);
+  }));
   const QStringList Headers = qz::test::header_rows_apart(Document);
   Result.HeaderAlone = int(Headers.size());
   for (const auto& [What, Lines] : {std::pair{"past", Past}, std::pair{"headfoot", Headings},
@@ -470,14 +475,15 @@ void print_line(const QString& Name, const Outcome& Result) {
                      .arg(Result.Ms, 0, 'f', 0);
   if (Result.Read) {
     const Counts& C = *Result.Read;
-    Line += QStringLiteral(" cut=%1 past=%2 headfoot=%3 hdralone=%4 picpast=%5")
+    Line += QStringLiteral(" cut=%1 past=%2 headfoot=%3 hdralone=%4 picpast=%5 headbrk=%6")
                 .arg(C.Cut)
                 .arg(C.Past)
                 .arg(C.HeadFoot)
                 .arg(C.HeaderAlone)
-                .arg(C.PicturePast);
+                .arg(C.PicturePast)
+                .arg(C.HeadBreak);
   } else {
-    Line += QStringLiteral(" cut=- past=- headfoot=- hdralone=- picpast=-");
+    Line += QStringLiteral(" cut=- past=- headfoot=- hdralone=- picpast=- headbrk=-");
   }
   if (Result.Verdict == QStringLiteral("exception"))
     Line += QStringLiteral(" what=\"%1\"").arg(Result.Detail.join(u' '));
@@ -575,14 +581,15 @@ int main(int argc, char** argv) {
       Sums.Cut += Result.Read->Cut;
       Sums.Past += Result.Read->Past;
       Sums.HeadFoot += Result.Read->HeadFoot;
+      Sums.HeadBreak += Result.Read->HeadBreak;
       Sums.HeaderAlone += Result.Read->HeaderAlone;
       Sums.PicturePast += Result.Read->PicturePast;
     }
   }
   QStringList Verdicts;
   for (const auto& [Verdict, Many] : ByVerdict) Verdicts << QStringLiteral("%1=%2").arg(Verdict).arg(Many);
-  std::printf("# %zu inputs: %s; sums cut=%d past=%d headfoot=%d hdralone=%d picpast=%d\n", Inputs.size(),
-              Verdicts.join(u' ').toUtf8().constData(), Sums.Cut, Sums.Past, Sums.HeadFoot, Sums.HeaderAlone,
-              Sums.PicturePast);
+  std::printf("# %zu inputs: %s; sums cut=%d past=%d headfoot=%d hdralone=%d picpast=%d headbrk=%d\n",
+              Inputs.size(), Verdicts.join(u' ').toUtf8().constData(), Sums.Cut, Sums.Past, Sums.HeadFoot,
+              Sums.HeaderAlone, Sums.PicturePast, Sums.HeadBreak);
   return 0;
 }

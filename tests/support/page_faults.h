@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
@@ -25,12 +26,39 @@
 
 namespace qz::test {
 
-// Every heading that ends its page alone: it does not start its page, and its next block's first
-// line prints on a later page than the heading itself, on pages of PageHeight. A heading's page is
-// that of its line: a line the layout moved on to the next page's top starts that page, while its
-// block's box still starts on the page before. A heading whose paragraph holds a picture under
-// its words (joined into it by an edit) is kept with that picture: it is alone where its last
-// line prints on a later page than its first.
+// The block a heading at Block is kept with: the next one that prints. In the root frame a line
+// only the editor shows (an empty paragraph, a template's guide line, a generated text's banner)
+// prints nothing, so the rules keep the heading with what follows it; a table prints. Sets
+// IsBreakBehind where a break of the writer's stands on that block or on a line passed over on
+// the way, which the rules leave where it is. In a table's cell, the next block. Invalid where
+// nothing printed follows.
+inline QTextBlock next_printed_block(const QTextDocument& Document, const QTextBlock& Block, bool& IsBreakBehind) {
+  namespace detail = print_layout::detail;
+  IsBreakBehind = false;
+  const bool IsInRoot = QTextCursor(Block).currentFrame() == Document.rootFrame();
+  for (QTextBlock Next = Block.next(); Next.isValid(); Next = Next.next()) {
+    const QTextFrame* Frame = QTextCursor(Next).currentFrame();
+    const bool IsTable = Frame != Document.rootFrame();
+    // The first block of a table: its break stands on the table.
+    const QTextFormat Format =
+        IsTable && Frame != nullptr && Next.position() == Frame->firstPosition() ? QTextFormat(Frame->frameFormat())
+                                                                                 : QTextFormat(Next.blockFormat());
+    IsBreakBehind = IsBreakBehind || (IsInRoot && detail::writers_break_before(Format));
+    if (!IsInRoot || IsTable || detail::prints({Next, nullptr})) return Next;
+  }
+  return {};
+}
+
+// Every heading that ends its page alone: it does not start its page, and the first line of the
+// next block that prints (next_printed_block) prints on a later page than the heading itself, on
+// pages of PageHeight. A heading's page is that of its line: a line the layout moved on to the
+// next page's top starts that page, while its block's box still starts on the page before. A
+// heading whose paragraph holds a picture under its words (joined into it by an edit) is kept
+// with that picture: it is alone where its last line prints on a later page than its first. A
+// heading with a break of the writer's behind it, which the rules leave where it is, is counted
+// too, its line marked WRITERS_BREAK_BEHIND.
+inline const QString WRITERS_BREAK_BEHIND = QStringLiteral(" (a break of the writer's behind it)");
+
 inline QStringList headings_left_alone(const QTextDocument& Document, double PageHeight) {
   QAbstractTextDocumentLayout* Layout = Document.documentLayout();
   QStringList Alone;
@@ -40,14 +68,19 @@ inline QStringList headings_left_alone(const QTextDocument& Document, double Pag
     const QTextLayout* Lines = Block.layout();
     const bool HoldsPicture = print_layout::detail::holds_its_picture({Block, nullptr}) && Lines != nullptr &&
                               Lines->lineCount() > 0;
+    bool IsBreakBehind = false;
+    const QTextBlock Kept = HoldsPicture ? Block : next_printed_block(Document, Block, IsBreakBehind);
+    if (!Kept.isValid()) continue;
     const int Next =
         HoldsPicture ? print_layout::page_index_at(Layout->blockBoundingRect(Block).top() +
                                                        Lines->lineAt(Lines->lineCount() - 1).y(),
                                                    PageHeight)
-                     : print_layout::page_index_at(print_layout::first_line_top(Document, Block.next()), PageHeight);
+                     : print_layout::page_index_at(print_layout::first_line_top(Document, Kept), PageHeight);
     const int InFront =
         print_layout::page_index_at(Layout->blockBoundingRect(Block.previous()).bottom() - 1, PageHeight);
-    if (Page != Next && InFront == Page) Alone << QStringLiteral("%1 ends page %2").arg(Block.text()).arg(Page);
+    if (Page != Next && InFront == Page)
+      Alone << QStringLiteral("%1 ends page %2").arg(Block.text()).arg(Page) +
+                   (IsBreakBehind ? WRITERS_BREAK_BEHIND : QString());
   }
   return Alone;
 }

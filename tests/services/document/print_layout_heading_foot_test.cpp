@@ -3,7 +3,9 @@
 
 #include "services/document/clone.h"
 #include "services/document/print_page_rule_pass.h"
+#include "services/document/proposal_text_format.h"
 #include "services/document/stored_html.h"
+#include "support/page_faults.h"
 #include "support/page_rule_input.h"
 #include "support/page_rule_state.h"
 
@@ -15,6 +17,7 @@
 #include <QImage>
 #include <QStringList>
 #include <QTextBlock>
+#include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
@@ -493,6 +496,90 @@ TEST(PageRules, ARunOfHeadingsOpeningItsPageSendsItsLastSectionOnWithAPicture) {
     clear_computed_layout(Document);
     lay_out_pages_and_rows(Document);
     EXPECT_EQ(AfterEdit, test::page_rule_state(Document)) << C.Name << ", after an edit in front";
+  }
+}
+
+// The sweep's heading check reads a heading against the next block that prints, as the rules keep
+// it: a line only the editor shows between a heading and its text (an empty paragraph, a
+// template's guide line, a generated text's banner) stays on the heading's page while the text
+// opens the next one, and the heading is counted alone at the foot, which a reading of the next
+// block misses. A break of the writer's behind the heading is counted and marked; where all share
+// a page nothing is counted.
+TEST(KeepWithNext, TheHeadingCheckReadsAHeadingAgainstTheNextBlockThatPrints) {
+  const QString Words = QStringLiteral("The words of the section, which belong with the heading above them. ").repeated(4);
+  enum class Behind { Text, Table, TextBehindTheWritersBreak };
+  const struct {
+    const char* Name;
+    QString Between;
+    Behind Kept;
+  } Cases[] = {
+      {"an empty paragraph", QString(), Behind::Text},
+      {"a paragraph of a zero-width space", QString(QChar(0x200B)), Behind::Text},
+      {"a paragraph of spaces", QStringLiteral("   "), Behind::Text},
+      {"a template's guide line", proposal_text_format::TEMPLATE_GUIDE_PREFIX() + QStringLiteral(": the outcomes"),
+       Behind::Text},
+      {"a generated text's banner", proposal_text_format::AI_BANNER_PREFIX() + QStringLiteral(" the text below"),
+       Behind::Text},
+      {"a guide line over a table", proposal_text_format::TEMPLATE_GUIDE_PREFIX() + QStringLiteral(": the plan"),
+       Behind::Table},
+      {"an empty paragraph over a writer's break", QString(), Behind::TextBehindTheWritersBreak},
+  };
+  for (const auto& C : Cases) {
+    // Lead, the heading's top margin, pushes it down its page: the heading and the line between on the first page,
+    // the first line of what follows on the next (or, with Lead 0, on the first page too).
+    const auto write = [&](QTextDocument& Document, int Lead) {
+      Document.setDocumentMargin(0);
+      Document.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+      QTextCursor Cursor(&Document);
+      QTextBlockFormat Plain;
+      Plain.setBottomMargin(4);
+      Cursor.setBlockFormat(Plain);
+      Cursor.insertText(QStringLiteral("The summary."));
+      QTextBlockFormat Heading = Plain;
+      Heading.setHeadingLevel(2);
+      Heading.setTopMargin(Lead);
+      Cursor.insertBlock(Heading);
+      Cursor.insertText(QStringLiteral("Section 2 outcomes"));
+      Cursor.insertBlock(Plain);
+      Cursor.insertText(C.Between);
+      if (C.Kept == Behind::Table) {
+        Cursor.insertTable(2, 2);
+        Cursor.insertText(QStringLiteral("Activity"));
+      } else {
+        QTextBlockFormat Text = Plain;
+        if (C.Kept == Behind::TextBehindTheWritersBreak) Text.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        Cursor.insertBlock(Text);
+        Cursor.insertText(Words);
+      }
+      Document.setPageSize(QSizeF(PAGE_WIDTH, PAGE_HEIGHT));
+      Document.pageCount();
+    };
+    const auto page_of = [](const QTextDocument& Document, int Block) {
+      return page_at(first_line_top(Document, Document.findBlockByNumber(Block)));
+    };
+    int Lead = -1;
+    for (int Tried = 0; Tried < int(PAGE_HEIGHT) && Lead < 0; ++Tried) {
+      QTextDocument Document;
+      write(Document, Tried);
+      if (page_of(Document, 1) == 0 && page_of(Document, 2) == 0 && page_of(Document, 3) == 1) Lead = Tried;
+    }
+    ASSERT_GE(Lead, 0) << C.Name;
+    QTextDocument Document;
+    write(Document, Lead);
+    // The block right behind the heading shares its page: read against it, the heading is not alone.
+    ASSERT_EQ(page_of(Document, 2), page_of(Document, 1)) << C.Name;
+    const QStringList Alone = test::headings_left_alone(Document, PAGE_HEIGHT);
+    EXPECT_EQ(Alone.size(), 1) << C.Name;
+    if (Alone.size() != 1) continue;
+    EXPECT_TRUE(Alone.front().startsWith(QStringLiteral("Section 2 outcomes ends page 0"))) << C.Name;
+    EXPECT_EQ(Alone.front().endsWith(test::WRITERS_BREAK_BEHIND), C.Kept == Behind::TextBehindTheWritersBreak)
+        << C.Name;
+    if (C.Kept != Behind::TextBehindTheWritersBreak) {
+      QTextDocument Together;
+      write(Together, 0);
+      ASSERT_EQ(page_of(Together, 3), 0) << C.Name;
+      EXPECT_EQ(test::headings_left_alone(Together, PAGE_HEIGHT), QStringList()) << C.Name << ", on one page";
+    }
   }
 }
 
