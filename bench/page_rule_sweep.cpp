@@ -23,7 +23,8 @@
 // seeds: every file of DIR (fuzz/seeds/page_rules). Inputs are named s00000, n00000 (or by their
 // file): --only NAME replays one with what is wrong on its pages and the pages each item prints
 // on (after the edits, and after the whole pass where that differs); --hex NAME prints its bytes
-// in hex, as the page-rule tests take them.
+// in hex, as the page-rule tests take them; with --only each heading left alone at a foot also
+// says whether it shares a page with its text where a break before it opens one.
 //
 // The sweep of a build into the folder R, three font sets side by side (from the worktree, built with
 // `cmake --build build -j3 --target page_rule_sweep`):
@@ -56,6 +57,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTextBlock>
+#include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
@@ -69,6 +71,7 @@
 #include <cstdlib>
 #include <exception>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -268,7 +271,28 @@ void lines_past_outside_tables(const QTextDocument& Document, QStringList& Lines
   }
 }
 
-Counts read_pages(const QTextDocument& Document) {
+// Whether the heading at Heading and the first line of the next block that prints share a page
+// where a break before the heading opens one for them, everything else as it stands (pictures at
+// the sizes the rules gave them): a heading the rules could have kept with its text. Measured on
+// Document itself, the heading's format put back after.
+bool shares_a_page_where_it_opens_one(QTextDocument& Document, const QTextBlock& Heading) {
+  const QTextBlockFormat Kept = Heading.blockFormat();
+  QTextBlockFormat Opening = Kept;
+  Opening.setPageBreakPolicy(Kept.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
+  QTextCursor(Heading).setBlockFormat(Opening);
+  Document.pageCount();
+  bool IsBreakBehind = false;
+  const QTextBlock Text = qz::test::next_printed_block(Document, Heading, IsBreakBehind);
+  const double PageHeight = Document.pageSize().height();
+  const bool Shares = Text.isValid() &&
+                      print_layout::page_index_at(print_layout::first_line_top(Document, Heading), PageHeight) ==
+                          print_layout::page_index_at(print_layout::first_line_top(Document, Text), PageHeight);
+  QTextCursor(Heading).setBlockFormat(Kept);
+  Document.pageCount();
+  return Shares;
+}
+
+Counts read_pages(QTextDocument& Document, bool IsMapped) {
   Counts Result;
   const std::vector<qz::test::SplitRow> Cut = qz::test::split_rows(Document);
   Result.Cut = int(Cut.size());
@@ -278,11 +302,19 @@ Counts read_pages(const QTextDocument& Document) {
   lines_past_outside_tables(Document, Past, Pictures);
   Result.Past = int(Past.size());
   Result.PicturePast = int(Pictures.size());
-  const QStringList Headings = qz::test::headings_left_alone(Document, Document.pageSize().height());
+  std::vector<QTextBlock> HeadingBlocks;
+  QStringList Headings = qz::test::headings_left_alone(Document, Document.pageSize().height(), &HeadingBlocks);
   Result.HeadFoot = int(Headings.size());
   Result.HeadBreak = int(std::count_if(Headings.begin(), Headings.end(), [](const QString& Heading) {
     return Heading.endsWith(qz::test::WRITERS_BREAK_BEHIND);
   }));
+  // Replayed alone, each says whether it could have shared a page with its text (after the
+  // state and the counts are read: the measure lays the document out twice more).
+  if (IsMapped)
+    for (std::size_t Heading = 0; Heading < HeadingBlocks.size(); ++Heading)
+      Headings[qsizetype(Heading)] += shares_a_page_where_it_opens_one(Document, HeadingBlocks[Heading])
+                                          ? QStringLiteral(" [shares a page with its text behind a break]")
+                                          : QStringLiteral(" [shares no page with its text]");
   const QStringList Headers = qz::test::header_rows_apart(Document);
   Result.HeaderAlone = int(Headers.size());
   for (const auto& [What, Lines] : {std::pair{"past", Past}, std::pair{"headfoot", Headings},
@@ -432,7 +464,7 @@ Outcome run(const QByteArray& Data, double LimitSeconds, bool IsMapped) {
     const QByteArray MarksAfterEdits = print_layout::detail::computed_marks(Document);
     Result.After = Document.pageCount();
     const Clock::time_point Reading = Clock::now();
-    Result.Read = read_pages(Document);
+    Result.Read = read_pages(Document, IsMapped);
     if (IsMapped) Result.Map = page_map(Document);
     const Clock::duration ReadFor = Clock::now() - Reading;
     print_layout::clear_computed_layout(Document, Runner);

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <climits>
 #include <utility>
+#include <vector>
 
 namespace qz::test {
 
@@ -56,10 +57,11 @@ inline QTextBlock next_printed_block(const QTextDocument& Document, const QTextB
 // heading whose paragraph holds a picture under its words (joined into it by an edit) is kept
 // with that picture: it is alone where its last line prints on a later page than its first. A
 // heading with a break of the writer's behind it, which the rules leave where it is, is counted
-// too, its line marked WRITERS_BREAK_BEHIND.
+// too, its line marked WRITERS_BREAK_BEHIND. Blocks, where given, gets each such heading.
 inline const QString WRITERS_BREAK_BEHIND = QStringLiteral(" (a break of the writer's behind it)");
 
-inline QStringList headings_left_alone(const QTextDocument& Document, double PageHeight) {
+inline QStringList headings_left_alone(const QTextDocument& Document, double PageHeight,
+                                       std::vector<QTextBlock>* Blocks = nullptr) {
   QAbstractTextDocumentLayout* Layout = Document.documentLayout();
   QStringList Alone;
   for (QTextBlock Block = Document.begin(); Block.isValid() && Block.next().isValid(); Block = Block.next()) {
@@ -78,9 +80,11 @@ inline QStringList headings_left_alone(const QTextDocument& Document, double Pag
                      : print_layout::page_index_at(print_layout::first_line_top(Document, Kept), PageHeight);
     const int InFront =
         print_layout::page_index_at(Layout->blockBoundingRect(Block.previous()).bottom() - 1, PageHeight);
-    if (Page != Next && InFront == Page)
+    if (Page != Next && InFront == Page) {
       Alone << QStringLiteral("%1 ends page %2").arg(Block.text()).arg(Page) +
                    (IsBreakBehind ? WRITERS_BREAK_BEHIND : QString());
+      if (Blocks != nullptr) Blocks->push_back(Block);
+    }
   }
   return Alone;
 }
