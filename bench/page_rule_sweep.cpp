@@ -24,7 +24,9 @@
 // file): --only NAME replays one with what is wrong on its pages and the pages each item prints
 // on (after the edits, and after the whole pass where that differs); --hex NAME prints its bytes
 // in hex, as the page-rule tests take them; with --only each heading left alone at a foot also
-// says whether it shares a page with its text where a break before it opens one.
+// says whether it shares a page with its text where a break before it opens one, as laid out
+// (pictures at the sizes the rules gave them) and as the rules' prediction has it (a lone picture
+// at the size the picture rule gives it there).
 //
 // The sweep of a build into the folder R, three font sets side by side (from the worktree, built with
 // `cmake --build build -j3 --target page_rule_sweep`):
@@ -39,6 +41,7 @@
 //   done; wait
 #include "bench_support.h"
 #include "services/document/edit_block.h"
+#include "services/document/print_break_prediction.h"
 #include "services/document/print_layout.h"
 #include "services/document/print_layout_detail.h"
 #include "services/document/print_page_rule_pass.h"
@@ -292,6 +295,30 @@ bool shares_a_page_where_it_opens_one(QTextDocument& Document, const QTextBlock&
   return Shares;
 }
 
+// The same asked of the rules' prediction, a lone picture at the size the picture rule gives it
+// there: "yes", "no", or "?" where the prediction cannot tell.
+QString shares_a_page_as_predicted(const QTextDocument& Document, const QTextBlock& Heading) {
+  namespace detail = print_layout::detail;
+  const std::vector<detail::RootItem> Items = detail::root_items(Document);
+  bool IsBreakBehind = false;
+  const QTextBlock Text = qz::test::next_printed_block(Document, Heading, IsBreakBehind);
+  const auto index_of = [&](const QTextBlock& Block) -> std::optional<std::size_t> {
+    for (std::size_t Item = 0; Item < Items.size(); ++Item)
+      if (Items[Item].Frame != nullptr ? Block.position() >= Items[Item].Frame->firstPosition() &&
+                                             Block.position() <= Items[Item].Frame->lastPosition()
+                                       : Items[Item].Block == Block)
+        return Item;
+    return std::nullopt;
+  };
+  const std::optional<std::size_t> First = index_of(Heading);
+  const std::optional<std::size_t> Last = Text.isValid() ? index_of(Text) : std::nullopt;
+  if (!First || !Last) return QStringLiteral("?");
+  qz::print_layout::RehearsedTables Kept;
+  detail::PagePrediction Prediction(Document, Items, detail::page_band(Document), Kept);
+  const std::optional<bool> Shares = Prediction.share_a_page_opened(*First, *Last, true);
+  return !Shares ? QStringLiteral("?") : *Shares ? QStringLiteral("yes") : QStringLiteral("no");
+}
+
 Counts read_pages(QTextDocument& Document, bool IsMapped) {
   Counts Result;
   const std::vector<qz::test::SplitRow> Cut = qz::test::split_rows(Document);
@@ -312,9 +339,11 @@ Counts read_pages(QTextDocument& Document, bool IsMapped) {
   // state and the counts are read: the measure lays the document out twice more).
   if (IsMapped)
     for (std::size_t Heading = 0; Heading < HeadingBlocks.size(); ++Heading)
-      Headings[qsizetype(Heading)] += shares_a_page_where_it_opens_one(Document, HeadingBlocks[Heading])
-                                          ? QStringLiteral(" [shares a page with its text behind a break]")
-                                          : QStringLiteral(" [shares no page with its text]");
+      Headings[qsizetype(Heading)] +=
+          QStringLiteral(" [shares a page with its text behind a break: as laid out %1, as predicted %2]")
+              .arg(shares_a_page_where_it_opens_one(Document, HeadingBlocks[Heading]) ? QStringLiteral("yes")
+                                                                                       : QStringLiteral("no"),
+                   shares_a_page_as_predicted(Document, HeadingBlocks[Heading]));
   const QStringList Headers = qz::test::header_rows_apart(Document);
   Result.HeaderAlone = int(Headers.size());
   for (const auto& [What, Lines] : {std::pair{"past", Past}, std::pair{"headfoot", Headings},
