@@ -50,6 +50,9 @@ inline QTextBlock next_printed_block(const QTextDocument& Document, const QTextB
   return {};
 }
 
+// What headings_left_alone adds to the line of a heading with a break of the writer's behind it.
+inline const QString WRITERS_BREAK_BEHIND = QStringLiteral(" (a break of the writer's behind it)");
+
 // Every heading that ends its page alone: it does not start its page, and the first line of the
 // next block that prints (next_printed_block) prints on a later page than the heading itself, on
 // pages of PageHeight. A heading's page is that of its line: a line the layout moved on to the
@@ -58,8 +61,6 @@ inline QTextBlock next_printed_block(const QTextDocument& Document, const QTextB
 // with that picture: it is alone where its last line prints on a later page than its first. A
 // heading with a break of the writer's behind it, which the rules leave where it is, is counted
 // too, its line marked WRITERS_BREAK_BEHIND. Blocks, where given, gets each such heading.
-inline const QString WRITERS_BREAK_BEHIND = QStringLiteral(" (a break of the writer's behind it)");
-
 inline QStringList headings_left_alone(const QTextDocument& Document, double PageHeight,
                                        std::vector<QTextBlock>* Blocks = nullptr) {
   QAbstractTextDocumentLayout* Layout = Document.documentLayout();
