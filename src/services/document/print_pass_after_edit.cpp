@@ -751,11 +751,11 @@ int PageRulePass::lay_out_after_edit() {
   // spaces (see DecidedBreak) and which the rows rule has since spaced behind that break: whether
   // the walk, that break taken away, would set it again alone and keep it, as the layout at hand
   // tells. Taken away, the break leaves the table where the paragraph in front asks it to start
-  // (the prediction's distance of its kind), on that paragraph's last page, where the rows it
-  // starts with, as tall as they stand now with their spaces, fit whole with room to spare: the
-  // layout starts the table there, not where its spaces were measured, so the walk reads it
-  // without them as the earlier round did and the break holds. Setting it again then brings
-  // back the very marks the taking away left, and lays out the whole table twice for nothing.
+  // (the prediction's distance of its kind), on that paragraph's last page, where a cell of its
+  // first row, as tall as it stands now with its space, fits whole with room to spare: the layout
+  // starts the table there, not where its spaces were measured, so the walk reads it without them
+  // as the earlier round did and the break holds. Setting it again then brings back the very
+  // marks the taking away left, and lays out the whole table twice for nothing.
   // The checks that follow the break set again read the layout the break leaves, which is the
   // one at hand. Any doubt, and the walk takes the break away and reads the layout.
   const auto keeps_decided_unspaced_break = [&](std::size_t Index, std::size_t Start, bool PredictsHere) {
@@ -783,8 +783,8 @@ int PageRulePass::lay_out_after_edit() {
     // measured for another place.
     if (std::abs((Top - Page * as_laid_out(PageHeight)) - (Box - BoxPage * as_laid_out(PageHeight))) <= 1) return false;
     // A cell of its first row whose lines stand whole on the page it starts on now, and that fits
-    // in the room under the paragraph with its padding (the space the rows rule gave it among it),
-    // its borders and the spacing round it, with room to spare: the layout starts the row there,
+    // in the room under the paragraph with its padding (which holds the space the rows rule gave
+    // it), its borders and the spacing round it, with room to spare: the layout starts the row there,
     // for it moves a row on whole only where none of its cells' lines and padding find room above
     // the foot. Under header rows the layout keeps the header with the row below it: not read here.
     if (Table->rows() < 2 || Table->format().headerRowCount() > 0) return false;
