@@ -746,6 +746,98 @@ int PageRulePass::lay_out_after_edit() {
     Touched.emplace_back(Holder, Holder + 1);
     return true;
   };
+  // At the step Index, whose only earlier mark to take away is the break before the table of
+  // tables that follows it, which an earlier round of this pass decided on the table without
+  // spaces (see DecidedBreak) and which the rows rule has since spaced behind that break: whether
+  // the walk, that break taken away, would set it again alone and keep it, as the layout at hand
+  // tells. Taken away, the break leaves the table where the paragraph in front asks it to start
+  // (the prediction's distance of its kind), on that paragraph's last page, where a cell of its
+  // first row, as tall as it stands now with its space, fits whole with room to spare: the layout
+  // starts the table there, not where its spaces were measured, so the walk reads it without them
+  // as the earlier round did and the break holds. Setting it again then brings back the very
+  // marks the taking away left, and lays out the whole table twice for nothing.
+  // The checks that follow the break set again read the layout the break leaves, which is the
+  // one at hand. Any doubt, and the walk takes the break away and reads the layout.
+  const auto keeps_decided_unspaced_break = [&](std::size_t Index, std::size_t Start, bool PredictsHere) {
+    QTextTable* Table = table_of_tables(Index + 1);
+    const std::size_t Next = Printed[Index + 1];
+    const RootItem& InFront = printed(Index);
+    if (Table == nullptr || Start != Index + 1 || !SpacesRows || InFront.Frame != nullptr ||
+        printed_keeps_with_next(Index) || !Table->format().hasProperty(COMPUTED_ROW_SPACE_KEY_PROPERTY) ||
+        breaks_before_table(*Table, true) || !kept_rows_hold_spaces(Document, *Table, PageHeight, TextHeight))
+      return false;
+    const QTextLayout* Lines = InFront.Block.layout();
+    if (Lines == nullptr || Lines->lineCount() == 0) return false;
+    const QTextLine Last = Lines->lineAt(Lines->lineCount() - 1);
+    const double End = Layout->blockBoundingRect(InFront.Block).top() + Last.y() + Last.height();
+    const int Page = last_line_page(InFront);
+    const double LowFoot = (Page + 1) * as_laid_out(PageHeight) - std::max(Band.Bottom, std::round(Band.Bottom));
+    const std::optional<LayoutUnits> Asked = Prediction.asked_top(Next);
+    if (!Asked) return false;
+    const double Top = double(*Asked) / 64;
+    if (Top < End - 1 || page_index_at(Top, PageHeight) != Page || Top >= LowFoot) return false;
+    const double Box = Layout->frameBoundingRect(Table).top();
+    const int BoxPage = page_index_at(Box, PageHeight);
+    if (BoxPage <= Page) return false;
+    // Where it stands on its page now and where it would stand differ: its spaces are then
+    // measured for another place.
+    if (std::abs((Top - Page * as_laid_out(PageHeight)) - (Box - BoxPage * as_laid_out(PageHeight))) <= 1) return false;
+    // A cell of its first row whose lines stand whole on the page it starts on now, and that fits
+    // in the room under the paragraph with its padding (which holds the space the rows rule gave
+    // it), its borders and the spacing round it, with room to spare: the layout starts the row there,
+    // for it moves a row on whole only where none of its cells' lines and padding find room above
+    // the foot. Under header rows the layout keeps the header with the row below it: not read here.
+    if (Table->rows() < 2 || Table->format().headerRowCount() > 0) return false;
+    const QTextTableFormat Format = Table->format();
+    // Format units in layout units: the layout scales them by its paint device.
+    const QPaintDevice* Device = Layout->paintDevice();
+    const double Scale = Device != nullptr ? Device->logicalDpiY() / LAYOUT_DPI : 1.0;
+    const double Around = (2 * Format.border() + 2 * Format.cellSpacing() + Format.topMargin()) * Scale;
+    bool IsStarted = false;
+    for (int Column = 0; Column < Table->columns(); ++Column) {
+      const QTextTableCell Cell = Table->cellAt(0, Column);
+      if (!Cell.isValid() || Cell.row() != 0 || Cell.rowSpan() != 1) return false;
+      if (Cell.column() != Column) continue;
+      const QTextBlock First = Document.findBlock(Cell.firstPosition());
+      const QTextBlock Last = Document.findBlock(Cell.lastPosition());
+      if (!First.isValid() || !Last.isValid()) return false;
+      const double CellTop = Layout->blockBoundingRect(First).top();
+      const double CellBottom = Layout->blockBoundingRect(Last).bottom();
+      if (page_index_at(CellTop, PageHeight) != BoxPage || page_index_at(CellBottom, PageHeight) != BoxPage) continue;
+      const QTextTableCellFormat Own = Cell.format().toTableCellFormat();
+      const double Padding = ((Own.hasProperty(QTextFormat::TableCellTopPadding) ? Own.topPadding() : Format.cellPadding()) +
+                              (Own.hasProperty(QTextFormat::TableCellBottomPadding) ? Own.bottomPadding() : Format.cellPadding())) *
+                             Scale;
+      IsStarted = IsStarted || Top + (CellBottom - CellTop) + Padding + Around + 8 <= LowFoot;
+    }
+    if (!IsStarted) return false;
+    // The check of the break set again, on the layout it leaves.
+    if (PredictsHere) {
+      PictureSizes Sizes = pictures_walked_to(Printed[Start], Index + 1);
+      size_again_under_break(Index, Sizes);
+      const std::optional<std::vector<BlockPlace>> With =
+          Prediction.place_all(Printed[Start], Printed[Index + 1], {Printed[Start]}, &Sizes);
+      if (With) {
+        if (const auto Spaces = Sizes.TableSpaces.find(Next);
+            Spaces != Sizes.TableSpaces.end() && !(row_spaces_of(*Table) == Spaces->second))
+          return false;
+        const auto [WithPage, WithTextPage, WithLastLinePage, WithTop] = predicted_pages(*With, Printed[Start]);
+        if (WithPage(Start) != kept_text_page(Index, WithTextPage, WithLastLinePage)) return false;
+      }
+    }
+    if (!is_together(Start, Index) || is_kept_apart(Start, Index)) return false;
+    // Nothing is worked out ahead of it: the walk goes on to the steps behind it on the layout the
+    // break leaves, which is the one at hand, and decides each as it reaches it.
+    ClearsUpTo = 0;
+    PicturesFound.clear();
+    TablesFound.clear();
+    // The walk counts the stretches as touched, as it would after taking the break away and
+    // setting it again.
+    const int Holder = break_holder_position(printed(Start));
+    Touched.emplace_back(Holder, Holder + 1);
+    Touched.emplace_back(Table->firstPosition(), Table->lastPosition());
+    return true;
+  };
   const std::size_t MostSteps = 4 * Printed.size() + 64;
   std::size_t Steps = 0;
   std::size_t Index = Restart.Step;
@@ -1009,6 +1101,11 @@ int PageRulePass::lay_out_after_edit() {
           std::none_of(Touched.begin(), Touched.end(), [At](const auto& Range) { return Range.first < At; }) &&
           without_row_spaces(Decided->Cells) == without_row_spaces(deciding_cells(*Table)))
         DecidedUnspaced = Broken;
+    }
+    if (DecidedUnspaced && keeps_decided_unspaced_break(Index, *DecidedUnspaced, predicts_here())) {
+      ++NextEarlier;
+      ++Changes;
+      continue;
     }
     if (auto* Table = qobject_cast<QTextTable*>(Items[Next].Frame);
         Table != nullptr && earlier_marks_end(Items[Next]) == NextEarlier + 1 &&

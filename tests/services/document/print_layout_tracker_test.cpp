@@ -1847,6 +1847,65 @@ TEST(PageRuleTracker, ATableOfTablesSpacedBehindABreakDecidedWithoutItsSpacesIsN
   }
 }
 
+// The input Data (a seed of the page-rule fuzz target) laid out as the editor lays it out, with
+// its edits made, the page rules' changes made through a runner that sees each: how many changes
+// of the pass after the edit numbered Edit (from 1) left the page rules' marks and the tables' row
+// spaces as they stood before an earlier change of that pass, each a layout of all behind it for
+// nothing. The pages after the edits are checked against a whole pass.
+int marks_brought_back_after_edit(const QByteArray& Data, int Edit, const std::string& Name) {
+  namespace input = test::page_rule_input;
+  input::Bytes In(reinterpret_cast<const std::uint8_t*>(Data.constData()), std::size_t(Data.size()));
+  const std::unique_ptr<input::Built> Made = input::read_proposal(In, input::OFFICE_FAMILIES);
+  QTextDocument& Document = *Made->Document;
+  // The pass the changes belong to (0: the first layout) and the marks before each of its changes.
+  int Pass = 0;
+  std::vector<QByteArray> Seen;
+  int Back = 0;
+  const FormatChangeRunner Runner = [&](const std::function<void(QTextCursor&)>& Change) {
+    Seen.push_back(detail::computed_marks(Document));
+    {
+      QTextCursor Cursor(&Document);
+      const EditBlockGuard Guard(Cursor);
+      Change(Cursor);
+    }
+    if (Pass == Edit && std::find(Seen.begin(), Seen.end() - 1, detail::computed_marks(Document)) != Seen.end() - 1)
+      ++Back;
+  };
+  const auto each_pass = [&] {
+    ++Pass;
+    Seen.clear();
+  };
+  edit_as_the_editor_and_expect_a_whole_pass(*Made, In, each_pass, Runner, Name);
+  EXPECT_GT(Pass, Edit) << Name << ": the input has fewer edits";
+  return Back;
+}
+
+// A table of tables taller than two pages behind a paragraph, which the break in front of it keeps
+// with its first row of text: the pass after an edit decided that break on the table without
+// spaces, and the rows rule then spaced the table behind it. Without the break, the table would
+// start under the paragraph, for a cell of its first row fits there with the space it now holds:
+// its spaces were measured for another place, so a walk that took the break away would read the
+// table without them, as it was decided, and set the break again, bringing back the very marks
+// it took away. The pass keeps the break and writes no such change. (A long table of tables
+// edited in its cells; a break after the paragraph over a long table whose first row ends with a
+// pasted table; a caption between tables whose rows are spaced after a section pasted.)
+TEST(PageRuleTracker, ABreakBeforeATableOfTablesItsSpacesWouldNotSendOnIsKeptNotTakenAwayAndSetAgain) {
+  const QDir Seeds(QString::fromUtf8(test::fuzz_seeds_dir()) + QStringLiteral("/page_rules"));
+  const struct {
+    const char* Name;
+    int Edit;
+  } Cases[] = {
+      {"a_long_table_of_tables_sent_on_by_its_first_rows_space_from_the_break_before_it_edited_in_its_cells", 6},
+      {"break_after_the_paragraph_in_front_of_a_long_table_whose_first_row_ends_with_a_pasted_table", 1},
+      {"caption_between_tables_whose_rows_are_spaced_after_a_section_pasted", 1},
+  };
+  for (const auto& C : Cases) {
+    QFile File(Seeds.filePath(QString::fromUtf8(C.Name)));
+    ASSERT_TRUE(File.open(QIODevice::ReadOnly)) << C.Name;
+    EXPECT_EQ(marks_brought_back_after_edit(File.readAll(), C.Edit, C.Name), 0) << C.Name << ", edit " << C.Edit;
+  }
+}
+
 // The page rules' marks and the spaces the rows rule gave the rows of every table, row by row.
 QStringList marks_and_row_spaces(QTextDocument& Document) {
   QStringList State = test::page_rule_state(Document);
