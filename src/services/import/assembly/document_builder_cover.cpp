@@ -171,32 +171,35 @@ QString template_cover_html(const SourceOutline& Outline, const BuildContext& Co
   static const QRegularExpression LabelStart = regex::make(QStringLiteral("^") + regex::WS + QStringLiteral("*[^:\uFF1A]{1,60}[:\uFF1A]"));
   static const QRegularExpression AnyColon = regex::make(QStringLiteral("[:\uFF1A]"));
   const QRegularExpression& Placeholder = import_template::PLACEHOLDER_PATTERN();
+  // One line of the cover: a label field filled, a placeholder replaced, dates brought up to today.
+  const auto line = [&](const BodyItem& Item, const QString& Text) -> QString {
+    const bool HasPlaceholder = Placeholder.match(Text).hasMatch();
+    if (regex::match_at_start(LabelStart, Text) && (text::rstrip(Text).endsWith(u':') || HasPlaceholder)) {
+      const QString Label = text::strip(Text.left(Text.indexOf(AnyColon)));
+      if (const auto Value = label_value(Label, Context)) return p(Label + QStringLiteral(": ") + *Value, Item.Style, Item.Align);
+      entry(Result.UnresolvedLabels, Result.Positions.UnresolvedLabels, QStringLiteral("cover")) << Label;
+      return p(Text, Item.Style, Item.Align);
+    }
+    if (HasPlaceholder) {
+      const auto Value = label_value(Text, Context);
+      return p(Value ? regex::replace(Placeholder, Text, *Value, 1) : Text, Item.Style, Item.Align);
+    }
+    const QString New = import_cover::replace_dates(Text, Context.Today, Context.IsDayFirst).Text;
+    if (Item.Kind == u"cover-heading" && New == Text) return original_block_html(Context, Item.BlockIndex);
+    return p(New, Item.Style, Item.Align);
+  };
   QString Out;
   for (const BodyItem& Item : Outline.Cover->Body) {
-    const QString Text = Item.Text.value_or(QString());
     if (Item.Kind == u"image" || Item.Kind == u"rule" || (Item.Kind == u"table" && Item.Shell)) {
       Out += original_block_html(Context, Item.BlockIndex);
       continue;
     }
-    const bool HasPlaceholder = Placeholder.match(Text).hasMatch();
-    if (regex::match_at_start(LabelStart, Text) && (text::rstrip(Text).endsWith(u':') || HasPlaceholder)) {
-      const QString Label = text::strip(Text.left(Text.indexOf(AnyColon)));
-      if (const auto Value = label_value(Label, Context)) {
-        Out += p(Label + QStringLiteral(": ") + *Value, Item.Style, Item.Align);
-      } else {
-        Out += p(Text, Item.Style, Item.Align);
-        entry(Result.UnresolvedLabels, Result.Positions.UnresolvedLabels, QStringLiteral("cover")) << Label;
-      }
+    // Every item of a list is a line of its own, not only its first.
+    if (Item.ListItems && Item.ListItems->size() > 1) {
+      for (const QString& Entry : *Item.ListItems) Out += line(Item, Entry);
       continue;
     }
-    if (HasPlaceholder) {
-      const auto Value = label_value(Text, Context);
-      Out += p(Value ? regex::replace(Placeholder, Text, *Value, 1) : Text, Item.Style, Item.Align);
-      continue;
-    }
-    const QString New = import_cover::replace_dates(Text, Context.Today, Context.IsDayFirst).Text;
-    if (Item.Kind == u"cover-heading" && New == Text) Out += original_block_html(Context, Item.BlockIndex);
-    else Out += p(New, Item.Style, Item.Align);
+    Out += line(Item, Item.Text.value_or(QString()));
   }
   return Out + QLatin1String(proposal_import::PAGE_BREAK_DIV);
 }
