@@ -111,11 +111,21 @@ QString cover_html(const SourceOutline& Outline, const BuildContext& Context,
   const auto IsLine = [](const BodyItem& Item) {
     return Item.Kind == u"paragraph" || Item.Kind == u"cover-heading" || Item.Kind == u"bullet" || Item.Kind == u"number";
   };
+  // The cover's lines in order, each item of a list a line of its own, keyed by their place in
+  // that order; LinesOf holds the keys of each body item's lines.
   std::vector<import_cover::CoverLineInput> Lines;
-  for (const BodyItem& Item : Body)
-    if (IsLine(Item) && !text::strip(Item.Text.value_or(QString())).isEmpty())
-      Lines.emplace_back(Item.BlockIndex, Item.Text.value_or(QString()),
-                         point_size(Item.Style) + (Item.Kind == u"cover-heading" ? 0.5 : 0.0));
+  std::vector<std::vector<int>> LinesOf(Body.size());
+  for (size_t Index = 0; Index < Body.size(); ++Index) {
+    const BodyItem& Item = Body[Index];
+    if (!IsLine(Item)) continue;
+    const QStringList Entries =
+        Item.ListItems && Item.ListItems->size() > 1 ? *Item.ListItems : QStringList{Item.Text.value_or(QString())};
+    for (const QString& Entry : Entries) {
+      if (text::strip(Entry).isEmpty()) continue;
+      LinesOf[Index].push_back(int(Lines.size()));
+      Lines.emplace_back(int(Lines.size()), Entry, point_size(Item.Style) + (Item.Kind == u"cover-heading" ? 0.5 : 0.0));
+    }
+  }
   // A source without a single heading is all cover, since nothing else holds its text; but it is a
   // title page only when its first page passes the cover page test. Otherwise (one page of text, or
   // a first page full of it) its lines are the source's own words, not a title page to rewrite.
@@ -123,14 +133,13 @@ QString cover_html(const SourceOutline& Outline, const BuildContext& Context,
     return B.Kind == QLatin1String("heading");
   });
   const bool IsTitlePage = !IsHeadless || import_outline::detail::is_cover_page(Blocks);
-  std::vector<std::pair<int, import_cover::CoverLine>> Rewritten;
-  for (const import_cover::CoverLine& Line :
-       import_cover::rewrite_cover_lines(Lines, Context.Facts, Context.ProposalTitle, Context.Today, Context.IsDayFirst,
-                                         Outline.SourceOrgName, Outline.ForeignNames, IsTitlePage))
-    entry(Rewritten, Line.BlockIndex) = Line;
+  const std::vector<import_cover::CoverLine> Rewritten =
+      import_cover::rewrite_cover_lines(Lines, Context.Facts, Context.ProposalTitle, Context.Today, Context.IsDayFirst,
+                                        Outline.SourceOrgName, Outline.ForeignNames, IsTitlePage);
   QString Out;
   QStringList CoverNotes;
-  for (const BodyItem& Item : Body) {
+  for (size_t Index = 0; Index < Body.size(); ++Index) {
+    const BodyItem& Item = Body[Index];
     const proposal_import::Block* Source =
         Item.BlockIndex >= 0 && size_t(Item.BlockIndex) < Blocks.size() ? &Blocks[size_t(Item.BlockIndex)] : nullptr;
     Out += gap_spacer(Item.SpaceBeforePt);
@@ -146,18 +155,19 @@ QString cover_html(const SourceOutline& Outline, const BuildContext& Context,
       Out += proposal_import::blocks_to_html({*Source});
       continue;
     }
-    const import_cover::CoverLine* Line = nullptr;
-    for (const auto& [Index, Found] : Rewritten)
-      if (Index == Item.BlockIndex && IsLine(Item)) Line = &Found;
-    if (!Line) continue;
-    if (Line->Marker != u"FILLED") CoverNotes << Line->Reason;
-    if (Item.Kind == u"cover-heading" && Source) {
-      const QString Level = QString::number(std::clamp(Source->Level == 0 ? 1 : Source->Level, 1, 6));
-      Out += QStringLiteral("<h") + Level + QStringLiteral(" style=\"") + proposal_text_format::HEADING_STYLE() + attr(Item.Style) +
-             u'"' + (Item.Align.isEmpty() ? QString() : QStringLiteral(" align=\"") + attr(Item.Align) + u'"') + u'>' +
-             e(Line->NewText) + QStringLiteral("</h") + Level + u'>';
-    } else {
-      Out += p(Line->NewText, Item.Style, Item.Align);
+    for (const int Key : LinesOf[Index]) {
+      if (size_t(Key) >= Rewritten.size()) continue;
+      const import_cover::CoverLine& Line = Rewritten[size_t(Key)];
+      if (Line.Marker != u"FILLED") CoverNotes << Line.Reason;
+      if (Item.Kind == u"cover-heading" && Source) {
+        const QString Level = QString::number(std::clamp(Source->Level == 0 ? 1 : Source->Level, 1, 6));
+        Out += QStringLiteral("<h") + Level + QStringLiteral(" style=\"") + proposal_text_format::HEADING_STYLE() +
+               attr(Item.Style) + u'"' +
+               (Item.Align.isEmpty() ? QString() : QStringLiteral(" align=\"") + attr(Item.Align) + u'"') + u'>' +
+               e(Line.NewText) + QStringLiteral("</h") + Level + u'>';
+      } else {
+        Out += p(Line.NewText, Item.Style, Item.Align);
+      }
     }
   }
   for (const QString& Note : CoverNotes)

@@ -1,5 +1,6 @@
-// A file read as a donor's template keeps the writer's own answers: every item of an answered
-// list reaches the new document and what the proposal exports, not only the list's first item.
+// A file read as a donor's template keeps the writer's own answers, and a file without headings
+// its own lines: every item of a list reaches the new document and what the proposal exports,
+// not only the list's first item.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -61,11 +62,13 @@ class TemplateAnswersTest : public test::TempDirTest {
   }
 
   // Each of Words missing from the new document the file at Path is built into, read as Kind
-  // (its own reading when empty), or from its text, PDF or Word export: "where: words".
-  QStringList missing(const QString& Path, const QString& Kind, const QStringList& Words) {
+  // (its own reading when empty, which must be Expected), or from its text, PDF or Word export:
+  // "where: words".
+  QStringList missing(const QString& Path, const QString& Kind, const QStringList& Words,
+                      const QString& Expected = QStringLiteral("template")) {
     ImportAnalysis Analysis = analyse_import(Path);
     const QString ReadAs = Kind.isEmpty() ? Analysis.Classification.Kind : Kind;
-    EXPECT_EQ(ReadAs, QStringLiteral("template")) << Path.toStdString();
+    EXPECT_EQ(ReadAs, Expected) << Path.toStdString();
     const PreparedImport Prepared =
         prepare_import(Analysis, ReadAs, build_org_outline(OrgContext{test::full_profile()}));
     Proposal Record;
@@ -125,6 +128,18 @@ TEST_F(TemplateAnswersTest, EveryItemOfAnAnsweredListReachesTheDocumentAndItsExp
   for (const Case& C : Cases)
     EXPECT_EQ(missing(write_docx(QString::fromLatin1(C.Name), C.Body), QStringLiteral("template"), Items), QStringList())
         << C.Name;
+}
+
+// A file without a heading is all cover; not a title page, its lines are its own words, kept
+// for the writer to review, whichever kind it is read as.
+TEST_F(TemplateAnswersTest, AFileWithoutHeadingsKeepsEveryItemOfItsLists) {
+  const QStringList Items{"Train forty health workers", "Open two clinics", "Reach six villages"};
+  const QString Path = write_docx(QStringLiteral("headless.docx"),
+                                  p("We work in twelve villages of the district.") + p(Items[0].toUtf8(), "ListBullet") +
+                                      p(Items[1].toUtf8(), "ListBullet") + p(Items[2].toUtf8(), "ListBullet") +
+                                      p("That is what the year holds."));
+  for (const char* Kind : {"proposal", "template"})
+    EXPECT_EQ(missing(Path, QString::fromLatin1(Kind), Items, QString::fromLatin1(Kind)), QStringList()) << Kind;
 }
 
 // A real file of a heading, short lead-in lines and lists that the importer reads as a donor's
