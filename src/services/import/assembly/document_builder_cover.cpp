@@ -111,11 +111,21 @@ QString cover_html(const SourceOutline& Outline, const BuildContext& Context,
   const auto IsLine = [](const BodyItem& Item) {
     return Item.Kind == u"paragraph" || Item.Kind == u"cover-heading" || Item.Kind == u"bullet" || Item.Kind == u"number";
   };
+  // The cover's lines in order, each item of a list a line of its own, keyed by their place in
+  // that order; LinesOf holds the keys of each body item's lines.
   std::vector<import_cover::CoverLineInput> Lines;
-  for (const BodyItem& Item : Body)
-    if (IsLine(Item) && !text::strip(Item.Text.value_or(QString())).isEmpty())
-      Lines.emplace_back(Item.BlockIndex, Item.Text.value_or(QString()),
-                         point_size(Item.Style) + (Item.Kind == u"cover-heading" ? 0.5 : 0.0));
+  std::vector<std::vector<int>> LinesOf(Body.size());
+  for (size_t Index = 0; Index < Body.size(); ++Index) {
+    const BodyItem& Item = Body[Index];
+    if (!IsLine(Item)) continue;
+    const QStringList Entries =
+        Item.ListItems && Item.ListItems->size() > 1 ? *Item.ListItems : QStringList{Item.Text.value_or(QString())};
+    for (const QString& Entry : Entries) {
+      if (text::strip(Entry).isEmpty()) continue;
+      LinesOf[Index].push_back(int(Lines.size()));
+      Lines.emplace_back(int(Lines.size()), Entry, point_size(Item.Style) + (Item.Kind == u"cover-heading" ? 0.5 : 0.0));
+    }
+  }
   // A source without a single heading is all cover, since nothing else holds its text; but it is a
   // title page only when its first page passes the cover page test. Otherwise (one page of text, or
   // a first page full of it) its lines are the source's own words, not a title page to rewrite.
@@ -123,14 +133,13 @@ QString cover_html(const SourceOutline& Outline, const BuildContext& Context,
     return B.Kind == QLatin1String("heading");
   });
   const bool IsTitlePage = !IsHeadless || import_outline::detail::is_cover_page(Blocks);
-  std::vector<std::pair<int, import_cover::CoverLine>> Rewritten;
-  for (const import_cover::CoverLine& Line :
-       import_cover::rewrite_cover_lines(Lines, Context.Facts, Context.ProposalTitle, Context.Today, Context.IsDayFirst,
-                                         Outline.SourceOrgName, Outline.ForeignNames, IsTitlePage))
-    entry(Rewritten, Line.BlockIndex) = Line;
+  const std::vector<import_cover::CoverLine> Rewritten =
+      import_cover::rewrite_cover_lines(Lines, Context.Facts, Context.ProposalTitle, Context.Today, Context.IsDayFirst,
+                                        Outline.SourceOrgName, Outline.ForeignNames, IsTitlePage);
   QString Out;
   QStringList CoverNotes;
-  for (const BodyItem& Item : Body) {
+  for (size_t Index = 0; Index < Body.size(); ++Index) {
+    const BodyItem& Item = Body[Index];
     const proposal_import::Block* Source =
         Item.BlockIndex >= 0 && size_t(Item.BlockIndex) < Blocks.size() ? &Blocks[size_t(Item.BlockIndex)] : nullptr;
     Out += gap_spacer(Item.SpaceBeforePt);
@@ -146,18 +155,19 @@ QString cover_html(const SourceOutline& Outline, const BuildContext& Context,
       Out += proposal_import::blocks_to_html({*Source});
       continue;
     }
-    const import_cover::CoverLine* Line = nullptr;
-    for (const auto& [Index, Found] : Rewritten)
-      if (Index == Item.BlockIndex && IsLine(Item)) Line = &Found;
-    if (!Line) continue;
-    if (Line->Marker != u"FILLED") CoverNotes << Line->Reason;
-    if (Item.Kind == u"cover-heading" && Source) {
-      const QString Level = QString::number(std::clamp(Source->Level == 0 ? 1 : Source->Level, 1, 6));
-      Out += QStringLiteral("<h") + Level + QStringLiteral(" style=\"") + proposal_text_format::HEADING_STYLE() + attr(Item.Style) +
-             u'"' + (Item.Align.isEmpty() ? QString() : QStringLiteral(" align=\"") + attr(Item.Align) + u'"') + u'>' +
-             e(Line->NewText) + QStringLiteral("</h") + Level + u'>';
-    } else {
-      Out += p(Line->NewText, Item.Style, Item.Align);
+    for (const int Key : LinesOf[Index]) {
+      if (size_t(Key) >= Rewritten.size()) continue;
+      const import_cover::CoverLine& Line = Rewritten[size_t(Key)];
+      if (Line.Marker != u"FILLED") CoverNotes << Line.Reason;
+      if (Item.Kind == u"cover-heading" && Source) {
+        const QString Level = QString::number(std::clamp(Source->Level == 0 ? 1 : Source->Level, 1, 6));
+        Out += QStringLiteral("<h") + Level + QStringLiteral(" style=\"") + proposal_text_format::HEADING_STYLE() +
+               attr(Item.Style) + u'"' +
+               (Item.Align.isEmpty() ? QString() : QStringLiteral(" align=\"") + attr(Item.Align) + u'"') + u'>' +
+               e(Line.NewText) + QStringLiteral("</h") + Level + u'>';
+      } else {
+        Out += p(Line.NewText, Item.Style, Item.Align);
+      }
     }
   }
   for (const QString& Note : CoverNotes)
@@ -171,32 +181,35 @@ QString template_cover_html(const SourceOutline& Outline, const BuildContext& Co
   static const QRegularExpression LabelStart = regex::make(QStringLiteral("^") + regex::WS + QStringLiteral("*[^:\uFF1A]{1,60}[:\uFF1A]"));
   static const QRegularExpression AnyColon = regex::make(QStringLiteral("[:\uFF1A]"));
   const QRegularExpression& Placeholder = import_template::PLACEHOLDER_PATTERN();
+  // One line of the cover: a label field filled, a placeholder replaced, dates brought up to today.
+  const auto line = [&](const BodyItem& Item, const QString& Text) -> QString {
+    const bool HasPlaceholder = Placeholder.match(Text).hasMatch();
+    if (regex::match_at_start(LabelStart, Text) && (text::rstrip(Text).endsWith(u':') || HasPlaceholder)) {
+      const QString Label = text::strip(Text.left(Text.indexOf(AnyColon)));
+      if (const auto Value = label_value(Label, Context)) return p(Label + QStringLiteral(": ") + *Value, Item.Style, Item.Align);
+      entry(Result.UnresolvedLabels, Result.Positions.UnresolvedLabels, QStringLiteral("cover")) << Label;
+      return p(Text, Item.Style, Item.Align);
+    }
+    if (HasPlaceholder) {
+      const auto Value = label_value(Text, Context);
+      return p(Value ? regex::replace(Placeholder, Text, *Value, 1) : Text, Item.Style, Item.Align);
+    }
+    const QString New = import_cover::replace_dates(Text, Context.Today, Context.IsDayFirst).Text;
+    if (Item.Kind == u"cover-heading" && New == Text) return original_block_html(Context, Item.BlockIndex);
+    return p(New, Item.Style, Item.Align);
+  };
   QString Out;
   for (const BodyItem& Item : Outline.Cover->Body) {
-    const QString Text = Item.Text.value_or(QString());
     if (Item.Kind == u"image" || Item.Kind == u"rule" || (Item.Kind == u"table" && Item.Shell)) {
       Out += original_block_html(Context, Item.BlockIndex);
       continue;
     }
-    const bool HasPlaceholder = Placeholder.match(Text).hasMatch();
-    if (regex::match_at_start(LabelStart, Text) && (text::rstrip(Text).endsWith(u':') || HasPlaceholder)) {
-      const QString Label = text::strip(Text.left(Text.indexOf(AnyColon)));
-      if (const auto Value = label_value(Label, Context)) {
-        Out += p(Label + QStringLiteral(": ") + *Value, Item.Style, Item.Align);
-      } else {
-        Out += p(Text, Item.Style, Item.Align);
-        entry(Result.UnresolvedLabels, Result.Positions.UnresolvedLabels, QStringLiteral("cover")) << Label;
-      }
+    // Every item of a list is a line of its own, not only its first.
+    if (Item.ListItems && Item.ListItems->size() > 1) {
+      for (const QString& Entry : *Item.ListItems) Out += line(Item, Entry);
       continue;
     }
-    if (HasPlaceholder) {
-      const auto Value = label_value(Text, Context);
-      Out += p(Value ? regex::replace(Placeholder, Text, *Value, 1) : Text, Item.Style, Item.Align);
-      continue;
-    }
-    const QString New = import_cover::replace_dates(Text, Context.Today, Context.IsDayFirst).Text;
-    if (Item.Kind == u"cover-heading" && New == Text) Out += original_block_html(Context, Item.BlockIndex);
-    else Out += p(New, Item.Style, Item.Align);
+    Out += line(Item, Item.Text.value_or(QString()));
   }
   return Out + QLatin1String(proposal_import::PAGE_BREAK_DIV);
 }

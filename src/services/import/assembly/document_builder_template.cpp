@@ -85,6 +85,14 @@ std::function<QString(double)>& money_formatter() {
 
 using GridRecord = std::vector<std::pair<QString, QString>>;
 
+// The writer's answer in Block as the source rendered it, one HTML text a paragraph: every item
+// of a list that holds text, not only its first; empty when nothing in it holds text.
+QStringList answer_html(const BodyItem& Block) {
+  QStringList Answers = Block.ListHtml ? *Block.ListHtml : QStringList{Block.Html.value_or(QString())};
+  Answers.removeIf([](const QString& Html) { return Html.isEmpty(); });
+  return Answers;
+}
+
 }  // namespace
 
 std::pair<QString, QString> signatory(const std::optional<NGOProfile>& Profile) {
@@ -230,9 +238,11 @@ QString template_body(const OutlineNode& Node, PlanItem& Item, const BuildContex
       if (!IsFilled) Item.Notes << QStringLiteral("Table left for you to fill");
     } else if (Block.Kind == u"image") {
       Out += original_block_html(Context, Block.BlockIndex);
-    } else if (Role == QLatin1String(ROLE_ANSWER) && Block.Html && !Block.Html->isEmpty()) {
-      Out += QStringLiteral("<p style=\"") + proposal_text_format::PARAGRAPH_STYLE() + attr(Block.Style) +
-             QStringLiteral("\">") + *Block.Html + QStringLiteral("</p>");
+    } else if (const QStringList Answers = answer_html(Block);
+               Role == QLatin1String(ROLE_ANSWER) && !Answers.isEmpty()) {
+      for (const QString& Answer : Answers)
+        Out += QStringLiteral("<p style=\"") + proposal_text_format::PARAGRAPH_STYLE() + attr(Block.Style) +
+               QStringLiteral("\">") + Answer + QStringLiteral("</p>");
     } else if (Block.Kind == u"table" && Block.Shell) {
       Out += shell(*Block.Shell);
     }

@@ -413,6 +413,7 @@ void drop_source_text(SourceOutline& Outline) {
       Item.Text.reset();
       Item.ListItems.reset();
       Item.Html.reset();
+      Item.ListHtml.reset();
       Item.Masked = QString();
     }
   }

@@ -99,7 +99,9 @@ struct BodyItem {
   // The source's own wording, held only until drop_source_text; never written.
   std::optional<QString> Text{};
   std::optional<QStringList> ListItems{};
+  // A paragraph's HTML; a list's first item's, each item's in ListHtml.
   std::optional<QString> Html{};
+  std::optional<QStringList> ListHtml{};
 
   nlohmann::ordered_json to_json() const;
   static BodyItem from_json(const nlohmann::ordered_json& Data);

@@ -121,11 +121,15 @@ std::vector<BodyItem> merge_list_items(std::vector<BodyItem> Items) {
   for (BodyItem& Item : Items) {
     if (is_list_kind(Item.Kind)) {
       if (!Result.empty() && Result.back().Kind == Item.Kind && Result.back().ListItems) {
-        *Result.back().ListItems << Item.Text.value_or(QString());
-        Result.back().Items += 1;
+        BodyItem& List = Result.back();
+        *List.ListItems << Item.Text.value_or(QString());
+        if (!List.ListHtml) List.ListHtml = QStringList{List.Html.value_or(QString())};
+        *List.ListHtml << Item.Html.value_or(QString());
+        List.Items += 1;
         continue;
       }
       Item.ListItems = QStringList{Item.Text.value_or(QString())};
+      Item.ListHtml = QStringList{Item.Html.value_or(QString())};
       Item.Items = 1;
     }
     Result.push_back(std::move(Item));
