@@ -1,7 +1,7 @@
 // The page rules over thousands of generated proposals, an input at a time in one process: each
 // input is built and edited as the page-rule fuzz target does (fuzz/page_rules.cpp, through
 // tests/support/page_rule_input.h), and one line tells what came of it:
-//   NAME VERDICT PAGES AFTER WHOLE MS cut=N past=N headfoot=N hdralone=N picpast=N
+//   NAME VERDICT PAGES AFTER WHOLE MS cut=N past=N headfoot=N hdralone=N picpast=N runfoot=N
 // VERDICT: ok; mismatch (the pages and marks the walks left after the last edit differ from those
 // of a pass over the whole edited document); bound (a walk passed its bound); exception (one came
 // out of the rules, what it said follows the line); slow (the input ran past its time limit, checked
@@ -12,7 +12,8 @@
 // foot of their page's text; headfoot, headings left alone at a page's foot (those in front of a
 // break of the writer's among them, which the rules leave where they are); hdralone, a table's
 // bold first row apart from the row under it; picpast, pictures whose line crosses the foot of
-// their page's text. A summary closes the run. Run by hand, never by ctest.
+// their page's text; runfoot, headings that end a page of a run of headings longer than a page,
+// which fills its pages (not counted in headfoot). A summary closes the run. Run by hand, never by ctest.
 //
 //   build/bench/page_rule_sweep --kind shaped|nested|seeds [--seed S] [--count N] [--limit SECONDS]
 //                               [--seeds DIR] [--only NAME] [--hex NAME]
@@ -224,6 +225,7 @@ struct Counts {
   int Cut = 0;
   int Past = 0;
   int HeadFoot = 0;
+  int RunFoot = 0;
   int HeaderAlone = 0;
   int PicturePast = 0;
   QStringList Detail;
@@ -276,11 +278,13 @@ Counts read_pages(const QTextDocument& Document) {
   lines_past_outside_tables(Document, Past, Pictures);
   Result.Past = int(Past.size());
   Result.PicturePast = int(Pictures.size());
-  const QStringList Headings = qz::test::headings_left_alone(Document, Document.pageSize().height());
+  QStringList InLongRuns;
+  const QStringList Headings = qz::test::headings_left_alone(Document, Document.pageSize().height(), &InLongRuns);
   Result.HeadFoot = int(Headings.size());
+  Result.RunFoot = int(InLongRuns.size());
   const QStringList Headers = qz::test::header_rows_apart(Document);
   Result.HeaderAlone = int(Headers.size());
-  for (const auto& [What, Lines] : {std::pair{"past", Past}, std::pair{"headfoot", Headings},
+  for (const auto& [What, Lines] : {std::pair{"past", Past}, std::pair{"headfoot", Headings}, std::pair{"runfoot", InLongRuns},
                                     std::pair{"hdralone", Headers}, std::pair{"picpast", Pictures}})
     if (!Lines.isEmpty())
       Result.Detail << QString::fromLatin1(What) + QStringLiteral(": ") + Lines.join(QStringLiteral("; "));
@@ -470,14 +474,15 @@ void print_line(const QString& Name, const Outcome& Result) {
                      .arg(Result.Ms, 0, 'f', 0);
   if (Result.Read) {
     const Counts& C = *Result.Read;
-    Line += QStringLiteral(" cut=%1 past=%2 headfoot=%3 hdralone=%4 picpast=%5")
+    Line += QStringLiteral(" cut=%1 past=%2 headfoot=%3 hdralone=%4 picpast=%5 runfoot=%6")
                 .arg(C.Cut)
                 .arg(C.Past)
                 .arg(C.HeadFoot)
                 .arg(C.HeaderAlone)
-                .arg(C.PicturePast);
+                .arg(C.PicturePast)
+                .arg(C.RunFoot);
   } else {
-    Line += QStringLiteral(" cut=- past=- headfoot=- hdralone=- picpast=-");
+    Line += QStringLiteral(" cut=- past=- headfoot=- hdralone=- picpast=- runfoot=-");
   }
   if (Result.Verdict == QStringLiteral("exception"))
     Line += QStringLiteral(" what=\"%1\"").arg(Result.Detail.join(u' '));
@@ -575,14 +580,15 @@ int main(int argc, char** argv) {
       Sums.Cut += Result.Read->Cut;
       Sums.Past += Result.Read->Past;
       Sums.HeadFoot += Result.Read->HeadFoot;
+      Sums.RunFoot += Result.Read->RunFoot;
       Sums.HeaderAlone += Result.Read->HeaderAlone;
       Sums.PicturePast += Result.Read->PicturePast;
     }
   }
   QStringList Verdicts;
   for (const auto& [Verdict, Many] : ByVerdict) Verdicts << QStringLiteral("%1=%2").arg(Verdict).arg(Many);
-  std::printf("# %zu inputs: %s; sums cut=%d past=%d headfoot=%d hdralone=%d picpast=%d\n", Inputs.size(),
+  std::printf("# %zu inputs: %s; sums cut=%d past=%d headfoot=%d hdralone=%d picpast=%d runfoot=%d\n", Inputs.size(),
               Verdicts.join(u' ').toUtf8().constData(), Sums.Cut, Sums.Past, Sums.HeadFoot, Sums.HeaderAlone,
-              Sums.PicturePast);
+              Sums.PicturePast, Sums.RunFoot);
   return 0;
 }
