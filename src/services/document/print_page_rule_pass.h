@@ -392,9 +392,9 @@ struct PageRulePass {
         --RunStart;
       const bool OpensDocument = RunStart == 1 && is_run_heading(0) && goes_on_run(1) && LastLinePage(0) == Here;
       // The break before the run's last section, where that section has a heading on this page and
-      // shares a page with its text (End + 1).
+      // shares a page with its text (End + 1); the run's first heading stays.
       const auto last_section_break = [&](std::size_t End) -> std::optional<std::size_t> {
-        const std::size_t From = last_section_of_run(RunStart, End);
+        const std::size_t From = last_section_of_run(OpensDocument ? 0 : RunStart, End);
         if (From > Index || Prediction.share_a_page_opened(Printed[From], Printed[End + 1]) != true) return std::nullopt;
         return From;
       };
