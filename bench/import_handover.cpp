@@ -243,8 +243,10 @@ int main(int argc, char** argv) {
     return Code;
   }
 
-  std::printf("%6s %5s %4s %8s %8s %7s %10s %9s %9s %10s %10s %7s %8s %6s\n", "paras", "words", "head", "html KB",
-              "text KB", "blocks", "doc count", "pass", "editor", "hand-over", "longest", "/editor", "floor", "pages");
+  // pages: those of the editor alone taking the HTML in; handed: those the hand-over ends with.
+  std::printf("%6s %5s %4s %8s %8s %7s %10s %9s %9s %10s %10s %7s %8s %6s %6s\n", "paras", "words", "head", "html KB",
+              "text KB", "blocks", "doc count", "pass", "editor", "hand-over", "longest", "/editor", "floor", "pages",
+              "handed");
   for (Case Each : Cases) {
     const QString Path = Files.filePath(QStringLiteral("case_%1_%2_%3.docx").arg(Each.Paragraphs).arg(Each.Words).arg(Each.HeadingEvery));
     if (Each.Paragraphs == 0) Each.Paragraphs = paragraphs_under_limit(Path, Each.Words, Each.HeadingEvery);
@@ -289,10 +291,10 @@ int main(int argc, char** argv) {
     }
 
     const bench::HandOver Timed = bench::time_hand_over(*Ask, Path);
-    std::printf("%6d %5d %4d %8.0f %8.0f %7lld %8.0fms %7.1fms %7.0fms %8.0fms %8.0fms %6.1fx %6.0fms %6d%s%s\n", Paragraphs,
+    std::printf("%6d %5d %4d %8.0f %8.0f %7lld %8.0fms %7.1fms %7.0fms %8.0fms %8.0fms %6.1fx %6.0fms %6d %6d%s%s\n", Paragraphs,
                 Words, HeadingEvery, double(Html.size()) * 2.0 / 1024.0, double(Measure.Characters) / 1024.0,
                 qlonglong(Measure.Blocks), DocumentMs, PassMs, EditorMs, Timed.Ms, Timed.LongestMs,
-                EditorMs > 0.0 ? Timed.LongestMs / EditorMs : 0.0, Timed.FloorMs, Pages, Timed.IsRefused ? "  (refused)" : "",
+                EditorMs > 0.0 ? Timed.LongestMs / EditorMs : 0.0, Timed.FloorMs, Pages, Timed.Pages, Timed.IsRefused ? "  (refused)" : "",
                 Timed.IsWholeLayout ? "" : "  (pages NOT those of a whole layout)");
     std::fflush(stdout);
   }

@@ -1,7 +1,7 @@
 // The page rules over thousands of generated proposals, an input at a time in one process: each
 // input is built and edited as the page-rule fuzz target does (fuzz/page_rules.cpp, through
 // tests/support/page_rule_input.h), and one line tells what came of it:
-//   NAME VERDICT PAGES AFTER WHOLE MS cut=N past=N headfoot=N hdralone=N picpast=N headbrk=N
+//   NAME VERDICT PAGES AFTER WHOLE MS cut=N past=N headfoot=N hdralone=N picpast=N headbrk=N runfoot=N
 // VERDICT: ok; mismatch (the pages and marks the walks left after the last edit differ from those
 // of a pass over the whole edited document); bound (a walk passed its bound); exception (one came
 // out of the rules, what it said follows the line); slow (the input ran past its time limit, checked
@@ -13,7 +13,8 @@
 // next block that prints (those in front of a break of the writer's among them, which the rules
 // leave where they are; headbrk counts those apart); hdralone, a table's
 // bold first row apart from the row under it; picpast, pictures whose line crosses the foot of
-// their page's text. A summary closes the run. Run by hand, never by ctest.
+// their page's text; runfoot, headings that end a page of a run of headings longer than a page,
+// which fills its pages (not counted in headfoot). A summary closes the run. Run by hand, never by ctest.
 //
 //   build/bench/page_rule_sweep --kind shaped|nested|seeds [--seed S] [--count N] [--limit SECONDS]
 //                               [--seeds DIR] [--only NAME] [--hex NAME]
@@ -232,6 +233,7 @@ struct Counts {
   int Past = 0;
   int HeadFoot = 0;
   int HeadBreak = 0;  // of HeadFoot, those with a break of the writer's behind them
+  int RunFoot = 0;
   int HeaderAlone = 0;
   int PicturePast = 0;
   QStringList Detail;
@@ -330,8 +332,10 @@ Counts read_pages(QTextDocument& Document, bool IsMapped) {
   Result.Past = int(Past.size());
   Result.PicturePast = int(Pictures.size());
   std::vector<QTextBlock> HeadingBlocks;
-  QStringList Headings = qz::test::headings_left_alone(Document, Document.pageSize().height(), &HeadingBlocks);
+  QStringList InLongRuns;
+  QStringList Headings = qz::test::headings_left_alone(Document, Document.pageSize().height(), &HeadingBlocks, &InLongRuns);
   Result.HeadFoot = int(Headings.size());
+  Result.RunFoot = int(InLongRuns.size());
   Result.HeadBreak = int(std::count_if(Headings.begin(), Headings.end(), [](const QString& Heading) {
     return Heading.endsWith(qz::test::WRITERS_BREAK_BEHIND);
   }));
@@ -346,7 +350,7 @@ Counts read_pages(QTextDocument& Document, bool IsMapped) {
                    shares_a_page_as_predicted(Document, HeadingBlocks[Heading]));
   const QStringList Headers = qz::test::header_rows_apart(Document);
   Result.HeaderAlone = int(Headers.size());
-  for (const auto& [What, Lines] : {std::pair{"past", Past}, std::pair{"headfoot", Headings},
+  for (const auto& [What, Lines] : {std::pair{"past", Past}, std::pair{"headfoot", Headings}, std::pair{"runfoot", InLongRuns},
                                     std::pair{"hdralone", Headers}, std::pair{"picpast", Pictures}})
     if (!Lines.isEmpty())
       Result.Detail << QString::fromLatin1(What) + QStringLiteral(": ") + Lines.join(QStringLiteral("; "));
@@ -536,15 +540,16 @@ void print_line(const QString& Name, const Outcome& Result) {
                      .arg(Result.Ms, 0, 'f', 0);
   if (Result.Read) {
     const Counts& C = *Result.Read;
-    Line += QStringLiteral(" cut=%1 past=%2 headfoot=%3 hdralone=%4 picpast=%5 headbrk=%6")
+    Line += QStringLiteral(" cut=%1 past=%2 headfoot=%3 hdralone=%4 picpast=%5 headbrk=%6 runfoot=%7")
                 .arg(C.Cut)
                 .arg(C.Past)
                 .arg(C.HeadFoot)
                 .arg(C.HeaderAlone)
                 .arg(C.PicturePast)
-                .arg(C.HeadBreak);
+                .arg(C.HeadBreak)
+                .arg(C.RunFoot);
   } else {
-    Line += QStringLiteral(" cut=- past=- headfoot=- hdralone=- picpast=- headbrk=-");
+    Line += QStringLiteral(" cut=- past=- headfoot=- hdralone=- picpast=- headbrk=- runfoot=-");
   }
   if (Result.Verdict == QStringLiteral("exception"))
     Line += QStringLiteral(" what=\"%1\"").arg(Result.Detail.join(u' '));
@@ -643,14 +648,15 @@ int main(int argc, char** argv) {
       Sums.Past += Result.Read->Past;
       Sums.HeadFoot += Result.Read->HeadFoot;
       Sums.HeadBreak += Result.Read->HeadBreak;
+      Sums.RunFoot += Result.Read->RunFoot;
       Sums.HeaderAlone += Result.Read->HeaderAlone;
       Sums.PicturePast += Result.Read->PicturePast;
     }
   }
   QStringList Verdicts;
   for (const auto& [Verdict, Many] : ByVerdict) Verdicts << QStringLiteral("%1=%2").arg(Verdict).arg(Many);
-  std::printf("# %zu inputs: %s; sums cut=%d past=%d headfoot=%d hdralone=%d picpast=%d headbrk=%d\n",
+  std::printf("# %zu inputs: %s; sums cut=%d past=%d headfoot=%d hdralone=%d picpast=%d headbrk=%d runfoot=%d\n",
               Inputs.size(), Verdicts.join(u' ').toUtf8().constData(), Sums.Cut, Sums.Past, Sums.HeadFoot,
-              Sums.HeaderAlone, Sums.PicturePast, Sums.HeadBreak);
+              Sums.HeaderAlone, Sums.PicturePast, Sums.HeadBreak, Sums.RunFoot);
   return 0;
 }

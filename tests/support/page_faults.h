@@ -5,6 +5,7 @@
 // standing apart from the row it heads. Each gives one line per fault, none when the pages are
 // sound. Shared by the page-rule tests and the page-rule sweep (bench/page_rule_sweep.cpp).
 
+#include "services/document/clone.h"
 #include "services/document/print_layout.h"
 #include "services/document/print_layout_detail.h"
 #include "services/document/print_page_rule_pass.h"
@@ -14,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTextBlock>
+#include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -53,6 +56,67 @@ inline QTextBlock next_printed_block(const QTextDocument& Document, const QTextB
 // What headings_left_alone adds to the line of a heading with a break of the writer's behind it.
 inline const QString WRITERS_BREAK_BEHIND = QStringLiteral(" (a break of the writer's behind it)");
 
+// Whether Block, a paragraph of the root frame, is a heading of a run of headings: kept with the
+// next, not holding its picture.
+inline bool is_run_heading(const QTextDocument& Document, const QTextBlock& Block) {
+  return Block.isValid() && Document.frameAt(Block.position()) == Document.rootFrame() &&
+         print_layout::detail::keeps_with_next({Block, nullptr}) && !print_layout::detail::holds_its_picture({Block, nullptr});
+}
+
+// Whether Heading, which ends its page with the next heading of its run on a later page, stands in
+// a run of headings longer than a page: the run's headings on its page, the rest of the run and
+// the first line of the paragraph of text behind it (the run's last heading, where a table, a
+// frame or a picture follows it or it ends the document) do not share a page where a break before
+// the first of those headings opens one. Such a run fills its pages, so some heading of it ends a
+// page whatever the breaks; it is not left alone. Blocks that print nothing are passed over.
+inline bool ends_a_page_of_a_long_run(const QTextDocument& Document, const QTextBlock& Heading, double PageHeight) {
+  const auto prints = [](const QTextBlock& Block) { return print_layout::detail::prints({Block, nullptr}); };
+  const auto page_of = [&](const QTextDocument& Of, const QTextBlock& Block) {
+    return print_layout::page_index_at(print_layout::first_line_top(Of, Block), PageHeight);
+  };
+  // A break of the writer's in front of Block ends the run in front of it.
+  const auto goes_on = [&](const QTextBlock& Block) {
+    return is_run_heading(Document, Block) &&
+           !(print_layout::writers_page_breaks(Block.blockFormat()) & QTextFormat::PageBreak_AlwaysBefore) &&
+           !(Block.previous().isValid() &&
+             (print_layout::writers_page_breaks(Block.previous().blockFormat()) & QTextFormat::PageBreak_AlwaysAfter));
+  };
+  if (!is_run_heading(Document, Heading)) return false;
+  QTextBlock Next = Heading.next();
+  while (Next.isValid() && Document.frameAt(Next.position()) == Document.rootFrame() && !prints(Next)) Next = Next.next();
+  if (!goes_on(Next)) return false;
+  const int Page = page_of(Document, Heading);
+  QTextBlock First = Heading;
+  for (QTextBlock Back = Heading.previous(); Back.isValid() && Document.frameAt(Back.position()) == Document.rootFrame() &&
+                                             page_of(Document, Back) == Page && (!prints(Back) || is_run_heading(Document, Back));
+       Back = Back.previous())
+    if (prints(Back)) First = Back;
+  QTextBlock Last = Next;
+  for (QTextBlock Ahead = Next.next(); Ahead.isValid(); Ahead = Ahead.next()) {
+    if (Document.frameAt(Ahead.position()) != Document.rootFrame()) break;
+    if (!prints(Ahead)) continue;
+    if (!goes_on(Ahead)) {
+      if (!is_run_heading(Document, Ahead) && !print_layout::detail::lone_picture({Ahead, nullptr}) &&
+          !(print_layout::writers_page_breaks(Ahead.blockFormat()) & QTextFormat::PageBreak_AlwaysBefore) &&
+          !(print_layout::writers_page_breaks(Ahead.previous().blockFormat()) & QTextFormat::PageBreak_AlwaysAfter))
+        Last = Ahead;
+      break;
+    }
+    Last = Ahead;
+  }
+  const std::unique_ptr<QTextDocument> Copy(document_clone::clone_document(Document));
+  Copy->setDocumentMargin(Document.documentMargin());
+  Copy->setDefaultFont(Document.defaultFont());
+  Copy->setPageSize(Document.pageSize());
+  print_layout::clear_computed_layout(*Copy);
+  const QTextBlock Opening = Copy->findBlock(First.position());
+  QTextBlockFormat Format = Opening.blockFormat();
+  Format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+  QTextCursor(Opening).setBlockFormat(Format);
+  Copy->pageCount();
+  return page_of(*Copy, Opening) != page_of(*Copy, Copy->findBlock(Last.position()));
+}
+
 // Every heading that ends its page alone: it does not start its page, and the first line of the
 // next block that prints (next_printed_block) prints on a later page than the heading itself, on
 // pages of PageHeight. A heading's page is that of its line: a line the layout moved on to the
@@ -60,9 +124,11 @@ inline const QString WRITERS_BREAK_BEHIND = QStringLiteral(" (a break of the wri
 // heading whose paragraph holds a picture under its words (joined into it by an edit) is kept
 // with that picture: it is alone where its last line prints on a later page than its first. A
 // heading with a break of the writer's behind it, which the rules leave where it is, is counted
-// too, its line marked WRITERS_BREAK_BEHIND. Blocks, where given, gets each such heading.
+// too, its line marked WRITERS_BREAK_BEHIND. Blocks, where given, gets each such heading. A
+// heading ending a page of a run of headings longer than a page (see ends_a_page_of_a_long_run)
+// is not alone: it goes into InLongRuns, when given.
 inline QStringList headings_left_alone(const QTextDocument& Document, double PageHeight,
-                                       std::vector<QTextBlock>* Blocks = nullptr) {
+                                       std::vector<QTextBlock>* Blocks = nullptr, QStringList* InLongRuns = nullptr) {
   QAbstractTextDocumentLayout* Layout = Document.documentLayout();
   QStringList Alone;
   for (QTextBlock Block = Document.begin(); Block.isValid() && Block.next().isValid(); Block = Block.next()) {
@@ -81,9 +147,12 @@ inline QStringList headings_left_alone(const QTextDocument& Document, double Pag
                      : print_layout::page_index_at(print_layout::first_line_top(Document, Kept), PageHeight);
     const int InFront =
         print_layout::page_index_at(Layout->blockBoundingRect(Block.previous()).bottom() - 1, PageHeight);
-    if (Page != Next && InFront == Page) {
-      Alone << QStringLiteral("%1 ends page %2").arg(Block.text()).arg(Page) +
-                   (IsBreakBehind ? WRITERS_BREAK_BEHIND : QString());
+    if (Page == Next || InFront != Page) continue;
+    const QString Said = QStringLiteral("%1 ends page %2").arg(Block.text()).arg(Page);
+    if (!HoldsPicture && ends_a_page_of_a_long_run(Document, Block, PageHeight)) {
+      if (InLongRuns != nullptr) *InLongRuns << Said;
+    } else {
+      Alone << Said + (IsBreakBehind ? WRITERS_BREAK_BEHIND : QString());
       if (Blocks != nullptr) Blocks->push_back(Block);
     }
   }

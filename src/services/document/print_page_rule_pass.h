@@ -373,6 +373,45 @@ struct PageRulePass {
     while (Start > 1 && printed_keeps_with_next(Start - 1) && !holds_its_picture(printed(Start - 1)) &&
            Page(Start - 1) == Here)
       --Start;
+    // A run of headings longer than a page, with nothing printed between them, fills its pages,
+    // and only its last section goes on with its text: a break before the headings on this page
+    // would leave one heading alone on every page of the run. The run is read from the first of
+    // its headings whose line stands on this page (one whose box starts on the page in front, its
+    // line pushed on, counts), and from the document's top where the run opens the document,
+    // which no break can move. A run that shares a page with the first line of its text where a
+    // break opens one goes on whole with it, as any other; where it opens its page under lines
+    // that print nothing, pushed on from the page in front, it is measured with them, which no
+    // break before it takes along. A banner or any table in the run, or a table,
+    // a frame or a picture in front of its text, leaves the steps as they were; so does a break
+    // of the writer's, which ends the run in front of it.
+    std::optional<std::size_t> LongRunBreak;
+    if (!HoldsPicture && run_of_headings(Start, Index)) {
+      std::size_t RunStart = Start;
+      if (RunStart > 1 && is_run_heading(RunStart - 1) && goes_on_run(RunStart) && Page(RunStart - 1) < Here &&
+          LastLinePage(RunStart - 1) == Here)
+        --RunStart;
+      const bool OpensDocument = RunStart == 1 && is_run_heading(0) && goes_on_run(1) && LastLinePage(0) == Here;
+      // The break before the run's last section, where that section has a heading on this page and
+      // shares a page with its text (End + 1); the run's first heading stays.
+      const auto last_section_break = [&](std::size_t End) -> std::optional<std::size_t> {
+        const std::size_t From = last_section_of_run(OpensDocument ? 0 : RunStart, End);
+        if (From > Index || Prediction.share_a_page_opened(Printed[From], Printed[End + 1]) != true) return std::nullopt;
+        return From;
+      };
+      if (goes_on_run(Index + 1)) {
+        std::optional<std::size_t> End;
+        const std::optional<bool> Outgrows = run_outgrows_a_page(RunStart, &End);
+        if (OpensDocument || Outgrows == true) {
+          if (End && is_text_behind_run(*End + 1)) LongRunBreak = last_section_break(*End);
+          if (!LongRunBreak) return std::nullopt;
+        }
+      } else if (is_text_behind_run(Index + 1) && RunStart < Index &&
+                 (OpensDocument || Prediction.share_a_page_opened(Printed[RunStart], Printed[Index + 1]) == false ||
+                  (LastLinePage(RunStart - 1) < Here && Printed[RunStart - 1] + 1 < Printed[RunStart] &&
+                   Prediction.share_a_page_opened(Printed[RunStart - 1] + 1, Printed[Index + 1]) == false))) {
+        LongRunBreak = last_section_break(Index);
+      }
+    }
     // A row that fits on a page is never cut. Where the headings over a table and its first row of
     // text cannot share a page, the break goes before the first of them that can, on a page with
     // the part of the table kept together, and those in front stay behind; where not even the last
@@ -407,11 +446,13 @@ struct PageRulePass {
     const bool SizesPictures = LastLinePage(Start - 1) == Here;
     // For a heading that holds its picture, the run is measured down to its own last line.
     const std::size_t KeptWith = HoldsPicture ? Printed[Index] : Printed[Index + 1];
-    if (const std::optional<bool> RunShares =
-            Start < Index && (HoldsPicture || !is_table(printed(Index + 1)))
-                ? Prediction.share_a_page_opened(Printed[Start], KeptWith, SizesPictures, HoldsPicture)
-                : std::optional<bool>(true);
-        RunShares == false || (!RunShares && LastLinePage(Start - 1) < Here)) {
+    if (LongRunBreak) {
+      Start = *LongRunBreak;
+    } else if (const std::optional<bool> RunShares =
+                   Start < Index && (HoldsPicture || !is_table(printed(Index + 1)))
+                       ? Prediction.share_a_page_opened(Printed[Start], KeptWith, SizesPictures, HoldsPicture)
+                       : std::optional<bool>(true);
+               RunShares == false || (!RunShares && LastLinePage(Start - 1) < Here)) {
       std::size_t From = Start + 1;
       std::optional<bool> Shares;
       while (From <= Index &&
@@ -452,6 +493,67 @@ struct PageRulePass {
       return Index + 1;
     }
     return Start;
+  }
+  // Whether the printed item At is a heading of a run of headings: a paragraph kept with the
+  // next that does not hold its picture.
+  bool is_run_heading(std::size_t At) {
+    return At < Printed.size() && printed(At).Frame == nullptr && printed_keeps_with_next(At) &&
+           !holds_its_picture(printed(At));
+  }
+  // Whether a break of the writer's sends the printed item At on to a page of its own: one before
+  // it or after the item in front.
+  bool writers_break_in_front(std::size_t At) {
+    const std::size_t Item = Printed[At];
+    return writers_break_before(item_format(Items[Item])) ||
+           (Item > 0 && Items[Item - 1].Frame == nullptr &&
+            (writers_page_breaks(Items[Item - 1].Block.blockFormat()) & QTextFormat::PageBreak_AlwaysAfter));
+  }
+  // Whether the printed item At is a heading that goes on the run of headings in front of it: one
+  // that no break of the writer's sends on.
+  bool goes_on_run(std::size_t At) { return is_run_heading(At) && !writers_break_in_front(At); }
+  // Whether the printed item At is the text behind a run of headings in front of it: a paragraph
+  // kept with nothing, no lone picture, that no break of the writer's sends on.
+  bool is_text_behind_run(std::size_t At) {
+    return At < Printed.size() && printed(At).Frame == nullptr && !printed_keeps_with_next(At) &&
+           !Prediction.picture_of(Printed[At]) && !writers_break_in_front(At);
+  }
+  // Whether the printed items from Start to Index are all headings of a run.
+  bool run_of_headings(std::size_t Start, std::size_t Index) {
+    for (std::size_t At = Start; At <= Index; ++At)
+      if (!is_run_heading(At)) return false;
+    return true;
+  }
+  // Whether the run of headings from the printed item Start on, down to the first line of the
+  // paragraph of text behind it, stands on more than one page where a break before Start opens
+  // it. The run is measured alone where a table, a frame, a lone picture or a break of the
+  // writer's follows it or it ends the document. Read a stretch at a time, twice as far each time, so that a long run is
+  // measured only a little past one page. Nothing where the prediction cannot tell.
+  // Ended, when given, receives the run's last heading where the run was read to its end.
+  std::optional<bool> run_outgrows_a_page(std::size_t Start, std::optional<std::size_t>* Ended = nullptr) {
+    std::size_t End = Start;
+    for (std::size_t Reach = PREDICTION_REACH;; Reach *= 2) {
+      while (End - Start < Reach && goes_on_run(End + 1)) ++End;
+      if (!goes_on_run(End + 1)) {
+        if (Ended != nullptr) *Ended = End;
+        const std::optional<bool> Shares =
+            Prediction.share_a_page_opened(Printed[Start], Printed[is_text_behind_run(End + 1) ? End + 1 : End]);
+        return Shares ? std::optional<bool>(!*Shares) : std::nullopt;
+      }
+      const std::optional<bool> Shares = Prediction.share_a_page_opened(Printed[Start], Printed[End]);
+      if (Shares != true) return Shares ? std::optional<bool>(!*Shares) : std::nullopt;
+    }
+  }
+  // The first heading of the last section of the run of headings from the printed item Start to
+  // Index, after Start: the last one of no lower rank than the heading in front of it (a heading
+  // level; a bold line ranks below every level), or the one after Start.
+  std::size_t last_section_of_run(std::size_t Start, std::size_t Index) {
+    const auto rank_of = [this](std::size_t At) {
+      const int Level = printed(At).Block.blockFormat().headingLevel();
+      return Level > 0 ? Level : 7;
+    };
+    std::size_t From = Index;
+    while (From > Start + 1 && rank_of(From) > rank_of(From - 1)) --From;
+    return From;
   }
   // The first heading of the last section that the run of headings from the printed item Start
   // to Index opens, over a lone picture, where the run opens its page and shares no page with the

@@ -183,21 +183,12 @@ TEST(PageRulesAheadOfTheLayout, SetTheBreaksOfOneBreakALayoutWithFewerLayouts) {
   const auto writers_break = [](int Section) {
     return Section % 6 == 5 ? QStringLiteral("<p style='page-break-after:always'>End of part</p>") : QString();
   };
-  // A run of headings over many pages behind a writer's break, each kept with the next: every
-  // page sends on all but its first heading, a break a page, each before a heading the check of
-  // the one in front reads.
-  const auto headings_run = []() -> QString {
-    QString Html = QStringLiteral("<p style='page-break-after:always'>Cover</p>");
-    for (int Section = 0; Section < 80; ++Section) Html += heading(2, Section);
-    return Html + paragraph(3);
-  };
   struct Case {
     const char* Name;
     QString Html;
     bool IsFaster;  // the paragraphs between the breaks are all plain
   };
   const Case Cases[] = {
-      {"a run of headings over many pages behind a writer's break", headings_run(), true},
       {"kept headings near page ends", sections(40, 9), true},
       {"long paragraphs crossing pages", sections(30, 23), true},
       {"breaks of the writer's between the stretches", sections(40, 9, writers_break), true},
@@ -205,6 +196,62 @@ TEST(PageRulesAheadOfTheLayout, SetTheBreaksOfOneBreakALayoutWithFewerLayouts) {
       {"pictures among the sections", sections(40, 9, picture), true},
   };
   for (const Case& C : Cases) expect_the_walks_breaks_ahead(C.Html, C.Name, 3, C.IsFaster);
+}
+
+// A run of Count headings, each kept with the next, behind the writer's break of a cover (InFront
+// 'W'), under a paragraph ('T') or opening the document (0), with a paragraph behind it.
+QString headings_run(char InFront, int Count) {
+  QString Html = InFront == 'W'   ? QStringLiteral("<p style='page-break-after:always'>Cover</p>")
+                 : InFront == 'T' ? paragraph(3)
+                                  : QString();
+  for (int Section = 0; Section < Count; ++Section) Html += heading(2, Section);
+  return Html + paragraph(3);
+}
+
+// The page each heading's first line and, last, the first line of the paragraph behind them
+// stand on.
+std::vector<int> run_pages(QTextDocument& Document) {
+  Document.pageCount();
+  std::vector<int> Pages;
+  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next())
+    if (Block.blockFormat().headingLevel() > 0 || !Block.next().isValid())
+      Pages.push_back(page_index_at(first_line_top(Document, Block), Document.pageSize().height()));
+  return Pages;
+}
+
+// A run of headings over many pages fills them: the pass sets no break in it, but one before its
+// last heading where the paragraph behind the run would open the next page, so that the two share
+// it. Behind a writer's break (the rounds over stretches side by side) and where the run opens the
+// document or stands under a paragraph (the walk over one stretch), with the breaks worked out
+// ahead of the layout or one break a layout: the same pages in a layout or two, where sending
+// on all but the first heading of each page took a break, and a layout, a page.
+TEST(PageRulesAheadOfTheLayout, ARunOfHeadingsOverManyPagesFillsThemInALayoutOrTwo) {
+  for (const char InFront : {'W', 'T', char(0)}) {
+    // 80 headings, and as many more as bring the paragraph behind them to the top of a page.
+    int Opening = 0;
+    for (int Count = 80; Count < 120 && Opening == 0; ++Count) {
+      std::vector<int> Pages = run_pages(*laid_out(headings_run(InFront, Count)));
+      if (Pages.back() != Pages[Pages.size() - 2]) Opening = Count;
+    }
+    ASSERT_GT(Opening, 0);
+    for (const int Count : {80, Opening}) {
+      const std::string Name = std::string(InFront == 'W' ? "behind a writer's break, " : InFront == 'T' ? "under a paragraph, " : "") +
+                               std::to_string(Count) + " headings";
+      const std::unique_ptr<QTextDocument> Plain = laid_out(headings_run(InFront, Count));
+      std::vector<int> Expected = run_pages(*Plain);
+      ASSERT_GT(Expected.back(), Expected.front() + 3) << Name;
+      const bool SendsTheLast = Count == Opening;
+      if (SendsTheLast) Expected[Expected.size() - 2] = Expected.back();
+      for (const bool Ahead : {true, false}) {
+        const std::unique_ptr<QTextDocument> Document = laid_out(headings_run(InFront, Count));
+        const Counted Pass = counted_pass(*Document, Ahead);
+        const std::string Said = Name + (Ahead ? ", ahead of the layout" : ", one break a layout");
+        EXPECT_EQ(run_pages(*Document), Expected) << Said;
+        EXPECT_EQ(Pass.Changes, SendsTheLast ? 1 : 0) << Said;
+        EXPECT_LE(Pass.Layouts, SendsTheLast ? 2 : 1) << Said;
+      }
+    }
+  }
 }
 
 // Under a face whose leading is below nothing the lines within a paragraph stand closer than

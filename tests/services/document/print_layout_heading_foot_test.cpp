@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qz::print_layout {
 namespace {
@@ -580,6 +581,235 @@ TEST(KeepWithNext, TheHeadingCheckReadsAHeadingAgainstTheNextBlockThatPrints) {
       ASSERT_EQ(page_of(Together, 3), 0) << C.Name;
       EXPECT_EQ(test::headings_left_alone(Together, PAGE_HEIGHT), QStringList()) << C.Name << ", on one page";
     }
+  }
+}
+
+// A run of Count headings, their levels from Levels over and over ("2": all of one level, "23": a
+// heading and its sub-heading), a paragraph that prints nothing between each (an empty one, or a
+// line only the editor shows), behind the writer's break of a cover, under a paragraph of text or
+// opening the document (InFront: 'W', 'T' or 0), with a paragraph of text behind it or nothing
+// (WithText).
+struct RunOfHeadings {
+  char InFront = 0;
+  int Count = 0;
+  std::string Levels = "2";
+  bool EditorOnly = false;
+  bool WithText = true;
+};
+
+const QString RUN_TEXT = QStringLiteral("The words of the section, which belong with the heading above them. ");
+
+void write_run_of_headings(QTextDocument& Document, const RunOfHeadings& Run) {
+  const QString Text = QStringLiteral("<p style='margin-bottom:8pt'>%1</p>").arg(RUN_TEXT.repeated(4));
+  QString Html;
+  if (Run.InFront == 'W') Html += QStringLiteral("<p style='page-break-after:always'>Cover of the proposal.</p>");
+  if (Run.InFront == 'T') Html += Text;
+  for (int Heading = 0; Heading < Run.Count; ++Heading) {
+    Html += QStringLiteral("<h%1 style='margin-top:16pt; margin-bottom:6pt'>Section %2</h%1>")
+                .arg(QChar::fromLatin1(Run.Levels[std::size_t(Heading) % Run.Levels.size()]))
+                .arg(Heading + 1);
+    Html += Run.EditorOnly ? QStringLiteral("<p>%1: what the section tells.</p>").arg(proposal_text_format::TEMPLATE_GUIDE_PREFIX())
+                           : QStringLiteral("<p></p>");
+  }
+  if (Run.WithText) Html += Text;
+  Document.setDocumentMargin(0);
+  Document.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+  Document.setHtml(Html);
+  Document.setPageSize(QSizeF(PAGE_WIDTH, PAGE_HEIGHT));
+}
+
+// The run's headings in Document, and last, where there is one, the paragraph of text behind it.
+std::vector<QTextBlock> run_blocks(const QTextDocument& Document) {
+  std::vector<QTextBlock> Blocks;
+  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next())
+    if (Block.blockFormat().headingLevel() > 0 ||
+        (!Blocks.empty() && Block.text().startsWith(RUN_TEXT.left(20))))
+      Blocks.push_back(Block);
+  return Blocks;
+}
+
+std::vector<int> pages_of(const QTextDocument& Document, const std::vector<QTextBlock>& Blocks) {
+  std::vector<int> Pages;
+  for (const QTextBlock& Block : Blocks) Pages.push_back(page_at(first_line_top(Document, Block)));
+  return Pages;
+}
+
+// What is wrong with the pages of the run of headings in Document as the page rules laid it out:
+// a run that shares a page with the first line of its text (its last heading, with no text
+// behind) where a break before its first heading opens one stands on one page; a longer run gets
+// no break of the rules but before its last section (the last heading of no lower level than the
+// one in front, and the headings under it), which goes on with its text, so that the run fills
+// its pages as the text stands. Empty when nothing is.
+std::string run_of_headings_fault(QTextDocument& Document, bool WithText) {
+  Document.pageCount();
+  const std::vector<QTextBlock> Blocks = run_blocks(Document);
+  const std::vector<int> Pages = pages_of(Document, Blocks);
+  if (Blocks.size() < 2) return "no run";
+  const std::size_t Headings = WithText ? Blocks.size() - 1 : Blocks.size();
+  const auto listed = [&] {
+    std::string Said;
+    for (const int Page : Pages) Said += (Said.empty() ? "" : " ") + std::to_string(Page);
+    return " (the run's pages " + Said + ")";
+  };
+  const auto is_broken = [](const QTextBlock& Block) {
+    return Block.blockFormat().hasProperty(COMPUTED_PAGE_BREAK_PROPERTY);
+  };
+  // Whether the run shares a page where a break before its first heading opens one.
+  const std::unique_ptr<QTextDocument> Opened(document_clone::clone_document(Document));
+  Opened->setDocumentMargin(Document.documentMargin());
+  Opened->setDefaultFont(Document.defaultFont());
+  Opened->setPageSize(Document.pageSize());
+  clear_computed_layout(*Opened);
+  const QTextBlock First = Opened->findBlock(Blocks.front().position());
+  QTextBlockFormat Format = First.blockFormat();
+  Format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+  QTextCursor(First).setBlockFormat(Format);
+  const std::vector<int> OnOnePage = pages_of(*Opened, run_blocks(*Opened));
+  if (OnOnePage.front() == OnOnePage.back()) {
+    for (std::size_t At = 0; At < Blocks.size(); ++At)
+      if (Pages[At] != Pages.back()) return Blocks[At].text().toStdString() + " apart from the run" + listed();
+    return {};
+  }
+  // The last section: from the last heading of no lower level than the one in front.
+  std::size_t LastSection = Headings - 1;
+  while (LastSection > 0 &&
+         Blocks[LastSection].blockFormat().headingLevel() > Blocks[LastSection - 1].blockFormat().headingLevel())
+    --LastSection;
+  for (std::size_t At = 0; At < Headings; ++At)
+    if (is_broken(Blocks[At]) && !(WithText && At == LastSection))
+      return "a break before " + Blocks[At].text().toStdString() + listed();
+  if (WithText)
+    for (std::size_t At = LastSection; At < Headings; ++At)
+      if (Pages[At] != Pages.back()) return Blocks[At].text().toStdString() + " apart from the text" + listed();
+  return {};
+}
+
+// The headings of a run that open their page alone, the next heading of the run sent on to a later
+// page by a break of the rules: one heading a page, where the rules sent on the rest.
+QStringList run_headings_alone_on_their_page(const QTextDocument& Document) {
+  const auto prints = [](const QTextBlock& Block) { return detail::prints({Block, nullptr}); };
+  const double PageHeight = Document.pageSize().height();
+  const auto page_of = [&](const QTextBlock& Block) { return page_index_at(first_line_top(Document, Block), PageHeight); };
+  QStringList Alone;
+  QTextBlock InFront;
+  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
+    if (!prints(Block)) continue;
+    if (test::is_run_heading(Document, Block) && (!InFront.isValid() || page_of(InFront) < page_of(Block))) {
+      QTextBlock Next = Block.next();
+      while (Next.isValid() && !prints(Next)) Next = Next.next();
+      if (test::is_run_heading(Document, Next) && page_of(Next) > page_of(Block) &&
+          Next.blockFormat().hasProperty(COMPUTED_PAGE_BREAK_PROPERTY))
+        Alone << QStringLiteral("%1 alone on page %2").arg(Block.text()).arg(page_of(Block));
+    }
+    InFront = Block;
+  }
+  return Alone;
+}
+
+// A run of headings longer than a page, with nothing printed between them, fills its pages: only
+// its last section goes on with the text behind it, where that text would open the next page,
+// and no page holds one heading of the run alone. A run that shares a page with its text goes on
+// whole with it. Whether the run follows a writer's break, text on its page or nothing, is one,
+// one and a half, two or three pages long, with text behind it or none, its headings of one level
+// or a heading and its sub-heading by turns. So in a whole pass and on the walk after an edit in
+// front, which leave the pages of a whole pass.
+TEST(KeepWithNext, ARunOfHeadingsLongerThanAPageFillsItsPages) {
+  // The headings a page holds as the layout stands without the page rules.
+  int PerPage = 0;
+  {
+    QTextDocument Document;
+    write_run_of_headings(Document, {0, 100, "2", false, false});
+    const std::vector<int> Pages = pages_of(Document, run_blocks(Document));
+    PerPage = int(std::count(Pages.begin(), Pages.end(), 0));
+  }
+  ASSERT_GT(PerPage, 3);
+  int Faults = 0;
+  for (const char InFront : {'W', 'T', char(0)}) {
+    for (const int Count : {PerPage / 2, PerPage - 1, PerPage, PerPage + PerPage / 2, 2 * PerPage, 3 * PerPage - 1, 3 * PerPage}) {
+      for (const char* Levels : {"2", "23"}) {
+        for (const bool EditorOnly : {false, true}) {
+          for (const bool WithText : {true, false}) {
+            const RunOfHeadings Run{InFront, Count, Levels, EditorOnly, WithText};
+            const std::string Name = std::string(InFront == 'W' ? "behind a writer's break, " : InFront == 'T' ? "under text, " : "") +
+                                     std::to_string(Count) + " headings of levels " + Levels + ", " +
+                                     std::to_string(PerPage) + " a page, " + (EditorOnly ? "editor-only lines" : "empty paragraphs") +
+                                     " between" + (WithText ? ", text behind" : "");
+            QTextDocument Document;
+            write_run_of_headings(Document, Run);
+            PageRuleTracker Tracker;
+            Tracker.lay_out_pages(Document);
+            const std::string Fault = run_of_headings_fault(Document, WithText);
+            Faults += Fault.empty() ? 0 : 1;
+            EXPECT_EQ(Fault, "") << Name;
+            EXPECT_EQ(run_headings_alone_on_their_page(Document).join(QStringLiteral("; ")).toStdString(), "") << Name;
+            QTextCursor Cursor(&Document);
+            Cursor.insertText(QStringLiteral("Title of the proposal, in words enough for a line of their own on the page. "));
+            Tracker.lay_out_pages(Document);
+            EXPECT_EQ(run_of_headings_fault(Document, WithText), "") << Name << ", after an edit in front";
+            EXPECT_EQ(run_headings_alone_on_their_page(Document).join(QStringLiteral("; ")).toStdString(), "")
+                << Name << ", after an edit in front";
+            const QStringList AfterEdit = test::page_rule_state(Document);
+            clear_computed_layout(Document);
+            lay_out_pages_and_rows(Document);
+            EXPECT_EQ(AfterEdit, test::page_rule_state(Document)) << Name << ", after an edit in front";
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(Faults, 0);
+}
+
+// Generated proposals (page-rule fuzz inputs, as hex digits) with a heading over a banner or a
+// long table, where a rule that let every run of headings under text on its page fill its pages
+// left the heading alone at the page's foot; and ones that end in a run of headings longer than a
+// page under a banner and a long table, which the rules paged one heading a page. After the edits
+// no heading stands alone at a page's foot (a heading ending a page of a run longer than a page
+// is not alone), no heading of a run stands alone on its page, and the pages are those of a whole
+// pass.
+TEST(PageRules, HeadingsOverBannersAndLongTablesStayWithThemWhileALongRunFillsItsPages) {
+  namespace input = test::page_rule_input;
+  const struct {
+    const char* Name;
+    const char* Hex;
+  } Cases[] = {
+      {"a heading over a banner among sections",
+       "664f8a1f20a62306230d230e2375235a230821be230d231a270b207833a8231923092318271d21fb230c2952206e031a231b29142349231223"
+       "172003230e27fb104d2127030652ff06d6f004e97a02f9a9"},
+      {"headings over long tables among sections",
+       "94074b1e373b316b329532012c6e3303315137a6306531c13318331733123339330f10a4113f330226983311008731f2032f320d331302b3"
+       "331d37a3303831b7320404042c9406737302003404e34e0072f5"},
+      {"headings over banners and tables among sections",
+       "66ab012511b01c5316e5176111c311b111bb130129d7174111821306130c130d16e81308130517041101328a1c9f1b73130a331813732769"
+       "106f01b9121b16f93b611305101b1106234a130e171e10800309624004b56509d77301b329"},
+      {"headings over long tables behind pictures",
+       "1a190f25372b31fa32a332733c06331833013d00376c30913c93331933003305331b0348395d31fc32db3c053309331332bf37343116329d"
+       "3cbc3397305b3c7f330b334e330a330d379f01033c6f3312070407c601306004881d07295002a57104520202a81f09c25c"},
+      {"headings over banners behind a writer's break",
+       "4d99c22427dd21713319230b228b23a71d0027c9202e2306238133b70335231d230f07d220f7214722ee21b92312231b203423ac0d002168"
+       "2312279b10682303231a230e2306294421d722cc2304060717c007b60f007ab3076544037f5201af0007d3f5"},
+      {"a run of headings behind a banner over a long table",
+       "4b8c494690e0d6d4c26dd5d005a4de036074c3fb8a58bf0c817247f48d9ec81e1ec360da"},
+      {"a run of headings behind a heading over a table that fits a page",
+       "a38c799ef53236f5434a02c3666d82e51a304ad74f572160154e98e4e2bb997b529be8f7df"},
+      {"a run of headings behind a long table behind a long table", "8f80ee6628662866"},
+      {"a run of headings behind a long table sent on by its spaces", "8f80ec3cd82dc8e73b"},
+  };
+  for (const auto& C : Cases) {
+    const QByteArray Bytes = QByteArray::fromHex(C.Hex);
+    input::Bytes In(reinterpret_cast<const std::uint8_t*>(Bytes.constData()), std::size_t(Bytes.size()));
+    const input::Families& Names = input::OFFICE_FAMILIES;
+    const std::unique_ptr<input::Built> Made = input::read_proposal(In, Names);
+    QTextDocument& Document = *Made->Document;
+    input::lay_out_as_the_editor(*Made);
+    input::make_edits(*Made, In, Names);
+    const double PageHeight = Document.pageSize().height();
+    EXPECT_EQ(test::headings_left_alone(Document, PageHeight).join(QStringLiteral("; ")).toStdString(), "") << C.Name;
+    EXPECT_EQ(run_headings_alone_on_their_page(Document).join(QStringLiteral("; ")).toStdString(), "") << C.Name;
+    const QStringList AfterEdits = test::page_rule_state(Document);
+    clear_computed_layout(Document);
+    lay_out_pages_and_rows(Document);
+    EXPECT_EQ(AfterEdits, test::page_rule_state(Document)) << C.Name;
   }
 }
 
