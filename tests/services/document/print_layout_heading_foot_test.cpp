@@ -804,7 +804,10 @@ TEST(PageRules, HeadingsOverBannersAndLongTablesStayWithThemWhileALongRunFillsIt
     input::lay_out_as_the_editor(*Made);
     input::make_edits(*Made, In, Names);
     const double PageHeight = Document.pageSize().height();
-    EXPECT_EQ(test::headings_left_alone(Document, PageHeight).join(QStringLiteral("; ")).toStdString(), "") << C.Name;
+    // A heading with a break of the writer's behind it stays where the writer put it.
+    QStringList Alone = test::headings_left_alone(Document, PageHeight);
+    Alone.removeIf([](const QString& Line) { return Line.endsWith(test::WRITERS_BREAK_BEHIND); });
+    EXPECT_EQ(Alone.join(QStringLiteral("; ")).toStdString(), "") << C.Name;
     EXPECT_EQ(run_headings_alone_on_their_page(Document).join(QStringLiteral("; ")).toStdString(), "") << C.Name;
     const QStringList AfterEdits = test::page_rule_state(Document);
     clear_computed_layout(Document);
