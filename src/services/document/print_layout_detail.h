@@ -201,6 +201,9 @@ bool is_kept_whole_by_rows_rule(const QTextTable& Table, int Row, double TextHei
 // Whether the rule leaves Table's rows as they are where it stands now: the spaces it holds were
 // measured there, or it holds none and no row of it that fits on a page stands on two.
 bool rows_stand_as_spaced(const QTextDocument& Document, QTextTable& Table);
+// How many rows of the root frame's tables the layout has on two pages as Document stands now,
+// among those the rule keeps whole wherever the pages cut them (see is_kept_whole_by_rows_rule).
+int rows_cut_by_a_foot(const QTextDocument& Document);
 // The key Table's spaces stand under once the break in front of it is taken away, when they were
 // measured where that break keeps it and a row it starts with holds a space: the layout then
 // sends it on from the paragraph in front to where it stands, as far as it does now. Written in

@@ -478,17 +478,30 @@ int keep_table_rows_whole_with(QTextDocument& Document, const FormatChangeRunner
   // Where a table's spaces and the breaks decided behind it undo each other, the rounds come back
   // to a document they left before and would go round that cycle for good. Which of the cycle's
   // documents a count of rounds ends on follows where the rounds entered it, which differs
-  // between a pass over the whole document and the walk after an edit: the rounds stop at the one
-  // of the fewest breaks the page rules set, then of the least marks, whichever road led into the
-  // cycle (read without the row-space keys, which the two roads may word differently).
+  // between a pass over the whole document and the walk after an edit: the rounds stop at one
+  // chosen by what it is, whichever road led into the cycle. Each round passes two documents: the
+  // one the rule left, its tables spaced where they stand, and the one the page rules then left,
+  // whose breaks may have moved a table away from where its spaces were measured, so that they
+  // cut its rows. The rounds stop at the document of the fewest rows that fit a page cut by a
+  // foot; of those, at the page rules' one before the rule's (the rule's keeps a break the page
+  // rules would take away, or lacks one they would set, though no row is cut there); then at the
+  // one of the fewest breaks the page rules set, then of the least marks (read without the
+  // row-space keys, which the two roads may word differently).
   struct Left {
     QByteArray Marks;
+    int Cut = 0;
+    bool IsTheRules = false;
     int Breaks = 0;
     QByteArray Shown;
+    auto order() const { return std::tie(Cut, IsTheRules, Breaks, Shown); }
   };
+  // Rounds: the documents each round left; AsSpaced: those the rule left in each of them.
   std::vector<Left> Rounds;
+  std::vector<Left> AsSpaced;
   int LastRound = 0;
   bool IsInCycle = false;
+  // The document stopped at is the one the rule left in the last round.
+  bool StopsAtTheRules = false;
   for (int Round = 0; Round <= LastRound; ++Round) {
     int Spaced = 0;
     // The rule changes only the spaces of table rows, which the tables laid out alone are given as
@@ -545,6 +558,13 @@ int keep_table_rows_whole_with(QTextDocument& Document, const FormatChangeRunner
     // otherwise now: something in front of it moved.
     if (Decided != nullptr)
       std::erase_if(*Decided, [Moved = Moved](const detail::DecidedBreak& Break) { return Break.Table > Moved; });
+    if (StopsAtTheRules && Round == LastRound) {
+      Changes += Made;
+      break;
+    }
+    if (!IsInCycle)
+      AsSpaced.push_back(Left{{}, detail::rows_cut_by_a_foot(Document), true, computed_breaks(Document),
+                              detail::computed_marks(Document, false)});
     Made += lay_out_pages_with(Document, Run, Moved, Memo, true, SpacesRows && !IsTheWalks, false, &WalkSpaced, &Settled,
                                Decided);
     Changes += Made;
@@ -552,7 +572,8 @@ int keep_table_rows_whole_with(QTextDocument& Document, const FormatChangeRunner
     if (LastRound < Tables || IsInCycle) continue;
     Left Now{detail::computed_marks(Document) + QByteArray::number(From) + ' ' +
                  QByteArray::number(Memo != nullptr ? Memo->UnchangedTail : 0),
-             computed_breaks(Document), detail::computed_marks(Document, false)};
+             detail::rows_cut_by_a_foot(Document), false, computed_breaks(Document),
+             detail::computed_marks(Document, false)};
     // Where the earlier round stands is taken before the push, which may move the rounds.
     const auto Earlier = std::find_if(Rounds.begin(), Rounds.end(), [&](const Left& Each) { return Each.Marks == Now.Marks; });
     const bool IsNew = Earlier == Rounds.end();
@@ -560,11 +581,16 @@ int keep_table_rows_whole_with(QTextDocument& Document, const FormatChangeRunner
     Rounds.push_back(std::move(Now));
     if (IsNew) continue;
     // The document stands as after the round Since: the rounds go on round the cycle to the
-    // document it stops at, as many as that lies ahead of it.
-    const auto Stop = std::min_element(Rounds.begin() + Since, Rounds.end() - 1, [](const Left& A, const Left& B) {
-      return std::tie(A.Breaks, A.Shown) < std::tie(B.Breaks, B.Shown);
-    });
-    LastRound = Round + int(Stop - (Rounds.begin() + Since));
+    // document it stops at, as many rounds as that lies ahead of it. The cycle's documents the
+    // page rules left are those of the rounds from Since to the one before this; those the rule
+    // left, those of the rounds after Since up to this one, each a round further on the next time
+    // round (the rule's document of the round after this one is that of the round after Since).
+    const auto by_order = [](const Left& A, const Left& B) { return A.order() < B.order(); };
+    const auto Stop = std::min_element(Rounds.begin() + Since, Rounds.end() - 1, by_order);
+    const auto StopSpaced = std::min_element(AsSpaced.begin() + Since + 1, AsSpaced.end(), by_order);
+    StopsAtTheRules = by_order(*StopSpaced, *Stop);
+    LastRound = Round + (StopsAtTheRules ? int(StopSpaced - (AsSpaced.begin() + Since))
+                                         : int(Stop - (Rounds.begin() + Since)));
     IsInCycle = true;
   }
   return Changes;

@@ -1565,6 +1565,23 @@ bool is_kept_whole_by_rows_rule(const QTextTable& Table, int Row, double TextHei
          is_row_of_its_own(Table, Row) && is_row_of_its_own(Table, Row - 1);
 }
 
+int rows_cut_by_a_foot(const QTextDocument& Document) {
+  const double PageHeight = Document.pageSize().height();
+  if (PageHeight <= 0) return 0;
+  const PageBand Band = page_band(Document);
+  const double TextHeight = Band.Height - Band.Top - Band.Bottom;
+  const double Scale = device_scale(Document);
+  int Cut = 0;
+  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) {
+    const auto* Table = qobject_cast<const QTextTable*>(It.currentFrame());
+    if (Table == nullptr) continue;
+    for (std::optional<int> Row = first_split_row(Document, *Table, 0, PageHeight, TextHeight, Scale); Row;
+         Row = first_split_row(Document, *Table, *Row + 1, PageHeight, TextHeight, Scale))
+      ++Cut;
+  }
+  return Cut;
+}
+
 bool rows_stand_as_spaced(const QTextDocument& Document, QTextTable& Table) {
   const double PageHeight = Document.pageSize().height();
   if (PageHeight <= 0) return true;

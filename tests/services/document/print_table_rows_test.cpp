@@ -1812,8 +1812,13 @@ TEST_F(TableRowsKeptWhole, ARowWhoseCellEndsWithATableKeepsTheLineUnderItWhereve
 // taller than a page and left cut, though a break before the table keeps it whole (base fonts). A
 // first row of text whose cell ends with a table, whose line under that table went on to the next
 // page alone though the row fits on a page with it: the page rules read the row as ending with its
-// text and set no break before the table (all fonts). The pages the editor's rules leave after the
-// edits are checked too.
+// text and set no break before the table (all fonts). A table of tables whose first row runs on
+// over pages, where the rows rule and a break before the table undo each other round a cycle:
+// each round the rule spaced the table where it stood
+// and the page rules then set or took away the break, and the rounds stopped at a document the
+// page rules left, its spaces measured behind a break it no longer held, three rows cut (base and
+// urw fonts; under a bold first row, urw). The pages the editor's rules leave after the edits are
+// checked too.
 TEST_F(TableRowsKeptWhole, FuzzedProposalsLeaveNoRowThatFitsCutAfterAWholePass) {
   const test::page_rule_input::Families& Office = test::page_rule_input::OFFICE_FAMILIES;
   struct Case {
@@ -1913,6 +1918,14 @@ TEST_F(TableRowsKeptWhole, FuzzedProposalsLeaveNoRowThatFitsCutAfterAWholePass) 
         0x66, 0x55, 0x8d, 0x07, 0x10, 0xba, 0x13, 0x19, 0x16, 0x98, 0x18, 0xb1, 0x10, 0xe0, 0x13, 0x01, 0x28, 0x72,
         0x2a, 0x2e, 0x05, 0x03, 0x2b, 0x3a, 0x04, 0x12, 0x62, 0x09, 0x11, 0xbf, 0x03, 0xa5, 0xe3, 0x09, 0x1c, 0x99,
         0x03, 0xe6, 0x74}},
+      {"a table of tables whose tall first row and the break before it undo each other round a cycle",
+       {
+        0xc1, 0xfb, 0xa8, 0x06, 0x98, 0x74, 0xa6, 0x6c, 0xd7, 0x8b, 0xd8, 0x2f, 0x28, 0xad, 0xf8, 0x6c, 0x98, 0x33,
+        0x04, 0x18, 0xbf, 0x43, 0x04, 0x97, 0xc0, 0x04, 0x19, 0x58, 0x04, 0x51, 0x43, 0x01, 0xbb, 0x4a}},
+      {"a table of tables under a bold first row whose spaced first row of text decides the break before it",
+       {
+        0x57, 0x97, 0x87, 0x06, 0xa8, 0xe0, 0x01, 0x0a, 0x55, 0x66, 0x28, 0xe7, 0xb0, 0x5d, 0x05, 0xf6, 0x68, 0xf7,
+        0x00, 0x04, 0x52, 0x4e}},
   };
   for (const Case& C : Cases) {
     test::page_rule_input::Bytes In(C.Input.data(), C.Input.size());
