@@ -124,17 +124,18 @@ std::optional<LayoutUnits> first_line_on_page(const QTextDocument& Document, con
   return to_layout_units(top_on_page(Lines.FirstTop, PageHeight));
 }
 
-// A row's height on a page of its own: its tallest cell's lines, the cells' padding and the
-// table's borders.
+// A row's height on a page of its own, as the last thing above the page's foot: its tallest cell's
+// lines (row_fit_height), the cells' padding and the table's borders.
 double row_height(const QTextTable& Table, int Row, double Scale) {
-  return row_text_height(Table, Row) + around_rows_text(Table.format(), Scale);
+  return row_fit_height(Table, Row) + around_rows_text(Table.format(), Scale);
 }
 
-// The height of the table's header rows, which the layout repeats at the top of each page.
+// The height of the table's header rows, which the layout repeats at the top of each page, above
+// the rows under them.
 double header_height(const QTextTable& Table, double Scale) {
   const int HeaderRows = std::clamp(Table.format().headerRowCount(), 0, Table.rows());
   double Header = 0;
-  for (int Row = 0; Row < HeaderRows; ++Row) Header += row_height(Table, Row, Scale);
+  for (int Row = 0; Row < HeaderRows; ++Row) Header += row_text_height(Table, Row) + around_rows_text(Table.format(), Scale);
   return Header;
 }
 

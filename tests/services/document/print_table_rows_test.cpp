@@ -2684,5 +2684,121 @@ TEST_F(TableRowsKeptWhole, TheRoundsInFrontOfARowHoldingMostOfATableDoNotLayThat
     EXPECT_LE(Watched.Touched.size(), 2U) << Name << ": the document's own layouts";
   }
 }
+
+// A row whose cell ends with lines of a proportional line height or with a distance between its
+// lines: the layout keeps its last line on a page where that line's own height fits above the foot
+// (what the line height adds under a line counts only where more follows on the page; under a
+// proportion below 100 % the line needs more than it adds). A row in the middle of a work plan,
+// with and without a header row the layout repeats, crossed by a page's foot at several places on
+// pages a pixel apart around its height: wherever the layout keeps it whole on the page a space in
+// the row in front starts it on, the rules leave it whole, and the editor's rules after an edit in
+// front end with the pages of a whole pass.
+TEST_F(TableRowsKeptWhole, ARowFitsAPageByItsLastLinesOwnHeightWhereverAFootCutsIt) {
+  struct LineHeight {
+    const char* Name;
+    int Type;
+    double Value;
+  };
+  const LineHeight LineHeights[] = {
+      {"single lines", QTextBlockFormat::SingleHeight, 0},
+      {"lines at 115 %", QTextBlockFormat::ProportionalHeight, 115},
+      {"lines at 138 %", QTextBlockFormat::ProportionalHeight, 138},
+      {"lines at 150 %", QTextBlockFormat::ProportionalHeight, 150},
+      {"lines at 80 %", QTextBlockFormat::ProportionalHeight, 80},
+      {"lines 6 px apart", QTextBlockFormat::LineDistanceHeight, 6},
+  };
+  // The document on pages of TextHeight + 40, the first paragraph InFront high (none: its own
+  // height), the tall row's paragraphs given the line height, laid out.
+  const auto plan = [](const QString& Html, const LineHeight& Height, int Tall, double InFront, double TextHeight) {
+    std::unique_ptr<QTextDocument> Document = pages_with_line(Html, InFront > 0 ? 0 : -1, InFront, TextHeight + 40);
+    auto* Table = qobject_cast<QTextTable*>(*Document->rootFrame()->childFrames().begin());
+    const QTextTableCell Cell = Table->cellAt(Tall, 1);
+    QTextCursor Cursor(Document.get());
+    Cursor.beginEditBlock();
+    for (QTextBlock Block = Document->findBlock(Cell.firstPosition());
+         Block.isValid() && Block.position() <= Cell.lastPosition(); Block = Block.next()) {
+      QTextBlockFormat Format;
+      Format.setLineHeight(Height.Value, Height.Type);
+      QTextCursor(Block).mergeBlockFormat(Format);
+    }
+    Cursor.endEditBlock();
+    Document->pageCount();
+    return Document;
+  };
+  const auto table_of = [](const QTextDocument& Document) {
+    return qobject_cast<QTextTable*>(*Document.rootFrame()->childFrames().begin());
+  };
+  int Decisive = 0;
+  int CutBefore = 0;
+  for (const bool IsHeaded : {false, true}) {
+    QString Html = QStringLiteral("<p>The plan follows.</p><table border='1' cellpadding='4'>");
+    if (IsHeaded) Html += QStringLiteral("<thead><tr><th>Activity</th><th>Means</th></tr></thead>");
+    const int Tall = IsHeaded ? 3 : 2;
+    for (int Row = IsHeaded ? 1 : 0; Row < Tall + 3; ++Row)
+      Html += QStringLiteral("<tr><td>Activity %1</td><td><p>%2</p></td></tr>")
+                  .arg(Row)
+                  .arg(Row == Tall ? shapes::prose(Row, 30) + QStringLiteral("</p><p>") + shapes::prose(Row + 1, 24)
+                                   : shapes::prose(Row, 3 + Row % 3));
+    Html += QStringLiteral("</table><p>After the plan.</p>");
+    for (const LineHeight& Height : LineHeights) {
+      const std::string Case = std::string(Height.Name) + (IsHeaded ? " under a header row" : "");
+      // The row's height to its last line's foot, and what it takes beyond on a page.
+      const std::unique_ptr<QTextDocument> Measured = plan(Html, Height, Tall, 0, 4000);
+      const std::vector<double> Rows = test::unpaged_row_heights(*Measured).front();
+      const double Around = detail::around_rows_text(table_of(*Measured)->format(), 1.0);
+      const double Header = IsHeaded ? Rows.front() + Around : 0.0;
+      const double Fit = Header + Rows[std::size_t(Tall)] + Around;
+      ASSERT_GT(Fit, 200) << Case;
+      for (double TextHeight = std::floor(Fit) - 4; TextHeight < Fit + 11; TextHeight += 1) {
+        const std::string Pages = Case + ", text " + std::to_string(int(TextHeight)) + " px high";
+        // Whether the layout keeps the row whole on the page the row in front's bottom padding
+        // starts it on: the least padding that sends its lines on.
+        const auto padded = [&](double Padding) {
+          std::unique_ptr<QTextDocument> Document = plan(Html, Height, Tall, 0, TextHeight);
+          QTextTable* Table = table_of(*Document);
+          for (int Column = 0; Column < Table->columns(); ++Column) {
+            QTextTableCellFormat Format = Table->cellAt(Tall - 1, Column).format().toTableCellFormat();
+            Format.setBottomPadding(Padding);
+            Table->cellAt(Tall - 1, Column).setFormat(Format);
+          }
+          Document->pageCount();
+          return Document;
+        };
+        double Low = 0;
+        double High = TextHeight;
+        for (int Step = 0; Step < 16 && High - Low > 0.25; ++Step) {
+          const double Mid = (Low + High) / 2;
+          const std::unique_ptr<QTextDocument> Document = padded(Mid);
+          (printed_row_pages(*Document, *table_of(*Document), Tall, TextHeight + 40).first > 0 ? High : Low) = Mid;
+        }
+        const std::unique_ptr<QTextDocument> Started = padded(High);
+        const auto OnItsPage = printed_row_pages(*Started, *table_of(*Started), Tall, TextHeight + 40);
+        ASSERT_EQ(OnItsPage.first, 1) << Pages << ": the padding starts the row on the next page";
+        const bool Fits = OnItsPage.second == 1;
+        if (!Fits) continue;
+        const double FullHeight = Header + detail::row_text_height(*table_of(*Started), Tall) + Around;
+        Decisive += FullHeight > TextHeight ? 1 : 0;
+        for (double InFront = 1; InFront < TextHeight - 40; InFront += 23) {
+          const std::string Name = Pages + ", behind " + std::to_string(int(InFront)) + " px";
+          std::unique_ptr<QTextDocument> Document = plan(Html, Height, Tall, InFront, TextHeight);
+          const auto Before = printed_row_pages(*Document, *table_of(*Document), Tall, TextHeight + 40);
+          if (Before.first == Before.second) continue;
+          ++CutBefore;
+          lay_out_pages(*Document);
+          keep_table_rows_whole(*Document);
+          const auto After = printed_row_pages(*Document, *table_of(*Document), Tall, TextHeight + 40);
+          EXPECT_EQ(After.first, After.second) << Name << ": the row on one page";
+          std::unique_ptr<QTextDocument> Edited = plan(Html, Height, Tall, InFront, TextHeight);
+          type_in_front(*Edited, QStringLiteral(" now"));
+          const auto Typed = printed_row_pages(*Edited, *table_of(*Edited), Tall, TextHeight + 40);
+          EXPECT_EQ(Typed.first, Typed.second) << Name << ": the row on one page after an edit";
+          expect_the_pages_of_a_whole_pass(*Edited, Name);
+        }
+      }
+    }
+  }
+  EXPECT_GT(Decisive, 10) << "pages the row fits by its last line's own height alone";
+  EXPECT_GT(CutBefore, 50) << "the layout cuts the row";
+}
 }  // namespace
 }  // namespace qz::print_layout
