@@ -2689,7 +2689,8 @@ TEST_F(TableRowsKeptWhole, TheRoundsInFrontOfARowHoldingMostOfATableDoNotLayThat
 // lines: the layout keeps its last line on a page where that line's own height fits above the foot
 // (what the line height adds under a line counts only where more follows on the page; under a
 // proportion below 100 % the line needs more than it adds). A row in the middle of a work plan,
-// with and without a header row the layout repeats, crossed by a page's foot at several places on
+// with and without a header row the layout repeats (marked so, or a bold first row the rules
+// repeat where every row fits under it), crossed by a page's foot at several places on
 // pages a pixel apart around its height: wherever the layout keeps it whole on the page a space in
 // the row in front starts it on, the rules leave it whole, and the editor's rules after an edit in
 // front end with the pages of a whole pass.
@@ -2728,22 +2729,35 @@ TEST_F(TableRowsKeptWhole, ARowFitsAPageByItsLastLinesOwnHeightWhereverAFootCuts
   const auto table_of = [](const QTextDocument& Document) {
     return qobject_cast<QTextTable*>(*Document.rootFrame()->childFrames().begin());
   };
+  // No header row; one the table marks as repeated; a bold first row over plain rows, which the
+  // rules repeat where every row fits a page under it.
+  enum class Header { None, Repeated, Bold };
   int Decisive = 0;
   int CutBefore = 0;
-  for (const bool IsHeaded : {false, true}) {
-    QString Html = QStringLiteral("<p>The plan follows.</p><table border='1' cellpadding='4'>");
-    if (IsHeaded) Html += QStringLiteral("<thead><tr><th>Activity</th><th>Means</th></tr></thead>");
+  for (const Header Heads : {Header::None, Header::Repeated, Header::Bold}) {
+    const bool IsHeaded = Heads != Header::None;
+    const QString HeaderRow = QStringLiteral("<tr><th>Activity</th><th>Means</th></tr>");
+    QString Rows;
     const int Tall = IsHeaded ? 3 : 2;
     for (int Row = IsHeaded ? 1 : 0; Row < Tall + 3; ++Row)
-      Html += QStringLiteral("<tr><td>Activity %1</td><td><p>%2</p></td></tr>")
+      Rows += QStringLiteral("<tr><td>Activity %1</td><td><p>%2</p></td></tr>")
                   .arg(Row)
                   .arg(Row == Tall ? shapes::prose(Row, 30) + QStringLiteral("</p><p>") + shapes::prose(Row + 1, 24)
                                    : shapes::prose(Row, 3 + Row % 3));
-    Html += QStringLiteral("</table><p>After the plan.</p>");
+    const auto html_of = [&](bool IsRepeated) -> QString {
+      return QStringLiteral("<p>The plan follows.</p><table border='1' cellpadding='4'>") +
+             (!IsHeaded ? QString() : IsRepeated ? QStringLiteral("<thead>") + HeaderRow + QStringLiteral("</thead>") : HeaderRow) +
+             Rows + QStringLiteral("</table><p>After the plan.</p>");
+    };
+    const QString Html = html_of(Heads == Header::Repeated);
+    // The layout's pages with the header row repeated: those the rules give a bold first row too.
+    const QString Laid = html_of(IsHeaded);
     for (const LineHeight& Height : LineHeights) {
-      const std::string Case = std::string(Height.Name) + (IsHeaded ? " under a header row" : "");
+      const std::string Case = std::string(Height.Name) + (Heads == Header::Repeated ? " under a header row"
+                                                           : Heads == Header::Bold ? " under a bold first row"
+                                                                                   : "");
       // The row's height to its last line's foot, and what it takes beyond on a page.
-      const std::unique_ptr<QTextDocument> Measured = plan(Html, Height, Tall, 0, 4000);
+      const std::unique_ptr<QTextDocument> Measured = plan(Laid, Height, Tall, 0, 4000);
       const std::vector<double> Rows = test::unpaged_row_heights(*Measured).front();
       const double Around = detail::around_rows_text(table_of(*Measured)->format(), 1.0);
       const double Header = IsHeaded ? Rows.front() + Around : 0.0;
@@ -2754,7 +2768,7 @@ TEST_F(TableRowsKeptWhole, ARowFitsAPageByItsLastLinesOwnHeightWhereverAFootCuts
         // Whether the layout keeps the row whole on the page the row in front's bottom padding
         // starts it on: the least padding that sends its lines on.
         const auto padded = [&](double Padding) {
-          std::unique_ptr<QTextDocument> Document = plan(Html, Height, Tall, 0, TextHeight);
+          std::unique_ptr<QTextDocument> Document = plan(Laid, Height, Tall, 0, TextHeight);
           QTextTable* Table = table_of(*Document);
           for (int Column = 0; Column < Table->columns(); ++Column) {
             QTextTableCellFormat Format = Table->cellAt(Tall - 1, Column).format().toTableCellFormat();
@@ -2788,6 +2802,7 @@ TEST_F(TableRowsKeptWhole, ARowFitsAPageByItsLastLinesOwnHeightWhereverAFootCuts
           keep_table_rows_whole(*Document);
           const auto After = printed_row_pages(*Document, *table_of(*Document), Tall, TextHeight + 40);
           EXPECT_EQ(After.first, After.second) << Name << ": the row on one page";
+          EXPECT_EQ(table_of(*Document)->format().headerRowCount(), IsHeaded ? 1 : 0) << Name << ": the header repeated";
           std::unique_ptr<QTextDocument> Edited = plan(Html, Height, Tall, InFront, TextHeight);
           type_in_front(*Edited, QStringLiteral(" now"));
           const auto Typed = printed_row_pages(*Edited, *table_of(*Edited), Tall, TextHeight + 40);
