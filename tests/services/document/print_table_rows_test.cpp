@@ -2815,5 +2815,113 @@ TEST_F(TableRowsKeptWhole, ARowFitsAPageByItsLastLinesOwnHeightWhereverAFootCuts
   EXPECT_GT(Decisive, 10) << "pages the row fits by its last line's own height alone";
   EXPECT_GT(CutBefore, 50) << "the layout cuts the row";
 }
+
+// The first row of text of a work plan taller than a page (its first row, the row under a header
+// row it repeats, or under a bold first row), under a heading: its cell's lines of a proportional
+// line height or a distance between lines need a page only down to the last line's own height.
+// Where the heading, the rows above and that row fit a page so, as the layout prints them with a
+// break before the heading, the rules keep the heading with the row and the row whole, wherever
+// the page's foot meets them, and the editor's rules after an edit in front end with the pages of
+// a whole pass.
+TEST_F(TableRowsKeptWhole, AFirstRowOfTextUnderAHeadingFitsAPageByItsLastLinesOwnHeight) {
+  struct LineHeight {
+    const char* Name;
+    int Type;
+    double Value;
+  };
+  const LineHeight LineHeights[] = {
+      {"single lines", QTextBlockFormat::SingleHeight, 0},
+      {"lines at 115 %", QTextBlockFormat::ProportionalHeight, 115},
+      {"lines at 138 %", QTextBlockFormat::ProportionalHeight, 138},
+      {"lines at 150 %", QTextBlockFormat::ProportionalHeight, 150},
+      {"lines at 80 %", QTextBlockFormat::ProportionalHeight, 80},
+      {"lines 6 px apart", QTextBlockFormat::LineDistanceHeight, 6},
+  };
+  const QString HeaderRow = QStringLiteral("<tr><th>Activity</th><th>Means</th></tr>");
+  struct Heads {
+    const char* Name;
+    QString Header;
+  };
+  const Heads Headers[] = {
+      {"a first row", QString()},
+      {"a row under a header row it repeats", QStringLiteral("<thead>") + HeaderRow + QStringLiteral("</thead>")},
+      {"a row under a bold first row", HeaderRow},
+  };
+  const auto table_of = [](const QTextDocument& Document) {
+    return qobject_cast<QTextTable*>(*Document.rootFrame()->childFrames().begin());
+  };
+  const auto heading_page = [](const QTextDocument& Document, double PageHeight) {
+    QTextBlock Heading = Document.begin();
+    while (Heading.isValid() && Heading.text() != QStringLiteral("Work plan")) Heading = Heading.next();
+    return Heading.isValid() ? page_index_at(Document.documentLayout()->blockBoundingRect(Heading).top(), PageHeight) : -1;
+  };
+  int CutBefore = 0;
+  for (const Heads& Head : Headers) {
+    const int Kept = Head.Header.isEmpty() ? 0 : 1;
+    QString Plan = QStringLiteral("<table border='1' cellpadding='4'>") + Head.Header +
+                   QStringLiteral("<tr><td>Activity 1</td><td><p>%1</p><p>%2</p></td></tr>")
+                       .arg(shapes::prose(3, 26), shapes::prose(4, 20));
+    for (int Row = 2; Row < 16; ++Row)
+      Plan += QStringLiteral("<tr><td>Activity %1</td><td>%2</td></tr>").arg(Row).arg(shapes::prose(Row, 4));
+    Plan += QStringLiteral("</table>");
+    const QString Html = QStringLiteral("<p>The plan follows.</p><h3>Work plan</h3>") + Plan +
+                         QStringLiteral("<p>After the plan.</p>");
+    const QString Headed = QStringLiteral("<p>The plan follows.</p><h3 style='page-break-before:always'>Work plan</h3>") +
+                           Plan + QStringLiteral("<p>After the plan.</p>");
+    for (const LineHeight& Height : LineHeights) {
+      const std::string Case = std::string(Height.Name) + ", " + Head.Name;
+      // Html on pages of TextHeight + 40, its first paragraph InFront high (none: its own height),
+      // the kept row's paragraphs given the line height, laid out.
+      const auto plan = [&](const QString& Text, double InFront, double TextHeight) {
+        std::unique_ptr<QTextDocument> Document = pages_with_line(Text, InFront > 0 ? 0 : -1, InFront, TextHeight + 40);
+        const QTextTableCell Cell = table_of(*Document)->cellAt(Kept, 1);
+        for (QTextBlock Block = Document->findBlock(Cell.firstPosition());
+             Block.isValid() && Block.position() <= Cell.lastPosition(); Block = Block.next()) {
+          QTextBlockFormat Format;
+          Format.setLineHeight(Height.Value, Height.Type);
+          QTextCursor(Block).mergeBlockFormat(Format);
+        }
+        Document->pageCount();
+        return Document;
+      };
+      // Whether the heading and the rows down to the kept one fit a page, the heading opening it.
+      const auto both_fit = [&](double TextHeight) {
+        const std::unique_ptr<QTextDocument> Document = plan(Headed, 0, TextHeight);
+        return printed_row_pages(*Document, *table_of(*Document), Kept, TextHeight + 40) == std::pair(1, 1);
+      };
+      double Low = 100;
+      double High = 1200;
+      ASSERT_TRUE(both_fit(High)) << Case;
+      ASSERT_FALSE(both_fit(Low)) << Case;
+      while (High - Low > 1) {
+        const double Mid = std::floor((Low + High) / 2);
+        (both_fit(Mid) ? High : Low) = Mid;
+      }
+      for (double TextHeight = High - 3; TextHeight < High + 10; TextHeight += 1) {
+        const std::string Pages = Case + ", text " + std::to_string(int(TextHeight)) + " px high";
+        const bool Fits = TextHeight >= High;
+        for (double Down = 1; Down < TextHeight - 20; Down += 37) {
+          const std::string Name = Pages + ", behind " + std::to_string(int(Down)) + " px";
+          std::unique_ptr<QTextDocument> Document = plan(Html, Down, TextHeight);
+          const auto Before = printed_row_pages(*Document, *table_of(*Document), Kept, TextHeight + 40);
+          const bool IsCut = Before.first != Before.second;
+          CutBefore += IsCut && Fits ? 1 : 0;
+          lay_out_pages(*Document);
+          keep_table_rows_whole(*Document);
+          EXPECT_TRUE(test::split_rows(*Document).empty()) << Name << ": " << test::describe(test::split_rows(*Document));
+          if (!Fits) continue;
+          const auto After = printed_row_pages(*Document, *table_of(*Document), Kept, TextHeight + 40);
+          EXPECT_EQ(After.first, After.second) << Name << ": the row on one page";
+          EXPECT_EQ(heading_page(*Document, TextHeight + 40), After.first) << Name << ": the heading over it";
+          if (!IsCut) continue;
+          std::unique_ptr<QTextDocument> Edited = plan(Html, Down, TextHeight);
+          type_in_front(*Edited, QStringLiteral(" now"));
+          expect_the_pages_of_a_whole_pass(*Edited, Name);
+        }
+      }
+    }
+  }
+  EXPECT_GT(CutBefore, 30) << "the layout cuts the kept row";
+}
 }  // namespace
 }  // namespace qz::print_layout
