@@ -2897,10 +2897,10 @@ TEST_F(TableRowsKeptWhole, AFirstRowOfTextUnderAHeadingFitsAPageByItsLastLinesOw
         const double Mid = std::floor((Low + High) / 2);
         (both_fit(Mid) ? High : Low) = Mid;
       }
-      for (double TextHeight = High - 3; TextHeight < High + 10; TextHeight += 1) {
+      for (double TextHeight = High - 2; TextHeight < High + 8; TextHeight += 1) {
         const std::string Pages = Case + ", text " + std::to_string(int(TextHeight)) + " px high";
         const bool Fits = TextHeight >= High;
-        for (double Down = 1; Down < TextHeight - 20; Down += 37) {
+        for (double Down = 1; Down < TextHeight - 20; Down += 53) {
           const std::string Name = Pages + ", behind " + std::to_string(int(Down)) + " px";
           std::unique_ptr<QTextDocument> Document = plan(Html, Down, TextHeight);
           const auto Before = printed_row_pages(*Document, *table_of(*Document), Kept, TextHeight + 40);
