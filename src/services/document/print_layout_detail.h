@@ -140,6 +140,11 @@ double cell_fit_height(const QTextTableCell& Cell);
 // What a row takes beyond its cells' lines (in layout units, the formats' scaled by Scale): the
 // cells' padding and the table's borders and spacing.
 double around_rows_text(const QTextTableFormat& Format, double Scale);
+// What a row takes beyond its cells' lines on a page it starts, a space in the row in front (or
+// the header rows repeated above it) sending it there: around_rows_text, and the table's border
+// and the spacing once more, for the layout starts the row's cells under them at the page's top
+// and keeps their lines above them at its foot.
+double around_row_on_a_page(const QTextTableFormat& Format, double Scale);
 // A cell's top padding (in the formats' units): its own, or the table's.
 double top_padding(const QTextTableCellFormat& Format, const QTextTableFormat& TableFormat);
 // Whether Table starts with a first row of bold text above rows with text that is not bold: a

@@ -73,10 +73,10 @@ double format_scale(const QTextDocument* Document);
 // its cells' lines: a header repeated above a row that cannot is no help, and the layout then
 // loses what follows the table, or prints the row past the page's foot on a page of its own.
 bool rows_fit_under_header(const QTextTable& Table, double TextHeight) {
-  const double Around = around_rows_text(Table.format(), format_scale(Table.document()));
-  const double Header = row_text_height(Table, 0) + Around;
+  const double Scale = format_scale(Table.document());
+  const double Header = row_text_height(Table, 0) + around_rows_text(Table.format(), Scale);
   for (int Row = 1; Row < Table.rows(); ++Row)
-    if (Header + row_fit_height(Table, Row) + Around >= TextHeight) return false;
+    if (Header + row_fit_height(Table, Row) + around_row_on_a_page(Table.format(), Scale) > TextHeight) return false;
   return true;
 }
 

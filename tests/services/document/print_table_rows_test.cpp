@@ -2691,9 +2691,11 @@ TEST_F(TableRowsKeptWhole, TheRoundsInFrontOfARowHoldingMostOfATableDoNotLayThat
 // proportion below 100 % the line needs more than it adds). A row in the middle of a work plan,
 // with and without a header row the layout repeats (marked so, or a bold first row the rules
 // repeat where every row fits under it), crossed by a page's foot at several places on
-// pages a pixel apart around its height: wherever the layout keeps it whole on the page a space in
-// the row in front starts it on, the rules leave it whole, and the editor's rules after an edit in
-// front end with the pages of a whole pass.
+// pages a pixel apart around its height: the rule counts it as fitting a page exactly where the
+// layout keeps it whole on the page a space in the row in front starts it on (there the table's
+// border and spacing stand above and below its cells once more than between rows); there the
+// rules leave it whole, and the editor's rules after an edit in front end with the pages of a
+// whole pass.
 TEST_F(TableRowsKeptWhole, ARowFitsAPageByItsLastLinesOwnHeightWhereverAFootCutsIt) {
   struct LineHeight {
     const char* Name;
@@ -2789,6 +2791,8 @@ TEST_F(TableRowsKeptWhole, ARowFitsAPageByItsLastLinesOwnHeightWhereverAFootCuts
         const auto OnItsPage = printed_row_pages(*Started, *table_of(*Started), Tall, TextHeight + 40);
         ASSERT_EQ(OnItsPage.first, 1) << Pages << ": the padding starts the row on the next page";
         const bool Fits = OnItsPage.second == 1;
+        // The rule counts the row as fitting a page exactly where the layout keeps it whole there.
+        EXPECT_EQ(detail::is_kept_whole_by_rows_rule(*table_of(*Started), Tall, TextHeight), Fits) << Pages;
         if (!Fits) continue;
         const double FullHeight = Header + detail::row_text_height(*table_of(*Started), Tall) + Around;
         Decisive += FullHeight > TextHeight ? 1 : 0;
