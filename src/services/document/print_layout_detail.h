@@ -132,8 +132,8 @@ double cell_text_height(const QTextTableCell& Cell);
 // How much of a page's text a table row needs to stand on it as the last thing above the page's
 // foot: row_text_height, but each cell's last line as tall as the line itself. The layout keeps a
 // line on a page where its own height fits above the foot; what a proportional line height or a
-// distance between the lines puts under it (or takes off, a proportion under one) counts only
-// where more follows on that page. Rows above it on the page count at row_text_height.
+// distance between the lines puts under it (or takes off it, a proportion under 100 %) counts
+// only where more follows on that page. Rows above it on the page count at row_text_height.
 double row_fit_height(const QTextTable& Table, int Row);
 // The same for one cell.
 double cell_fit_height(const QTextTableCell& Cell);

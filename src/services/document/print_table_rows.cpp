@@ -135,7 +135,8 @@ double row_height(const QTextTable& Table, int Row, double Scale) {
 double header_height(const QTextTable& Table, double Scale) {
   const int HeaderRows = std::clamp(Table.format().headerRowCount(), 0, Table.rows());
   double Header = 0;
-  for (int Row = 0; Row < HeaderRows; ++Row) Header += row_text_height(Table, Row) + around_rows_text(Table.format(), Scale);
+  for (int Row = 0; Row < HeaderRows; ++Row)
+    Header += row_text_height(Table, Row) + around_rows_text(Table.format(), Scale);
   return Header;
 }
 
