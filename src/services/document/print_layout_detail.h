@@ -129,9 +129,22 @@ double row_text_height(const QTextTable& Table, int Row);
 // The height of the lines of a table's cell as the layout stacks them, as row_text_height counts
 // them for the cell's row.
 double cell_text_height(const QTextTableCell& Cell);
+// How much of a page's text a table row needs to stand on it as the last thing above the page's
+// foot: row_text_height, but each cell's last line as tall as the line itself. The layout keeps a
+// line on a page where its own height fits above the foot; what a proportional line height or a
+// distance between the lines puts under it (or takes off it, a proportion under 100 %) counts
+// only where more follows on that page. Rows above it on the page count at row_text_height.
+double row_fit_height(const QTextTable& Table, int Row);
+// The same for one cell.
+double cell_fit_height(const QTextTableCell& Cell);
 // What a row takes beyond its cells' lines (in layout units, the formats' scaled by Scale): the
 // cells' padding and the table's borders and spacing.
 double around_rows_text(const QTextTableFormat& Format, double Scale);
+// What a row takes beyond its cells' lines on a page it starts, a space in the row in front (or
+// the header rows repeated above it) sending it there: around_rows_text, and the table's border
+// and the spacing once more, for the layout starts the row's cells under them at the page's top
+// and keeps their lines above them at its foot.
+double around_row_on_a_page(const QTextTableFormat& Format, double Scale);
 // A cell's top padding (in the formats' units): its own, or the table's.
 double top_padding(const QTextTableCellFormat& Format, const QTextTableFormat& TableFormat);
 // Whether Table starts with a first row of bold text above rows with text that is not bold: a

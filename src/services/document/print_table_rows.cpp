@@ -124,17 +124,19 @@ std::optional<LayoutUnits> first_line_on_page(const QTextDocument& Document, con
   return to_layout_units(top_on_page(Lines.FirstTop, PageHeight));
 }
 
-// A row's height on a page of its own: its tallest cell's lines, the cells' padding and the
-// table's borders.
+// A row's height on a page it starts, as the last thing above the page's foot: its tallest cell's
+// lines (row_fit_height) and what it takes around them there (around_row_on_a_page).
 double row_height(const QTextTable& Table, int Row, double Scale) {
-  return row_text_height(Table, Row) + around_rows_text(Table.format(), Scale);
+  return row_fit_height(Table, Row) + around_row_on_a_page(Table.format(), Scale);
 }
 
-// The height of the table's header rows, which the layout repeats at the top of each page.
+// The height of the table's header rows, which the layout repeats at the top of each page, above
+// the rows under them.
 double header_height(const QTextTable& Table, double Scale) {
   const int HeaderRows = std::clamp(Table.format().headerRowCount(), 0, Table.rows());
   double Header = 0;
-  for (int Row = 0; Row < HeaderRows; ++Row) Header += row_height(Table, Row, Scale);
+  for (int Row = 0; Row < HeaderRows; ++Row)
+    Header += row_text_height(Table, Row) + around_rows_text(Table.format(), Scale);
   return Header;
 }
 
@@ -1356,6 +1358,10 @@ std::optional<int> row_holding_most(const QTextDocument& Document, const QTextTa
 
 double around_rows_text(const QTextTableFormat& Format, double Scale) {
   return (2 * Format.cellPadding() + 2 * Format.border() + Format.cellSpacing()) * Scale;
+}
+
+double around_row_on_a_page(const QTextTableFormat& Format, double Scale) {
+  return around_rows_text(Format, Scale) + (2 * Format.border() + Format.cellSpacing()) * Scale;
 }
 
 std::optional<double> one_page_height(const QTextDocument& Document, const QTextTable& Table, double PageHeight) {

@@ -73,10 +73,10 @@ double format_scale(const QTextDocument* Document);
 // its cells' lines: a header repeated above a row that cannot is no help, and the layout then
 // loses what follows the table, or prints the row past the page's foot on a page of its own.
 bool rows_fit_under_header(const QTextTable& Table, double TextHeight) {
-  const double Around = around_rows_text(Table.format(), format_scale(Table.document()));
-  const double Header = row_text_height(Table, 0) + Around;
+  const double Scale = format_scale(Table.document());
+  const double Header = row_text_height(Table, 0) + around_rows_text(Table.format(), Scale);
   for (int Row = 1; Row < Table.rows(); ++Row)
-    if (Header + row_text_height(Table, Row) + Around >= TextHeight) return false;
+    if (Header + row_fit_height(Table, Row) + around_row_on_a_page(Table.format(), Scale) > TextHeight) return false;
   return true;
 }
 
@@ -214,7 +214,7 @@ double kept_row_end(const QTextDocument& Document, const QTextTable& Table, int 
   for (int Above = 0; Above < Row; ++Above) Header += row_text_height(Table, Above) + Around;
   const double Page = as_laid_out(PageHeight);
   const double FootMargin = page_band(Document).Bottom;
-  if (Row > 0 ? Header + row_text_height(Table, Row) <= TextHeight : row_text_height(Table, Row) < TextHeight) {
+  if (Row > 0 ? Header + row_fit_height(Table, Row) <= TextHeight : row_fit_height(Table, Row) < TextHeight) {
     LowestLine Lowest = row_last_line(Document, Table, Row, false);
     // The empty line under a table that ends a cell goes on to the next page alone where the
     // cell's bottom padding, the borders and the spacing leave it no room under the table's box:
@@ -235,7 +235,7 @@ double kept_row_end(const QTextDocument& Document, const QTextTable& Table, int 
   for (int Column = 0; Column < Table.columns(); ++Column) {
     const QTextTableCell Cell = Table.cellAt(Row, Column);
     if (!Cell.isValid() || Cell.row() != Row || Cell.column() != Column || Cell.rowSpan() != 1 ||
-        Header + lines_height(Cell.begin()) >= TextHeight)
+        Header + cell_fit_height(Cell) >= TextHeight)
       continue;
     const LowestLine Lowest = lowest_line(Document, Cell.begin(), false);
     if (Lowest.Top == std::numeric_limits<double>::lowest()) continue;
@@ -285,9 +285,8 @@ double table_height(const QTextTable& Table, int Counted = -1) {
                                                                  : Format.cellPadding();
       const double Around = (Top + Bottom) * Scale + 2 * Border;
       // The last row counted stays on its page with its cells' last lines at their own heights.
-      const double Room = Counted >= 0 && Row + 1 == Rows ? last_line_room(Cell.begin()) : 0.0;
-      Height = std::max(Height, lines_height(Cell.begin()) - Room + Around -
-                                    (Tops[std::size_t(Row)] - Tops[std::size_t(Cell.row())]));
+      const double Lines = Counted >= 0 && Row + 1 == Rows ? cell_fit_height(Cell) : cell_text_height(Cell);
+      Height = std::max(Height, Lines + Around - (Tops[std::size_t(Row)] - Tops[std::size_t(Cell.row())]));
     }
     Tops[std::size_t(Row) + 1] = Tops[std::size_t(Row)] + Height + Spacing;
   }
@@ -421,6 +420,17 @@ double row_text_height(const QTextTable& Table, int Row) {
 
 double cell_text_height(const QTextTableCell& Cell) { return lines_height(Cell.begin()); }
 
+double row_fit_height(const QTextTable& Table, int Row) {
+  double Tallest = 0;
+  for (int Column = 0; Column < Table.columns(); ++Column)
+    Tallest = std::max(Tallest, cell_fit_height(Table.cellAt(Row, Column)));
+  return Tallest;
+}
+
+double cell_fit_height(const QTextTableCell& Cell) {
+  return lines_height(Cell.begin()) - last_line_room(Cell.begin());
+}
+
 int sync_header_rows(const std::vector<RootItem>& Items, const FormatChangeRunner& Run, bool IsClearing,
                      double TextHeight, int From, int To) {
   std::vector<std::pair<QTextTable*, bool>> Changes;
@@ -504,7 +514,7 @@ double first_rows_height(const QTextTable& Table) {
   // The layout moves a line of the last row on where the cell's bottom padding, the borders and
   // the spacing under it leave it no room above the page's foot.
   double Height =
-      row_text_height(Table, Last) + (Format.cellPadding() + 2 * Format.border() + Format.cellSpacing()) * Scale;
+      row_fit_height(Table, Last) + (Format.cellPadding() + 2 * Format.border() + Format.cellSpacing()) * Scale;
   for (int Row = 0; Row < Last; ++Row) Height += row_text_height(Table, Row) + around_rows_text(Format, Scale);
   return Height;
 }
@@ -552,9 +562,8 @@ bool kept_rows_hold_spaces(const QTextDocument& Document, const QTextTable& Tabl
     // row, it brings the table back to the page in front (the layout moves no cell taller than a
     // page on), past whose foot those lines may run. The table is read with it: the break that
     // keeps those cells whole on one page is one the space itself needs.
-    const double Height = row_text_height(Table, Row);
-    if (Above + Height >= TextHeight) return false;
-    Above += Height;
+    if (Above + row_fit_height(Table, Row) >= TextHeight) return false;
+    Above += row_text_height(Table, Row);
     for (int Column = 0; Column < Table.columns(); ++Column) {
       const QTextTableCell Cell = Table.cellAt(Row, Column);
       if (Cell.row() == Row && Cell.format().doubleProperty(COMPUTED_ROW_SPACE_PROPERTY) > 0) return true;

@@ -2697,5 +2697,248 @@ TEST_F(TableRowsKeptWhole, TheRoundsInFrontOfARowHoldingMostOfATableDoNotLayThat
     EXPECT_LE(Watched.Touched.size(), 2U) << Name << ": the document's own layouts";
   }
 }
+
+// A row whose cell ends with lines of a proportional line height or with a distance between its
+// lines: the layout keeps its last line on a page where that line's own height fits above the foot
+// (what the line height adds under a line counts only where more follows on the page; under a
+// proportion below 100 % the line needs more than it adds). A row in the middle of a work plan,
+// with and without a header row the layout repeats (marked so, or a bold first row the rules
+// repeat where every row fits under it), crossed by a page's foot at several places on
+// pages a pixel apart around its height: the rule counts it as fitting a page exactly where the
+// layout keeps it whole on the page a space in the row in front starts it on (there the table's
+// border and spacing stand above and below its cells once more than between rows); there the
+// rules leave it whole, and the editor's rules after an edit in front end with the pages of a
+// whole pass.
+TEST_F(TableRowsKeptWhole, ARowFitsAPageByItsLastLinesOwnHeightWhereverAFootCutsIt) {
+  struct LineHeight {
+    const char* Name;
+    int Type;
+    double Value;
+  };
+  const LineHeight LineHeights[] = {
+      {"single lines", QTextBlockFormat::SingleHeight, 0},
+      {"lines at 115 %", QTextBlockFormat::ProportionalHeight, 115},
+      {"lines at 138 %", QTextBlockFormat::ProportionalHeight, 138},
+      {"lines at 150 %", QTextBlockFormat::ProportionalHeight, 150},
+      {"lines at 80 %", QTextBlockFormat::ProportionalHeight, 80},
+      {"lines 6 px apart", QTextBlockFormat::LineDistanceHeight, 6},
+  };
+  // The document on pages of TextHeight + 40, the first paragraph InFront high (none: its own
+  // height), the tall row's paragraphs given the line height, laid out.
+  const auto plan = [](const QString& Html, const LineHeight& Height, int Tall, double InFront, double TextHeight) {
+    std::unique_ptr<QTextDocument> Document = pages_with_line(Html, InFront > 0 ? 0 : -1, InFront, TextHeight + 40);
+    auto* Table = qobject_cast<QTextTable*>(*Document->rootFrame()->childFrames().begin());
+    const QTextTableCell Cell = Table->cellAt(Tall, 1);
+    QTextCursor Cursor(Document.get());
+    Cursor.beginEditBlock();
+    for (QTextBlock Block = Document->findBlock(Cell.firstPosition());
+         Block.isValid() && Block.position() <= Cell.lastPosition(); Block = Block.next()) {
+      QTextBlockFormat Format;
+      Format.setLineHeight(Height.Value, Height.Type);
+      QTextCursor(Block).mergeBlockFormat(Format);
+    }
+    Cursor.endEditBlock();
+    Document->pageCount();
+    return Document;
+  };
+  const auto table_of = [](const QTextDocument& Document) {
+    return qobject_cast<QTextTable*>(*Document.rootFrame()->childFrames().begin());
+  };
+  // No header row; one the table marks as repeated; a bold first row over plain rows, which the
+  // rules repeat where every row fits a page under it.
+  enum class Header { None, Repeated, Bold };
+  int Decisive = 0;
+  int CutBefore = 0;
+  for (const Header Heads : {Header::None, Header::Repeated, Header::Bold}) {
+    const bool IsHeaded = Heads != Header::None;
+    const QString HeaderRow = QStringLiteral("<tr><th>Activity</th><th>Means</th></tr>");
+    QString Rows;
+    const int Tall = IsHeaded ? 3 : 2;
+    for (int Row = IsHeaded ? 1 : 0; Row < Tall + 3; ++Row)
+      Rows += QStringLiteral("<tr><td>Activity %1</td><td><p>%2</p></td></tr>")
+                  .arg(Row)
+                  .arg(Row == Tall ? shapes::prose(Row, 30) + QStringLiteral("</p><p>") + shapes::prose(Row + 1, 24)
+                                   : shapes::prose(Row, 3 + Row % 3));
+    const auto html_of = [&](bool IsRepeated) -> QString {
+      return QStringLiteral("<p>The plan follows.</p><table border='1' cellpadding='4'>") +
+             (!IsHeaded ? QString() : IsRepeated ? QStringLiteral("<thead>") + HeaderRow + QStringLiteral("</thead>") : HeaderRow) +
+             Rows + QStringLiteral("</table><p>After the plan.</p>");
+    };
+    const QString Html = html_of(Heads == Header::Repeated);
+    // The layout's pages with the header row repeated: those the rules give a bold first row too.
+    const QString Laid = html_of(IsHeaded);
+    for (const LineHeight& Height : LineHeights) {
+      const std::string Case = std::string(Height.Name) + (Heads == Header::Repeated ? " under a header row"
+                                                           : Heads == Header::Bold ? " under a bold first row"
+                                                                                   : "");
+      // The row's height to its last line's foot, and what it takes beyond on a page.
+      const std::unique_ptr<QTextDocument> Measured = plan(Laid, Height, Tall, 0, 4000);
+      const std::vector<double> Rows = test::unpaged_row_heights(*Measured).front();
+      const double Around = detail::around_rows_text(table_of(*Measured)->format(), 1.0);
+      const double Header = IsHeaded ? Rows.front() + Around : 0.0;
+      const double Fit = Header + Rows[std::size_t(Tall)] + Around;
+      ASSERT_GT(Fit, 200) << Case;
+      for (double TextHeight = std::floor(Fit) - 4; TextHeight < Fit + 11; TextHeight += 1) {
+        const std::string Pages = Case + ", text " + std::to_string(int(TextHeight)) + " px high";
+        // Whether the layout keeps the row whole on the page the row in front's bottom padding
+        // starts it on: the least padding that sends its lines on.
+        const auto padded = [&](double Padding) {
+          std::unique_ptr<QTextDocument> Document = plan(Laid, Height, Tall, 0, TextHeight);
+          QTextTable* Table = table_of(*Document);
+          for (int Column = 0; Column < Table->columns(); ++Column) {
+            QTextTableCellFormat Format = Table->cellAt(Tall - 1, Column).format().toTableCellFormat();
+            Format.setBottomPadding(Padding);
+            Table->cellAt(Tall - 1, Column).setFormat(Format);
+          }
+          Document->pageCount();
+          return Document;
+        };
+        double Low = 0;
+        double High = TextHeight;
+        for (int Step = 0; Step < 16 && High - Low > 0.25; ++Step) {
+          const double Mid = (Low + High) / 2;
+          const std::unique_ptr<QTextDocument> Document = padded(Mid);
+          (printed_row_pages(*Document, *table_of(*Document), Tall, TextHeight + 40).first > 0 ? High : Low) = Mid;
+        }
+        const std::unique_ptr<QTextDocument> Started = padded(High);
+        const auto OnItsPage = printed_row_pages(*Started, *table_of(*Started), Tall, TextHeight + 40);
+        ASSERT_EQ(OnItsPage.first, 1) << Pages << ": the padding starts the row on the next page";
+        const bool Fits = OnItsPage.second == 1;
+        // The rule counts the row as fitting a page exactly where the layout keeps it whole there.
+        EXPECT_EQ(detail::is_kept_whole_by_rows_rule(*table_of(*Started), Tall, TextHeight), Fits) << Pages;
+        if (!Fits) continue;
+        const double FullHeight = Header + detail::row_text_height(*table_of(*Started), Tall) + Around;
+        Decisive += FullHeight > TextHeight ? 1 : 0;
+        for (double InFront = 1; InFront < TextHeight - 40; InFront += 23) {
+          const std::string Name = Pages + ", behind " + std::to_string(int(InFront)) + " px";
+          std::unique_ptr<QTextDocument> Document = plan(Html, Height, Tall, InFront, TextHeight);
+          const auto Before = printed_row_pages(*Document, *table_of(*Document), Tall, TextHeight + 40);
+          if (Before.first == Before.second) continue;
+          ++CutBefore;
+          lay_out_pages(*Document);
+          keep_table_rows_whole(*Document);
+          const auto After = printed_row_pages(*Document, *table_of(*Document), Tall, TextHeight + 40);
+          EXPECT_EQ(After.first, After.second) << Name << ": the row on one page";
+          EXPECT_EQ(table_of(*Document)->format().headerRowCount(), IsHeaded ? 1 : 0) << Name << ": the header repeated";
+          std::unique_ptr<QTextDocument> Edited = plan(Html, Height, Tall, InFront, TextHeight);
+          type_in_front(*Edited, QStringLiteral(" now"));
+          const auto Typed = printed_row_pages(*Edited, *table_of(*Edited), Tall, TextHeight + 40);
+          EXPECT_EQ(Typed.first, Typed.second) << Name << ": the row on one page after an edit";
+          expect_the_pages_of_a_whole_pass(*Edited, Name);
+        }
+      }
+    }
+  }
+  EXPECT_GT(Decisive, 10) << "pages the row fits by its last line's own height alone";
+  EXPECT_GT(CutBefore, 50) << "the layout cuts the row";
+}
+
+// The first row of text of a work plan taller than a page (its first row, the row under a header
+// row it repeats, or under a bold first row), under a heading: its cell's lines of a proportional
+// line height or a distance between lines need a page only down to the last line's own height.
+// Where the heading, the rows above and that row fit a page so, as the layout prints them with a
+// break before the heading, the rules keep the heading with the row and the row whole, wherever
+// the page's foot meets them, and the editor's rules after an edit in front end with the pages of
+// a whole pass.
+TEST_F(TableRowsKeptWhole, AFirstRowOfTextUnderAHeadingFitsAPageByItsLastLinesOwnHeight) {
+  struct LineHeight {
+    const char* Name;
+    int Type;
+    double Value;
+  };
+  const LineHeight LineHeights[] = {
+      {"single lines", QTextBlockFormat::SingleHeight, 0},
+      {"lines at 115 %", QTextBlockFormat::ProportionalHeight, 115},
+      {"lines at 138 %", QTextBlockFormat::ProportionalHeight, 138},
+      {"lines at 150 %", QTextBlockFormat::ProportionalHeight, 150},
+      {"lines at 80 %", QTextBlockFormat::ProportionalHeight, 80},
+      {"lines 6 px apart", QTextBlockFormat::LineDistanceHeight, 6},
+  };
+  const QString HeaderRow = QStringLiteral("<tr><th>Activity</th><th>Means</th></tr>");
+  struct Heads {
+    const char* Name;
+    QString Header;
+  };
+  const Heads Headers[] = {
+      {"a first row", QString()},
+      {"a row under a header row it repeats", QStringLiteral("<thead>") + HeaderRow + QStringLiteral("</thead>")},
+      {"a row under a bold first row", HeaderRow},
+  };
+  const auto table_of = [](const QTextDocument& Document) {
+    return qobject_cast<QTextTable*>(*Document.rootFrame()->childFrames().begin());
+  };
+  const auto heading_page = [](const QTextDocument& Document, double PageHeight) {
+    QTextBlock Heading = Document.begin();
+    while (Heading.isValid() && Heading.text() != QStringLiteral("Work plan")) Heading = Heading.next();
+    return Heading.isValid() ? page_index_at(Document.documentLayout()->blockBoundingRect(Heading).top(), PageHeight) : -1;
+  };
+  int CutBefore = 0;
+  for (const Heads& Head : Headers) {
+    const int Kept = Head.Header.isEmpty() ? 0 : 1;
+    QString Plan = QStringLiteral("<table border='1' cellpadding='4'>") + Head.Header +
+                   QStringLiteral("<tr><td>Activity 1</td><td><p>%1</p><p>%2</p></td></tr>")
+                       .arg(shapes::prose(3, 26), shapes::prose(4, 20));
+    for (int Row = 2; Row < 16; ++Row)
+      Plan += QStringLiteral("<tr><td>Activity %1</td><td>%2</td></tr>").arg(Row).arg(shapes::prose(Row, 4));
+    Plan += QStringLiteral("</table>");
+    const QString Html = QStringLiteral("<p>The plan follows.</p><h3>Work plan</h3>") + Plan +
+                         QStringLiteral("<p>After the plan.</p>");
+    const QString Headed = QStringLiteral("<p>The plan follows.</p><h3 style='page-break-before:always'>Work plan</h3>") +
+                           Plan + QStringLiteral("<p>After the plan.</p>");
+    for (const LineHeight& Height : LineHeights) {
+      const std::string Case = std::string(Height.Name) + ", " + Head.Name;
+      // Html on pages of TextHeight + 40, its first paragraph InFront high (none: its own height),
+      // the kept row's paragraphs given the line height, laid out.
+      const auto plan = [&](const QString& Text, double InFront, double TextHeight) {
+        std::unique_ptr<QTextDocument> Document = pages_with_line(Text, InFront > 0 ? 0 : -1, InFront, TextHeight + 40);
+        const QTextTableCell Cell = table_of(*Document)->cellAt(Kept, 1);
+        for (QTextBlock Block = Document->findBlock(Cell.firstPosition());
+             Block.isValid() && Block.position() <= Cell.lastPosition(); Block = Block.next()) {
+          QTextBlockFormat Format;
+          Format.setLineHeight(Height.Value, Height.Type);
+          QTextCursor(Block).mergeBlockFormat(Format);
+        }
+        Document->pageCount();
+        return Document;
+      };
+      // Whether the heading and the rows down to the kept one fit a page, the heading opening it.
+      const auto both_fit = [&](double TextHeight) {
+        const std::unique_ptr<QTextDocument> Document = plan(Headed, 0, TextHeight);
+        return printed_row_pages(*Document, *table_of(*Document), Kept, TextHeight + 40) == std::pair(1, 1);
+      };
+      double Low = 100;
+      double High = 1200;
+      ASSERT_TRUE(both_fit(High)) << Case;
+      ASSERT_FALSE(both_fit(Low)) << Case;
+      while (High - Low > 1) {
+        const double Mid = std::floor((Low + High) / 2);
+        (both_fit(Mid) ? High : Low) = Mid;
+      }
+      for (double TextHeight = High - 2; TextHeight < High + 8; TextHeight += 1) {
+        const std::string Pages = Case + ", text " + std::to_string(int(TextHeight)) + " px high";
+        const bool Fits = TextHeight >= High;
+        for (double Down = 1; Down < TextHeight - 20; Down += 53) {
+          const std::string Name = Pages + ", behind " + std::to_string(int(Down)) + " px";
+          std::unique_ptr<QTextDocument> Document = plan(Html, Down, TextHeight);
+          const auto Before = printed_row_pages(*Document, *table_of(*Document), Kept, TextHeight + 40);
+          const bool IsCut = Before.first != Before.second;
+          CutBefore += IsCut && Fits ? 1 : 0;
+          lay_out_pages(*Document);
+          keep_table_rows_whole(*Document);
+          EXPECT_TRUE(test::split_rows(*Document).empty()) << Name << ": " << test::describe(test::split_rows(*Document));
+          if (!Fits) continue;
+          const auto After = printed_row_pages(*Document, *table_of(*Document), Kept, TextHeight + 40);
+          EXPECT_EQ(After.first, After.second) << Name << ": the row on one page";
+          EXPECT_EQ(heading_page(*Document, TextHeight + 40), After.first) << Name << ": the heading over it";
+          if (!IsCut) continue;
+          std::unique_ptr<QTextDocument> Edited = plan(Html, Down, TextHeight);
+          type_in_front(*Edited, QStringLiteral(" now"));
+          expect_the_pages_of_a_whole_pass(*Edited, Name);
+        }
+      }
+    }
+  }
+  EXPECT_GT(CutBefore, 30) << "the layout cuts the kept row";
+}
 }  // namespace
 }  // namespace qz::print_layout
