@@ -116,13 +116,14 @@ std::optional<QByteArray> picture_bytes(const QString& Name) {
   return File.readAll();
 }
 
-// A picture at its width in the document; one that is not a readable picture is left out and
+// A picture at the writer's size in the document (its width, and its height where the writer set
+// one too); one that is not a readable picture is left out and
 // the export goes on.
 void add_picture(const docx::Run& DocxRun, const TextRun& Run) {
   const std::optional<QByteArray> Bytes = picture_bytes(Run.ImageName);
   if (!Bytes) return;
   try {
-    DocxRun.add_picture(*Bytes, Run.ImageWidthPx);
+    DocxRun.add_picture(*Bytes, Run.ImageWidthPx, Run.ImageHeightPx);
   } catch (const docx::DocxPictureError&) {
     // An unreadable or unsupported picture is left out.
   }
