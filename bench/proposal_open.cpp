@@ -53,6 +53,15 @@
 //                                         the sizes it writes on the error output); beside them
 //                                         the floors, one layout of the document by the text
 //                                         layout alone and one writing of its HTML
+//   build/bench/proposal_open --first-question [SHAPE]
+//                                         each shape (or that one) opened and let settle (its
+//                                         pages not read for 1.5 s; the longest turn meanwhile),
+//                                         then the question whether a new section at the end
+//                                         starts a page, asked first, asked again unchanged, and
+//                                         asked once more after a word typed near the start: the
+//                                         interface thread's wall and processor time of each,
+//                                         RUNS opens; beside them the floor, one layout of the
+//                                         document by the text layout alone
 //   build/bench/proposal_open --db-write
 //                                         the save's database write alone (RUNS times, the median)
 //                                         of records of the size the biggest imports make: the
@@ -555,6 +564,63 @@ int time_copies_of_shapes(const QString& Only, std::int64_t SmallId, ProposalRep
   return 0;
 }
 
+// The page-break question of a new section at the end, timed on the interface thread.
+ActionTime time_question(ProposalEditor& Editor, OpenProposal& Open) {
+  ActionTime Time;
+  const double Cpu = bench::thread_cpu_ms();
+  const auto Start = std::chrono::steady_clock::now();
+  (void)page_setup::new_section_starts_page(Editor, Open, Editor.document()->characterCount() - 1);
+  Time.WallMs = bench::ms_since(Start);
+  Time.CpuMs = bench::thread_cpu_ms() - Cpu;
+  Time.LongestMs = Time.WallMs;
+  return Time;
+}
+
+int time_first_questions(const QString& Only, std::int64_t SmallId, ProposalRepository& Proposals) {
+  std::printf("%-9s %-9s %10s %10s %10s %10s\n", "shape", "question", "wall", "cpu", "settling", "floor");
+  for (const Shape& Each : all_shapes()) {
+    if (!Only.isEmpty() && Only != QLatin1String(Each.Name)) continue;
+    const std::int64_t Stored = Proposals.save(shape_record(Each));
+    std::vector<ActionTime> First, Again, Typed;
+    double Floor = 0;
+    for (int Run = 0; Run < bench::RUNS; ++Run) {
+      ZozozuviVazazScreen Screen;
+      Screen.resize(1400, 900);
+      Screen.open_saved_proposal(int(SmallId));
+      Screen.show();
+      ProposalEditor& Editor = *Screen.findChild<ProposalEditor*>(QStringLiteral("ProposalEditor"));
+      double Ignored = 0;
+      run_until(Editor, [] { return true; }, 800, Ignored);
+      Screen.open_saved_proposal(int(Stored));
+      double Settling = 0;
+      run_until(
+          Editor, [&] { return !Screen.open_proposal().is_text_in_record(); }, 1500, Settling);
+      if (Run == 0) Floor = bench::floor_layout_ms(*Editor.document());
+      First.push_back(time_question(Editor, Screen.open_proposal()));
+      First.back().LongestMs = Settling;
+      Again.push_back(time_question(Editor, Screen.open_proposal()));
+      QTextCursor Typing(Editor.document()->findBlockByNumber(2));
+      Typing.insertText(QStringLiteral("Typed "));
+      Typed.push_back(time_question(Editor, Screen.open_proposal()));
+    }
+    for (const auto& [What, Runs] : {std::pair<const char*, std::vector<ActionTime>*>{"first", &First},
+                                     {"again", &Again},
+                                     {"typed", &Typed}}) {
+      std::vector<double> Wall, Cpu, Settling;
+      for (const ActionTime& Time : *Runs) {
+        Wall.push_back(Time.WallMs);
+        Cpu.push_back(Time.CpuMs);
+        Settling.push_back(Time.LongestMs);
+      }
+      std::printf("%-9s %-9s %8.1fms %8.1fms %8.1fms %8.1fms  (max wall %.1f ms)\n", Each.Name, What,
+                  bench::median(Wall), bench::median(Cpu), Runs == &First ? bench::median(Settling) : 0.0, Floor,
+                  *std::max_element(Wall.begin(), Wall.end()));
+    }
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
 // The database write of a record holding Html and an import plan of about PlanBytes, RUNS times
 // once it is stored: the medians of its wall and processor time.
 void time_db_writes(ProposalRepository& Proposals, const QString& Html, int PlanBytes) {
@@ -625,6 +691,8 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+  if (argc > 1 && QByteArray(argv[1]) == "--first-question")
+    return time_first_questions(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString(), SmallId, Proposals);
   if (argc > 1 && QByteArray(argv[1]) == "--copies")
     return time_copies_of_shapes(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString(), SmallId, Proposals);
   if (argc > 1 && QByteArray(argv[1]) == "--beside-import")

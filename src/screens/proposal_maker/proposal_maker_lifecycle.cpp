@@ -32,6 +32,7 @@
 #include "repositories/proposal_repository.h"
 #include "screens/proposal_maker/editor/editor.h"
 #include "screens/proposal_maker/editor/action_line.h"
+#include "screens/proposal_maker/editor/page_setup.h"
 #include "screens/proposal_maker/open_proposal.h"
 #include "screens/proposal_maker/opening_tidy.h"
 #include "screens/proposal_maker/editor/sheet_controls.h"
@@ -189,6 +190,22 @@ void ZozozuviVazazScreen::connect_signals() {
   qz::connect(tone_timer_, &QTimer::timeout, this, &ZozozuviVazazScreen::refresh_tone_label);
   panel_refresh_timer_ = SingleShot();
   qz::connect(panel_refresh_timer_, &QTimer::timeout, this, &ZozozuviVazazScreen::perform_panel_refresh);
+  print_clone_timer_ = SingleShot();
+  print_clone_timer_->setObjectName(QStringLiteral("PrintCloneTimer"));
+  qz::connect(print_clone_timer_, &QTimer::timeout, this, &ZozozuviVazazScreen::prepare_print_clone_if_settled);
+  qz::connect(&open_, &OpenProposal::Opened, this, [this] {
+    is_print_clone_due_ = true;
+    print_clone_tries_ = 0;
+    print_clone_timer_->start(PRINT_CLONE_AHEAD_MS);
+  });
+  qz::connect(&open_, &OpenProposal::Closed, this, [this] {
+    is_print_clone_due_ = false;
+    print_clone_timer_->stop();
+  });
+  // Every pages read while the open settles puts the clone off until a pause after them.
+  qz::connect(editor, &ProposalEditor::PagesChanged, this, [this] {
+    if (is_print_clone_due_) print_clone_timer_->start(PRINT_CLONE_AHEAD_MS);
+  });
   bind_shortcuts();
 }
 
@@ -384,6 +401,25 @@ void ZozozuviVazazScreen::finish_text_reading(bool IsOpening) {
     if (!import_workflow_->waiting_import_sections().isEmpty()) import_workflow_->schedule_resume();
   }
   show_waiting_restored_notice();
+}
+
+void ZozozuviVazazScreen::prepare_print_clone_if_settled() {
+  if (!is_print_clone_due_) return;
+  if (!open_.is_open() || open_.is_ending()) {
+    is_print_clone_due_ = false;
+    return;
+  }
+  const bool IsSettling = open_.is_text_in_record() || text_reading_.is_active() || editor->is_laying_out_in_turns() ||
+                          import_workflow_->is_handing_over() || templates_->is_contents_refresh_due();
+  if (IsSettling) {
+    // What is still under way ends with pages of its own, which start the pause again; the
+    // timer also comes back by itself, a bounded number of times, for a step that reads none.
+    if (++print_clone_tries_ < PRINT_CLONE_TRIES) print_clone_timer_->start(PRINT_CLONE_AHEAD_MS);
+    else is_print_clone_due_ = false;
+    return;
+  }
+  is_print_clone_due_ = false;
+  page_setup::prepare_new_section_page_break(*editor, open_);
 }
 
 void ZozozuviVazazScreen::refresh_open_proposal_combo(std::optional<std::int64_t> SelectId, bool DefaultToFirst) {

@@ -187,6 +187,11 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, private Pro
   // The text put in, laid out: the editor holds the proposal's text, the pages are read and the
   // panels follow (and, for a restored version's text, the import plan's markers).
   void finish_text_reading(bool IsOpening);
+  // Once the proposal just opened has settled (its text read in and laid out, its pages read, its
+  // Contents numbers written), the print clone that a new section's page-break question reads is
+  // brought up to it on the clone's own thread, so that the first question after an open reads a
+  // finished layout as later ones do. Not settled yet: tried again after its next pages.
+  void prepare_print_clone_if_settled();
   void refresh_open_proposal_combo(std::optional<std::int64_t> SelectId = std::nullopt, bool DefaultToFirst = false);
   // The open proposal's entry in the list of saved proposals reads its title as it is now.
   void retitle_open_proposal_entry();
@@ -274,6 +279,10 @@ class ZozozuviVazazScreen : public QWidget, public SavesPendingWork, private Pro
   QTimer* tone_timer_ = nullptr;
   QTimer* panel_refresh_timer_ = nullptr;
   QTimer* autosave_label_timer_ = nullptr;
+  // The pause after the open's last pages before the print clone is brought up to the text.
+  QTimer* print_clone_timer_ = nullptr;
+  bool is_print_clone_due_ = false;
+  int print_clone_tries_ = 0;
 
   // ---- The parts: one per group of the screen's work, each with its header in the group's
   // folder. Each holds its group's state and is handed the open proposal, its own widgets and the

@@ -18,6 +18,10 @@ inline constexpr int AUTOSAVE_DEBOUNCE_MS = 800;
 inline constexpr int FORCED_AUTOSAVE_INTERVAL_MS = 12000;
 inline constexpr int AUTOSAVE_LABEL_REFRESH_MS = 5000;
 inline constexpr int CONTENTS_REFRESH_DELAY_MS = 400;
+// The pause after an open's last pages before the print clone is brought up to its text, and how
+// many times it is put off for an open that has not settled.
+inline constexpr int PRINT_CLONE_AHEAD_MS = 500;
+inline constexpr int PRINT_CLONE_TRIES = 40;
 inline constexpr int PANEL_REFRESH_DEBOUNCE_MS = 120;
 inline constexpr int FORMAT_STATE_DEBOUNCE_MS = 60;
 inline constexpr int TONE_DEBOUNCE_MS = 900;

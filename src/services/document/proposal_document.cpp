@@ -99,58 +99,80 @@ bool prints_text(const QTextBlock& Block) { return !text::strip(QString(Block.te
 
 // The walk itself. With IsHeadingsOnly the same items are counted and the same breaks passed on,
 // but only headings are built in full: the page-break flag of a heading depends on which other
-// items were emitted, never on their contents.
-std::vector<DocumentBlock> walk(const QTextDocument& Document, bool IsHeadingsOnly) {
-  std::vector<DocumentBlock> Result;
-  int Emitted = 0;
-  bool IsBreakPending = false;
-  for (QTextFrame::iterator It = Document.rootFrame()->begin(); !It.atEnd(); ++It) {
-    const QTextFrame* Frame = It.currentFrame();
-    const QTextBlock Block = It.currentBlock();
-    const QTextFormat::PageBreakFlags Policy =
-        Frame != nullptr ? Frame->frameFormat().pageBreakPolicy() : Block.blockFormat().pageBreakPolicy();
-    if (Policy & QTextFormat::PageBreak_AlwaysBefore) IsBreakPending = true;
-    const int Count = Emitted;
-    bool IsAppended = false;
-    bool IsBuilt = false;
-    if (Frame != nullptr) {
-      if (const auto* Table = qobject_cast<const QTextTable*>(Frame)) {
+// items were emitted, never on their contents. With IsIntoBoxes the items inside a frame that is
+// no table are walked in their place, the frame's own breaks passed on as a block's.
+class Walk {
+ public:
+  Walk(const QTextDocument& Document, bool IsHeadingsOnly, bool IsIntoBoxes)
+      : document_(Document), is_headings_only_(IsHeadingsOnly), is_into_boxes_(IsIntoBoxes) {}
+
+  std::vector<DocumentBlock> run() {
+    walk_frame(*document_.rootFrame());
+    return std::move(result_);
+  }
+
+ private:
+  void walk_frame(const QTextFrame& Parent) {
+    for (QTextFrame::iterator It = Parent.begin(); !It.atEnd(); ++It) {
+      const QTextFrame* Frame = It.currentFrame();
+      const QTextBlock Block = It.currentBlock();
+      const QTextFormat::PageBreakFlags Policy =
+          Frame != nullptr ? Frame->frameFormat().pageBreakPolicy() : Block.blockFormat().pageBreakPolicy();
+      if (Policy & QTextFormat::PageBreak_AlwaysBefore) is_break_pending_ = true;
+      const int Count = emitted_;
+      bool IsAppended = false;
+      bool IsBuilt = false;
+      if (Frame != nullptr) {
+        if (const auto* Table = qobject_cast<const QTextTable*>(Frame)) {
+          IsAppended = true;
+          if (!is_headings_only_) {
+            result_.push_back(extract_table(document_, *Table));
+            IsBuilt = true;
+          }
+        } else if (is_into_boxes_) {
+          walk_frame(*Frame);
+        }
+      } else if (Block.isValid() && prints_text(Block)) {
         IsAppended = true;
-        if (!IsHeadingsOnly) {
-          Result.push_back(extract_table(Document, *Table));
+        const int Level = Block.blockFormat().headingLevel();
+        if (!is_headings_only_ || Level != 0) {
+          DocumentBlock Item;
+          Item.Kind = QString::fromLatin1(Level != 0 ? KIND_HEADING : KIND_PARAGRAPH);
+          Item.HeadingLevel = Level;
+          Item.ListStyle = list_style(Block);
+          Item.Text = Block.text();
+          Item.Runs = extract_runs(Block);
+          Item.StartPosition = Block.position();
+          Item.Alignment = alignment(Block);
+          result_.push_back(std::move(Item));
           IsBuilt = true;
         }
       }
-    } else if (Block.isValid() && prints_text(Block)) {
-      IsAppended = true;
-      const int Level = Block.blockFormat().headingLevel();
-      if (!IsHeadingsOnly || Level != 0) {
-        DocumentBlock Item;
-        Item.Kind = QString::fromLatin1(Level != 0 ? KIND_HEADING : KIND_PARAGRAPH);
-        Item.HeadingLevel = Level;
-        Item.ListStyle = list_style(Block);
-        Item.Text = Block.text();
-        Item.Runs = extract_runs(Block);
-        Item.StartPosition = Block.position();
-        Item.Alignment = alignment(Block);
-        Result.push_back(std::move(Item));
-        IsBuilt = true;
+      if (IsAppended) {
+        if (IsBuilt && is_break_pending_ && Count > 0) result_.back().PageBreakBefore = true;
+        ++emitted_;
+        is_break_pending_ = false;
       }
+      if (Policy & QTextFormat::PageBreak_AlwaysAfter) is_break_pending_ = true;
     }
-    if (IsAppended) {
-      if (IsBuilt && IsBreakPending && Count > 0) Result.back().PageBreakBefore = true;
-      ++Emitted;
-      IsBreakPending = false;
-    }
-    if (Policy & QTextFormat::PageBreak_AlwaysAfter) IsBreakPending = true;
   }
-  return Result;
-}
+
+  const QTextDocument& document_;
+  const bool is_headings_only_;
+  const bool is_into_boxes_;
+  std::vector<DocumentBlock> result_;
+  int emitted_ = 0;
+  bool is_break_pending_ = false;
+};
 
 }  // namespace
 
-std::vector<DocumentBlock> walk_document_blocks(const QTextDocument& Document) { return walk(Document, false); }
+std::vector<TextRun> block_runs(const QTextBlock& Block) { return extract_runs(Block); }
 
-std::vector<DocumentBlock> extract_headings(const QTextDocument& Document) { return walk(Document, true); }
+std::vector<DocumentBlock> walk_document_blocks(const QTextDocument& Document) { return Walk(Document, false, false).run(); }
+
+std::vector<DocumentBlock> walk_blocks_into_boxes(const QTextDocument& Document) { return Walk(Document, false, true).run(); }
+
+std::vector<DocumentBlock> extract_headings(const QTextDocument& Document) { return Walk(Document, true, false).run(); }
 
 }  // namespace qz::proposal_document

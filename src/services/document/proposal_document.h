@@ -5,6 +5,7 @@
 
 #include <vector>
 
+class QTextBlock;
 class QTextDocument;
 
 namespace qz {
@@ -80,6 +81,16 @@ inline constexpr int HEADING_FONT_WEIGHT_THRESHOLD = 700;
 // break before or after a skipped item passes to the next emitted one, and a break before the
 // first emitted item is dropped. Blocks inside tables appear only as their tables' cell texts.
 std::vector<DocumentBlock> walk_document_blocks(const QTextDocument& Document);
+
+// The same walk for a Word file written of the document, which is to hold everything the pages
+// print: a frame other than a table (a framed box pasted from another rich-text editor) is no
+// item of its own, the items inside it are walked in its place, its own breaks passed on as a
+// block's.
+std::vector<DocumentBlock> walk_blocks_into_boxes(const QTextDocument& Document);
+
+// The runs of Block as the walk reads a paragraph's (a table's cell holding a picture is written
+// from them).
+std::vector<TextRun> block_runs(const QTextBlock& Block);
 
 // The heading items of the walk, with the same field values (PageBreakBefore as the whole walk
 // sets it).

@@ -207,6 +207,8 @@ class KeptClone::Worker : public QThread {
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
   ~Worker() override {
+    // A layout under way stops between two of its steps.
+    requestInterruption();
     quit();
     wait();
     // The thread's last step is under this lock: what it changed before it ended is seen here
@@ -322,7 +324,7 @@ class KeptClone::Worker : public QThread {
         publish(Fill, nullptr);
         IsAnswered = true;
       }
-      if (clone_) clone_->documentLayout()->documentSize();
+      if (clone_ && !lay_out_whole(*clone_)) clone_.reset();
     } catch (...) {
       Work->From.reset();
       clone_.reset();
@@ -339,6 +341,25 @@ class KeptClone::Worker : public QThread {
     }
     changed_.notify_all();
   }
+
+  // Lays the clone out to its end, a share of blocks at a time, and stops between two shares when
+  // the worker is asked to stop (the screen going, the quit), so that its join waits for one share
+  // at most: false then, and the clone, laid out only in part, is dropped.
+  bool lay_out_whole(QTextDocument& Clone) const {
+    QAbstractTextDocumentLayout* Layout = Clone.documentLayout();
+    int Blocks = 0;
+    for (QTextBlock Block = Clone.firstBlock(); Block.isValid(); Block = Block.next()) {
+      if (++Blocks % LAYOUT_SHARE_BLOCKS != 0) continue;
+      if (isInterruptionRequested()) return false;
+      // Lays the text out as far as the end of Block, as a measurement there does.
+      (void)Layout->blockBoundingRect(Block);
+    }
+    if (isInterruptionRequested()) return false;
+    (void)Layout->documentSize();
+    return true;
+  }
+
+  static constexpr int LAYOUT_SHARE_BLOCKS = 200;
 
   // The clone from the paragraph end at Cut on replaced by the handed-over copy; true when it
   // then lines up with the document.

@@ -197,7 +197,9 @@ void append_block(const Element& Body, const Element& Block) {
 
 }  // namespace
 
-long long pixels_to_emu(double Pixels) { return static_cast<long long>(Pixels / 96.0 * double(EMU_PER_INCH)); }
+// 9,525 EMU a pixel exactly: a whole number of pixels gives a whole number of EMU, with no rounding
+// error for the truncation to take a unit off.
+long long pixels_to_emu(double Pixels) { return static_cast<long long>(Pixels * double(EMU_PER_INCH / 96)); }
 
 long long cm_to_twips(double Centimetres) {
   return static_cast<long long>(numbers::round_half_even(Centimetres / 2.54 * 1440.0, 0));
@@ -436,7 +438,7 @@ void Run::set_style(const QString& StyleName) const {
   ensure_child(ensure_properties().element(), u"rStyle", rpr_order()).set_attribute(u"w:val", S->id());
 }
 
-void Run::add_picture(const QByteArray& Bytes, double WidthPx) const {
+void Run::add_picture(const QByteArray& Bytes, double WidthPx, double HeightPx) const {
   QBuffer Buffer;
   Buffer.setData(Bytes);
   Buffer.open(QIODevice::ReadOnly);
@@ -456,7 +458,9 @@ void Run::add_picture(const QByteArray& Bytes, double WidthPx) const {
     const double Dpi = Image.dotsPerMeterX() > 0 ? Image.dotsPerMeterX() * 0.0254 : 96.0;
     Cx = static_cast<long long>(double(Image.width()) / Dpi * double(EMU_PER_INCH));
   }
-  const long long Cy = static_cast<long long>(double(Cx) * double(Image.height()) / double(Image.width()));
+  const long long Cy = WidthPx > 0.0 && HeightPx > 0.0
+                          ? pixels_to_emu(HeightPx)
+                          : static_cast<long long>(double(Cx) * double(Image.height()) / double(Image.width()));
   const QString Part = data_->part_of(element_);
   const QString RelId = data_->Pkg.add_media(Part, Bytes, Ext);
   const int Id = data_->NextDrawingId++;

@@ -144,9 +144,9 @@ class Run {
   void set_color_rgb(const QString& Hex) const;
   void set_style(const QString& StyleName) const;
   // Adds an inline picture, WidthPx wide at 96 pixels per inch (truncated to whole EMU), its
-  // height from the picture's own proportions; WidthPx 0 keeps the picture's natural size.
-  // DocxPictureError when the bytes are not a picture.
-  void add_picture(const QByteArray& Bytes, double WidthPx = 0.0) const;
+  // height HeightPx where given with a width, else from the picture's own proportions; WidthPx 0
+  // keeps the picture's natural size. DocxPictureError when the bytes are not a picture.
+  void add_picture(const QByteArray& Bytes, double WidthPx = 0.0, double HeightPx = 0.0) const;
 
  private:
   CharacterFormat ensure_properties() const;

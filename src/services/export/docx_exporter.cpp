@@ -116,13 +116,14 @@ std::optional<QByteArray> picture_bytes(const QString& Name) {
   return File.readAll();
 }
 
-// A picture at its width in the document; one that is not a readable picture is left out and
+// A picture at the writer's size in the document (its width, and its height where the writer set
+// one too); one that is not a readable picture is left out and
 // the export goes on.
 void add_picture(const docx::Run& DocxRun, const TextRun& Run) {
   const std::optional<QByteArray> Bytes = picture_bytes(Run.ImageName);
   if (!Bytes) return;
   try {
-    DocxRun.add_picture(*Bytes, Run.ImageWidthPx);
+    DocxRun.add_picture(*Bytes, Run.ImageWidthPx, Run.ImageHeightPx);
   } catch (const docx::DocxPictureError&) {
     // An unreadable or unsupported picture is left out.
   }
@@ -205,6 +206,32 @@ std::vector<long long> column_widths_twips(const QTextTableFormat& Format, int C
 
 // A table as the document lays it out: the grid columns as wide as the print copy's table asks,
 // each merged cell written once, spanning its columns and rows, in the cell where it starts.
+// A cell holding a picture: its text as a plain cell's (its paragraphs and lines parted by breaks),
+// each picture in its place at its width, where the text alone would show a replacement mark.
+void write_cell_with_pictures(const docx::Cell& Target, const QTextDocument& Source, const QTextTableCell& Cell) {
+  Target.set_text(QString());
+  const docx::Paragraph Paragraph = Target.paragraphs().front();
+  QString Pending;
+  const auto flush = [&] {
+    if (!Pending.isEmpty()) Paragraph.add_run(xml_safe(Pending));
+    Pending.clear();
+  };
+  const int Last = Cell.lastCursorPosition().position();
+  for (QTextBlock Each = Source.findBlock(Cell.firstCursorPosition().position()); Each.isValid() && Each.position() <= Last;
+       Each = Each.next()) {
+    if (Each.position() > Cell.firstCursorPosition().position()) Pending += QLatin1Char('\n');
+    for (const TextRun& Run : proposal_document::block_runs(Each)) {
+      if (Run.ImageName.isEmpty()) {
+        Pending += QString(Run.Text).replace(QChar::LineSeparator, QLatin1Char('\n'));
+        continue;
+      }
+      flush();
+      add_picture(Paragraph.add_run(), Run);
+    }
+  }
+  flush();
+}
+
 void write_table(docx::Document& Output, QTextDocument& Source, const DocumentBlock& Block) {
   if (Block.TableRows.empty()) return;
   int ColumnCount = 0;
@@ -225,6 +252,12 @@ void write_table(docx::Document& Output, QTextDocument& Source, const DocumentBl
     if (int(Row) < HeaderRows) Properties.append(u"w:tblHeader");
     Cells.push_back(Added.cells());
   }
+  const auto write_cell = [&](const docx::Cell& Target, const QString& Text, int Row, int Column) {
+    if (From != nullptr && Text.contains(QChar::ObjectReplacementCharacter))
+      write_cell_with_pictures(Target, Source, From->cellAt(Row, Column));
+    else
+      Target.set_text(xml_safe(Text));
+  };
   struct Merged {
     int Row, Column, Rows, Columns;
   };
@@ -244,13 +277,13 @@ void write_table(docx::Document& Output, QTextDocument& Source, const DocumentBl
           continue;
         }
       }
-      Cells[size_t(Row)][size_t(Column)].set_text(xml_safe(Texts[Column]));
+      write_cell(Cells[size_t(Row)][size_t(Column)], Texts[Column], Row, Column);
     }
   }
   // Merged once the single cells are written: a merge removes the cells it covers, and none of
   // those was written above.
   for (const Merged& M : Merges)
-    Table.merge(M.Row, M.Column, M.Rows, M.Columns).set_text(xml_safe(Block.TableRows[size_t(M.Row)][M.Column]));
+    write_cell(Table.merge(M.Row, M.Column, M.Rows, M.Columns), Block.TableRows[size_t(M.Row)][M.Column], M.Row, M.Column);
 }
 
 void write_text_run(const docx::Paragraph& Paragraph, const TextRun& Run, const ThemeDefinition& Theme, bool Preserve) {
@@ -316,7 +349,8 @@ docx::Document build_docx(const Proposal& Record) {
   // The file breaks where the editor's and the PDF's pages break only once the copy is laid out
   // with the page rules: the stored text holds none of the breaks they set.
   detail::lay_out_printed_pages(*Source, Record);
-  const std::vector<DocumentBlock> Blocks = proposal_document::walk_document_blocks(*Source);
+  // A framed box pasted from another editor prints its text and pictures: the file holds them too.
+  const std::vector<DocumentBlock> Blocks = proposal_document::walk_blocks_into_boxes(*Source);
   docx::Document Output = docx::Document::create();
   apply_normal_style(Output, Theme);
   Output.sections().at(0).set_margins_twips(docx::cm_to_twips(Record.MarginTopCm), docx::cm_to_twips(Record.MarginBottomCm),

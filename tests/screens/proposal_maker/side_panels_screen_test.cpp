@@ -47,6 +47,10 @@
 #include "screens/proposal_maker/generation/ai_writing.h"
 #include "screens/proposal_maker/templates/template_actions.h"
 #include "screens/proposal_maker/editor/page_setup.h"
+#include "services/document/contents_table.h"
+#include "services/document/section_page_break.h"
+#include "support/proposal_shapes.h"
+#include "support/wait.h"
 
 namespace qz {
 namespace {
@@ -283,6 +287,61 @@ TEST_F(SidePanelsScreenTest, ATickBelowAnAlmostFullPageOpensANewPage) {
   S.side_panels().on_section_checkbox_clicked("Timeline");
   const QTextBlock Heading = Doc->findBlock(position_of("Timeline"));
   EXPECT_TRUE(Heading.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
+}
+
+// The first section ticked after a proposal opens is asked whether it starts a page as every later
+// one is: once the open has settled, its print clone was brought up to the text and laid out on
+// its own thread, so the question reads a finished layout and lays nothing out while the window
+// waits. Its answer is the one a clone of the document made there and then gives.
+TEST_F(SidePanelsScreenTest, TheFirstSectionTickedAfterAnOpenReadsAPrintCloneLaidOutAhead) {
+  QString Contents = QStringLiteral("<h1>Clean water</h1><p style='page-break-after:always'>Asha Trust</p><h1>Contents</h1>");
+  QStringList Names;
+  for (int H = 0; H < 30; ++H) Names << QStringLiteral("%1. Section").arg(H + 1);
+  Contents += template_document::contents_table_html(Names);
+  for (int H = 0; H < 30; ++H) Contents += QStringLiteral("<h1>%1. Section</h1>").arg(H + 1) + shapes::paragraph_html(H, 120);
+  struct Case {
+    const char* Name;
+    QString Html;
+    bool IsReadOnAWorker;
+  };
+  const Case Cases[] = {
+      {"a short proposal", QString::fromUtf8(NUMBERED), false},
+      {"a long proposal read in on a worker and laid out in turns", shapes::closing_lists_html(40, true), true},
+      {"a proposal whose Contents numbers are written after the open", Contents, false},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    auto& S = open(C.Html);
+    ASSERT_EQ(S.is_reading_text(), C.IsReadOnAWorker);
+    S.show();
+    ProposalEditor& Editor = *probe(S).editor();
+    auto* Ahead = S.findChild<QTimer*>(QStringLiteral("PrintCloneTimer"));
+    ASSERT_TRUE(test::wait_until(
+        [&] {
+          return !S.open_proposal().is_text_in_record() && !Editor.is_laying_out_in_turns() &&
+                 !S.templates().is_contents_refresh_due() && (Ahead == nullptr || !Ahead->isActive());
+        },
+        test::GENEROUS_WAIT_MS))
+        << "the open did not settle";
+    QTextDocument& Document = *Editor.document();
+    ASSERT_FALSE(Document.find(QStringLiteral("Sustainability")).hasSelection());
+    caret_at(Document.characterCount() - 1);
+    const int At = proposal_sections::insertion_position_at_cursor(Document, Editor.textCursor().position(),
+                                                                   QStringLiteral("Sustainability"), S.open_proposal().sections());
+    const bool Expected =
+        section_page_break::should_start_new_page(Document, At, S.open_proposal().page_content_size());
+    std::vector<bool> LaidOutAhead;
+    section_page_break::set_measurement_hook(
+        [&LaidOutAhead](QTextDocument&, bool IsLaidOutAhead) { LaidOutAhead.push_back(IsLaidOutAhead); });
+    S.side_panels().on_section_checkbox_clicked("Sustainability");
+    section_page_break::set_measurement_hook({});
+    ASSERT_EQ(LaidOutAhead.size(), 1u) << "one question for the tick";
+    EXPECT_TRUE(LaidOutAhead.front()) << "the question waited for a print clone's layout";
+    const QTextBlock Heading = Document.findBlock(position_of("Sustainability"));
+    ASSERT_EQ(Heading.text(), QStringLiteral("Sustainability"));
+    EXPECT_EQ(bool(Heading.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore), Expected);
+    Screen.reset();
+  }
 }
 
 TEST_F(SidePanelsScreenTest, AJumpLeavesTheDocumentItsModifiedFlagAndItsUndoHistoryAlone) {

@@ -285,8 +285,8 @@ TEST(KeepPictureOnItsPage, APictureInATableCellIsShownNoTallerThanTheRoomACellsL
           EXPECT_TRUE(stored_html::write(*Document).contains(
               QStringLiteral("width=\"%1\" height=\"%2\"").arg(WIDTH).arg(Height)))
               << Name;
-          // The web page export writes the picture at that size; the Word export writes a cell as its text,
-          // and whatever picture size it writes is the writer's too.
+          // The web page export writes the picture at that size; the Word export writes it in its cell,
+          // at the writer's size too.
           const QString Page = Exports.filePath(QStringLiteral("proposal.html"));
           HtmlExporter().export_(Record, Page);
           QFile Exported(Page);

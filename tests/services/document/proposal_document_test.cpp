@@ -17,6 +17,7 @@ namespace qz {
 namespace {
 
 using proposal_document::extract_headings;
+using proposal_document::walk_blocks_into_boxes;
 using proposal_document::walk_document_blocks;
 using test::html_document;
 
@@ -87,6 +88,36 @@ TEST(DocumentWalk, FramesOtherThanTablesAppearNowhere) {
   Cursor.insertText(QStringLiteral("In a frame"));
   const auto Blocks = walk_document_blocks(Document);
   EXPECT_EQ(kinds_and_texts(Blocks), QStringList{QStringLiteral("paragraph:Before")});
+}
+
+// The walk a Word file is written from reads a box's items in its place, a table inside it as a
+// table, and passes the box's own breaks on to the items around it.
+TEST(DocumentWalk, TheWalkIntoBoxesReadsABoxsItemsInItsPlaceWithItsBreaks) {
+  QTextDocument Document;
+  QTextCursor Cursor(&Document);
+  Cursor.insertText(QStringLiteral("Before"));
+  QTextFrameFormat Box;
+  Box.setBorder(2);
+  Box.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore | QTextFormat::PageBreak_AlwaysAfter);
+  Cursor.insertFrame(Box);
+  Cursor.insertText(QStringLiteral("In a frame"));
+  Cursor.insertTable(1, 2);
+  Cursor.insertText(QStringLiteral("Cell"));
+  Cursor.movePosition(QTextCursor::End);
+  Cursor.insertText(QStringLiteral("After"));
+  const auto Blocks = walk_blocks_into_boxes(Document);
+  EXPECT_EQ(kinds_and_texts(Blocks), (QStringList{QStringLiteral("paragraph:Before"), QStringLiteral("paragraph:In a frame"),
+                                                  QStringLiteral("table:-"), QStringLiteral("paragraph:After")}));
+  std::vector<bool> Breaks;
+  for (const DocumentBlock& Block : Blocks) Breaks.push_back(Block.PageBreakBefore);
+  EXPECT_EQ(Breaks, (std::vector<bool>{false, true, false, true}));
+  ASSERT_EQ(Blocks[2].TableRows.size(), 1u);
+  EXPECT_EQ(Blocks[2].TableRows[0], (QStringList{QStringLiteral("Cell"), QString()}));
+  // The walk everything else reads leaves the box out, its breaks passed on all the same.
+  const auto Outside = walk_document_blocks(Document);
+  EXPECT_EQ(kinds_and_texts(Outside), (QStringList{QStringLiteral("paragraph:Before"), QStringLiteral("paragraph:After")}));
+  ASSERT_EQ(Outside.size(), 2u);
+  EXPECT_TRUE(Outside[1].PageBreakBefore);
 }
 
 TEST(DocumentWalk, TableCellsMergedCellsAndBorders) {

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTextDocument>
+#include <QSet>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -17,6 +18,8 @@
 #include "core/registries.h"
 #include "services/document/frames.h"
 #include "services/import/readers/pdf_document.h"
+#include "services/import/readers/proposal_import.h"
+#include "services/docx/document.h"
 #include "services/import/readers/pdf_layout_reader.h"
 #include "services/templates/document.h"
 #include "support/file_size_limit.h"
@@ -407,6 +410,128 @@ TEST_F(ExportersTest, PdfOfAnEmptyProposalIsOnePageAndAMissingFolderIsNamed) {
     ADD_FAILURE();
   } catch (const Error& E) {
     EXPECT_EQ(E.message(), QStringLiteral("Could not open ") + Missing + QStringLiteral(" for writing"));
+  }
+}
+
+// The pictures a page of Pdf draws, as boxes in PDF points from the page's top-left corner: each
+// drawing of one of the page's picture resources, its unit square mapped by the CTM in force.
+std::vector<QRectF> drawn_pictures(const PdfDocument& Pdf, int Page) {
+  QSet<QString> Names;
+  for (const PdfPictureRef& Ref : Pdf.page_picture_refs(Page)) Names.insert(Ref.Name.section(QLatin1Char('/'), -1));
+  struct Sink : PdfContentSink {
+    const QSet<QString>* Names = nullptr;
+    double Height = 0;
+    std::vector<QRectF> Boxes;
+    bool on_operator(const QString& Name, const std::vector<PdfOperand>& Operands, const PdfMatrix& Cm) override {
+      if (Name != QLatin1String("Do") || Operands.empty() || !Names->contains(Operands.front().Text.mid(1))) return true;
+      const double X0 = Cm[4], X1 = Cm[4] + Cm[0], Y0 = Cm[5], Y1 = Cm[5] + Cm[3];
+      Boxes.push_back(QRectF(QPointF(std::min(X0, X1), Height - std::max(Y0, Y1)),
+                             QPointF(std::max(X0, X1), Height - std::min(Y0, Y1))));
+      return true;
+    }
+    bool on_text(const PdfShownText&) override { return true; }
+  } Walk;
+  Walk.Names = &Names;
+  Walk.Height = Pdf.media_box_size(Page).value_or(QSizeF()).height();
+  EXPECT_TRUE(Pdf.walk_page(Page, Walk));
+  return Walk.Boxes;
+}
+
+// A framed box pasted from another rich-text editor (a frame that is no table, as Qt reads
+// "-qt-table-type: frame"), holding text and a picture taller than a page's text: every export
+// carries the text and the picture; the PDF prints the picture whole on one page, inside the
+// margins, shown smaller; the Word file is a package the suite reads back, with the text and the
+// picture.
+TEST_F(ExportersTest, AFramedBoxPastedFromAnotherEditorExportsItsTextAndItsPictureWhole) {
+  ASSERT_FALSE(test::register_dejavu_fonts().isEmpty());
+  QImage Tall(120, 2400, QImage::Format_RGB32);
+  Tall.fill(Qt::darkBlue);
+  const QString TallPath = path(QStringLiteral("tall.png"));
+  ASSERT_TRUE(Tall.save(TallPath, "PNG"));
+  const QString Picture = QStringLiteral("<img src=\"%1\" width=\"120\" height=\"2400\" />")
+                              .arg(QUrl::fromLocalFile(TallPath).toString(QUrl::FullyEncoded));
+  struct Case {
+    const char* Name;
+    const char* Html;  // the picture at PICTURE
+  };
+  const Case Cases[] = {
+      {"in a box",
+       "<p>Before the box.</p><table border=\"3\" style=\"-qt-table-type: frame; margin-top:12px; margin-bottom:6px; "
+       "margin-left:4px; margin-right:4px;\"><tr><td><p>Boxed words of the well survey.</p><p>PICTURE</p>"
+       "<p>Boxed words after the figure.</p></td></tr></table><p>After the box.</p>"},
+      {"in a table's cell inside a box",
+       "<p>Before the box.</p><table border=\"2\" style=\"-qt-table-type: frame; margin:9px;\"><tr><td>"
+       "<p>Boxed words of the well survey.</p><table border=\"1\" cellspacing=\"2\" cellpadding=\"4\"><tr><td>Figure"
+       "</td></tr><tr><td><p>PICTURE</p></td></tr></table><p>Boxed words after the figure.</p></td></tr></table>"
+       "<p>After the box.</p>"},
+  };
+  const QStringList Words = {QStringLiteral("Before the box."), QStringLiteral("Boxed words of the well survey."),
+                             QStringLiteral("Boxed words after the figure."), QStringLiteral("After the box.")};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Proposal Record;
+    Record.Title = QStringLiteral("Wells");
+    Record.ShowPageNumbers = false;
+    Record.ContentHtml = QString::fromUtf8(C.Html).replace(QStringLiteral("PICTURE"), Picture);
+    const QString Base = path(QStringLiteral("out ") + QString::fromUtf8(C.Name).replace(QLatin1Char(' '), QLatin1Char('_')));
+
+    export_as("pdf", Record, Base + QStringLiteral(".pdf"));
+    const auto Pdf = PdfDocument::open(Base + QStringLiteral(".pdf"));
+    ASSERT_NE(Pdf, nullptr);
+    QString Printed;
+    std::vector<std::pair<int, QRectF>> Drawn;
+    for (int Page = 0; Page < Pdf->page_count(); ++Page) {
+      Printed += Pdf->page_text(Page) + QLatin1Char('\n');
+      for (const QRectF& Box : drawn_pictures(*Pdf, Page)) Drawn.emplace_back(Page, Box);
+    }
+    for (const QString& Each : Words)
+      EXPECT_TRUE(Printed.simplified().contains(Each)) << Each.toStdString() << " in " << Printed.toStdString();
+    ASSERT_EQ(Drawn.size(), 1u) << "the picture is drawn once, on one page";
+    constexpr double PT_PER_CM = 72.0 / 2.54;
+    const QRectF Box = Drawn.front().second;
+    EXPECT_GT(Box.height(), 100.0) << "the picture is printed";
+    EXPECT_GE(Box.top(), Record.MarginTopCm * PT_PER_CM - 0.5);
+    EXPECT_LE(Box.bottom(), 841.89 - Record.MarginBottomCm * PT_PER_CM + 0.5) << "the picture runs past the foot";
+    EXPECT_NEAR(Box.width() / Box.height(), 120.0 / 2400.0, 0.005) << "the picture keeps its proportions";
+
+    export_as("docx", Record, Base + QStringLiteral(".docx"));
+    const docx::Document Word = docx::Document::open(Base + QStringLiteral(".docx"));
+    // Read back as the import reads a Word file: the text; and the picture as the package holds
+    // it, drawn once in the body, no replacement mark in its place.
+    const ImportedProposal Read = import_proposal_document(Base + QStringLiteral(".docx"));
+    for (const QString& Each : Words) EXPECT_TRUE(Read.ContentHtml.contains(Each)) << Each.toStdString() << " in the Word file";
+    const std::vector<docx::Element> Blips = Word.body().descendants(u"a:blip");
+    ASSERT_EQ(Blips.size(), 1u) << "the picture in the Word file";
+    const std::optional<docx::RelatedPart> Part = Word.related_part(Blips.front().attribute(u"r:embed").value_or(QString()));
+    ASSERT_TRUE(Part.has_value());
+    EXPECT_EQ(QImage::fromData(Part->Bytes).size(), Tall.size());
+    QString WordText;
+    for (const docx::Element& Text : Word.body().descendants(u"w:t")) WordText += Text.text();
+    EXPECT_FALSE(WordText.contains(QChar::ObjectReplacementCharacter)) << "a replacement mark where the picture stands";
+
+    // The legacy name carries the same package.
+    export_as("doc", Record, Base + QStringLiteral(".doc"));
+    EXPECT_EQ(read_file(Base + QStringLiteral(".doc")).size() > 0, true);
+    const docx::Document Legacy = docx::Document::open(Base + QStringLiteral(".doc"));
+    EXPECT_EQ(Legacy.body().children().size(), Word.body().children().size());
+
+    export_as("html", Record, Base + QStringLiteral(".html"));
+    export_as("md", Record, Base + QStringLiteral(".md"));
+    export_as("txt", Record, Base + QStringLiteral(".txt"));
+    const QString Html = QString::fromUtf8(read_file(Base + QStringLiteral(".html")));
+    const QString Md = QString::fromUtf8(read_file(Base + QStringLiteral(".md")));
+    const QString Txt = QString::fromUtf8(read_file(Base + QStringLiteral(".txt")));
+    for (const QString& Each : Words) {
+      EXPECT_TRUE(Html.contains(Each)) << Each.toStdString() << " in the HTML";
+      EXPECT_TRUE(Md.contains(Each)) << Each.toStdString() << " in the Markdown";
+      EXPECT_TRUE(Txt.contains(Each)) << Each.toStdString() << " in the text";
+    }
+    EXPECT_EQ(Html.count(QStringLiteral("<img")), 1) << "the picture in the HTML";
+    EXPECT_EQ(Md.count(QStringLiteral("![")), 1) << "the picture in the Markdown";
+    if (qEnvironmentVariableIsSet("QZ_KEEP_FRAMED_EXPORTS")) {
+      for (const char* Ext : {".pdf", ".docx", ".html", ".md", ".txt"})
+        QFile::copy(Base + QString::fromLatin1(Ext), QStringLiteral("/tmp/secX_frame/") + QFileInfo(Base).fileName() + QString::fromLatin1(Ext));
+    }
   }
 }
 

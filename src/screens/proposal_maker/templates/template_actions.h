@@ -44,6 +44,8 @@ class TemplateActions : public QObject {
   int refresh_template_contents();
   // Refreshes those numbers after a short pause (edits come in bursts); nothing without a proposal.
   void schedule_contents_refresh();
+  // Whether such a refresh waits for its pause.
+  bool is_contents_refresh_due() const;
   // A deep copy of the open proposal as Theme would make it: the theme's margins, the default
   // header and footer where the proposal has none, page numbers on. Public for tests: the copy only
   // sizes the pages an application lays its text out on off the interface thread, which nothing

@@ -101,6 +101,8 @@ TemplateActions::TemplateActions(OpenProposal& Open, const TemplateWidgets& Widg
   });
 }
 
+bool TemplateActions::is_contents_refresh_due() const { return contents_refresh_timer_->isActive(); }
+
 void TemplateActions::schedule_contents_refresh() {
   if (!open_.is_open() || is_applying_) return;
   contents_refresh_timer_->start(proposal_maker_screen::CONTENTS_REFRESH_DELAY_MS);
