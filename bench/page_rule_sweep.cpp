@@ -27,7 +27,10 @@
 // in hex, as the page-rule tests take them; with --only each heading left alone at a foot also
 // says whether it shares a page with its text where a break before it opens one, as laid out
 // (pictures at the sizes the rules gave them) and as the rules' prediction has it (a lone picture
-// at the size the picture rule gives it there).
+// at the size the picture rule gives it there); where the next block that prints is itself a
+// heading, the same is told of the run of headings from it down to the first block that prints
+// and is not kept with its next as a heading is, the breaks the pass set inside the run taken away (a table is read there by
+// its first line: the rules keep a heading with a table's kept rows, which may not fit).
 //
 // The sweep of a build into the folder R, three font sets side by side (from the worktree, built with
 // `cmake --build build -j3 --target page_rule_sweep`):
@@ -321,6 +324,83 @@ QString shares_a_page_as_predicted(const QTextDocument& Document, const QTextBlo
   return !Shares ? QStringLiteral("?") : *Shares ? QStringLiteral("yes") : QStringLiteral("no");
 }
 
+// The text of the run of headings that Heading opens: the first block that prints after it and
+// is not kept with what follows it in the root frame (a table, a paragraph, a heading holding its
+// picture under its words), passing over the headings behind it and the lines kept with their
+// next as headings are (a caption over a picture, a short bold line). Where the next block that prints is a
+// heading, a break before Heading alone tells only whether it shares a page with that heading;
+// whether the rules could have kept it with its text is told by the run down to this block.
+// Invalid where nothing printed follows; Same tells whether it is the next block that prints.
+QTextBlock run_text(const QTextDocument& Document, const QTextBlock& Heading, bool& Same) {
+  bool IsBreakBehind = false;
+  QTextBlock Text = qz::test::next_printed_block(Document, Heading, IsBreakBehind);
+  Same = true;
+  while (Text.isValid() && QTextCursor(Text).currentFrame() == Document.rootFrame() &&
+         print_layout::detail::keeps_with_next({Text, nullptr}) &&
+         !print_layout::detail::holds_its_picture({Text, nullptr})) {
+    Text = qz::test::next_printed_block(Document, Text, IsBreakBehind);
+    Same = false;
+  }
+  return Text;
+}
+
+// Whether the run of headings from Heading and the first line of its text (run_text) share a page
+// where a break before Heading opens one for them and the breaks the pass set inside the run are
+// taken away (those of the writer's stay), everything else as it stands: measured on Document
+// itself, the formats put back after.
+bool run_shares_a_page_where_it_opens_one(QTextDocument& Document, const QTextBlock& Heading) {
+  bool Same = true;
+  const QTextBlock Text = run_text(Document, Heading, Same);
+  if (!Text.isValid()) return false;
+  std::vector<std::pair<QTextBlock, QTextBlockFormat>> Kept;
+  QTextBlockFormat Opening = Heading.blockFormat();
+  Kept.emplace_back(Heading, Opening);
+  Opening.setPageBreakPolicy(Opening.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
+  QTextCursor(Heading).setBlockFormat(Opening);
+  for (QTextBlock Block = Heading.next(); Block.isValid() && Block.position() < Text.position(); Block = Block.next()) {
+    QTextBlockFormat Format = Block.blockFormat();
+    if (QTextCursor(Block).currentFrame() != Document.rootFrame() ||
+        !(Format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) ||
+        print_layout::detail::writers_break_before(Format))
+      continue;
+    Kept.emplace_back(Block, Format);
+    Format.setPageBreakPolicy(Format.pageBreakPolicy() & ~QTextFormat::PageBreak_AlwaysBefore);
+    QTextCursor(Block).setBlockFormat(Format);
+  }
+  Document.pageCount();
+  const double PageHeight = Document.pageSize().height();
+  const bool Shares = print_layout::page_index_at(print_layout::first_line_top(Document, Heading), PageHeight) ==
+                      print_layout::page_index_at(print_layout::first_line_top(Document, Text), PageHeight);
+  for (const auto& [Block, Format] : Kept) QTextCursor(Block).setBlockFormat(Format);
+  Document.pageCount();
+  return Shares;
+}
+
+// The same asked of the rules' prediction, which places the breaks the pass sets itself, a lone
+// picture at the size the picture rule gives it there: "yes", "no", or "?".
+QString run_shares_a_page_as_predicted(const QTextDocument& Document, const QTextBlock& Heading) {
+  namespace detail = print_layout::detail;
+  bool Same = true;
+  const QTextBlock Text = run_text(Document, Heading, Same);
+  if (!Text.isValid()) return QStringLiteral("?");
+  const std::vector<detail::RootItem> Items = detail::root_items(Document);
+  const auto index_of = [&](const QTextBlock& Block) -> std::optional<std::size_t> {
+    for (std::size_t Item = 0; Item < Items.size(); ++Item)
+      if (Items[Item].Frame != nullptr ? Block.position() >= Items[Item].Frame->firstPosition() &&
+                                             Block.position() <= Items[Item].Frame->lastPosition()
+                                       : Items[Item].Block == Block)
+        return Item;
+    return std::nullopt;
+  };
+  const std::optional<std::size_t> First = index_of(Heading);
+  const std::optional<std::size_t> Last = index_of(Text);
+  if (!First || !Last) return QStringLiteral("?");
+  qz::print_layout::RehearsedTables Rehearsed;
+  detail::PagePrediction Prediction(Document, Items, detail::page_band(Document), Rehearsed);
+  const std::optional<bool> Shares = Prediction.share_a_page_opened(*First, *Last, true);
+  return !Shares ? QStringLiteral("?") : *Shares ? QStringLiteral("yes") : QStringLiteral("no");
+}
+
 Counts read_pages(QTextDocument& Document, bool IsMapped) {
   Counts Result;
   const std::vector<qz::test::SplitRow> Cut = qz::test::split_rows(Document);
@@ -348,6 +428,18 @@ Counts read_pages(QTextDocument& Document, bool IsMapped) {
               .arg(shares_a_page_where_it_opens_one(Document, HeadingBlocks[Heading]) ? QStringLiteral("yes")
                                                                                        : QStringLiteral("no"),
                    shares_a_page_as_predicted(Document, HeadingBlocks[Heading]));
+  // A heading whose next block that prints is a heading is told of its run too.
+  if (IsMapped)
+    for (std::size_t Heading = 0; Heading < HeadingBlocks.size(); ++Heading) {
+      bool Same = true;
+      if (!run_text(Document, HeadingBlocks[Heading], Same).isValid() || Same) continue;
+      Headings[qsizetype(Heading)] +=
+          QStringLiteral(" [its run of headings shares a page with its text behind a break before it: as laid out "
+                         "%1, as predicted %2]")
+              .arg(run_shares_a_page_where_it_opens_one(Document, HeadingBlocks[Heading]) ? QStringLiteral("yes")
+                                                                                           : QStringLiteral("no"),
+                   run_shares_a_page_as_predicted(Document, HeadingBlocks[Heading]));
+    }
   const QStringList Headers = qz::test::header_rows_apart(Document);
   Result.HeaderAlone = int(Headers.size());
   for (const auto& [What, Lines] : {std::pair{"past", Past}, std::pair{"headfoot", Headings}, std::pair{"runfoot", InLongRuns},
