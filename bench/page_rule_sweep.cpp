@@ -300,6 +300,16 @@ bool shares_a_page_where_it_opens_one(QTextDocument& Document, const QTextBlock&
   return Shares;
 }
 
+// The root item of Items that holds Block: its paragraph, or the table or frame it stands in.
+std::optional<std::size_t> item_holding(const std::vector<print_layout::detail::RootItem>& Items, const QTextBlock& Block) {
+  for (std::size_t Item = 0; Item < Items.size(); ++Item)
+    if (Items[Item].Frame != nullptr ? Block.position() >= Items[Item].Frame->firstPosition() &&
+                                           Block.position() <= Items[Item].Frame->lastPosition()
+                                     : Items[Item].Block == Block)
+      return Item;
+  return std::nullopt;
+}
+
 // The same asked of the rules' prediction, a lone picture at the size the picture rule gives it
 // there: "yes", "no", or "?" where the prediction cannot tell.
 QString shares_a_page_as_predicted(const QTextDocument& Document, const QTextBlock& Heading) {
@@ -307,16 +317,8 @@ QString shares_a_page_as_predicted(const QTextDocument& Document, const QTextBlo
   const std::vector<detail::RootItem> Items = detail::root_items(Document);
   bool IsBreakBehind = false;
   const QTextBlock Text = qz::test::next_printed_block(Document, Heading, IsBreakBehind);
-  const auto index_of = [&](const QTextBlock& Block) -> std::optional<std::size_t> {
-    for (std::size_t Item = 0; Item < Items.size(); ++Item)
-      if (Items[Item].Frame != nullptr ? Block.position() >= Items[Item].Frame->firstPosition() &&
-                                             Block.position() <= Items[Item].Frame->lastPosition()
-                                       : Items[Item].Block == Block)
-        return Item;
-    return std::nullopt;
-  };
-  const std::optional<std::size_t> First = index_of(Heading);
-  const std::optional<std::size_t> Last = Text.isValid() ? index_of(Text) : std::nullopt;
+  const std::optional<std::size_t> First = item_holding(Items, Heading);
+  const std::optional<std::size_t> Last = Text.isValid() ? item_holding(Items, Text) : std::nullopt;
   if (!First || !Last) return QStringLiteral("?");
   qz::print_layout::RehearsedTables Kept;
   detail::PagePrediction Prediction(Document, Items, detail::page_band(Document), Kept);
@@ -384,16 +386,8 @@ QString run_shares_a_page_as_predicted(const QTextDocument& Document, const QTex
   const QTextBlock Text = run_text(Document, Heading, Same);
   if (!Text.isValid()) return QStringLiteral("?");
   const std::vector<detail::RootItem> Items = detail::root_items(Document);
-  const auto index_of = [&](const QTextBlock& Block) -> std::optional<std::size_t> {
-    for (std::size_t Item = 0; Item < Items.size(); ++Item)
-      if (Items[Item].Frame != nullptr ? Block.position() >= Items[Item].Frame->firstPosition() &&
-                                             Block.position() <= Items[Item].Frame->lastPosition()
-                                       : Items[Item].Block == Block)
-        return Item;
-    return std::nullopt;
-  };
-  const std::optional<std::size_t> First = index_of(Heading);
-  const std::optional<std::size_t> Last = index_of(Text);
+  const std::optional<std::size_t> First = item_holding(Items, Heading);
+  const std::optional<std::size_t> Last = item_holding(Items, Text);
   if (!First || !Last) return QStringLiteral("?");
   qz::print_layout::RehearsedTables Rehearsed;
   detail::PagePrediction Prediction(Document, Items, detail::page_band(Document), Rehearsed);

@@ -655,6 +655,40 @@ int PageRulePass::lay_out_after_edit() {
     if (laid_out_page(Index + 1) > Page) return;
     Runner([&Given, &Own](QTextCursor&) { give_row_spaces(*Given.first, Own); });
   };
+  // Where the table of tables behind the printed item Index would start with the break before it
+  // taken away: where the paragraph in front asks it to (the prediction's distance of its kind),
+  // on that paragraph's last page above the foot; nothing where it would not, or where the
+  // prediction cannot tell. With the paragraph's end, its last page, the foot as the layout has it
+  // (its margin at a whole pixel) and as the band gives it, and where the table's box stands now.
+  struct UnbrokenStart {
+    double End = 0;
+    int Page = 0;
+    double HighFoot = 0;
+    double LowFoot = 0;
+    double Top = 0;
+    double Box = 0;
+    int BoxPage = 0;
+  };
+  const auto start_without_the_break = [&](std::size_t Index, QTextTable& Table) -> std::optional<UnbrokenStart> {
+    const RootItem& InFront = printed(Index);
+    const QTextLayout* Lines = InFront.Block.layout();
+    if (Lines == nullptr || Lines->lineCount() == 0) return std::nullopt;
+    UnbrokenStart Start;
+    const QTextLine Last = Lines->lineAt(Lines->lineCount() - 1);
+    Start.End = Layout->blockBoundingRect(InFront.Block).top() + Last.y() + Last.height();
+    Start.Page = last_line_page(InFront);
+    const double Bottom = (Start.Page + 1) * as_laid_out(PageHeight);
+    Start.HighFoot = Bottom - std::min(Band.Bottom, std::round(Band.Bottom));
+    Start.LowFoot = Bottom - std::max(Band.Bottom, std::round(Band.Bottom));
+    const std::optional<LayoutUnits> Asked = Prediction.asked_top(Printed[Index + 1]);
+    if (!Asked) return std::nullopt;
+    Start.Top = double(*Asked) / 64;
+    if (Start.Top < Start.End - 1 || page_index_at(Start.Top, PageHeight) != Start.Page || Start.Top >= Start.LowFoot)
+      return std::nullopt;
+    Start.Box = Layout->frameBoundingRect(&Table).top();
+    Start.BoxPage = page_index_at(Start.Box, PageHeight);
+    return Start;
+  };
   // At the step Index, whose only earlier mark to take away is the break before the table of
   // tables that follows it, its rows not spaced: whether the walk, that break taken away, would
   // set it again alone and keep it, as the layout at hand tells without taking it away. Taking it
@@ -677,26 +711,14 @@ int PageRulePass::lay_out_after_edit() {
         MarksAhead[NextEarlier] != MarkAhead::InPlace || broken_item(Earlier[NextEarlier]) != Index + 1 ||
         printed_keeps_with_next(Index) || InFront.Frame != nullptr || breaks_before_table(*Table, true))
       return false;
-    const QTextLayout* Lines = InFront.Block.layout();
-    if (Lines == nullptr || Lines->lineCount() == 0) return false;
     // Taller than two pages even as the rows' text alone counts it: the page rules keep its first
     // row of text with what stands in front, not the whole table.
     double Rows = 0;
     for (int Row = 0; Row < Table->rows(); ++Row) Rows += row_text_height(*Table, Row);
     if (Rows <= 2 * TextHeight) return false;
-    const QTextLine Last = Lines->lineAt(Lines->lineCount() - 1);
-    const double End = Layout->blockBoundingRect(InFront.Block).top() + Last.y() + Last.height();
-    const int Page = last_line_page(InFront);
-    // The foot as the layout has it, its margin at a whole pixel, and as the band gives it.
-    const double Bottom = (Page + 1) * as_laid_out(PageHeight);
-    const double HighFoot = Bottom - std::min(Band.Bottom, std::round(Band.Bottom));
-    const double LowFoot = Bottom - std::max(Band.Bottom, std::round(Band.Bottom));
-    const std::optional<LayoutUnits> Asked = Prediction.asked_top(Next);
-    if (!Asked) return false;
-    const double Top = double(*Asked) / 64;
-    if (Top < End - 1 || page_index_at(Top, PageHeight) != Page || Top >= LowFoot) return false;
-    const double Box = Layout->frameBoundingRect(Table).top();
-    const int BoxPage = page_index_at(Box, PageHeight);
+    const std::optional<UnbrokenStart> Unbroken = start_without_the_break(Index, *Table);
+    if (!Unbroken) return false;
+    const auto [End, Page, HighFoot, LowFoot, Top, Box, BoxPage] = *Unbroken;
     double FirstLines = 0;
     std::optional<double> Cut;
     for (int Column = 0; Column < Table->columns(); ++Column) {
@@ -766,18 +788,9 @@ int PageRulePass::lay_out_after_edit() {
         printed_keeps_with_next(Index) || !Table->format().hasProperty(COMPUTED_ROW_SPACE_KEY_PROPERTY) ||
         breaks_before_table(*Table, true) || !kept_rows_hold_spaces(Document, *Table, PageHeight, TextHeight))
       return false;
-    const QTextLayout* Lines = InFront.Block.layout();
-    if (Lines == nullptr || Lines->lineCount() == 0) return false;
-    const QTextLine Last = Lines->lineAt(Lines->lineCount() - 1);
-    const double End = Layout->blockBoundingRect(InFront.Block).top() + Last.y() + Last.height();
-    const int Page = last_line_page(InFront);
-    const double LowFoot = (Page + 1) * as_laid_out(PageHeight) - std::max(Band.Bottom, std::round(Band.Bottom));
-    const std::optional<LayoutUnits> Asked = Prediction.asked_top(Next);
-    if (!Asked) return false;
-    const double Top = double(*Asked) / 64;
-    if (Top < End - 1 || page_index_at(Top, PageHeight) != Page || Top >= LowFoot) return false;
-    const double Box = Layout->frameBoundingRect(Table).top();
-    const int BoxPage = page_index_at(Box, PageHeight);
+    const std::optional<UnbrokenStart> Unbroken = start_without_the_break(Index, *Table);
+    if (!Unbroken) return false;
+    const auto [End, Page, HighFoot, LowFoot, Top, Box, BoxPage] = *Unbroken;
     if (BoxPage <= Page) return false;
     // Where it stands on its page now and where it would stand differ: its spaces are then
     // measured for another place.

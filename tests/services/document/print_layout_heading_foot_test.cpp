@@ -246,13 +246,8 @@ TEST(PageRules, AHeadingOverAPictureItsRunSharesNoPageWithGoesOnWithIt) {
        "water budget"},
   };
   for (const auto& C : Cases) {
-    const QByteArray Bytes = QByteArray::fromHex(C.Hex);
-    input::Bytes In(reinterpret_cast<const std::uint8_t*>(Bytes.constData()), std::size_t(Bytes.size()));
-    const input::Families& Names = input::OFFICE_FAMILIES;
-    const std::unique_ptr<input::Built> Made = input::read_proposal(In, Names);
+    const std::unique_ptr<input::Built> Made = input::edited_proposal(C.Hex, input::OFFICE_FAMILIES);
     QTextDocument& Document = *Made->Document;
-    input::lay_out_as_the_editor(*Made);
-    input::make_edits(*Made, In, Names);
     QTextBlock Heading = Document.begin();
     while (Heading.isValid() && (Heading.blockFormat().headingLevel() == 0 || Heading.text() != QLatin1String(C.Heading)))
       Heading = Heading.next();
@@ -348,13 +343,8 @@ TEST(PageRules, APictureJoinedIntoAHeadingStandsWholeOnOnePageWithTheHeading) {
       {"s02999, a heading at 138 % under a banner", "54218305370d206d3ad836983650331b0108787508d6a5"},
   };
   for (const auto& C : Inputs) {
-    const QByteArray Bytes = QByteArray::fromHex(C.Hex);
-    input::Bytes In(reinterpret_cast<const std::uint8_t*>(Bytes.constData()), std::size_t(Bytes.size()));
-    const input::Families& Names = input::OFFICE_FAMILIES;
-    const std::unique_ptr<input::Built> Made = input::read_proposal(In, Names);
+    const std::unique_ptr<input::Built> Made = input::edited_proposal(C.Hex, input::OFFICE_FAMILIES);
     QTextDocument& Document = *Made->Document;
-    input::lay_out_as_the_editor(*Made);
-    input::make_edits(*Made, In, Names);
     const QTextBlock Heading = heading_with_a_picture(Document);
     ASSERT_TRUE(Heading.isValid()) << C.Name;
     EXPECT_EQ(heading_and_picture_fault(Document, Heading), "") << C.Name;
@@ -796,13 +786,8 @@ TEST(PageRules, HeadingsOverBannersAndLongTablesStayWithThemWhileALongRunFillsIt
       {"a run of headings behind a long table sent on by its spaces", "8f80ec3cd82dc8e73b"},
   };
   for (const auto& C : Cases) {
-    const QByteArray Bytes = QByteArray::fromHex(C.Hex);
-    input::Bytes In(reinterpret_cast<const std::uint8_t*>(Bytes.constData()), std::size_t(Bytes.size()));
-    const input::Families& Names = input::OFFICE_FAMILIES;
-    const std::unique_ptr<input::Built> Made = input::read_proposal(In, Names);
+    const std::unique_ptr<input::Built> Made = input::edited_proposal(C.Hex, input::OFFICE_FAMILIES);
     QTextDocument& Document = *Made->Document;
-    input::lay_out_as_the_editor(*Made);
-    input::make_edits(*Made, In, Names);
     const double PageHeight = Document.pageSize().height();
     // A heading with a break of the writer's behind it stays where the writer put it.
     QStringList Alone = test::headings_left_alone(Document, PageHeight);

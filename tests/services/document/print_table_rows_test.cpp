@@ -2698,6 +2698,22 @@ TEST_F(TableRowsKeptWhole, TheRoundsInFrontOfARowHoldingMostOfATableDoNotLayThat
   }
 }
 
+// The line heights a row's last lines may have, for the tests of rows fitting a page by their
+// last line's own height.
+struct LastLineHeight {
+  const char* Name;
+  int Type;
+  double Value;
+};
+const LastLineHeight LINE_HEIGHTS[] = {
+    {"single lines", QTextBlockFormat::SingleHeight, 0},
+    {"lines at 115 %", QTextBlockFormat::ProportionalHeight, 115},
+    {"lines at 138 %", QTextBlockFormat::ProportionalHeight, 138},
+    {"lines at 150 %", QTextBlockFormat::ProportionalHeight, 150},
+    {"lines at 80 %", QTextBlockFormat::ProportionalHeight, 80},
+    {"lines 6 px apart", QTextBlockFormat::LineDistanceHeight, 6},
+};
+
 // A row whose cell ends with lines of a proportional line height or with a distance between its
 // lines: the layout keeps its last line on a page where that line's own height fits above the foot
 // (what the line height adds under a line counts only where more follows on the page; under a
@@ -2710,22 +2726,9 @@ TEST_F(TableRowsKeptWhole, TheRoundsInFrontOfARowHoldingMostOfATableDoNotLayThat
 // rules leave it whole, and the editor's rules after an edit in front end with the pages of a
 // whole pass.
 TEST_F(TableRowsKeptWhole, ARowFitsAPageByItsLastLinesOwnHeightWhereverAFootCutsIt) {
-  struct LineHeight {
-    const char* Name;
-    int Type;
-    double Value;
-  };
-  const LineHeight LineHeights[] = {
-      {"single lines", QTextBlockFormat::SingleHeight, 0},
-      {"lines at 115 %", QTextBlockFormat::ProportionalHeight, 115},
-      {"lines at 138 %", QTextBlockFormat::ProportionalHeight, 138},
-      {"lines at 150 %", QTextBlockFormat::ProportionalHeight, 150},
-      {"lines at 80 %", QTextBlockFormat::ProportionalHeight, 80},
-      {"lines 6 px apart", QTextBlockFormat::LineDistanceHeight, 6},
-  };
   // The document on pages of TextHeight + 40, the first paragraph InFront high (none: its own
   // height), the tall row's paragraphs given the line height, laid out.
-  const auto plan = [](const QString& Html, const LineHeight& Height, int Tall, double InFront, double TextHeight) {
+  const auto plan = [](const QString& Html, const LastLineHeight& Height, int Tall, double InFront, double TextHeight) {
     std::unique_ptr<QTextDocument> Document = pages_with_line(Html, InFront > 0 ? 0 : -1, InFront, TextHeight + 40);
     auto* Table = qobject_cast<QTextTable*>(*Document->rootFrame()->childFrames().begin());
     const QTextTableCell Cell = Table->cellAt(Tall, 1);
@@ -2767,7 +2770,7 @@ TEST_F(TableRowsKeptWhole, ARowFitsAPageByItsLastLinesOwnHeightWhereverAFootCuts
     const QString Html = html_of(Heads == Header::Repeated);
     // The layout's pages with the header row repeated: those the rules give a bold first row too.
     const QString Laid = html_of(IsHeaded);
-    for (const LineHeight& Height : LineHeights) {
+    for (const LastLineHeight& Height : LINE_HEIGHTS) {
       const std::string Case = std::string(Height.Name) + (Heads == Header::Repeated ? " under a header row"
                                                            : Heads == Header::Bold ? " under a bold first row"
                                                                                    : "");
@@ -2841,19 +2844,6 @@ TEST_F(TableRowsKeptWhole, ARowFitsAPageByItsLastLinesOwnHeightWhereverAFootCuts
 // the page's foot meets them, and the editor's rules after an edit in front end with the pages of
 // a whole pass.
 TEST_F(TableRowsKeptWhole, AFirstRowOfTextUnderAHeadingFitsAPageByItsLastLinesOwnHeight) {
-  struct LineHeight {
-    const char* Name;
-    int Type;
-    double Value;
-  };
-  const LineHeight LineHeights[] = {
-      {"single lines", QTextBlockFormat::SingleHeight, 0},
-      {"lines at 115 %", QTextBlockFormat::ProportionalHeight, 115},
-      {"lines at 138 %", QTextBlockFormat::ProportionalHeight, 138},
-      {"lines at 150 %", QTextBlockFormat::ProportionalHeight, 150},
-      {"lines at 80 %", QTextBlockFormat::ProportionalHeight, 80},
-      {"lines 6 px apart", QTextBlockFormat::LineDistanceHeight, 6},
-  };
   const QString HeaderRow = QStringLiteral("<tr><th>Activity</th><th>Means</th></tr>");
   struct Heads {
     const char* Name;
@@ -2885,7 +2875,7 @@ TEST_F(TableRowsKeptWhole, AFirstRowOfTextUnderAHeadingFitsAPageByItsLastLinesOw
                          QStringLiteral("<p>After the plan.</p>");
     const QString Headed = QStringLiteral("<p>The plan follows.</p><h3 style='page-break-before:always'>Work plan</h3>") +
                            Plan + QStringLiteral("<p>After the plan.</p>");
-    for (const LineHeight& Height : LineHeights) {
+    for (const LastLineHeight& Height : LINE_HEIGHTS) {
       const std::string Case = std::string(Height.Name) + ", " + Head.Name;
       // Html on pages of TextHeight + 40, its first paragraph InFront high (none: its own height),
       // the kept row's paragraphs given the line height, laid out.
