@@ -408,6 +408,18 @@ struct ActionTime {
 // The actions that copy the editor's document on the interface thread (the page-break question twice).
 enum class CopyAction { Preview, SectionBreak, SectionAgain, Save, Write };
 
+// The page-break question of a new section at the end, timed on the interface thread.
+ActionTime time_question(ProposalEditor& Editor, OpenProposal& Open) {
+  ActionTime Time;
+  const double Cpu = bench::thread_cpu_ms();
+  const auto Start = std::chrono::steady_clock::now();
+  (void)page_setup::new_section_starts_page(Editor, Open, Editor.document()->characterCount() - 1);
+  Time.WallMs = bench::ms_since(Start);
+  Time.CpuMs = bench::thread_cpu_ms() - Cpu;
+  Time.LongestMs = Time.WallMs;
+  return Time;
+}
+
 ActionTime time_action(ZozozuviVazazScreen& Screen, CopyAction Action) {
   ProposalEditor& Editor = *Screen.findChild<ProposalEditor*>(QStringLiteral("ProposalEditor"));
   OpenProposal& Open = Screen.open_proposal();
@@ -433,13 +445,7 @@ ActionTime time_action(ZozozuviVazazScreen& Screen, CopyAction Action) {
     (void)page_setup::new_section_starts_page(Editor, Open, Editor.document()->characterCount() - 1);
     QTextCursor Typing(Editor.document()->findBlockByNumber(2));
     Typing.insertText(QStringLiteral("Typed "));
-    const double Cpu = bench::thread_cpu_ms();
-    const auto Start = std::chrono::steady_clock::now();
-    (void)page_setup::new_section_starts_page(Editor, Open, Editor.document()->characterCount() - 1);
-    Time.WallMs = bench::ms_since(Start);
-    Time.CpuMs = bench::thread_cpu_ms() - Cpu;
-    Time.LongestMs = Time.WallMs;
-    return Time;
+    return time_question(Editor, Open);
   }
   const double Cpu = bench::thread_cpu_ms();
   const auto Start = std::chrono::steady_clock::now();
@@ -562,18 +568,6 @@ int time_copies_of_shapes(const QString& Only, std::int64_t SmallId, ProposalRep
   }
   prompter::set_current(nullptr);
   return 0;
-}
-
-// The page-break question of a new section at the end, timed on the interface thread.
-ActionTime time_question(ProposalEditor& Editor, OpenProposal& Open) {
-  ActionTime Time;
-  const double Cpu = bench::thread_cpu_ms();
-  const auto Start = std::chrono::steady_clock::now();
-  (void)page_setup::new_section_starts_page(Editor, Open, Editor.document()->characterCount() - 1);
-  Time.WallMs = bench::ms_since(Start);
-  Time.CpuMs = bench::thread_cpu_ms() - Cpu;
-  Time.LongestMs = Time.WallMs;
-  return Time;
 }
 
 int time_first_questions(const QString& Only, std::int64_t SmallId, ProposalRepository& Proposals) {
